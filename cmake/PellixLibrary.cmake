@@ -1,0 +1,37 @@
+# pellix_library(NAME DIR <dir> [EXCLUDE <subdir>...] [PUBLIC <targets>...] [PRIVATE <targets>...])
+# One static library made of every .cpp under <dir> (minus excluded subfolders).
+# Headers are included from the src/ root: #include "base/SerialQueue.h".
+function(pellix_library name)
+  cmake_parse_arguments(ARG "" "DIR" "EXCLUDE;PUBLIC;PRIVATE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${ARG_DIR}/${ex}/")
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC pellix_flags ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  else()
+    # Nothing built here yet: an interface target keeps dependents linking.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE pellix_flags ${ARG_PUBLIC})
+  endif()
+  add_library(pellix::${name} ALIAS ${name})
+endfunction()
+
+# pellix_tests(NAME DIR <dir> LIBS <targets>...)
+# One GoogleTest program per test folder; every TEST becomes a CTest test.
+function(pellix_tests name)
+  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE pellix_flags ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    PELLIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELLIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name})
+endfunction()

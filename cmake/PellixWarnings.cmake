@@ -1,0 +1,18 @@
+# Warning and sanitizer flags shared by every target of the project.
+add_library(pellix_flags INTERFACE)
+target_compile_options(pellix_flags INTERFACE -Wall -Wextra -Werror)
+
+if(PELLIX_SANITIZE AND PELLIX_TSAN)
+  message(FATAL_ERROR "PELLIX_SANITIZE and PELLIX_TSAN cannot be combined")
+endif()
+if(PELLIX_SANITIZE)
+  target_compile_options(pellix_flags INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(pellix_flags INTERFACE -fsanitize=address,undefined)
+  target_compile_definitions(pellix_flags INTERFACE PELLIX_SANITIZER_BUILD=1)
+endif()
+if(PELLIX_TSAN)
+  target_compile_options(pellix_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(pellix_flags INTERFACE -fsanitize=thread)
+  target_compile_definitions(pellix_flags INTERFACE PELLIX_SANITIZER_BUILD=1 PELLIX_TSAN_BUILD=1)
+endif()
