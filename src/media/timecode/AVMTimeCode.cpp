@@ -1,6 +1,7 @@
 #include "media/timecode/AVMTimeCode.h"
 
 #include "base/Log.h"
+#include "media/time/AVMFrameRate.h"
 #include "media/timecode/DropFrameCounting.h"
 
 #include <fmt/format.h>
@@ -13,17 +14,17 @@
 namespace pellix {
 namespace {
 
-constexpr uint64_t kDropFrameBit = 0x2000;
 constexpr uint64_t kGlobalFramesPerSecond = 600;
 
+// Timecode counts whole frames per second: 30 for 29.97, 24 for 23.976.
 uint64_t wholeRate(AVMVideoFrameRate rate)
 {
-    return rate & 0xFFF;
+    return rate & kAVMFrameRateWholeRateMask;
 }
 
 bool isDropFrame(AVMVideoFrameRate rate)
 {
-    return (rate & kDropFrameBit) != 0;
+    return AVMFrameRate::isDropframe(rate);
 }
 
 bool checkRate(AVMVideoFrameRate rate, const char* operation)

@@ -5,6 +5,7 @@
 
 #include "media/timecode/AVMBCDTimecode.h"
 #include "media/timecode/CVSMPTETime.h"
+#include "media/time/AVMVideoFrameRate.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,8 +13,6 @@
 #include <string_view>
 
 namespace pellix {
-
-using AVMVideoFrameRate = uint64_t;
 
 class AVMTimeCode {
 public:
