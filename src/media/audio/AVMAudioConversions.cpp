@@ -36,7 +36,8 @@ std::optional<std::vector<uint8_t>> queryProperty(const AVMAudioFormatServices& 
 std::vector<uint32_t> wordsOf(const std::vector<uint8_t>& bytes)
 {
     std::vector<uint32_t> words(bytes.size() / sizeof(uint32_t));
-    std::memcpy(words.data(), bytes.data(), words.size() * sizeof(uint32_t));
+    if (!words.empty())
+        std::memcpy(words.data(), bytes.data(), words.size() * sizeof(uint32_t));
     return words;
 }
 
