@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "media/time/AVMFrameRate.h"
 #include "media/timecode/DropFrameCounting.h"
+#include "media/timecode/TimecodeFrameQuanta.h"
 
 #include <fmt/format.h>
 
@@ -159,12 +160,7 @@ CVSMPTETime AVMTimeCode::smpteTimecodeStructureFromTextualTimecode(std::string_v
     TimecodeFields f;
     breakTextualTimecodeIntoComponents(text, f.hours, f.minutes, f.seconds, f.frames);
     isDropFrame = text.find(';') != std::string_view::npos;
-    CVSMPTETime time;
-    time.hours = int16_t(f.hours);
-    time.minutes = int16_t(f.minutes);
-    time.seconds = int16_t(f.seconds);
-    time.frames = int16_t(f.frames);
-    return time;
+    return smpteTimeFromFields(f);
 }
 
 std::string AVMTimeCode::textualTimecodeFromBCDTimecode(AVMBCDTimecode word)

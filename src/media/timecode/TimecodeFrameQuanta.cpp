@@ -16,14 +16,8 @@ int16_t field16(uint64_t value)
 
 CVSMPTETime timeOfFrame(uint64_t frame, uint64_t quanta, bool dropFrame)
 {
-    const TimecodeFields f =
-        DropFrameCounting::split(DropFrameCounting::labelForFrame(frame, quanta, dropFrame), quanta);
-    CVSMPTETime time;
-    time.hours = field16(f.hours);
-    time.minutes = field16(f.minutes);
-    time.seconds = field16(f.seconds);
-    time.frames = field16(f.frames);
-    return time;
+    return smpteTimeFromFields(
+        DropFrameCounting::split(DropFrameCounting::labelForFrame(frame, quanta, dropFrame), quanta));
 }
 
 // Frames in 24 hours of labels.
@@ -38,6 +32,16 @@ uint64_t nonNegative(int16_t field)
 }
 
 } // namespace
+
+CVSMPTETime smpteTimeFromFields(const TimecodeFields& fields)
+{
+    CVSMPTETime time;
+    time.hours = field16(fields.hours);
+    time.minutes = field16(fields.minutes);
+    time.seconds = field16(fields.seconds);
+    time.frames = field16(fields.frames);
+    return time;
+}
 
 int64_t frameNumberForTimecodeUsingFrameQuanta(const CVSMPTETime& timecode, int32_t frameQuanta, uint32_t options)
 {

@@ -3,10 +3,14 @@
 #pragma once
 
 #include "media/timecode/CVSMPTETime.h"
+#include "media/timecode/DropFrameCounting.h"
 
 #include <cstdint>
 
 namespace pellix {
+
+// The four fields as a time (each limited to the 16-bit maximum), every other field 0.
+CVSMPTETime smpteTimeFromFields(const TimecodeFields& fields);
 
 // The signed frame number of a time; negative when minutes carries the sign bit.
 int64_t frameNumberForTimecodeUsingFrameQuanta(const CVSMPTETime& timecode, int32_t frameQuanta, uint32_t options);

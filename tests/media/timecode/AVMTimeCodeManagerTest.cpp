@@ -1,5 +1,6 @@
 #include "media/timecode/AVMTimeCodeManager.h"
 
+#include "TimecodeRates.h"
 #include "base/Log.h"
 #include "media/time/AVMFrameRate.h"
 #include "media/timecode/AVMTimeCode.h"
@@ -7,16 +8,10 @@
 #include <gtest/gtest.h>
 
 using namespace pellix;
+using namespace pellix::test;
 
 namespace {
 
-constexpr AVMVideoFrameRate k25 = 0x70019;
-constexpr AVMVideoFrameRate k30 = 0x4001E;
-constexpr AVMVideoFrameRate k2997 = 0x4501E;
-constexpr AVMVideoFrameRate k2997DF = 0x4301E;
-constexpr AVMVideoFrameRate k48 = 0x140030;
-constexpr AVMVideoFrameRate k50 = 0x140032;
-constexpr AVMVideoFrameRate k5994DF = 0x14303C;
 
 std::shared_ptr<AVMTimeCodeManager> managerFrom(const char* start, AVMVideoFrameRate rate)
 {

@@ -9,16 +9,10 @@
 #include <limits>
 
 using namespace pellix;
-using pellix::test::dropFrameCode;
-using pellix::test::timecodeRates;
+using namespace pellix::test;
 
 namespace {
 
-constexpr uint64_t k2997DF = 0x4301E;
-constexpr uint64_t k5994DF = 0x14303C;
-constexpr uint64_t k30 = 0x4001E;
-constexpr uint64_t k25 = 0x70019;
-constexpr uint64_t k50 = 0x140032;
 
 // Labels counted the way a timecode generator advances them, one frame at a time.
 struct LabelCounter {

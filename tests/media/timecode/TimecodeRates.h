@@ -7,6 +7,14 @@
 
 namespace pellix::test {
 
+inline constexpr uint64_t k25 = 0x70019;
+inline constexpr uint64_t k30 = 0x4001E;
+inline constexpr uint64_t k2997 = 0x4501E;
+inline constexpr uint64_t k2997DF = 0x4301E;
+inline constexpr uint64_t k48 = 0x140030;
+inline constexpr uint64_t k50 = 0x140032;
+inline constexpr uint64_t k5994DF = 0x14303C;
+
 struct TimecodeRate {
     const char* name;
     uint64_t code;      // non-drop form
