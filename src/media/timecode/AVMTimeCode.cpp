@@ -108,6 +108,17 @@ TimecodeFields fieldsForFrame(uint64_t frame, AVMVideoFrameRate rate)
     return DropFrameCounting::split(DropFrameCounting::labelForFrame(frame, r, isDropFrame(rate)), r);
 }
 
+// The word of a computed timecode; kInvalidBCDTimecode when its hours need more than the
+// word's five digits (a frame number that is really a negative value, say).
+AVMBCDTimecode packComputed(const TimecodeFields& fields)
+{
+    constexpr uint64_t kLargestHours = 99999;
+    if (fields.hours <= kLargestHours)
+        return pack(fields);
+    logf("AVMTimeCode: {} hours do not fit a timecode word", fields.hours);
+    return kInvalidBCDTimecode;
+}
+
 } // namespace
 
 bool AVMTimeCode::textualTimecodeHasProperForm(std::string_view text)
@@ -229,7 +240,7 @@ AVMBCDTimecode AVMTimeCode::bcdTimecodeFromVideoFrameNumberVideoFrameRateHalfSte
     TimecodeFields f = fieldsForFrame(frameNumber, rate);
     if (halfStepFrameValue)
         f.frames >>= 1;
-    return pack(f);
+    return packComputed(f);
 }
 
 std::optional<std::string> AVMTimeCode::reverseTimecodeString(std::string_view text)
@@ -292,7 +303,8 @@ AVMBCDTimecode AVMTimeCode::bcdTimecodeByAddingNumberOfFramesToTimecodeWithVideo
     const TimecodeFields start{hours, minutes, seconds, frames};
     if (count == 0 || !checkRate(rate, "stepping a timecode"))
         return pack(start);
-    return pack(fieldsForFrame(frameForFields(start, rate) + count, rate));
+    const uint64_t frame = frameForFields(start, rate);
+    return packComputed(fieldsForFrame(count > UINT64_MAX - frame ? UINT64_MAX : frame + count, rate));
 }
 
 AVMBCDTimecode AVMTimeCode::bcdTimecodeByAddingNumberOfHours(uint64_t hours, uint64_t minutes, uint64_t seconds,

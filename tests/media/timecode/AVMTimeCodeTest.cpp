@@ -240,6 +240,11 @@ TEST(AVMTimeCode, RatesWithoutWholeFramesFailCleanly)
     EXPECT_EQ(AVMTimeCode::timecodeFrameNumberForBCDTimecode(AVMTimeCode::bcdTimecodeFromHours(1, 0, 0, 7), 0x2000), 7u);
     const AVMBCDTimecode start = AVMTimeCode::bcdTimecodeFromHours(1, 0, 0, 7);
     EXPECT_EQ(AVMTimeCode::bcdTimecodeByAddingNumberOfFramesToBCDTimecode(5, start, 0), start);
+    // Frame numbers that are really negative values have no timecode.
+    EXPECT_EQ(AVMTimeCode::bcdTimecodeFromVideoFrameNumberVideoFrameRate(uint64_t(-5), k25), kInvalidBCDTimecode);
+    EXPECT_EQ(AVMTimeCode::bcdTimecodeByAddingNumberOfFramesToBCDTimecode(uint64_t(-1), start, k2997DF),
+              kInvalidBCDTimecode);
+    EXPECT_EQ(log.lines().size(), 6u);
     // The largest whole rate still converts (far above the global clock's 600).
     EXPECT_EQ(textOfFrame(4095 * 61 + 1, 0xFFF), "00:01:01:01");
     EXPECT_EQ(AVMTimeCode::globalFrameOffsetForTimecodeFrames(4095, 0xFFF), 600u);
