@@ -1,5 +1,7 @@
 #include "media/timecode/DropFrameCounting.h"
 
+#include <cstdint>
+
 namespace pellix {
 
 uint64_t DropFrameCounting::droppedLabelsPerMinute(uint64_t wholeRate)
@@ -19,7 +21,7 @@ uint64_t DropFrameCounting::labelForFrame(uint64_t frame, uint64_t wholeRate, bo
     uint64_t skipped = 9 * dropped * tens;
     if (rest >= dropped)
         skipped += dropped * ((rest - dropped) / perMinute);
-    return frame + skipped;
+    return skipped > UINT64_MAX - frame ? UINT64_MAX : frame + skipped;
 }
 
 uint64_t DropFrameCounting::frameForLabel(uint64_t label, uint64_t wholeRate, bool dropFrame)
