@@ -189,5 +189,20 @@ TEST(AVMFrameRate, Catalogue)
     EXPECT_EQ(AVMFramesPerSecondsMakeWithFrameRate(kAVMFrameRateGlobal), kAVMFpsGlobal);
 }
 
+TEST(AVMFrameRate, Details)
+{
+    const Dictionary d = AVMFrameRate::detailsForVideoFrameRate(0x14303C);
+    EXPECT_EQ(d.size(), 10u);
+    EXPECT_EQ(d.unsignedIntegerValue("Frames"), 60000u);
+    EXPECT_EQ(d.unsignedIntegerValue("Real Seconds"), 1000u);
+    EXPECT_EQ(d.unsignedIntegerValue("Nominal Seconds"), 1001u);
+    for (const char* yes : {"Drop Frame", "NTSC", "Progressive", "Half Step"})
+        EXPECT_TRUE(d.boolValue(yes)) << yes;
+    for (const char* no : {"PAL", "SECAM", "Interlaced"}) {
+        ASSERT_TRUE(d.contains(no)) << no;
+        EXPECT_FALSE(d.boolValue(no, true)) << no;
+    }
+}
+
 } // namespace
 } // namespace pellix
