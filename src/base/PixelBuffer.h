@@ -3,6 +3,8 @@
 // Neither the buffer nor the storage's other owner can dangle, whichever is released first.
 #pragma once
 
+#include "base/Dictionary.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +87,10 @@ public:
     // The storage block the planes live in; holding it keeps the pixels valid.
     const std::shared_ptr<void>& storageOwner() const { return storage_; }
 
+    // Free-form metadata carried with the pixels (colour space, field order and the like).
+    Dictionary& attachments() { return attachments_; }
+    const Dictionary& attachments() const { return attachments_; }
+
     // Counted and cheap; an unbalanced unlock answers false and logs.
     bool lockBaseAddress(uint32_t flags = kPixelBufferLockReadWrite);
     bool unlockBaseAddress(uint32_t flags = kPixelBufferLockReadWrite);
@@ -96,6 +102,7 @@ private:
     size_t height_;
     std::vector<PixelBufferPlane> planes_;
     std::shared_ptr<void> storage_;
+    Dictionary attachments_;
     std::atomic<int64_t> lockCount_{0};
 };
 
