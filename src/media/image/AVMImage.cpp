@@ -3,6 +3,8 @@
 #include "base/Log.h"
 #include "base/PixelFormatDescription.h"
 #include "media/image/AVMImageAnchor.h"
+#include "media/pixels/AVMPixelConverter.h"
+#include "media/pixels/AVMPixelFills.h"
 #include "media/pixels/AVMPixelFormat.h"
 
 #include <cmath>
@@ -24,44 +26,62 @@ bool dimensionsAreUsable(uint64_t width, uint64_t height, uint32_t fourcc)
     return true;
 }
 
-bool isBiPlanar420(AVMPixelFormat format)
+// Plane geometry of the bi-planar 4:2:0 formats from the converter; empty for other formats.
+// The Cb Cr plane's row is widened when needed so that it holds all of its pairs.
+std::vector<PixelBufferPlaneLayout> biPlanarLayout(AVMPixelFormat format, uint64_t width, uint64_t height)
 {
-    return (format | 0x10) == kAVMPixelFormat_420v;
+    std::vector<PixelBufferPlaneLayout> layout;
+    AVMPixelConverter::imageCreationDataForPlanarPixelFormat(
+        format, double(width), double(height), [&](const std::optional<AVMPlanarImageData>& data) {
+            if (!data || data->widths.size() != 2 || data->heights.size() != 2 || data->bytesPerRow.size() != 2)
+                return;
+            for (size_t i = 0; i < 2; ++i) {
+                const auto planeWidth = size_t(std::max<int64_t>(data->widths[i], 0));
+                const auto minimumRow = planeWidth * (i == 0 ? 1 : 2);
+                layout.push_back({planeWidth, size_t(std::max<int64_t>(data->heights[i], 0)),
+                                  std::max(size_t(std::max<int64_t>(data->bytesPerRow[i], 0)), minimumRow)});
+            }
+        });
+    return layout;
 }
 
-// Plane geometry of the bi-planar 4:2:0 formats: a full luma plane and a half-size plane of
-// Cb Cr pairs. The pair plane's row always holds all of its pairs (two bytes each).
-std::vector<PixelBufferPlaneLayout> biPlanarLayout(uint64_t width, uint64_t height)
-{
-    const auto chromaWidth = static_cast<size_t>(std::round(double(width) * 0.5));
-    const auto chromaHeight = static_cast<size_t>(std::round(double(height) * 0.5));
-    return {{width, height, width}, {chromaWidth, chromaHeight, std::max<size_t>(width, 2 * chromaWidth)}};
-}
+using FillFunction = bool (*)(uint8_t*, uint64_t, const int32_t[4], double, double);
 
-// Repeats one pixel (or pixel pair) pattern across the pixels of every row; an odd 4:2:2
-// width gets the first half of a pair, so no pixel is left uncleared.
-template <typename Component, size_t N>
-void fillRows(PixelBuffer& buffer, size_t pixelsPerUnit, const Component (&unit)[N])
-{
-    const size_t unitBytes = sizeof(unit);
-    const size_t rowBytes = std::min(buffer.bytesPerRow(), unitBytes * buffer.width() / pixelsPerUnit);
-    auto* row = static_cast<uint8_t*>(buffer.baseAddress());
-    for (size_t y = 0; y < buffer.height(); ++y, row += buffer.bytesPerRow()) {
-        for (size_t offset = 0; offset < rowBytes; offset += unitBytes)
-            std::memcpy(row + offset, unit, std::min(unitBytes, rowBytes - offset));
-    }
-}
+struct BlackFill {
+    uint32_t fourcc;
+    FillFunction fill;
+    int32_t colour[4];
+    size_t bytesPerPairHalf; // 4:2:2 only: bytes of the Cb Y half written for an odd last pixel
+};
 
+constexpr BlackFill kBlackFills[] = {
+    {kAVMFourCC_32ARGB, FillPixelColorValuesForARGB_8Bit_Image, {255, 0, 0, 0}, 0},
+    {kAVMFourCC_2vuy, FillPixelColorValuesForYUV422_8Bit_Image, {0, 128, 128, 0}, 2},
+    {kAVMFourCC_b64a, FillPixelColorValuesForARGB_16Bit_Image, {65535, 0, 0, 0}, 0},
+    {kAVMFourCC_v216, FillPixelColorValuesForYUV422_16Bit_Image, {0, 32768, 32768, 0}, 4},
+    {kAVMFourCC_y416, FillPixelColorValuesForYUV4444_16Bit_Image, {0, 32768, 32768, 65535}, 0},
+};
+
+// Paints an image black. The 4:2:2 fills write whole pairs only; an odd last pixel gets the
+// first half of the pair from the start of its row, so no pixel is left uncleared.
 bool fillBlack(PixelBuffer& buffer)
 {
-    switch (buffer.pixelFormatType()) {
-    case kAVMFourCC_32ARGB: fillRows<uint8_t>(buffer, 1, {255, 0, 0, 0}); return true;
-    case kAVMFourCC_2vuy: fillRows<uint8_t>(buffer, 2, {128, 0, 128, 0}); return true;
-    case kAVMFourCC_b64a: fillRows<uint16_t>(buffer, 1, {65535, 0, 0, 0}); return true;
-    case kAVMFourCC_v216: fillRows<uint16_t>(buffer, 2, {32768, 0, 32768, 0}); return true;
-    case kAVMFourCC_y416: fillRows<uint16_t>(buffer, 1, {65535, 0, 32768, 32768}); return true;
-    default: return false;
+    for (const BlackFill& black : kBlackFills) {
+        if (black.fourcc != buffer.pixelFormatType())
+            continue;
+        auto* base = static_cast<uint8_t*>(buffer.baseAddress());
+        if (!black.fill(base, buffer.dataSize(), black.colour, double(buffer.width()), double(buffer.height())))
+            return false;
+        if (black.bytesPerPairHalf != 0 && buffer.width() % 2 == 1) {
+            const size_t lastPixel = (buffer.width() - 1) * black.bytesPerPairHalf;
+            for (size_t y = 0; y < buffer.height(); ++y) {
+                uint8_t* row = base + y * buffer.bytesPerRow();
+                std::memcpy(row + lastPixel, row, black.bytesPerPairHalf);
+            }
+        }
+        return true;
     }
+    return false;
 }
 
 } // namespace
@@ -118,13 +138,14 @@ std::shared_ptr<AVMImage> AVMImage::imageWithWidth(uint64_t width, uint64_t heig
     const AVMPixelFormat format = AVMPixelFormatFromFourCC(pixelFormat);
     if (format == 0 || AVMPixelFormatPlaneCount(format) == 1)
         return onePlaneImage(width, height, pixelFormat);
-    if (!isBiPlanar420(format)) {
+    if (!dimensionsAreUsable(width, height, pixelFormat))
+        return nullptr;
+    const std::vector<PixelBufferPlaneLayout> layout = biPlanarLayout(format, width, height);
+    if (layout.size() != AVMPixelFormatPlaneCount(format)) {
         logf("AVMImage: no plane geometry for format 0x{:08X}", pixelFormat);
         return nullptr;
     }
-    if (!dimensionsAreUsable(width, height, pixelFormat))
-        return nullptr;
-    return imageWithLayout(width, height, pixelFormat, biPlanarLayout(width, height));
+    return imageWithLayout(width, height, pixelFormat, layout);
 }
 
 std::shared_ptr<AVMImage> AVMImage::imageWithWidth(uint64_t width, uint64_t height, uint32_t pixelFormat,
