@@ -4,8 +4,7 @@
 
 #include "base/DisplayLink.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <thread>
 
 namespace pellix {
@@ -18,19 +17,16 @@ public:
     void setCallback(Callback callback) override;
     void start() override;
     // Waits for a callback in progress, unless called from the callback itself.
+    // Start and stop are meant for one controlling thread (or the callback).
     void stop() override;
     bool isRunning() const override;
     int64_t refreshPeriodNs() const override { return periodNs_; }
 
-private:
-    void run();
-    void joinThread();
+    struct State;
 
+private:
     const int64_t periodNs_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    Callback callback_;
-    bool running_ = false;
+    std::shared_ptr<State> state_;
     std::thread thread_;
 };
 
