@@ -57,10 +57,8 @@ std::optional<std::string> runForOutput(const std::string& path, const std::vect
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ProcessResult result = runProcess(argv);
-    if (!result.started) {
-        logf("Cannot run {}", path);
-        return std::nullopt;
-    }
+    if (!result.started)
+        return std::nullopt;  // logged by the runner
     if (!isValidUtf8(result.standardOutput)) {
         logf("Output of {} is not UTF-8 text", path);
         return std::nullopt;

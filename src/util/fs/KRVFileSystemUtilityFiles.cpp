@@ -132,8 +132,6 @@ bool KRVFileSystemUtility::bytesForFileAtPath(const std::string& a, const std::s
 {
     const std::string compare = pathForTerminalCommand("cmp").value_or("cmp");
     const ProcessResult result = runProcess({compare, a, b});
-    if (!result.started)
-        logf("Cannot run {}", compare);
     return result.started && result.exitStatus == 0;
 }
 

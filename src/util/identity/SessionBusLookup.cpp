@@ -1,6 +1,5 @@
 #include "util/identity/SessionBusLookup.h"
 
-#include "base/Log.h"
 #include "base/Process.h"
 
 #include <chrono>
@@ -15,11 +14,7 @@ std::optional<std::string> SessionBusLookup::nameOwner(const std::string& busNam
                                              "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                                              "org.freedesktop.DBus.GetNameOwner", "string:" + busName},
                                             options);
-    if (!result.started) {
-        logLine("Cannot run dbus-send to reach the session bus");
-        return std::nullopt;
-    }
-    if (result.exitStatus != 0 || result.timedOut)
+    if (!result.started || result.exitStatus != 0 || result.timedOut)
         return std::nullopt;
     // The reply's one argument: string ":1.42"
     const std::string& out = result.standardOutput;
