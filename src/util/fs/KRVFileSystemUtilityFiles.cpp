@@ -248,7 +248,13 @@ bool KRVFileSystemUtility::unlockFile(const std::string& path) const
 
 bool KRVFileSystemUtility::unlockDirectory(const std::string& path) const
 {
-    return filePathHasWritePermissions(path) && unlockFile(path);
+    // A locked folder refuses writing because of the lock itself (EPERM); only a lack of
+    // permission (or of the folder) keeps it locked.
+    if (::access(path.c_str(), W_OK) != 0 && errno != EPERM) {
+        logf("Cannot unlock {}: {}", path, std::strerror(errno));
+        return false;
+    }
+    return unlockFile(path);
 }
 
 } // namespace pellix
