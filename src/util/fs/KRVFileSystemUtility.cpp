@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "base/Process.h"
+#include "util/format/KRVConversionUtility.h"
 #include "util/fs/PathStatus.h"
 #include "util/fs/PosixPathText.h"
 
@@ -292,6 +293,11 @@ std::string KRVFileSystemUtility::generateUUID() const
         out += fmt::format("{:02X}", bytes[i]);
     }
     return out;
+}
+
+std::string KRVFileSystemUtility::fileSizeDescriptionFromRawSize(int64_t bytes)
+{
+    return KRVConversionUtility::fileSizeDescriptionFromRawSize(bytes);
 }
 
 std::string KRVFileSystemUtility::fileCopySpeedDescriptionFromPerSecondSpeed(double bytesPerSecond)

@@ -62,6 +62,8 @@ public:
 
     // Other.
     std::string generateUUID() const;
+    // "%.2f %@" of the size in KB, MB, GB or TB (decimal units).
+    static std::string fileSizeDescriptionFromRawSize(int64_t bytes);
     static std::string fileCopySpeedDescriptionFromPerSecondSpeed(double bytesPerSecond);
 
     // Search.

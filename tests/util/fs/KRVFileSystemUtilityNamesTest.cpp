@@ -67,6 +67,7 @@ TEST(KRVFileSystemUtilityNames, DescribesCopySpeedsInDecimalUnits)
                  {5e9, "5.00 GB/s"},       {1e12, "1.00 TB/s"},     {-2000, "-2.00 KB/s"}};
     for (const auto& c : cases)
         EXPECT_EQ(KRVFileSystemUtility::fileCopySpeedDescriptionFromPerSecondSpeed(c.speed), c.text);
+    EXPECT_EQ(KRVFileSystemUtility().fileSizeDescriptionFromRawSize(2'500'000'000), "2.50 GB");
 }
 
 TEST(KRVFileSystemUtilityNames, MakesPathsAtWhichNothingExistsYet)
