@@ -1,6 +1,7 @@
 #include "util/fs/FileContents.h"
 
 #include "base/Log.h"
+#include "util/fs/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,28 +12,6 @@
 namespace pellix {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 bool writeAll(int fd, std::string_view bytes)
 {

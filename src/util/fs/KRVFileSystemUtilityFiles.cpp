@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/Process.h"
 #include "util/fs/DeepListing.h"
+#include "util/fs/FileDescriptor.h"
 #include "util/fs/PathStatus.h"
 #include "util/fs/PosixPathText.h"
 
@@ -36,22 +37,6 @@ std::optional<struct stat> statOf(const std::string& path, const char* purpose)
     return info;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 std::string namespacedAttribute(const std::string& attribute)
 {
     static constexpr std::array<std::string_view, 4> kNamespaces{"user.", "trusted.", "security.", "system."};
@@ -67,7 +52,7 @@ int setImmutable(const std::string& path, bool immutable)
 {
     if (fs::is_symlink(fs::symlink_status(path)))
         return 0;
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     int flags = 0;
     if (fd.get() < 0 || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0)
         return errno;
@@ -137,7 +122,7 @@ bool KRVFileSystemUtility::bytesForFileAtPath(const std::string& a, const std::s
 
 std::optional<std::string> KRVFileSystemUtility::lastBytesinFile(const std::string& path, uint64_t byteRun) const
 {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
         logf("Cannot read {}: {}", path, std::strerror(errno));

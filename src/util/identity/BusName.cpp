@@ -1,5 +1,7 @@
 #include "util/identity/BusName.h"
 
+#include "util/format/KRVConversionUtility.h"
+
 #include <fmt/format.h>
 
 #include <sha1.h>
@@ -22,10 +24,7 @@ std::string sha1Hex(std::string_view text)
     SHA1Update(&context, reinterpret_cast<const uint8_t*>(text.data()), text.size());
     uint8_t digest[SHA1_DIGEST_LENGTH];
     SHA1Final(digest, &context);
-    std::string out;
-    for (uint8_t byte : digest)
-        out += fmt::format("{:02x}", byte);
-    return out;
+    return KRVConversionUtility::dataToString(digest);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "util/identity/KRVApplication.h"
 
 #include "base/Log.h"
+#include "util/format/KRVConversionUtility.h"
 #include "util/fs/DeepListing.h"
 #include "util/fs/KRVFileSystemUtility.h"
 #include "util/fs/PathStatus.h"
@@ -98,10 +99,7 @@ std::optional<std::string> KRVApplication::servicesConnectionKey() const
     MD5Update(&context, reinterpret_cast<const uint8_t*>(id.data()), id.size());
     uint8_t digest[MD5_DIGEST_LENGTH];
     MD5Final(digest, &context);
-    std::string hex;
-    for (uint8_t byte : digest)
-        hex += fmt::format("{:02x}", byte);
-    return hex;
+    return KRVConversionUtility::dataToString(digest);
 }
 
 std::optional<std::string> KRVApplication::servicesBusOwner() const
