@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 
 namespace pellix {
 
@@ -55,6 +56,13 @@ void dropLayoutWhitespace(xmlNodePtr root)
     }
 }
 
+// The library's global state must be set up once, before threads use it.
+void initialiseLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
 } // namespace
 
 std::shared_ptr<XmlTree> XmlTree::parse(std::string_view bytes, std::string_view label)
@@ -63,6 +71,7 @@ std::shared_ptr<XmlTree> XmlTree::parse(std::string_view bytes, std::string_view
         logf("XML document {} has an unusable size of {} bytes", label, bytes.size());
         return nullptr;
     }
+    initialiseLibrary();
     const int options = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
     if (!doc) {
@@ -81,6 +90,7 @@ std::shared_ptr<XmlTree> XmlTree::parse(std::string_view bytes, std::string_view
 
 std::shared_ptr<XmlTree> XmlTree::makeScratch()
 {
+    initialiseLibrary();
     return std::shared_ptr<XmlTree>(new XmlTree(xmlNewDoc(BAD_CAST "1.0")));
 }
 

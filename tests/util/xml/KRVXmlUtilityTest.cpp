@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace pellix {
 namespace {
 
@@ -52,6 +54,23 @@ TEST(KRVXmlUtility, FindsTagsInDocumentOrderAfterTheRoot)
         EXPECT_EQ(KRVXmlUtility::findXmlTagInfo(c.tag, file, c.descriptor), c.expected);
     }
     EXPECT_EQ(KRVXmlUtility::findXmlTagInfo("<start_tc>", file), "01:00:00:00");
+}
+
+TEST(KRVXmlUtility, ReadsFromManyThreadsAtOnce)
+{
+    TempDir dir;
+    const auto file = dir.write("C0001M01.XML", kClipXml);
+    std::vector<std::thread> threads;
+    std::atomic<int> right{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i)
+                right += KRVXmlUtility::findXmlTagInfo("<start_tc>", file) == "01:00:00:00";
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(right.load(), 80);
 }
 
 TEST(KRVXmlUtility, UnusableFilesFailWithOneLogLine)
