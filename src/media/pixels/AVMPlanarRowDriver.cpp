@@ -5,7 +5,7 @@
 namespace pellix {
 
 bool AVMConvertPlanarRows(AVMPixelConversionEssence* essence, const char* name, const AVMPlanarLayout& in,
-                          const AVMPackedOutput& out, AVMPlanarRowKernel kernel)
+                          const AVMPackedOutput& out, AVMPlanarRowKernel kernel, AVMPlanarTwoRowKernel twoRowKernel)
 {
     if (essence == nullptr) {
         return false;
@@ -32,7 +32,15 @@ bool AVMConvertPlanarRows(AVMPixelConversionEssence* essence, const char* name, 
     if (groups == 0) {
         return true;
     }
-    for (uint64_t r = 0; r < h; ++r) {
+    uint64_t r = 0;
+    if (twoRowKernel != nullptr && in.rowsPerChromaRow == 2) {
+        for (; r + 1 < h; r += 2) {
+            const uint64_t c = r / 2;
+            twoRowKernel(d + r * o0, d + (r + 1) * o0, y + r * l0, y + (r + 1) * l0, cb + c * l1, cr + c * l2,
+                         int64_t(groups));
+        }
+    }
+    for (; r < h; ++r) {
         const uint64_t c = r / uint64_t(in.rowsPerChromaRow);
         kernel(d + r * o0, y + r * l0, cb + c * l1, cr + c * l2, int64_t(groups));
     }

@@ -27,8 +27,15 @@ struct AVMPackedOutput {
 using AVMPlanarRowKernel = void (*)(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
                                     int64_t groups);
 
+// Two destination rows that share one chroma row.
+using AVMPlanarTwoRowKernel = void (*)(uint8_t* out0, uint8_t* out1, const uint8_t* y0, const uint8_t* y1,
+                                       const uint8_t* cb, const uint8_t* cr, int64_t groups);
+
 // Converts W / pixelsPerGroup whole groups of every row; a rest of pixels is left unwritten.
+// With rows sharing chroma rows in twos and a two-row kernel, rows go through it in pairs (an odd
+// last row through the one-row kernel).
 bool AVMConvertPlanarRows(AVMPixelConversionEssence* essence, const char* name, const AVMPlanarLayout& in,
-                          const AVMPackedOutput& out, AVMPlanarRowKernel kernel);
+                          const AVMPackedOutput& out, AVMPlanarRowKernel kernel,
+                          AVMPlanarTwoRowKernel twoRowKernel = nullptr);
 
 } // namespace pellix

@@ -133,7 +133,7 @@ bool YUV422_8Bit_Planar_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence* e, 
 bool YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
     return AVMConvertPlanarRows(e, "YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved", k420, kARGBPair,
-                                AVMDecodePairsRowSSE2);
+                                AVMDecodePairsRowSSE2, AVMDecodePairsTwoRowsSSE2);
 }
 
 bool YUV420_8Bit_Planar_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)

@@ -109,5 +109,22 @@ TEST(AVMSSE2Conversions, VectorRowsEqualScalarRowsAtAnyAddress)
     }
 }
 
+TEST(AVMSSE2Conversions, TwoRowDecodeEqualsTwoScalarRows)
+{
+    for (int64_t pairs : {0, 1, 7, 8, 9, 17, 960}) {
+        for (size_t offset : {0, 3}) {
+            const uint64_t n = uint64_t(pairs);
+            TestPlane y0({2 * n, 1}, 0, offset), y1({2 * n, 1}, 0, offset + 1), cb({n, 1}, 0, offset), cr({n, 1});
+            y0.randomise(4), y1.randomise(5), cb.randomise(6), cr.randomise(7);
+            TestPlane a0({8 * n, 1}, 0, offset), a1({8 * n, 1}), b0({8 * n, 1}, 0, offset), b1({8 * n, 1});
+            AVMDecodePairsTwoRowsSSE2(a0.base(), a1.base(), y0.base(), y1.base(), cb.base(), cr.base(), pairs);
+            AVMDecodePairsRowScalar(b0.base(), y0.base(), cb.base(), cr.base(), pairs);
+            AVMDecodePairsRowScalar(b1.base(), y1.base(), cb.base(), cr.base(), pairs);
+            EXPECT_EQ(a0.storage(), b0.storage()) << pairs;
+            EXPECT_EQ(a1.storage(), b1.storage()) << pairs;
+        }
+    }
+}
+
 } // namespace
 } // namespace pellix
