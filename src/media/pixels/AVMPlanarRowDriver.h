@@ -5,6 +5,7 @@
 #include "media/pixels/AVMPixelConversionEssence.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace pellix {
 
@@ -26,6 +27,24 @@ struct AVMPackedOutput {
 
 using AVMPlanarRowKernel = void (*)(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
                                     int64_t groups);
+
+// A checked request: plane bases, row steps, the bytes each plane spans, and the group count.
+struct AVMPlanarRowsPlan {
+    uint64_t width = 0;
+    uint64_t height = 0;
+    uint64_t groups = 0;
+    const uint8_t* planes[3] = {};
+    uint64_t steps[3] = {};
+    uint64_t spans[3] = {};
+    uint8_t* out = nullptr;
+    uint64_t outStep = 0;
+    uint64_t outRowBytes = 0;
+};
+
+// Checks a request against its planes; nothing when it does not fit them (logged if asked).
+std::optional<AVMPlanarRowsPlan> AVMPlanPlanarRows(const AVMPixelConversionEssence& essence, const char* name,
+                                                   const AVMPlanarLayout& in, const AVMPackedOutput& out,
+                                                   bool logFailures = true);
 
 // Two destination rows that share one chroma row.
 using AVMPlanarTwoRowKernel = void (*)(uint8_t* out0, uint8_t* out1, const uint8_t* y0, const uint8_t* y1,
