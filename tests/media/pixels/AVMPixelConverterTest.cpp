@@ -1,5 +1,6 @@
 #include "media/pixels/AVMPixelConversions.h"
 #include "media/pixels/AVMPixelConverter.h"
+#include "media/image/AVMImage.h"
 
 #include "PixelTestPlanes.h"
 #include "base/Log.h"
@@ -120,6 +121,38 @@ TEST(AVMPixelConverter, AListedConversionThatCannotBePerformedIsNotReportedAsDon
     LogCapture log;
     EXPECT_FALSE(converter->convert({src[0].ref(), src[1].ref(), src[2].ref()}, {dst[0].mutableRef()}, 8, 2));
     EXPECT_TRUE(log.contains("not available"));
+}
+
+TEST(AVMPixelConverter, ImageFromSourcePlanes)
+{
+    const uint64_t w = 6, h = 3;
+    std::vector<TestPlane> src;
+    for (auto s : test::sourceShapes(kAVMPixelFormat_y420, w, h)) {
+        src.emplace_back(s, 3);
+        src.back().randomise(9);
+    }
+    const std::vector<AVMPixelPlaneRef> refs = {src[0].ref(), src[1].ref(), src[2].ref()};
+    for (AVMPixelFormat out : {kAVMPixelFormat_2vuy, kAVMPixelFormat_32ARGB}) {
+        const auto converter = AVMPixelConverter::pixelConverterWithInputPixelFormat(kAVMPixelFormat_y420, out);
+        const auto image = converter->coreVideoCapableImageFromSourceDataPlanes(refs, double(w), double(h) + 0.7);
+        ASSERT_NE(image, nullptr);
+        TestPlane expected(test::destinationShapes(out, w, h)[0]);
+        ASSERT_TRUE(converter->convert({refs[0], refs[1], refs[2]}, {expected.mutableRef()}, w, h));
+        const auto& plane = image->pixelBuffer()->planes()[0];
+        const uint64_t rowBytes = AVMPixelFormatBytesPerRow(out, w);
+        for (uint64_t r = 0; r < h; ++r) {
+            const auto* row = static_cast<const uint8_t*>(plane.baseAddress) + r * plane.bytesPerRow;
+            EXPECT_TRUE(std::equal(row, row + rowBytes, expected.base() + r * rowBytes)) << "row " << r;
+        }
+    }
+    LogCapture log;
+    const auto none = AVMPixelConverter::pixelConverterWithInputPixelFormat(kAVMPixelFormat_32ARGB, kAVMPixelFormat_2vuy);
+    EXPECT_EQ(none->coreVideoCapableImageFromSourceDataPlanes(refs, 6, 3), nullptr);
+    const auto unperformed = AVMPixelConverter::pixelConverterWithInputPixelFormat(kAVMPixelFormat_P210, kAVMPixelFormat_v410);
+    EXPECT_EQ(unperformed->coreVideoCapableImageFromSourceDataPlanes(refs, 6, 3), nullptr);
+    const auto tooLarge = AVMPixelConverter::pixelConverterWithInputPixelFormat(kAVMPixelFormat_y420, kAVMPixelFormat_2vuy);
+    EXPECT_EQ(tooLarge->coreVideoCapableImageFromSourceDataPlanes(refs, 64, 3), nullptr);
+    EXPECT_EQ(tooLarge->coreVideoCapableImageFromSourceDataPlanes(refs, -1, 3), nullptr);
 }
 
 } // namespace
