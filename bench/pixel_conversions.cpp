@@ -85,9 +85,9 @@ void convertSws(SwsContext* c, const Road& road, std::vector<uint8_t>& out)
     sws_scale(c, src, srcStride, 0, kHeight, dst, dstStride);
 }
 
-void BM_Ours(benchmark::State& state, Road road)
+void BM_Ours(benchmark::State& state, Road road, bool gpu)
 {
-    const auto converter = AVMPixelConverter::pixelConverterWithInputPixelFormat(kAVMPixelFormat_y420, road.output, false);
+    const auto converter = AVMPixelConverter::pixelConverterWithInputPixelFormat(kAVMPixelFormat_y420, road.output, gpu);
     std::vector<uint8_t> out(size_t(kWidth) * kHeight * size_t(road.bytesPerPixel));
     for (auto _ : state) {
         if (!convertOurs(*converter, out)) {
@@ -110,10 +110,12 @@ void BM_Swscale(benchmark::State& state, Road road)
     }
 }
 
-BENCHMARK_CAPTURE(BM_Ours, y420_to_2vuy, kTo2vuy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_Ours, y420_to_2vuy, kTo2vuy, false)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_Swscale, y420_to_2vuy, kTo2vuy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_CAPTURE(BM_Ours, y420_to_ARGB, kToARGB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_Ours, y420_to_ARGB, kToARGB, false)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_Swscale, y420_to_ARGB, kToARGB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// The OpenCL member on whatever device the machine offers (not single-threaded on a CPU device).
+BENCHMARK_CAPTURE(BM_Ours, y420_to_ARGB_OpenCL, kToARGB, true)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Largest per-byte difference between our output and libswscale's for the same frame.
 int largestDifference(const Road& road)
