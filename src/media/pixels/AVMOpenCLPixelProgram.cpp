@@ -41,24 +41,23 @@ using Queue = std::unique_ptr<std::remove_pointer_t<cl_command_queue>, QueueRele
 using Context = std::unique_ptr<std::remove_pointer_t<cl_context>, ContextRelease>;
 
 // What the host fixes about each kernel: its name, the source geometry (shared with the CPU
-// twin), how many padding scalars follow W, and whether it runs one work item per row.
+// twin), and whether it runs one work item per row.
 struct KernelSpec {
     const char* name;
     AVMPlanarLayout layout;
     AVMPackedOutput output;
-    int paddings;
     bool perRow;
 };
 
 constexpr size_t kKernelCount = 7;
 constexpr std::array<KernelSpec, kKernelCount> kKernels = {{
-    {"YUV444_10Bit_Planar_To_ARGB_8Bit_Interleaved_CL_1D", {1, 1, 1, 2}, {4, 4, 1}, 1, true},
-    {"YUV444_10Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", {1, 1, 1, 2}, {4, 4, 1}, 1, false},
-    {"YUV422_10Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", {2, 1, 1, 2}, {8, 4, 1}, 2, false},
-    {"YUV422_8Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", {2, 1, 1, 1}, {8, 4, 1}, 2, false},
-    {"YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", {2, 1, 2, 1}, {8, 4, 1}, 2, false},
-    {"YUV411_8Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", {4, 1, 1, 1}, {16, 4, 1}, 2, false},
-    {"RGB_16Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", {1, 1, 1, 2}, {4, 4, 1}, 0, false},
+    {"YUV444_10Bit_Planar_To_ARGB_8Bit_Interleaved_CL_1D", kAVMLayout444x10, {4, 4, 1}, true},
+    {"YUV444_10Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayout444x10, {4, 4, 1}, false},
+    {"YUV422_10Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayout422x10, {8, 4, 1}, false},
+    {"YUV422_8Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayout422, {8, 4, 1}, false},
+    {"YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayout420, {8, 4, 1}, false},
+    {"YUV411_8Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayout411, {16, 4, 1}, false},
+    {"RGB_16Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayoutRGB48Planar, {4, 4, 1}, false},
 }};
 
 void reportOnce(std::atomic<bool>& said, const std::string& line)

@@ -224,42 +224,37 @@ void AVMRGB48PlanarRowSSE2(uint8_t* d, const uint8_t* r, const uint8_t* g, const
 #endif
 
 namespace {
-constexpr AVMPlanarLayout k420{2, 1, 2, 1};
-constexpr AVMPlanarLayout k422{2, 1, 1, 1};
-constexpr AVMPlanarLayout k422x10{2, 1, 1, 2};
-constexpr AVMPlanarLayout k444x10Pairs{2, 2, 1, 2};
-constexpr AVMPlanarLayout kRGB48Planar{1, 1, 1, 2};
 constexpr AVMPackedOutput kTo2vuy{4, 2, 1};
 constexpr AVMPackedOutput kToARGB{4, 4, 1};
 } // namespace
 
 bool YUVU420_8Bit_PlanarToYUVU422_8Bit_Interleaved_sse2(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUVU420_8Bit_PlanarToYUVU422_8Bit_Interleaved_sse2", k420, kTo2vuy,
+    return AVMConvertPlanarRows(e, "YUVU420_8Bit_PlanarToYUVU422_8Bit_Interleaved_sse2", kAVMLayout420, kTo2vuy,
                                 AVMPack2vuyRowSSE2);
 }
 
 bool Y422_8Bit_Planar_To_UYUV422_8Bit_Interleaved_SSE2(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "Y422_8Bit_Planar_To_UYUV422_8Bit_Interleaved_SSE2", k422, kTo2vuy,
+    return AVMConvertPlanarRows(e, "Y422_8Bit_Planar_To_UYUV422_8Bit_Interleaved_SSE2", kAVMLayout422, kTo2vuy,
                                 AVMPack2vuyRowSSE2);
 }
 
 bool YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved_SSE2(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved_SSE2", k444x10Pairs, kTo2vuy,
+    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved_SSE2", kAVMLayout444x10Pairs, kTo2vuy,
                                 AVMPack444x10To2vuyRowSSE2);
 }
 
 bool YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved_UYVY_SSE2(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved_UYVY_SSE2", k422x10, kTo2vuy,
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved_UYVY_SSE2", kAVMLayout422x10, kTo2vuy,
                                 AVMPack10To2vuyRowSSE2);
 }
 
 bool RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved_SSE2(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved_SSE2", kRGB48Planar, kToARGB,
+    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved_SSE2", kAVMLayoutRGB48Planar, kToARGB,
                                 AVMRGB48PlanarRowSSE2);
 }
 

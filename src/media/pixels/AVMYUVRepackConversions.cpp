@@ -13,11 +13,6 @@
 namespace pellix {
 namespace {
 
-constexpr AVMPlanarLayout k420{2, 1, 2, 1};
-constexpr AVMPlanarLayout k422{2, 1, 1, 1};
-constexpr AVMPlanarLayout k411{4, 1, 1, 1};
-constexpr AVMPlanarLayout k422x10{2, 1, 1, 2};
-constexpr AVMPlanarLayout k444x10Pairs{2, 2, 1, 2};
 
 constexpr AVMPackedOutput kTo2vuy{4, 2, 1};
 constexpr AVMPackedOutput kTo2vuyGroupsOf4{8, 2, 1};
@@ -47,13 +42,7 @@ void pairs10To16(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t*
     }
 }
 
-void storeAYCbCr16(uint8_t* o, uint32_t y, uint32_t cb, uint32_t cr)
-{
-    AVMStore16(o, 0xFFFF);
-    AVMStore16(o + 2, y);
-    AVMStore16(o + 4, cb);
-    AVMStore16(o + 6, cr);
-}
+void storeAYCbCr16(uint8_t* o, uint32_t y, uint32_t cb, uint32_t cr) { AVMStore16x4(o, 0xFFFF, y, cb, cr); }
 
 uint32_t widen10(uint32_t v) { return (v << 6) | (v & 0xF); }
 
@@ -121,12 +110,12 @@ void Y420toY422_lastrow(uint8_t* destination, const uint8_t* luma, const uint8_t
 
 bool Y420_8Bit_Planar_To_Y422_8Bit_Interleaved_x86_scalar(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "Y420_8Bit_Planar_To_Y422_8Bit_Interleaved_x86_scalar", k420, kTo2vuy, AVMPack2vuyRowScalar);
+    return AVMConvertPlanarRows(e, "Y420_8Bit_Planar_To_Y422_8Bit_Interleaved_x86_scalar", kAVMLayout420, kTo2vuy, AVMPack2vuyRowScalar);
 }
 
 bool Y422_8Bit_Planar_To_Y422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "Y422_8Bit_Planar_To_Y422_8Bit_Interleaved", k422, kTo2vuy, AVMPack2vuyRowScalar);
+    return AVMConvertPlanarRows(e, "Y422_8Bit_Planar_To_Y422_8Bit_Interleaved", kAVMLayout422, kTo2vuy, AVMPack2vuyRowScalar);
 }
 
 bool Y410_8Bit_Planar_To_Y422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
@@ -334,18 +323,18 @@ bool Y422_8Bit_Planar_To_Y420_8Bit_Planar(AVMPixelConversionEssence* e, int32_t,
 
 bool YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved", k444x10Pairs, kTo2vuy,
+    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved", kAVMLayout444x10Pairs, kTo2vuy,
                                 AVMPack444x10To2vuyRowScalar);
 }
 
 bool YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved", k422x10, kTo2vuy, AVMPack10To2vuyRowScalar);
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved", kAVMLayout422x10, kTo2vuy, AVMPack10To2vuyRowScalar);
 }
 
 bool YUV411_8Bit_PlanarLE_To_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_YUV422_8Bit_Interleaved", k411, kTo2vuyGroupsOf4,
+    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_YUV422_8Bit_Interleaved", kAVMLayout411, kTo2vuyGroupsOf4,
                                 groups411);
 }
 
@@ -446,30 +435,30 @@ bool YUV420_8Bit_Planar_To_YUV422_10Bit_Interleaved(AVMPixelConversionEssence* e
 
 bool YUV422_10Bit_PlanarLE_To_YUV422_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_16Bit_Interleaved", k422x10, kTov216, pairs10To16);
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_16Bit_Interleaved", kAVMLayout422x10, kTov216, pairs10To16);
 }
 
 bool YUV422_10Bit_PlanarLE_To_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", k422x10, kToy416Pairs,
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", kAVMLayout422x10, kToy416Pairs,
                                 pairs10Toy416);
 }
 
 bool YUV422_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", k422, kToy416Pairs,
+    return AVMConvertPlanarRows(e, "YUV422_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", kAVMLayout422, kToy416Pairs,
                                 pairs8Toy416);
 }
 
 bool YUV411_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", k411, kToy416GroupsOf4,
+    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", kAVMLayout411, kToy416GroupsOf4,
                                 groups411Toy416);
 }
 
 bool YUV420_8Bit_Planar_To_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV420_8Bit_Planar_To_YUV4444_16Bit_Interleaved", k420, kToy416Pairs,
+    return AVMConvertPlanarRows(e, "YUV420_8Bit_Planar_To_YUV4444_16Bit_Interleaved", kAVMLayout420, kToy416Pairs,
                                 pairs8Toy416);
 }
 
