@@ -16,7 +16,7 @@ struct CCFColorDictionary {
     double r = 0;
     double g = 0;
     double b = 0;
-    std::optional<double> a;
+    std::optional<double> a = std::nullopt;
 
     bool operator==(const CCFColorDictionary&) const = default;
 };

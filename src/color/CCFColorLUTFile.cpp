@@ -18,13 +18,6 @@ constexpr uint64_t kMinimumFractionalBitDepth = 8;
 // Sample codes are held as 32-bit ints.
 constexpr uint64_t kMaximumSamplingBitDepth = 30;
 
-uint64_t truncatedCode(double value)
-{
-    if (!(value > 0)) return 0;
-    if (value >= 18446744073709551615.0) return UINT64_MAX;
-    return static_cast<uint64_t>(value);
-}
-
 CCFColorDictionary greyDictionary(double value) { return {value, value, value, std::nullopt}; }
 
 // Rows from value columns: one column is grey, three are RGB, four RGB and alpha.
@@ -124,7 +117,7 @@ uint64_t CCFColorLUTFile::entryBitDepthFor(double largest, uint64_t rowCount) co
         return std::max(kMinimumFractionalBitDepth, CCFIntegerMath::nearestInclusiveBaseTwoPowerForInteger(rowCount));
     if (CCFIntegerMath::integerIsPowerOfTwo(rowCount))
         return CCFIntegerMath::nearestInclusiveBaseTwoPowerForInteger(rowCount);
-    return CCFIntegerMath::nearestInclusiveBaseTwoPowerForInteger(truncatedCode(largest));
+    return CCFIntegerMath::nearestInclusiveBaseTwoPowerForInteger(CCFIntegerMath::codeFromValue(largest));
 }
 
 std::vector<CCFColorDictionary> CCFColorLUTFile::colorDictionariesForListOfFileEntries(
@@ -205,7 +198,7 @@ bool CCFColorLUTFile::valueColumnIsAscendingIncrementally(const std::vector<doub
 {
     if (column.empty()) return false;
     for (size_t i = 1; i < column.size(); ++i) {
-        if (column[i - 1] < 0 || truncatedCode(column[i]) != truncatedCode(column[i - 1]) + 1) return false;
+        if (column[i - 1] < 0 || CCFIntegerMath::codeFromValue(column[i]) != CCFIntegerMath::codeFromValue(column[i - 1]) + 1) return false;
     }
     return column.front() >= 0;
 }
@@ -233,10 +226,10 @@ std::vector<int> CCFColorLUTFile::cubicSamplingIntervalsWithCubicDimensions(uint
     std::vector<int> intervals;
     if (edge < 2 || bitDepth > kMaximumSamplingBitDepth) return intervals;
     const uint64_t top = bitDepth == 0 ? 1024 : uint64_t{1} << bitDepth;
-    const uint64_t step = top / (edge - 1);
-    if (step == 0) return intervals;
-    for (uint64_t sum = 0; sum <= top && intervals.size() < edge; sum += step)
-        intervals.push_back(static_cast<int>(sum == top ? top - 1 : sum));
+    if (top / (edge - 1) == 0) return intervals;
+    // Sample k sits at k/(N-1) of the range, so the last one is the largest code.
+    for (uint64_t k = 0; k < edge; ++k)
+        intervals.push_back(static_cast<int>(std::min(k * top / (edge - 1), top - 1)));
     return intervals;
 }
 
@@ -249,7 +242,7 @@ std::vector<CCFColorDictionary> CCFColorLUTFile::normalizedRGBLutValueDictionari
     const bool fractional = largestNumericEntryValue_ <= 1.0;
     auto normalized = [&](double component) {
         if (!fractional) return component;
-        const double code = static_cast<double>(truncatedCode(static_cast<double>(static_cast<float>(component) * scale)));
+        const double code = static_cast<double>(CCFIntegerMath::codeFromValue(static_cast<double>(static_cast<float>(component) * scale)));
         return std::min(code, static_cast<double>(maximumCode));
     };
     rows.reserve(orderedColorDictionaries_.size());

@@ -45,8 +45,9 @@ public:
     static std::vector<std::vector<CCFColorLUTEntry>> splitListOfNumericEntries(
         const std::vector<CCFColorLUTEntry>& entries, uint64_t partSize);
     static double largestValueInListOfColorDictionaries(const std::vector<CCFColorDictionary>& rows);
-    // Input codes of the samples along one axis of a cube; empty when edge and depth give no
-    // usable grid (an edge below 2, or fewer codes than samples).
+    // Input codes of the samples along one axis of a cube, spread evenly from 0 to the largest
+    // code of the depth (1024 codes for depth 0); empty when edge and depth give no usable grid
+    // (an edge below 2, or fewer codes than samples).
     static std::vector<int> cubicSamplingIntervalsWithCubicDimensions(uint64_t edge, uint64_t bitDepth);
 
     const std::filesystem::path& url() const { return url_; }

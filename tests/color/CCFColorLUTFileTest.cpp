@@ -211,8 +211,8 @@ TEST(CCFColorLUTFile, SamplingIntervalsCoverTheCodeRange)
         int second, last;
     };
     const Case cases[] = {
-        {33, 16, 33, 2048, 65535}, {17, 12, 17, 256, 4095}, {25, 10, 25, 42, 1008},
-        {2, 0, 2, 1023, 1023},     {6, 3, 6, 1, 5},
+        {33, 16, 33, 2048, 65535}, {17, 12, 17, 256, 4095}, {25, 10, 25, 42, 1023},
+        {2, 0, 2, 1023, 1023},     {6, 3, 6, 1, 7},
     };
     for (const auto& c : cases) {
         const auto v = CCFColorLUTFile::cubicSamplingIntervalsWithCubicDimensions(c.edge, c.depth);
