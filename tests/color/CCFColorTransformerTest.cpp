@@ -139,18 +139,18 @@ TEST(CCFColorTransformer, KnownTablesGiveTheExpectedColours)
     };
     const Case cases[] = {
         {"1D inversion at 10 bits", rows(1024, [](int i) { return fmt::format("{0} {0} {0}", 1023 - i); }),
-         eachChannel([](uint8_t x) { return static_cast<uint8_t>(255 - x); }), 0},
+         eachChannel([](uint8_t x) { return static_cast<uint8_t>(255 - x); })},
         // Entry i holds (i & 3) << 8, so the output shows which entry a byte was widened to.
         {"1D 10-bit entry choice", rows(1024, [](int i) { return fmt::format("{0} {0} {0}", (i & 3) << 8); }),
-         eachChannel([](uint8_t x) { return static_cast<uint8_t>(((4 * x + x / 64) & 3) << 6); }), 0},
+         eachChannel([](uint8_t x) { return static_cast<uint8_t>(((4 * x + x / 64) & 3) << 6); })},
         {"1D separate channels", rows(256, [](int i) { return fmt::format("{} {} 0", 255 - i, i / 2); }),
-         [](Pixel p) { return Pixel{p.a, static_cast<uint8_t>(255 - p.r), static_cast<uint8_t>(p.g / 2), 0}; },
+         [](Pixel p) { return Pixel{p.a, static_cast<uint8_t>(255 - p.r), static_cast<uint8_t>(p.g / 2), 0}; }},
         {"cube 33 swapping red and green", "LUT_3D_SIZE 33\n" + cubeText(33, 0, swapRedGreen),
-         [](Pixel p) { return Pixel{p.a, p.g, p.r, p.b}; },
+         [](Pixel p) { return Pixel{p.a, p.g, p.r, p.b}; }},
         {"cube 33 inversion", "LUT_3D_SIZE 33\n" + cubeText(33, 0, invert),
-         [](Pixel p) { return Pixel{p.a, uint8_t(255 - p.r), uint8_t(255 - p.g), uint8_t(255 - p.b)}; },
+         [](Pixel p) { return Pixel{p.a, uint8_t(255 - p.r), uint8_t(255 - p.g), uint8_t(255 - p.b)}; }},
         {"cube 17 inversion, 12-bit codes, blue fastest", cubeText(17, 4095, invert, true),
-         [](Pixel p) { return Pixel{p.a, uint8_t(255 - p.r), uint8_t(255 - p.g), uint8_t(255 - p.b)}; },
+         [](Pixel p) { return Pixel{p.a, uint8_t(255 - p.r), uint8_t(255 - p.g), uint8_t(255 - p.b)}; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +242,7 @@ TEST(CCFCubicColorTransformer, RefusesTablesItCannotIndex)
         {eight, 8, {0, 128, 255}, 8},                          // shaper of another edge
         {eight, 8, {255, 0}, 8},                               // descending samples
         {eight, 8, {0, 300}, 8},                               // sample beyond the depth
-        {eight, 8, {0, 255},
+        {eight, 8, {0, 255}, 0},
         {eight, 8, {0, 255}, 25},
         {eight, 33, {0, 255}, 8},
     };
