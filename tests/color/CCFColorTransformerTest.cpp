@@ -192,6 +192,24 @@ TEST(CCFColorTransformer, PaddedRowsAndShortBuffersAreCorrectedExactlyOnce)
     }
 }
 
+TEST(CCFColorTransformer, CorrectsOneBufferIntoAnother)
+{
+    const auto transformer = buildFromText(cubeText(17, 4095, invert));
+    ASSERT_TRUE(transformer);
+    auto pattern = [](size_t x, size_t y) { return Pixel{7, uint8_t(x), uint8_t(y), 200}; };
+    const auto source = makeARGBBuffer(9, 4, 40, pattern);
+    const auto destination = makeARGBBuffer(9, 4, 100, [](size_t, size_t) { return Pixel{1, 2, 3, 4}; });
+    const auto small = makeARGBBuffer(8, 4, 0, [](size_t, size_t) { return Pixel{1, 2, 3, 4}; });
+    transformer->transformColorsInPixelBuffer(*source, *destination);
+    transformer->transformColorsInPixelBuffer(*source, *small);
+    for (size_t y = 0; y < 4; ++y)
+        for (size_t x = 0; x < 9; ++x) {
+            ASSERT_EQ(pixelAt(*source, x, y), pattern(x, y));
+            ASSERT_EQ(pixelAt(*destination, x, y), (Pixel{1, uint8_t(255 - x), uint8_t(255 - y), 55}));
+        }
+    EXPECT_EQ(pixelAt(*small, 0, 0), (Pixel{1, 2, 3, 4}));
+}
+
 TEST(CCFColorTransformer, UnusualTablesNeverReadOutsideThemselves)
 {
     std::vector<std::shared_ptr<CCFColorTransformer>> transformers = {
