@@ -1,7 +1,8 @@
 #include "color/CCFColorLUTFile.h"
 
 #include "base/Log.h"
-#include "color/CCFIntegerMath.h"
+#include "color/CCFColorCode.h"
+#include "util/math/KRVMathUtility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,11 +96,11 @@ void CCFColorLUTFile::loadTable(const CCFNumericEntryBinRegistry& registry)
     }
     dimensions_ = kCCFColorLUTDimensionsOneDimensional;
     if (numbersPerLine >= 3 && !declaresOneDimensionalTable(registry)
-        && CCFIntegerMath::integerIsPerfectCube(rows.size())) {
+        && KRVMathUtility::integerIsPerfectCube(rows.size())) {
         auto intervals = cubicSamplingIntervalsWithCubicDimensions(
-            CCFIntegerMath::cubeRootOfInteger(rows.size()), depth);
+            KRVMathUtility::cubeRootOfInteger(rows.size()), depth);
         if (!intervals.empty()) {
-            samplingIntervalBitDepth_ = CCFIntegerMath::nearestInclusiveBaseTwoPowerForInteger(
+            samplingIntervalBitDepth_ = KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(
                 static_cast<uint64_t>(intervals.back()));
             samplingIntervals_.insert(samplingIntervals_.end(), intervals.begin(), intervals.end());
             dimensions_ = kCCFColorLUTDimensionsCubic;
@@ -114,10 +115,10 @@ void CCFColorLUTFile::loadTable(const CCFNumericEntryBinRegistry& registry)
 uint64_t CCFColorLUTFile::entryBitDepthFor(double largest, uint64_t rowCount) const
 {
     if (largest <= 1.0)
-        return std::max(kMinimumFractionalBitDepth, CCFIntegerMath::nearestInclusiveBaseTwoPowerForInteger(rowCount));
-    if (CCFIntegerMath::integerIsPowerOfTwo(rowCount))
-        return CCFIntegerMath::nearestInclusiveBaseTwoPowerForInteger(rowCount);
-    return CCFIntegerMath::nearestInclusiveBaseTwoPowerForInteger(CCFIntegerMath::codeFromValue(largest));
+        return std::max(kMinimumFractionalBitDepth, KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(rowCount));
+    if (KRVMathUtility::integerIsPowerOfTwo(rowCount))
+        return KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(rowCount);
+    return KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(CCFColorCode::codeFromValue(largest));
 }
 
 std::vector<CCFColorDictionary> CCFColorLUTFile::colorDictionariesForListOfFileEntries(
@@ -152,11 +153,11 @@ std::vector<CCFColorDictionary> CCFColorLUTFile::colorDictionariesForSingleNumbe
     if (colorSpace_ != kCCFColorSpaceRGB) return rows;
     const uint64_t n = entries.size();
     uint64_t partSize = 0;
-    if (CCFIntegerMath::integerIsPowerOfTwo(n / 3)) partSize = n / 3;
-    else if (CCFIntegerMath::integerIsPowerOfTwo(n / 4)) partSize = n / 4;
+    if (KRVMathUtility::integerIsPowerOfTwo(n / 3)) partSize = n / 3;
+    else if (KRVMathUtility::integerIsPowerOfTwo(n / 4)) partSize = n / 4;
 
     auto value = [](const CCFColorLUTEntry& e) { return e.numbersGleaned.empty() ? 0.0 : e.numbersGleaned.front(); };
-    if (CCFIntegerMath::integerIsPowerOfTwo(n) || partSize == 0) {
+    if (KRVMathUtility::integerIsPowerOfTwo(n) || partSize == 0) {
         for (const auto& entry : entries) rows.push_back(greyDictionary(value(entry)));
         return rows;
     }
@@ -198,7 +199,7 @@ bool CCFColorLUTFile::valueColumnIsAscendingIncrementally(const std::vector<doub
 {
     if (column.empty()) return false;
     for (size_t i = 1; i < column.size(); ++i) {
-        if (column[i - 1] < 0 || CCFIntegerMath::codeFromValue(column[i]) != CCFIntegerMath::codeFromValue(column[i - 1]) + 1) return false;
+        if (column[i - 1] < 0 || CCFColorCode::codeFromValue(column[i]) != CCFColorCode::codeFromValue(column[i - 1]) + 1) return false;
     }
     return column.front() >= 0;
 }
@@ -242,7 +243,7 @@ std::vector<CCFColorDictionary> CCFColorLUTFile::normalizedRGBLutValueDictionari
     const bool fractional = largestNumericEntryValue_ <= 1.0;
     auto normalized = [&](double component) {
         if (!fractional) return component;
-        const double code = static_cast<double>(CCFIntegerMath::codeFromValue(static_cast<double>(static_cast<float>(component) * scale)));
+        const double code = static_cast<double>(CCFColorCode::codeFromValue(static_cast<double>(static_cast<float>(component) * scale)));
         return std::min(code, static_cast<double>(maximumCode));
     };
     rows.reserve(orderedColorDictionaries_.size());

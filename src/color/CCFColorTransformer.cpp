@@ -4,7 +4,8 @@
 #include "base/SerialQueue.h"
 #include "color/CCFColorLUTFile.h"
 #include "color/CCFCubicColorTransformer.h"
-#include "color/CCFIntegerMath.h"
+#include "color/CCFColorCode.h"
+#include "util/math/KRVMathUtility.h"
 
 #include <algorithm>
 
@@ -13,13 +14,12 @@ namespace pellix {
 namespace {
 
 constexpr uint64_t kMaximumTableBitDepth = 32;
-constexpr size_t kBytesPerARGBPixel = 4;
 
 // True when the first plane holds height rows of width 4-byte pixels.
 bool holdsARGBPixels(const PixelBuffer& buffer, size_t width, size_t height)
 {
     size_t rowBytes = 0;
-    return buffer.baseAddress() != nullptr && !__builtin_mul_overflow(width, kBytesPerARGBPixel, &rowBytes)
+    return buffer.baseAddress() != nullptr && !__builtin_mul_overflow(width, CCFColorTransformer::kBytesPerARGBPixel, &rowBytes)
            && buffer.bytesPerRow() >= rowBytes && buffer.heightOfPlane(0) >= height;
 }
 
@@ -28,9 +28,8 @@ bool holdsARGBPixels(const PixelBuffer& buffer, size_t width, size_t height)
 uint64_t cubicTableBitDepth(const CCFColorLUTFile& file, const std::vector<CCFColorDictionary>& rows)
 {
     if (file.largestNumericEntryValue() <= 1.0) return file.entryBitDepth();
-    double largest = 0;
-    for (const auto& row : rows) largest = std::max({largest, row.r, row.g, row.b});
-    return CCFIntegerMath::nearestInclusiveBaseTwoPowerForInteger(CCFIntegerMath::codeFromValue(largest));
+    const double largest = CCFColorLUTFile::largestValueInListOfColorDictionaries(rows);
+    return KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(CCFColorCode::codeFromValue(largest));
 }
 
 } // namespace
@@ -96,8 +95,8 @@ std::vector<CCFColorDictionary> CCFColorTransformer::defaultRGBDictionaries()
 bool CCFColorTransformer::fillColorTransformerColorTransformationTable(const std::vector<CCFColorDictionary>& rows)
 {
     if (rows.size() > table_.size()) return false;
-    const uint64_t maximum = CCFIntegerMath::maximumCode(tableDepth_);
-    auto code = [maximum](double v) { return std::min(CCFIntegerMath::codeFromValue(v), maximum); };
+    const uint64_t maximum = CCFColorCode::maximumCode(tableDepth_);
+    auto code = [maximum](double v) { return std::min(CCFColorCode::codeFromValue(v), maximum); };
     for (size_t i = 0; i < rows.size(); ++i) table_[i] = {code(rows[i].r), code(rows[i].g), code(rows[i].b)};
     return true;
 }
@@ -108,8 +107,8 @@ uint64_t CCFColorTransformer::tableIndexForCode(uint64_t code, uint64_t codeDept
     if (count == 0) return 0;
     uint64_t index = 0;
     if (count == uint64_t{1} << tableDepth_) {
-        index = CCFIntegerMath::convertCodeDepth(code, codeDepth, tableDepth_);
-    } else if (const uint64_t maximum = CCFIntegerMath::maximumCode(codeDepth); maximum > 0) {
+        index = CCFColorCode::convertCodeDepth(code, codeDepth, tableDepth_);
+    } else if (const uint64_t maximum = CCFColorCode::maximumCode(codeDepth); maximum > 0) {
         // A table of another size spans the input range evenly.
         index = (std::min(code, maximum) * (count - 1) + maximum / 2) / maximum;
     }
@@ -122,7 +121,7 @@ void CCFColorTransformer::prepareEightBitMap()
         const CCFRGBTriplet& entry = table_[tableIndexForCode(x, 8)];
         const uint64_t values[3] = {entry.red, entry.green, entry.blue};
         for (size_t channel = 0; channel < 3; ++channel)
-            eightBitMap_[channel][x] = static_cast<uint8_t>(CCFIntegerMath::convertCodeDepth(values[channel], tableDepth_, 8));
+            eightBitMap_[channel][x] = static_cast<uint8_t>(CCFColorCode::convertCodeDepth(values[channel], tableDepth_, 8));
     }
 }
 
@@ -133,7 +132,7 @@ void CCFColorTransformer::correctRedValue(int* red, int* green, int* blue, int i
     auto correct = [&](int* value, uint64_t CCFRGBTriplet::*component) {
         const uint64_t code = static_cast<uint64_t>(std::max(*value, 0));
         const uint64_t output = table_[tableIndexForCode(code, depth)].*component;
-        *value = static_cast<int>(CCFIntegerMath::convertCodeDepth(output, tableDepth_, depth));
+        *value = static_cast<int>(CCFColorCode::convertCodeDepth(output, tableDepth_, depth));
     };
     correct(red, &CCFRGBTriplet::red);
     correct(green, &CCFRGBTriplet::green);

@@ -32,6 +32,7 @@ struct CCFRGBTriplet {
 
 class CCFColorTransformer : public Object, public std::enable_shared_from_this<CCFColorTransformer> {
 public:
+    static constexpr size_t kBytesPerARGBPixel = 4;  // alpha, red, green, blue
     using Completion = std::function<void(std::shared_ptr<CCFColorTransformer>)>;
 
     CCFColorTransformer();

@@ -2,7 +2,8 @@
 
 #include "base/Log.h"
 #include "base/ParallelFor.h"
-#include "color/CCFIntegerMath.h"
+#include "color/CCFColorCode.h"
+#include "util/math/KRVMathUtility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@ namespace {
 
 constexpr uint64_t kMaximumShaperBitDepth = 24;
 constexpr uint64_t kMaximumTableBitDepth = 32;
-constexpr size_t kBytesPerARGBPixel = 4;
 
 bool shaperIsUsable(const std::vector<int>& shaper, uint64_t edge, uint64_t depth)
 {
@@ -32,7 +32,7 @@ std::shared_ptr<CCFCubicColorTransformer> CCFCubicColorTransformer::cubicColorTr
     const std::vector<CCFColorDictionary>& rows, uint64_t tableBitDepth, const std::vector<int>& shaperValues,
     uint64_t shaperBitDepth)
 {
-    const uint64_t edge = CCFIntegerMath::integerIsPerfectCube(rows.size()) ? CCFIntegerMath::cubeRootOfInteger(rows.size()) : 0;
+    const uint64_t edge = KRVMathUtility::integerIsPerfectCube(rows.size()) ? KRVMathUtility::cubeRootOfInteger(rows.size()) : 0;
     if (edge < 2 || tableBitDepth > kMaximumTableBitDepth || !shaperIsUsable(shaperValues, edge, shaperBitDepth)) {
         logf("No cubic colour transformer from {} rows at {} bits with {} samples at {} bits", rows.size(),
              tableBitDepth, shaperValues.size(), shaperBitDepth);
@@ -48,7 +48,7 @@ std::shared_ptr<CCFCubicColorTransformer> CCFCubicColorTransformer::cubicColorTr
     transformer->constructLowHighTable();
     transformer->detectAxisOrder(rows);
     for (uint64_t x = 0; x < 256; ++x)
-        transformer->eightBitPositions_[x] = transformer->positionOfCode(CCFIntegerMath::convertCodeDepth(x, 8, shaperBitDepth));
+        transformer->eightBitPositions_[x] = transformer->positionOfCode(CCFColorCode::convertCodeDepth(x, 8, shaperBitDepth));
     return transformer;
 }
 
@@ -146,17 +146,17 @@ void CCFCubicColorTransformer::correctRedValue(int* red, int* green, int* blue, 
     AxisPosition positions[3];
     for (size_t c = 0; c < 3; ++c)
         positions[c] = positionOfCode(
-            CCFIntegerMath::convertCodeDepth(static_cast<uint64_t>(std::max(*values[c], 0)), depth, shaperDepth_));
+            CCFColorCode::convertCodeDepth(static_cast<uint64_t>(std::max(*values[c], 0)), depth, shaperDepth_));
     double output[3];
     blend(positions, output);
     for (size_t c = 0; c < 3; ++c)
-        *values[c] = static_cast<int>(CCFIntegerMath::roundedCodeDepth(output[c], colorBitDepthOfTransformationTable(), depth));
+        *values[c] = static_cast<int>(CCFColorCode::roundedCodeDepth(output[c], colorBitDepthOfTransformationTable(), depth));
 }
 
 void CCFCubicColorTransformer::correctARGBRow(const uint8_t* in, uint8_t* out, size_t width) const
 {
     // The nearest byte to each blended code (as roundedCodeDepth, without a division per pixel).
-    const uint64_t maximum = CCFIntegerMath::maximumCode(colorBitDepthOfTransformationTable());
+    const uint64_t maximum = CCFColorCode::maximumCode(colorBitDepthOfTransformationTable());
     const double scale = maximum == 0 ? 0.0 : 255.0 / static_cast<double>(maximum);
     for (size_t i = 0; i < width; ++i, in += kBytesPerARGBPixel, out += kBytesPerARGBPixel) {
         const AxisPosition positions[3] = {eightBitPositions_[in[1]], eightBitPositions_[in[2]], eightBitPositions_[in[3]]};
