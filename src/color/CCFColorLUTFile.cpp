@@ -239,12 +239,13 @@ std::vector<CCFColorDictionary> CCFColorLUTFile::normalizedRGBLutValueDictionari
     std::vector<CCFColorDictionary> rows;
     if (!fileIsLoaded_ || entryBitDepth_ > kMaximumEntryBitDepth) return rows;
     const uint64_t maximumCode = (uint64_t{1} << entryBitDepth_) - 1;
-    const auto scale = static_cast<float>(maximumCode);
+    const auto scale = static_cast<double>(maximumCode);
     const bool fractional = largestNumericEntryValue_ <= 1.0;
     auto normalized = [&](double component) {
         if (!fractional) return component;
-        const double code = static_cast<double>(CCFColorCode::codeFromValue(static_cast<double>(static_cast<float>(component) * scale)));
-        return std::min(code, static_cast<double>(maximumCode));
+        // The nearest code: truncating would pull every code down by up to one step.
+        const double code = static_cast<double>(CCFColorCode::codeFromValue(std::round(component * scale)));
+        return std::min(code, scale);
     };
     rows.reserve(orderedColorDictionaries_.size());
     for (const auto& row : orderedColorDictionaries_)

@@ -26,8 +26,8 @@ public:
     // fileIsLoaded() then tells whether a table was found.
     void loadColorLUTFileEssenceWithLoadCompletionHandler(const std::function<void()>& handler);
 
-    // The rows as codes at the entry bit depth (tables of values between 0 and 1 are scaled),
-    // without alpha.
+    // The rows as codes at the entry bit depth (values between 0 and 1 are scaled to the nearest
+    // code, larger values are codes already), without alpha.
     std::vector<CCFColorDictionary> normalizedRGBLutValueDictionaries() const;
 
     // Steps of the load.

@@ -101,28 +101,32 @@ bool CCFColorTransformer::fillColorTransformerColorTransformationTable(const std
     return true;
 }
 
-uint64_t CCFColorTransformer::tableIndexForCode(uint64_t code, uint64_t codeDepth) const
+uint64_t CCFColorTransformer::correctedCode(uint64_t code, uint64_t codeDepth, uint64_t CCFRGBTriplet::*component) const
 {
     const uint64_t count = table_.size();
-    if (count == 0) return 0;
-    uint64_t index = 0;
     if (count == uint64_t{1} << tableDepth_) {
-        index = CCFColorCode::convertCodeDepth(code, codeDepth, tableDepth_);
-    } else if (const uint64_t maximum = CCFColorCode::maximumCode(codeDepth); maximum > 0) {
-        // A table of another size spans the input range evenly.
-        index = (std::min(code, maximum) * (count - 1) + maximum / 2) / maximum;
+        // One entry per code of the table depth: the code is widened or narrowed to its index.
+        const uint64_t index = std::min(CCFColorCode::convertCodeDepth(code, codeDepth, tableDepth_), count - 1);
+        return CCFColorCode::convertCodeDepth(table_[index].*component, tableDepth_, codeDepth);
     }
-    return std::min(index, count - 1);
+    // A table of another size spans the input range evenly; codes between entries blend them.
+    const uint64_t maximum = CCFColorCode::maximumCode(codeDepth);
+    const double position = maximum == 0 ? 0.0
+        : static_cast<double>(std::min(code, maximum)) * static_cast<double>(count - 1) / static_cast<double>(maximum);
+    const auto index = std::min(static_cast<uint64_t>(position), count - 1);
+    const double low = static_cast<double>(table_[index].*component);
+    const double high = static_cast<double>(table_[std::min(index + 1, count - 1)].*component);
+    const double value = low + (high - low) * (position - static_cast<double>(index));
+    return CCFColorCode::roundedCodeDepth(value, tableDepth_, codeDepth);
 }
 
 void CCFColorTransformer::prepareEightBitMap()
 {
-    for (uint64_t x = 0; x < 256; ++x) {
-        const CCFRGBTriplet& entry = table_[tableIndexForCode(x, 8)];
-        const uint64_t values[3] = {entry.red, entry.green, entry.blue};
+    static constexpr uint64_t CCFRGBTriplet::*kComponents[3] = {&CCFRGBTriplet::red, &CCFRGBTriplet::green,
+                                                                &CCFRGBTriplet::blue};
+    for (uint64_t x = 0; x < 256; ++x)
         for (size_t channel = 0; channel < 3; ++channel)
-            eightBitMap_[channel][x] = static_cast<uint8_t>(CCFColorCode::convertCodeDepth(values[channel], tableDepth_, 8));
-    }
+            eightBitMap_[channel][x] = static_cast<uint8_t>(correctedCode(x, 8, kComponents[channel]));
 }
 
 void CCFColorTransformer::correctRedValue(int* red, int* green, int* blue, int inputBitDepth) const
@@ -130,9 +134,7 @@ void CCFColorTransformer::correctRedValue(int* red, int* green, int* blue, int i
     if (!red || !green || !blue || inputBitDepth < 1 || inputBitDepth > 31 || table_.empty()) return;
     const auto depth = static_cast<uint64_t>(inputBitDepth);
     auto correct = [&](int* value, uint64_t CCFRGBTriplet::*component) {
-        const uint64_t code = static_cast<uint64_t>(std::max(*value, 0));
-        const uint64_t output = table_[tableIndexForCode(code, depth)].*component;
-        *value = static_cast<int>(CCFColorCode::convertCodeDepth(output, tableDepth_, depth));
+        *value = static_cast<int>(correctedCode(static_cast<uint64_t>(std::max(*value, 0)), depth, component));
     };
     correct(red, &CCFRGBTriplet::red);
     correct(green, &CCFRGBTriplet::green);

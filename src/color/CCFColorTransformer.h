@@ -49,7 +49,9 @@ public:
                                                             const Completion& completion);
 
     // One entry per row at the given depth; nullptr (and a log line) for no rows or a depth
-    // above 32 bits. Codes are truncated and clamped to the depth.
+    // above 32 bits. Codes are truncated and clamped to the depth. A table of 2^depth entries
+    // maps each input code to its own entry; a table of another size spans the input codes
+    // evenly and blends neighbouring entries.
     static std::shared_ptr<CCFColorTransformer> colorTransformerFromRGBDictionaries(
         const std::vector<CCFColorDictionary>& rows, uint64_t bitDepth);
     static std::vector<CCFColorDictionary> defaultRGBDictionaries();
@@ -86,7 +88,8 @@ protected:
     virtual void runRowRanges(size_t height, const std::function<void(size_t, size_t)>& rowRange) const;
 
 private:
-    uint64_t tableIndexForCode(uint64_t code, uint64_t codeDepth) const;
+    // One channel of one code of codeDepth bits through the table, as a code of codeDepth bits.
+    uint64_t correctedCode(uint64_t code, uint64_t codeDepth, uint64_t CCFRGBTriplet::*component) const;
     void prepareEightBitMap();
 
     std::vector<CCFRGBTriplet> table_;

@@ -112,6 +112,8 @@ TEST(CCFColorTransformer, IdentityTablesLeaveEveryColourUnchanged)
         {"1D fractions, 1024 rows", rows(1024, [](int i) { return fmt::format("{0} {0} {0}", i / 1023.0); })},
         {"1D 8-bit codes", rows(256, [](int i) { return fmt::format("{0} {0} {0}", i); })},
         {"1D 4096-entry column", rows(4096, [](int i) { return fmt::format("{}", i); })},
+        {"1D 17 rows, fractions", rows(17, [](int i) { return fmt::format("{0} {0} {0}", i / 16.0); })},
+        {"1D 1200 rows, 16-bit codes", rows(1200, [](int i) { return fmt::format("{0} {0} {0}", i * 65535 / 1199); })},
         {"cube 33, fractions", "TITLE \"id\"\nLUT_3D_SIZE 33\n" + cubeText(33, 0, identity)},
         {"cube 17, 12-bit codes", cubeText(17, 4095, identity)},
         {"cube 17, 12-bit codes, blue fastest", cubeText(17, 4095, identity, true)},
@@ -213,7 +215,7 @@ TEST(CCFColorTransformer, CorrectsOneBufferIntoAnother)
 TEST(CCFColorTransformer, UnusualTablesNeverReadOutsideThemselves)
 {
     std::vector<std::shared_ptr<CCFColorTransformer>> transformers = {
-        buildFromText(rows(1000, [](int i) { return fmt::format("{0} {0} {0}", i * 65); })),
+        buildFromText(rows(1200, [](int i) { return fmt::format("{0} {0} {0}", i * 54); })),
         buildFromText("0.5 0.25 1\n"),
         buildFromText("7 7 7\n"),
         buildFromText(rows(17, [](int i) { return fmt::format("{0} {0} {0}", i / 16.0); })),
