@@ -131,7 +131,8 @@ void CCFColorTransformer::prepareEightBitMap()
 
 void CCFColorTransformer::correctRedValue(int* red, int* green, int* blue, int inputBitDepth) const
 {
-    if (!red || !green || !blue || inputBitDepth < 1 || inputBitDepth > 31 || table_.empty()) return;
+    if (!red || !green || !blue || inputBitDepth < 1 || inputBitDepth > 31 || !allNeededTablesHaveBeenConstructed())
+        return;
     const auto depth = static_cast<uint64_t>(inputBitDepth);
     auto correct = [&](int* value, uint64_t CCFRGBTriplet::*component) {
         *value = static_cast<int>(correctedCode(static_cast<uint64_t>(std::max(*value, 0)), depth, component));
@@ -165,6 +166,10 @@ void CCFColorTransformer::transformColorsInPixelBuffer(PixelBuffer& source, Pixe
     const size_t width = source.width();
     const size_t height = source.height();
     if (width == 0 || height == 0) return;
+    if (!allNeededTablesHaveBeenConstructed()) {
+        logLine("Colour transform skipped: the transformer has no tables");
+        return;
+    }
     if (!holdsARGBPixels(source, width, height) || !holdsARGBPixels(destination, width, height)) {
         logf("Colour transform skipped: a {}x{} buffer does not hold 32-bit pixels", width, height);
         return;

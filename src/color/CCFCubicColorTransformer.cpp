@@ -13,7 +13,8 @@ namespace pellix {
 
 namespace {
 
-constexpr uint64_t kMaximumShaperBitDepth = 24;
+// The pair table holds 2^depth + 1 entries of 32 bytes: 128 MiB at this depth (a 129-point cube).
+constexpr uint64_t kMaximumShaperBitDepth = 22;
 constexpr uint64_t kMaximumTableBitDepth = 32;
 
 bool shaperIsUsable(const std::vector<int>& shaper, uint64_t edge, uint64_t depth)
@@ -140,7 +141,8 @@ void CCFCubicColorTransformer::blend(const AxisPosition (&position)[3], double o
 
 void CCFCubicColorTransformer::correctRedValue(int* red, int* green, int* blue, int inputBitDepth) const
 {
-    if (!red || !green || !blue || inputBitDepth < 1 || inputBitDepth > 31 || pairs_.empty()) return;
+    if (!red || !green || !blue || inputBitDepth < 1 || inputBitDepth > 31 || !allNeededTablesHaveBeenConstructed())
+        return;
     const auto depth = static_cast<uint64_t>(inputBitDepth);
     int* values[3] = {red, green, blue};
     AxisPosition positions[3];

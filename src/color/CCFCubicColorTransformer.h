@@ -23,7 +23,7 @@ struct CCFLowHighPair {
 class CCFCubicColorTransformer : public CCFColorTransformer {
 public:
     // A cube from N^3 rows in file order (N >= 2) whose samples along each axis are the N
-    // strictly ascending shaper codes of shaperBitDepth bits (1 to 24). nullptr and a log line
+    // strictly ascending shaper codes of shaperBitDepth bits (1 to 22). nullptr and a log line
     // for anything else. Codes outside the shaper's range clamp to its first or last sample.
     static std::shared_ptr<CCFCubicColorTransformer> cubicColorTransformerFromRGBDictionaries(
         const std::vector<CCFColorDictionary>& rows, uint64_t tableBitDepth, const std::vector<int>& shaperValues,

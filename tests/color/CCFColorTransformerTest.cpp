@@ -1,3 +1,4 @@
+#include "base/Dictionary.h"
 #include "base/Log.h"
 #include "color/ARGBTestBuffers.h"
 #include "color/CCFCubicColorTransformer.h"
@@ -80,6 +81,17 @@ TEST(CCFColorTransformer, BuildsTheKindOfTransformerTheFileHolds)
     }
     CCFColorTransformer::asynchronuslyBuildColorTransformerFromColorLUTFileAtURL(
         writeLUTFile("x.cube", cubeText(2, 0, identity)), {});
+}
+
+TEST(CCFColorTransformer, TravelsInADictionaryAsAnObject)
+{
+    Dictionary options;
+    options.set("colorTransformer", buildFromText(cubeText(2, 0, identity)));
+    options.set("oneDimensional", buildFromText(rows(256, [](int i) { return fmt::format("{}", i); })));
+    EXPECT_TRUE(options.object<CCFColorTransformer>("colorTransformer"));
+    EXPECT_TRUE(options.object<CCFCubicColorTransformer>("colorTransformer"));
+    EXPECT_TRUE(options.object<CCFColorTransformer>("oneDimensional"));
+    EXPECT_FALSE(options.object<CCFCubicColorTransformer>("oneDimensional"));
 }
 
 // Runs the transformer over every 8-bit colour; each must become exactly expected(input).
@@ -240,7 +252,7 @@ TEST(CCFColorTransformer, UnusualTablesNeverReadOutsideThemselves)
         }
     }
     // Codes outside the samples take the first or last sample.
-    const auto& clamped = static_cast<const CCFCubicColorTransformer&>(*transformers.back());
+    const auto& clamped = static_cast<const CCFCubicColorTransformer&>(*transformers[4]);
     const auto buffer = makeARGBBuffer(2, 1, 0, [](size_t x, size_t) { return Pixel{9, uint8_t(x * 255), 0, 0}; });
     clamped.transformColorsInPixelBuffer(*buffer);
     EXPECT_EQ(pixelAt(*buffer, 0, 0), (Pixel{9, 0, 0, 0}));
@@ -263,7 +275,7 @@ TEST(CCFCubicColorTransformer, RefusesTablesItCannotIndex)
         {eight, 8, {255, 0}, 8},                               // descending samples
         {eight, 8, {0, 300}, 8},                               // sample beyond the depth
         {eight, 8, {0, 255}, 0},
-        {eight, 8, {0, 255}, 25},
+        {eight, 8, {0, 255}, 23},
         {eight, 33, {0, 255}, 8},
     };
     for (const auto& c : cases) {
@@ -279,17 +291,25 @@ TEST(CCFCubicColorTransformer, RefusesTablesItCannotIndex)
     EXPECT_EQ(made->cubicFaceLength(), 2u);
 }
 
-TEST(CCFColorTransformer, LeavesBuffersWithoutRoomForFourBytePixelsUnchanged)
+TEST(CCFColorTransformer, LeavesBuffersItCannotCorrectUnchanged)
 {
-    const auto transformer = buildFromText(cubeText(2, 0, invert));
-    ASSERT_TRUE(transformer);
-    auto buffer = PixelBuffer::createWithLayout(32, 8, 2, {{8, 2, 16}});
-    ASSERT_TRUE(buffer);
-    std::memset(buffer->baseAddress(), 0x11, 32);
-    LogCapture log;
-    transformer->transformColorsInPixelBuffer(*buffer);
-    EXPECT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(pixelAt(*buffer, 3, 1), (Pixel{0x11, 0x11, 0x11, 0x11}));
+    // Rows too short for 4-byte pixels, and a transformer made without tables.
+    struct Case {
+        std::shared_ptr<CCFColorTransformer> transformer;
+        size_t bytesPerRow;
+    };
+    const Case cases[] = {{buildFromText(cubeText(2, 0, invert)), 16},
+                          {std::make_shared<CCFCubicColorTransformer>(), 32}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.transformer);
+        auto buffer = PixelBuffer::createWithLayout(32, 8, 2, {{8, 2, c.bytesPerRow}});
+        ASSERT_TRUE(buffer);
+        std::memset(buffer->baseAddress(), 0x11, 2 * c.bytesPerRow);
+        LogCapture log;
+        c.transformer->transformColorsInPixelBuffer(*buffer);
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(pixelAt(*buffer, 3, 1), (Pixel{0x11, 0x11, 0x11, 0x11}));
+    }
 }
 
 TEST(CCFColorTransformer, OneTransformerServesSeveralThreadsAtOnce)
