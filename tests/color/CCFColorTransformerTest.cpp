@@ -171,6 +171,14 @@ TEST(CCFColorTransformer, KnownTablesGiveTheExpectedColours)
         const auto transformer = buildFromText(c.text);
         ASSERT_TRUE(transformer);
         expectAllColours(*transformer, c.expected);
+        // One colour at a time, at 8 bits, gives the same colours.
+        for (int v : {0, 37, 128, 255}) {
+            const Pixel in{0, uint8_t(v), uint8_t(255 - v), uint8_t(v / 2)};
+            int r = in.r, g = in.g, b = in.b;
+            transformer->correctRedValue(&r, &g, &b, 8);
+            const Pixel want = c.expected(in);
+            EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{want.r, want.g, want.b})) << v;
+        }
     }
 }
 
