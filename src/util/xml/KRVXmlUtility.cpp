@@ -122,6 +122,8 @@ std::optional<std::string> KRVXmlUtility::findXmlTagInfo(std::string_view tagTex
 std::optional<std::string> KRVXmlUtility::findTagLine(std::string_view tagText, const XmlNode& document,
                                                       const std::optional<std::string>& descriptor)
 {
+    if (tagText.empty())
+        return std::nullopt;  // an empty prefix names no tag
     for (XmlNode node = document.rootElement().nextNode(); node; node = node.nextNode()) {
         if (!mayBeginWith(node, tagText, false))
             continue;
@@ -135,7 +137,7 @@ std::optional<std::string> KRVXmlUtility::findTagLine(std::string_view tagText, 
 std::optional<std::string> KRVXmlUtility::stripValueFromInfo(const std::optional<std::string>& text,
                                                              std::string_view descriptor)
 {
-    if (!text)
+    if (!text || descriptor.empty())
         return std::nullopt;
     const size_t at = text->find(descriptor);
     if (at == std::string::npos)

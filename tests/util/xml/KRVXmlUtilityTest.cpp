@@ -47,6 +47,7 @@ TEST(KRVXmlUtility, FindsTagsInDocumentOrderAfterTheRoot)
         {"<TimeCode", "startTc=", R"(<TimeCode startTc="10:20:30:00" zeta="z" alpha="a"/>)"},
         {"<NonRealTimeMeta", std::nullopt, std::nullopt},  // the root element itself is never examined
         {"<Missing>", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
         {"<LtcChange frameCount=", "status=\"gone\"", std::nullopt},
     };
     for (const TagCase& c : cases) {
@@ -133,6 +134,7 @@ TEST(KRVXmlUtility, StripsQuotedValues)
         {R"(<T a="1"/>)", "value", std::nullopt},
         {std::nullopt, "value", std::nullopt},
         {R"(<T value=""/>)", "value", ""},
+        {R"(<T value="1"/>)", "", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KRVXmlUtility::stripValueFromInfo(c.text, c.descriptor), c.expected) << c.text.value_or("nil");
