@@ -1,9 +1,11 @@
 #include "color/CCFColorTransformer.h"
 
 #include "base/Log.h"
+#include "base/PixelFormatDescription.h"
 #include "base/SerialQueue.h"
 #include "color/CCFColorLUTFile.h"
 #include "color/CCFCubicColorTransformer.h"
+#include "color/CCFPixelFormatCorrection.h"
 #include "color/CCFColorCode.h"
 #include "util/math/KRVMathUtility.h"
 
@@ -185,6 +187,27 @@ void CCFColorTransformer::transformColorsInPixelBuffer(PixelBuffer& source, Pixe
     });
     destination.unlockBaseAddress();
     source.unlockBaseAddress(kPixelBufferLockReadOnly);
+}
+
+void CCFColorTransformer::transformColorsInPixelBuffer(PixelBuffer& buffer, uint32_t pixelType) const
+{
+    switch (pixelType) {
+    case 32: transformColorsInPixelBuffer(buffer); return;
+    case fourCharCode("b64a"): CCFPixelFormatCorrection::transformColorsInARGB64PixelBuffer(*this, buffer); return;
+    case fourCharCode("y416"): CCFPixelFormatCorrection::transformColorsInYUV4444PixelBuffer(*this, buffer); return;
+    case fourCharCode("2vuy"): transformColorsInYUV422PixelBuffer(buffer, 8); return;
+    case fourCharCode("v216"): transformColorsInYUV422PixelBuffer(buffer, 16); return;
+    default: logf("Colour transform skipped: pixel format 0x{:08X} is not corrected", pixelType);
+    }
+}
+
+void CCFColorTransformer::transformColorsInYUV422PixelBuffer(PixelBuffer& buffer, int bitDepth) const
+{
+    if (bitDepth == 8) {
+        CCFPixelFormatCorrection::transformColorsInYUV422_EightBit_PixelBuffer(*this, buffer);
+    } else {
+        CCFPixelFormatCorrection::transformColorsInYUV422_Sixteen_Bit_PixelBuffer(*this, buffer);
+    }
 }
 
 void CCFColorTransformer::asynchronuslyTransformColorsInPixelBuffer(PixelBufferRef buffer,

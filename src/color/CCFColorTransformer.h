@@ -72,6 +72,13 @@ public:
     // Corrects on transformationQueue, then calls completion (when given) there.
     void asynchronuslyTransformColorsInPixelBuffer(PixelBufferRef buffer, std::function<void()> completion) const;
 
+    // Corrects a buffer walked by the given pixel format: 32 (ARGB, as above), 'b64a', 'y416',
+    // '2vuy' and 'v216' (see CCFPixelFormatCorrection). Any other format, the bi-planar
+    // '420f'/'420v' and the packed 10-bit 'v210' among them, is left unchanged with a log line.
+    void transformColorsInPixelBuffer(PixelBuffer& buffer, uint32_t pixelType) const;
+    // The 8-bit 4:2:2 walk for a depth of 8, the 16-bit one for any other.
+    void transformColorsInYUV422PixelBuffer(PixelBuffer& buffer, int bitDepth) const;
+
     // Corrects one colour whose codes have inputBitDepth bits (1 to 32); results are clamped to
     // that depth.
     virtual void correctRedValue(int* red, int* green, int* blue, int inputBitDepth) const;
