@@ -19,9 +19,10 @@ namespace pellix {
 
 class SerialQueue;
 
-inline constexpr std::string_view KRVPixelTransformerRedKey = "r";
-inline constexpr std::string_view KRVPixelTransformerGreenKey = "g";
-inline constexpr std::string_view KRVPixelTransformerBlueKey = "b";
+// The component names the builders read; the same texts as the LUT file's row keys.
+inline constexpr std::string_view KRVPixelTransformerRedKey = kCCFRedComponentKey;
+inline constexpr std::string_view KRVPixelTransformerGreenKey = kCCFGreenComponentKey;
+inline constexpr std::string_view KRVPixelTransformerBlueKey = kCCFBlueComponentKey;
 
 // One table entry: the output codes of the three channels at the table's bit depth.
 struct CCFRGBTriplet {
