@@ -40,6 +40,14 @@ std::vector<CCFColorDictionary> dictionariesFromColumns(const std::vector<std::v
     return rows;
 }
 
+// Values with a fractional part make a table of fractions even where some exceed 1.
+bool holdsFractions(const std::vector<CCFColorDictionary>& rows)
+{
+    auto fractional = [](double v) { return v != std::floor(v); };
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const CCFColorDictionary& r) { return fractional(r.r) || fractional(r.g) || fractional(r.b); });
+}
+
 bool declaresOneDimensionalTable(const CCFNumericEntryBinRegistry& registry)
 {
     const auto keywordLines = registry.find(0);
@@ -89,6 +97,7 @@ void CCFColorLUTFile::loadTable(const CCFNumericEntryBinRegistry& registry)
         return;
     }
     const double largest = largestValueInListOfColorDictionaries(rows);
+    valuesAreFractions_ = largest <= 1.0 || holdsFractions(rows);
     const uint64_t depth = entryBitDepthFor(largest, rows.size());
     if (depth > kMaximumEntryBitDepth) {
         logf("LUT file {} holds values too large for a colour table", url_.string());
@@ -114,7 +123,7 @@ void CCFColorLUTFile::loadTable(const CCFNumericEntryBinRegistry& registry)
 
 uint64_t CCFColorLUTFile::entryBitDepthFor(double largest, uint64_t rowCount) const
 {
-    if (largest <= 1.0)
+    if (valuesAreFractions_)
         return std::max(kMinimumFractionalBitDepth, KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(rowCount));
     if (KRVMathUtility::integerIsPowerOfTwo(rowCount))
         return KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(rowCount);
@@ -240,9 +249,8 @@ std::vector<CCFColorDictionary> CCFColorLUTFile::normalizedRGBLutValueDictionari
     if (!fileIsLoaded_ || entryBitDepth_ > kMaximumEntryBitDepth) return rows;
     const uint64_t maximumCode = (uint64_t{1} << entryBitDepth_) - 1;
     const auto scale = static_cast<double>(maximumCode);
-    const bool fractional = largestNumericEntryValue_ <= 1.0;
     auto normalized = [&](double component) {
-        if (!fractional) return component;
+        if (!valuesAreFractions_) return component;
         // The nearest code: truncating would pull every code down by up to one step.
         const double code = static_cast<double>(CCFColorCode::codeFromValue(std::round(component * scale)));
         return std::min(code, scale);

@@ -29,7 +29,7 @@ bool holdsARGBPixels(const PixelBuffer& buffer, size_t width, size_t height)
 // largest code needs.
 uint64_t cubicTableBitDepth(const CCFColorLUTFile& file, const std::vector<CCFColorDictionary>& rows)
 {
-    if (file.largestNumericEntryValue() <= 1.0) return file.entryBitDepth();
+    if (file.valuesAreFractions()) return file.entryBitDepth();
     const double largest = CCFColorLUTFile::largestValueInListOfColorDictionaries(rows);
     return KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(CCFColorCode::codeFromValue(largest));
 }
