@@ -129,6 +129,7 @@ TEST(CCFColorTransformer, IdentityTablesLeaveEveryColourUnchanged)
         {"cube 33, fractions", "TITLE \"id\"\nLUT_3D_SIZE 33\n" + cubeText(33, 0, identity)},
         {"cube 17, 12-bit codes", cubeText(17, 4095, identity)},
         {"cube 17, 12-bit codes, blue fastest", cubeText(17, 4095, identity, true)},
+        {"cube 16, 10-bit codes", cubeText(16, 1023, identity)},
         {"cube 25, fractions", cubeText(25, 0, identity)},
         {"cube 32, fractions", cubeText(32, 0, identity)},
         {"cube 2, fractions", cubeText(2, 0, identity)},
