@@ -1,0 +1,42 @@
+#include "base/MainQueue.h"
+
+#include "base/Log.h"
+
+#include <mutex>
+
+namespace pellix {
+
+namespace {
+std::mutex& posterMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+MainQueue::Poster& boundPoster()
+{
+    static MainQueue::Poster poster;
+    return poster;
+}
+} // namespace
+
+void MainQueue::bind(Poster poster)
+{
+    std::lock_guard lock(posterMutex());
+    boundPoster() = std::move(poster);
+}
+
+void MainQueue::async(std::function<void()> task)
+{
+    Poster poster;
+    {
+        std::lock_guard lock(posterMutex());
+        poster = boundPoster();
+    }
+    if (!poster) {
+        logLine("MainQueue: no main loop bound; task dropped");
+        return;
+    }
+    poster(std::move(task));
+}
+
+} // namespace pellix
