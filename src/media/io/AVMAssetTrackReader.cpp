@@ -54,6 +54,9 @@ void AVMAssetTrackReader::setRepositioningReadHead(bool repositioning)
         epoch_.fetch_add(1);
     }
     repositioning_.store(repositioning);
+    if (!repositioning && requestDeferredByMove_.exchange(false)) {
+        readNextDataSegment();
+    }
 }
 
 AVMAssetTrackReader::MoveCompletion AVMAssetTrackReader::readHeadPositioningCompletionBlock() const
@@ -90,9 +93,12 @@ void AVMAssetTrackReader::runSegment()
 {
     // Cleared before anything is decoded: a request made from here on queues the next segment.
     segmentRequestPending_.store(false);
+    // Marked before the flag is read, so that a move ending meanwhile sees the request.
+    requestDeferredByMove_.store(true);
     if (repositioningReadHead()) {
-        return;
+        return; // the end of the move runs it
     }
+    requestDeferredByMove_.store(false);
     auto delegate = frameManagementDelegate();
     if (!delegate || !delegate->channelsHaveRoomForNextSegment()) {
         return;

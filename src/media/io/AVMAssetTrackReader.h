@@ -56,7 +56,8 @@ public:
     std::shared_ptr<AVMAssetTrackFrameManagementDelegate> frameManagementDelegate() const;
     void setFrameManagementDelegate(const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate);
 
-    // True while a read-head move is under way. Setting it true opens a new seek epoch.
+    // True while a read-head move is under way. Setting it true opens a new seek epoch; setting it
+    // false runs a segment request that arrived during the move.
     bool repositioningReadHead() const { return repositioning_.load(); }
     void setRepositioningReadHead(bool repositioning);
     bool configured() const { return configured_.load(); }
@@ -106,6 +107,7 @@ private:
     std::atomic<bool> repositioning_{false};
     std::atomic<bool> configured_{false};
     std::atomic<bool> segmentRequestPending_{false};
+    std::atomic<bool> requestDeferredByMove_{false};
     std::atomic<uint64_t> epoch_{0};
     // Touched on the read queue only.
     bool inSegment_ = false;
