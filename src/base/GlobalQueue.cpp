@@ -43,7 +43,8 @@ GlobalQueue::GlobalQueue() : state_(std::make_shared<State>()) {}
 
 GlobalQueue& GlobalQueue::shared()
 {
-    static GlobalQueue queue;
+    // Never destroyed: detached tasks may still post while the process exits.
+    static GlobalQueue& queue = *new GlobalQueue;
     return queue;
 }
 

@@ -7,14 +7,15 @@
 namespace pellix {
 
 namespace {
+// Never destroyed: other threads may still post while the process exits.
 std::mutex& posterMutex()
 {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 MainQueue::Poster& boundPoster()
 {
-    static MainQueue::Poster poster;
+    static MainQueue::Poster& poster = *new MainQueue::Poster;
     return poster;
 }
 } // namespace

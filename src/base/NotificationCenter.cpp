@@ -4,7 +4,8 @@ namespace pellix {
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
+    // Never destroyed: other threads may still post while the process exits.
+    static NotificationCenter& center = *new NotificationCenter;
     return center;
 }
 

@@ -43,7 +43,8 @@ class ComputePool {
 public:
     static ComputePool& shared()
     {
-        static ComputePool pool;
+        // Never destroyed: loops may still run on other threads while the process exits.
+        static ComputePool& pool = *new ComputePool;
         return pool;
     }
 

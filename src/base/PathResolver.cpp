@@ -1,6 +1,8 @@
 #include "base/PathResolver.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <system_error>
 
 namespace pellix {
@@ -27,19 +29,34 @@ bool pathExists(const fs::path& p)
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
-// The entry of dir named like name: the exact name first, else the first case-insensitive
-// match in byte order.
-std::optional<std::string> matchInDirectory(const fs::path& dir, const std::string& name)
+// The entries of dir named like name: the exact name first, then the case-insensitive
+// matches in byte order.
+std::vector<std::string> matchesInDirectory(const fs::path& dir, const std::string& name)
 {
-    if (pathExists(dir / name)) return name;
+    std::vector<std::string> others;
     std::error_code ec;
-    std::optional<std::string> best;
     fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string candidate = it->path().filename().string();
-        if (equalsIgnoringCase(candidate, name) && (!best || candidate < *best)) best = candidate;
+        if (candidate != name && equalsIgnoringCase(candidate, name)) others.push_back(std::move(candidate));
     }
-    return best;
+    std::sort(others.begin(), others.end());
+    std::vector<std::string> matches;
+    if (pathExists(dir / name)) matches.push_back(name);
+    matches.insert(matches.end(), others.begin(), others.end());
+    return matches;
+}
+
+// Resolves parts [from, end) below base; backtracks when a matching folder lacks the rest.
+std::optional<fs::path> resolveBelow(const fs::path& base, const std::vector<fs::path>& parts, size_t from)
+{
+    if (from == parts.size()) return pathExists(base) ? std::optional(base) : std::nullopt;
+    const std::string name = parts[from].string();
+    if (name.empty() || name == "." || name == "..") return resolveBelow(base / parts[from], parts, from + 1);
+    for (const auto& match : matchesInDirectory(base, name)) {
+        if (auto found = resolveBelow(base / match, parts, from + 1)) return found;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -48,19 +65,8 @@ std::optional<fs::path> resolvePathCaseInsensitive(const fs::path& p)
 {
     if (p.empty()) return std::nullopt;
     if (pathExists(p)) return p;
-    fs::path resolved = p.root_path();
-    for (const auto& part : p.relative_path()) {
-        const std::string name = part.string();
-        if (name.empty() || name == "." || name == "..") {
-            resolved /= part;
-            continue;
-        }
-        auto match = matchInDirectory(resolved, name);
-        if (!match) return std::nullopt;
-        resolved /= *match;
-    }
-    if (!pathExists(resolved)) return std::nullopt;
-    return resolved;
+    const fs::path relative = p.relative_path();
+    return resolveBelow(p.root_path(), std::vector<fs::path>(relative.begin(), relative.end()), 0);
 }
 
 } // namespace pellix

@@ -6,8 +6,9 @@
 
 namespace pellix {
 
-// The path itself when it exists; else each component matched case-insensitively (ASCII),
-// the first match in byte order when several do. Empty when no such file exists.
+// The path itself when it exists; else each component matched case-insensitively (ASCII):
+// an exact name first, then the other spellings in byte order, taking the first that leads to
+// an existing file. Empty when none does.
 std::optional<std::filesystem::path> resolvePathCaseInsensitive(const std::filesystem::path& p);
 
 } // namespace pellix

@@ -22,6 +22,15 @@ std::string_view skipSpace(std::string_view s)
     return s.substr(i);
 }
 
+// Removes a leading '+' or '-'; true for '-'.
+bool takeSign(std::string_view& s)
+{
+    if (s.empty() || (s[0] != '+' && s[0] != '-')) return false;
+    const bool negative = s[0] == '-';
+    s.remove_prefix(1);
+    return negative;
+}
+
 template <class Int>
 Int saturatingFromDouble(double d)
 {
@@ -39,11 +48,7 @@ Int saturatingFromDouble(double d)
 int64_t integerFromString(std::string_view text)
 {
     std::string_view s = skipSpace(text);
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
+    const bool negative = takeSign(s);
     // Accumulate the magnitude as unsigned and saturate once it exceeds the signed range.
     const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
                                     : uint64_t(std::numeric_limits<int64_t>::max());
@@ -65,11 +70,7 @@ int64_t integerFromString(std::string_view text)
 double doubleFromString(std::string_view text)
 {
     std::string_view s = skipSpace(text);
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
+    const bool negative = takeSign(s);
     if (s.empty() || !((s[0] >= '0' && s[0] <= '9') || s[0] == '.')) return 0;
     double value = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
@@ -88,7 +89,7 @@ double doubleFromString(std::string_view text)
 bool boolFromString(std::string_view text)
 {
     std::string_view s = skipSpace(text);
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+    takeSign(s);
     while (!s.empty() && s[0] == '0') s.remove_prefix(1);
     if (s.empty()) return false;
     char c = s[0];

@@ -2,6 +2,7 @@
 // the one factory every model class goes through, so a subclass's factory yields that subclass.
 #pragma once
 
+#include "base/Object.h"
 #include "media/time/AVMTimeRange.h"
 
 #include <memory>
@@ -10,10 +11,10 @@
 
 namespace pellix {
 
-class AVMMediaObject : public std::enable_shared_from_this<AVMMediaObject> {
+class AVMMediaObject : public Object, public std::enable_shared_from_this<AVMMediaObject> {
 public:
     AVMMediaObject() = default;
-    virtual ~AVMMediaObject() = default;
+    ~AVMMediaObject() override = default;
     AVMMediaObject(const AVMMediaObject&) = delete;
     AVMMediaObject& operator=(const AVMMediaObject&) = delete;
 

@@ -175,6 +175,23 @@ const Dictionary* AVMFrameRate::frameRateRegistry()
     return nullptr;
 }
 
+Dictionary AVMFrameRate::detailsForVideoFrameRate(AVMVideoFrameRate code)
+{
+    const AVMFramesPerSeconds fps = AVMFramesPerSecondsMakeWithFrameRate(code);
+    return Dictionary{
+        {"Frames", Value(fps.frames)},
+        {"Real Seconds", Value(fps.realSeconds)},
+        {"Nominal Seconds", Value(fps.nominalSeconds)},
+        {"Drop Frame", Value(isDropframe(code))},
+        {"NTSC", Value(isNTSC(code))},
+        {"PAL", Value(isPAL(code))},
+        {"SECAM", Value(isSecam(code))},
+        {"Progressive", Value(isProgressiveFrameRate(code))},
+        {"Interlaced", Value(isInterlacedFrameRate(code))},
+        {"Half Step", Value(isHalfStep(code))},
+    };
+}
+
 // Rates are compared in thousandths. A non-NTSC code deviates by whole×1000 − 1000×r and an
 // NTSC code by whole×1000 − 1001×r, r = frames ÷ perSeconds: the three cases the system uses
 // (perSeconds 1, 1000 for non-NTSC only, 1001 for NTSC only) and every other divisor alike.

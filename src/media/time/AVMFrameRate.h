@@ -2,6 +2,7 @@
 // and edits, half-step codes, and the catalogue of well-defined broadcast rates.
 #pragma once
 
+#include "base/Dictionary.h"
 #include "media/time/AVMFramesPerSeconds.h"
 #include "media/time/AVMVideoFrameRate.h"
 #include "media/time/CMTime.h"
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace pellix {
-
-class Dictionary;
 
 class AVMFrameRate {
 public:
@@ -65,6 +64,9 @@ public:
     // 2^63 - 1 accepts any deviation; perSeconds 0 gives 0.
     static AVMVideoFrameRate closestWellDefinedFrameRateForFrames(uint64_t frames, uint64_t perSeconds,
                                                                   uint64_t deviationTolerance);
+    // "Frames", "Real Seconds", "Nominal Seconds" (numbers) and the flags "Drop Frame", "NTSC",
+    // "PAL", "SECAM", "Progressive", "Interlaced", "Half Step" of a code.
+    static Dictionary detailsForVideoFrameRate(AVMVideoFrameRate code);
 };
 
 } // namespace pellix

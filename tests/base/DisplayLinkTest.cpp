@@ -1,0 +1,92 @@
+#include "base/ClockDisplayLink.h"
+#include "base/HostClock.h"
+#include "base/ManualDisplayLink.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace pellix;
+using namespace std::chrono_literals;
+
+TEST(ManualDisplayLink, StampsAdvanceByExactlyOnePeriodWhileRunning)
+{
+    struct Case {
+        double hz;
+        int64_t period;
+    };
+    for (const Case& c : {Case{60, 16'666'667}, Case{24, 41'666'667}, Case{0, 16'666'667}, Case{-5, 16'666'667}}) {
+        ManualDisplayLink link(c.hz, 1'000);
+        EXPECT_EQ(link.refreshPeriodNs(), c.period);
+        std::vector<DisplayTimeStamp> stamps;
+        link.setCallback([&](const DisplayTimeStamp& s) { stamps.push_back(s); });
+        link.tick(); // not running: time moves, no callback
+        EXPECT_TRUE(stamps.empty());
+        link.start();
+        link.tick(3);
+        link.stop();
+        link.tick();
+        ASSERT_EQ(stamps.size(), 3u);
+        for (size_t i = 0; i < stamps.size(); ++i) {
+            EXPECT_EQ(stamps[i].hostTimeNs, 1'000 + int64_t(i + 2) * c.period);
+            EXPECT_EQ(stamps[i].refreshPeriodNs, c.period);
+        }
+        EXPECT_EQ(link.nowNs(), 1'000 + 5 * c.period);
+    }
+}
+
+TEST(ClockDisplayLink, CallsBackWithFutureRefreshesAndStopsCleanly)
+{
+    ClockDisplayLink link(200);
+    for (int round = 0; round < 3; ++round) {
+        std::mutex mutex;
+        std::vector<DisplayTimeStamp> stamps;
+        std::vector<int64_t> calledAt;
+        link.setCallback([&](const DisplayTimeStamp& s) {
+            std::lock_guard lock(mutex);
+            stamps.push_back(s);
+            calledAt.push_back(hostTimeNs());
+        });
+        const int64_t startedAt = hostTimeNs();
+        link.start();
+        EXPECT_TRUE(link.isRunning());
+        std::this_thread::sleep_for(30ms);
+        link.stop();
+        EXPECT_FALSE(link.isRunning());
+
+        std::lock_guard lock(mutex);
+        ASSERT_GE(stamps.size(), 1u);
+        // The stamp is the refresh being prepared: never before the start, and never far
+        // behind the call (a loaded machine may hold the callback thread up for a while).
+        EXPECT_GT(stamps[0].hostTimeNs, startedAt);
+        for (size_t i = 0; i < stamps.size(); ++i) {
+            EXPECT_EQ(stamps[i].refreshPeriodNs, 5'000'000);
+            EXPECT_GT(stamps[i].hostTimeNs, calledAt[i] - 200'000'000);
+            if (i == 0) continue;
+            const int64_t step = stamps[i].hostTimeNs - stamps[i - 1].hostTimeNs;
+            EXPECT_GT(step, 0);
+            EXPECT_EQ(step % 5'000'000, 0); // refreshes stay on one grid, late ones skip
+        }
+    }
+}
+
+TEST(ClockDisplayLink, StopFromItsOwnCallbackDoesNotHang)
+{
+    auto link = std::make_unique<ClockDisplayLink>(500);
+    std::promise<void> stopped;
+    std::atomic<int> calls{0};
+    link->setCallback([&](const DisplayTimeStamp&) {
+        if (++calls == 1) {
+            link->stop();
+            stopped.set_value();
+        }
+    });
+    link->start();
+    ASSERT_EQ(stopped.get_future().wait_for(5s), std::future_status::ready);
+    link.reset();
+    EXPECT_EQ(calls.load(), 1);
+}
