@@ -84,7 +84,7 @@ AVMColorTripletFunction AVMPixelConverter::yuvToRGBConversionMethodForBitDepth(i
     return depth == 16 ? SixteenBit_YUV444toSixteenBit_RGB : EightBitYUV_To_EightBitRGB_HQ;
 }
 
-AVMBytesPerPixel AVMPixelConverter::bytesPerPixelsForPixelFormat(AVMPixelFormat format)
+AVMRatio AVMPixelConverter::bytesPerPixelsForPixelFormat(AVMPixelFormat format)
 {
     return {AVMPixelFormatBytesPerPixelNumerator(format), AVMPixelFormatBytesPerPixelDenominator(format)};
 }

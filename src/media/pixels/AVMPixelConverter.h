@@ -6,6 +6,7 @@
 #include "media/pixels/AVMPixelConversionEssence.h"
 #include "media/pixels/AVMPixelConversionRegistry.h"
 #include "media/pixels/AVMPixelFormat.h"
+#include "media/time/AVMRatio.h"
 
 #include <functional>
 #include <map>
@@ -18,12 +19,6 @@
 namespace pellix {
 
 class AVMImage;
-
-// Bytes per pixel of a format as the table gives it (numerator over denominator).
-struct AVMBytesPerPixel {
-    uint64_t numerator = 0;
-    uint64_t denominator = 0;
-};
 
 // Plane geometry of a bi-planar image: widths, heights and bytes per row (luma plane first).
 struct AVMPlanarImageData {
@@ -50,7 +45,8 @@ public:
         const std::function<void(const std::optional<AVMPlanarImageData>&)>& completion);
     static AVMColorTripletFunction rgbToYUVConversionMethodForBitDepth(int64_t depth);
     static AVMColorTripletFunction yuvToRGBConversionMethodForBitDepth(int64_t depth);
-    static AVMBytesPerPixel bytesPerPixelsForPixelFormat(AVMPixelFormat format);
+    // Bytes per pixel as the table gives it (numerator over denominator).
+    static AVMRatio bytesPerPixelsForPixelFormat(AVMPixelFormat format);
     // width x numerator / denominator, truncated; 0 for a word without a denominator.
     static uint64_t bytesPerImageRowForPixelFormat(AVMPixelFormat format, uint64_t width);
     static uint64_t numberOfDataPlanesInPixelFormat(AVMPixelFormat format);
