@@ -198,8 +198,8 @@ void AVMPixelConverter::setAllRelevantConversionMethods(std::optional<AVMPixelCo
 void AVMPixelConverter::addDimensionsToTheConversionInfoDictionary(double width, double height)
 {
     if (converionInfo_) {
-        (*converionInfo_)["imageWidth"] = width;
-        (*converionInfo_)["imageHeight"] = height;
+        converionInfo_->set("imageWidth", Value(width));
+        converionInfo_->set("imageHeight", Value(height));
     }
 }
 

@@ -2,6 +2,7 @@
 // registry lookups, and converter objects that choose one conversion for a pair of formats.
 #pragma once
 
+#include "base/Dictionary.h"
 #include "media/pixels/AVMColorArithmetic.h"
 #include "media/pixels/AVMPixelConversionEssence.h"
 #include "media/pixels/AVMPixelConversionRegistry.h"
@@ -9,7 +10,6 @@
 #include "media/time/AVMRatio.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -78,8 +78,8 @@ public:
     void setInputPixelFormat(AVMPixelFormat format) { inputPixelFormat_ = format; }
     AVMPixelFormat outputPixelFormat() const { return outputPixelFormat_; }
     void setOutputPixelFormat(AVMPixelFormat format) { outputPixelFormat_ = format; }
-    const std::optional<std::map<std::string, double>>& converionInfo() const { return converionInfo_; }
-    void setConverionInfo(std::optional<std::map<std::string, double>> info) { converionInfo_ = std::move(info); }
+    const std::optional<Dictionary>& converionInfo() const { return converionInfo_; }
+    void setConverionInfo(std::optional<Dictionary> info) { converionInfo_ = std::move(info); }
     std::optional<AVMPixelConversionMethodList> allRelevantConversionMethods() const;
     void setAllRelevantConversionMethods(std::optional<AVMPixelConversionMethodList> methods);
 
@@ -100,7 +100,7 @@ private:
     AVMPixelConversionMethod conversionMethod_ = nullptr;
     AVMPixelFormat inputPixelFormat_ = 0;
     AVMPixelFormat outputPixelFormat_ = 0;
-    std::optional<std::map<std::string, double>> converionInfo_;
+    std::optional<Dictionary> converionInfo_;
     mutable std::mutex methodsMutex_;
     std::optional<AVMPixelConversionMethodList> allRelevantConversionMethods_;
 };
