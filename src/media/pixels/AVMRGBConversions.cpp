@@ -1,0 +1,216 @@
+// RGB to RGB conversions: byte-order changes, sample-width changes and row copies.
+#include "base/Log.h"
+#include "media/pixels/AVMColorArithmetic.h"
+#include "media/pixels/AVMPixelConversions.h"
+#include "media/pixels/AVMPlaneCheck.h"
+#include "media/pixels/AVMPlanarRowDriver.h"
+#include "media/pixels/AVMSIMDRows.h"
+
+#include <cstring>
+
+namespace pellix {
+namespace {
+
+// Writes one destination pixel from one source pixel.
+using PixelMap = void (*)(uint8_t* out, const uint8_t* in);
+
+// Row by row over single-plane pictures: each source pixel of inBytes maps to outBytes.
+bool mapPixels(AVMPixelConversionEssence* e, const char* name, uint64_t inBytes, uint64_t outBytes, PixelMap map)
+{
+    if (e == nullptr) {
+        return false;
+    }
+    AVMPlaneCheck c(*e, name);
+    const uint64_t w = uint64_t(c.width()), h = uint64_t(c.height());
+    const uint64_t l0 = c.inputStep(0, inBytes * w), o0 = c.outputStep(0, outBytes * w);
+    const uint8_t* s = c.input(0, l0, inBytes * w, h);
+    uint8_t* d = c.output(0, o0, outBytes * w, h);
+    if (!c.valid()) {
+        return false;
+    }
+    for (uint64_t r = 0; r < h; ++r) {
+        const uint8_t* in = s + r * l0;
+        uint8_t* out = d + r * o0;
+        for (uint64_t x = 0; x < w; ++x, in += inBytes, out += outBytes) {
+            map(out, in);
+        }
+    }
+    return true;
+}
+
+void store4x16(uint8_t* o, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    AVMStore16(o, a);
+    AVMStore16(o + 2, r);
+    AVMStore16(o + 4, g);
+    AVMStore16(o + 6, b);
+}
+
+void rgbToARGB(uint8_t* o, const uint8_t* i) { o[0] = 255, o[1] = i[0], o[2] = i[1], o[3] = i[2]; }
+void bgraToARGB(uint8_t* o, const uint8_t* i) { o[0] = 255, o[1] = i[2], o[2] = i[1], o[3] = i[0]; }
+void rgb555ToARGB(uint8_t* o, const uint8_t* i)
+{
+    const uint32_t w = AVMLoad16(i);
+    o[0] = 255, o[1] = uint8_t(((w >> 10) & 31) << 3), o[2] = uint8_t(((w >> 5) & 31) << 3), o[3] = uint8_t((w & 31) << 3);
+}
+void rgb48ToARGB64(uint8_t* o, const uint8_t* i) { store4x16(o, 0xFFFF, AVMLoad16(i), AVMLoad16(i + 2), AVMLoad16(i + 4)); }
+void rgbToARGB64(uint8_t* o, const uint8_t* i) { store4x16(o, 0xFFFF, i[0] * 257U, i[1] * 257U, i[2] * 257U); }
+void bgrToRGB(uint8_t* o, const uint8_t* i) { o[0] = i[2], o[1] = i[1], o[2] = i[0]; }
+void argbToRGBA(uint8_t* o, const uint8_t* i) { o[0] = i[1], o[1] = i[2], o[2] = i[3], o[3] = i[0]; }
+void rgbaToARGB(uint8_t* o, const uint8_t* i) { o[0] = i[3], o[1] = i[0], o[2] = i[1], o[3] = i[2]; }
+void rgbaToARGB64(uint8_t* o, const uint8_t* i) { store4x16(o, i[3] * 257U, i[0] * 257U, i[1] * 257U, i[2] * 257U); }
+void reverse32(uint8_t* o, const uint8_t* i) { o[0] = i[3], o[1] = i[2], o[2] = i[1], o[3] = i[0]; }
+void swap16(uint8_t* o, const uint8_t* i) { o[0] = i[1], o[1] = i[0]; }
+void copy4(uint8_t* o, const uint8_t* i) { std::memcpy(o, i, 4); }
+
+// Planar 16-bit R, G, B (planes as rows of W words) into 4 or 8 bytes per pixel.
+void rgb48PlanarTo64Space(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t pixels)
+{
+    for (int64_t i = 0; i < pixels; ++i) {
+        store4x16(d + 8 * i, 0xFFFF, AVMLoad16(r + 2 * i) >> 8, AVMLoad16(g + 2 * i) >> 8, AVMLoad16(b + 2 * i) >> 8);
+    }
+}
+
+// Four 12-bit fields A:R:G:B (A = 0xFFF, colours v >> 4) in three native 16-bit words.
+void rgb48PlanarTo48(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t pixels)
+{
+    for (int64_t i = 0; i < pixels; ++i) {
+        const uint32_t R = AVMLoad16(r + 2 * i) >> 4, G = AVMLoad16(g + 2 * i) >> 4, B = AVMLoad16(b + 2 * i) >> 4;
+        AVMStore16(d + 6 * i, (0xFFFU << 4) | (R >> 8));
+        AVMStore16(d + 6 * i + 2, ((R & 0xFF) << 8) | (G >> 4));
+        AVMStore16(d + 6 * i + 4, ((G & 0xF) << 12) | B);
+    }
+}
+
+constexpr AVMPlanarLayout kRGB48Planar{1, 1, 1, 2};
+
+} // namespace
+
+bool RGB_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    return mapPixels(e, "RGB_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved", 3, 4, rgbToARGB);
+}
+
+bool RGB_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved_1D_GPU(AVMPixelConversionEssence* e, int32_t f, const void* x)
+{
+    return RGB_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved(e, f, x);
+}
+
+bool BGRA_8Bit_Interleaved_To_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    return mapPixels(e, "BGRA_8Bit_Interleaved_To_ARGB_8Bit_Interleaved", 4, 4, bgraToARGB);
+}
+
+bool RGB555_Interleaved_To_RGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    return mapPixels(e, "RGB555_Interleaved_To_RGB_8Bit_Interleaved", 2, 4, rgb555ToARGB);
+}
+
+bool RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved", kRGB48Planar, {4, 4, 1},
+                                AVMRGB48PlanarRowScalar);
+}
+
+bool RGB_48Bit_Planar_To_ARGB_32Bit_In_ARGB_64BitSpace_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_In_ARGB_64BitSpace_Interleaved", kRGB48Planar,
+                                {8, 8, 1}, rgb48PlanarTo64Space);
+}
+
+bool RGB_48Bit_Planar_To_ARGB_48Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_48Bit_Interleaved", kRGB48Planar, {6, 6, 1},
+                                rgb48PlanarTo48);
+}
+
+bool RGB_48Bit_Interleaved_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    return mapPixels(e, "RGB_48Bit_Interleaved_To_ARGB_64Bit_Interleaved", 6, 8, rgb48ToARGB64);
+}
+
+bool RGB_8Bit_Interleaved_TO_ARGB_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    return mapPixels(e, "RGB_8Bit_Interleaved_TO_ARGB_16Bit_Interleaved", 3, 8, rgbToARGB64);
+}
+
+bool BGR_24Bit_Interleaved_To_RGB_24Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    return mapPixels(e, "BGR_24Bit_Interleaved_To_RGB_24Bit_Interleaved", 3, 3, bgrToRGB);
+}
+
+bool ARGB_8Bit_Interleaved_TO_RGBA_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    return mapPixels(e, "ARGB_8Bit_Interleaved_TO_RGBA_8Bit_Interleaved", 4, 4, argbToRGBA);
+}
+
+bool RGBA_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    return mapPixels(e, "RGBA_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved", 4, 4, rgbaToARGB);
+}
+
+bool RGBA_8Bit_Interleaved_TO_ARGB_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    return mapPixels(e, "RGBA_8Bit_Interleaved_TO_ARGB_16Bit_Interleaved", 4, 8, rgbaToARGB64);
+}
+
+bool RGB_Interleaved_To_RGB_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    if (e == nullptr) {
+        return false;
+    }
+    AVMPlaneCheck c(*e, "RGB_Interleaved_To_RGB_Interleaved");
+    if (e->bytesPerPixel == 0 || e->bytesPerPixel > 64) {
+        return c.fail("no usable bytes per pixel given");
+    }
+    const uint64_t w = uint64_t(c.width()), h = uint64_t(c.height()), row = w * e->bytesPerPixel;
+    const uint64_t l0 = c.inputStep(0, row), o0 = c.outputStep(0, row);
+    const uint8_t* s = c.input(0, l0, row, h);
+    uint8_t* d = c.output(0, o0, row, h);
+    if (!c.valid()) {
+        return false;
+    }
+    for (uint64_t r = 0; r < h && row > 0; ++r) {
+        std::memmove(d + r * o0, s + r * l0, row);
+    }
+    return true;
+}
+
+bool RGB_24Bit_Interleaved_To_RGB_24Bit_Interleaved(AVMPixelConversionEssence* e, int32_t f, const void* x)
+{
+    if (e != nullptr) {
+        e->bytesPerPixel = 3;
+    }
+    return RGB_Interleaved_To_RGB_Interleaved(e, f, x);
+}
+
+bool RGB_16Bit_Interleaved_To_RGB_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t f, const void* x)
+{
+    if (e != nullptr) {
+        e->bytesPerPixel = 2;
+    }
+    return RGB_Interleaved_To_RGB_Interleaved(e, f, x);
+}
+
+bool RGB_32Bit_Interleaved_BE_To_RGB_32Bit_BE_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    return mapPixels(e, "RGB_32Bit_Interleaved_BE_To_RGB_32Bit_BE_Interleaved", 4, 4, copy4);
+}
+
+bool RGB_32Bit_Interleaved_SE_To_RGB_32Bit_BE_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    return mapPixels(e, "RGB_32Bit_Interleaved_SE_To_RGB_32Bit_BE_Interleaved", 4, 4, reverse32);
+}
+
+bool RGB_16Bit_LE_Interleaved_To_RGB_16Bit_BE_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+{
+    return mapPixels(e, "RGB_16Bit_LE_Interleaved_To_RGB_16Bit_BE_Interleaved", 2, 2, swap16);
+}
+
+bool RGB_Planar_ToARGB_Interleaved(AVMPixelConversionEssence*, int32_t, const void*)
+{
+    logLine("pixel conversion RGB_Planar_ToARGB_Interleaved: not available");
+    return false;
+}
+
+} // namespace pellix

@@ -1,0 +1,78 @@
+// Row kernels of the vectorised conversions and the scalar rows they must equal byte for byte
+// (the scalar rows also finish whatever a vector step leaves over at the end of a row).
+#pragma once
+
+#include "media/pixels/AVMColorArithmetic.h"
+
+#include <cstdint>
+
+namespace pellix {
+
+// '2vuy' pairs [Cb[k], Y[2k], Cr[k], Y[2k+1]] from 8-bit planes.
+inline void AVMPack2vuyRowScalar(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t pairs)
+{
+    for (int64_t k = 0; k < pairs; ++k) {
+        d[4 * k] = cb[k];
+        d[4 * k + 1] = y[2 * k];
+        d[4 * k + 2] = cr[k];
+        d[4 * k + 3] = y[2 * k + 1];
+    }
+}
+
+inline uint32_t AVMLoad10(const uint8_t* p) { return AVMLoad16(p) & 0x3FFU; }
+
+// '2vuy' pairs from 4:2:2 10-bit words (each sample >> 2).
+inline void AVMPack10To2vuyRowScalar(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                     int64_t pairs)
+{
+    for (int64_t k = 0; k < pairs; ++k) {
+        d[4 * k] = uint8_t(AVMLoad10(cb + 2 * k) >> 2);
+        d[4 * k + 1] = uint8_t(AVMLoad10(y + 4 * k) >> 2);
+        d[4 * k + 2] = uint8_t(AVMLoad10(cr + 2 * k) >> 2);
+        d[4 * k + 3] = uint8_t(AVMLoad10(y + 4 * k + 2) >> 2);
+    }
+}
+
+// '2vuy' pairs from 4:4:4 10-bit words; each pair's chroma is the average of its two samples.
+inline void AVMPack444x10To2vuyRowScalar(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                         int64_t pairs)
+{
+    for (int64_t k = 0; k < pairs; ++k) {
+        d[4 * k] = uint8_t(((AVMLoad10(cb + 4 * k) >> 2) + (AVMLoad10(cb + 4 * k + 2) >> 2)) >> 1);
+        d[4 * k + 1] = uint8_t(AVMLoad10(y + 4 * k) >> 2);
+        d[4 * k + 2] = uint8_t(((AVMLoad10(cr + 4 * k) >> 2) + (AVMLoad10(cr + 4 * k + 2) >> 2)) >> 1);
+        d[4 * k + 3] = uint8_t(AVMLoad10(y + 4 * k + 2) >> 2);
+    }
+}
+
+// 8-bit ARGB pixels from 8-bit luma and one chroma sample per pair (integer decode).
+inline void AVMDecodePairsRowScalar(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                    int64_t pairs)
+{
+    for (int64_t k = 0; k < pairs; ++k) {
+        const AVMChromaTerms t = AVMChromaTermsFor(cb[k], cr[k]);
+        AVMDecodeARGB8(d + 8 * k, y[2 * k], t);
+        AVMDecodeARGB8(d + 8 * k + 4, y[2 * k + 1], t);
+    }
+}
+
+// 8-bit ARGB from 16-bit R, G, B rows: [255, R >> 8, G >> 8, B >> 8].
+inline void AVMRGB48PlanarRowScalar(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,
+                                    int64_t pixels)
+{
+    for (int64_t i = 0; i < pixels; ++i) {
+        d[4 * i] = 255;
+        d[4 * i + 1] = uint8_t(AVMLoad16(r + 2 * i) >> 8);
+        d[4 * i + 2] = uint8_t(AVMLoad16(g + 2 * i) >> 8);
+        d[4 * i + 3] = uint8_t(AVMLoad16(b + 2 * i) >> 8);
+    }
+}
+
+// Vector rows (SSE2 on x86-64, the scalar rows elsewhere); same arguments and bytes as above.
+void AVMPack2vuyRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t pairs);
+void AVMPack10To2vuyRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t pairs);
+void AVMPack444x10To2vuyRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t pairs);
+void AVMDecodePairsRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t pairs);
+void AVMRGB48PlanarRowSSE2(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t pixels);
+
+} // namespace pellix
