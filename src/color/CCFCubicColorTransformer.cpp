@@ -1,0 +1,175 @@
+#include "color/CCFCubicColorTransformer.h"
+
+#include "base/Log.h"
+#include "base/ParallelFor.h"
+#include "color/CCFIntegerMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace pellix {
+
+namespace {
+
+constexpr uint64_t kMaximumShaperBitDepth = 24;
+constexpr uint64_t kMaximumTableBitDepth = 32;
+constexpr size_t kBytesPerARGBPixel = 4;
+
+bool shaperIsUsable(const std::vector<int>& shaper, uint64_t edge, uint64_t depth)
+{
+    if (shaper.size() != edge || depth == 0 || depth > kMaximumShaperBitDepth) return false;
+    const auto top = static_cast<int64_t>(uint64_t{1} << depth);
+    for (size_t i = 0; i < shaper.size(); ++i) {
+        if (shaper[i] < 0 || shaper[i] > top || (i > 0 && shaper[i] <= shaper[i - 1])) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<CCFCubicColorTransformer> CCFCubicColorTransformer::cubicColorTransformerFromRGBDictionaries(
+    const std::vector<CCFColorDictionary>& rows, uint64_t tableBitDepth, const std::vector<int>& shaperValues,
+    uint64_t shaperBitDepth)
+{
+    const uint64_t edge = CCFIntegerMath::integerIsPerfectCube(rows.size()) ? CCFIntegerMath::cubeRootOfInteger(rows.size()) : 0;
+    if (edge < 2 || tableBitDepth > kMaximumTableBitDepth || !shaperIsUsable(shaperValues, edge, shaperBitDepth)) {
+        logf("No cubic colour transformer from {} rows at {} bits with {} samples at {} bits", rows.size(),
+             tableBitDepth, shaperValues.size(), shaperBitDepth);
+        return nullptr;
+    }
+    auto transformer = std::make_shared<CCFCubicColorTransformer>();
+    transformer->constructTransformationTableOfSize(rows.size());
+    transformer->setColorBitDepthOfTransformationTable(tableBitDepth);
+    transformer->fillColorTransformerColorTransformationTable(rows);
+    transformer->faceLength_ = edge;
+    transformer->shaper_.assign(shaperValues.begin(), shaperValues.end());
+    transformer->shaperDepth_ = shaperBitDepth;
+    transformer->constructLowHighTable();
+    transformer->detectAxisOrder(rows);
+    return transformer;
+}
+
+std::vector<int> CCFCubicColorTransformer::defaultCubicShaperValues()
+{
+    std::vector<int> values;
+    for (int code = 0; code < 1024; code += 64) values.push_back(code);
+    values.push_back(1023);
+    return values;
+}
+
+bool CCFCubicColorTransformer::allNeededTablesHaveBeenConstructed() const
+{
+    return CCFColorTransformer::allNeededTablesHaveBeenConstructed() && !shaper_.empty() && !pairs_.empty();
+}
+
+void CCFCubicColorTransformer::constructLowHighTable()
+{
+    // Every code from 0 to 2^depth points at the samples around it; a code on a sample points
+    // at it twice, and codes outside the samples clamp to the first or last one.
+    pairs_.assign((uint64_t{1} << shaperDepth_) + 1, {});
+    const uint64_t last = shaper_.size() - 1;
+    uint64_t i = 0;
+    for (uint64_t code = 0; code < pairs_.size(); ++code) {
+        while (i < last && static_cast<uint64_t>(shaper_[i + 1]) <= code) ++i;
+        const auto low = static_cast<uint64_t>(shaper_[i]);
+        if (code <= low || i == last) {
+            pairs_[code] = {low, i, low, i};
+        } else {
+            pairs_[code] = {low, i, static_cast<uint64_t>(shaper_[i + 1]), i + 1};
+        }
+    }
+}
+
+void CCFCubicColorTransformer::detectAxisOrder(const std::vector<CCFColorDictionary>& rows)
+{
+    // Cube texts list the rows with red changing fastest, or blue fastest; green is always
+    // the middle axis. Blue fastest is chosen when blue is the first output seen changing.
+    const CCFColorDictionary& first = rows.front();
+    for (const auto& row : rows) {
+        const bool red = static_cast<float>(row.r) != static_cast<float>(first.r);
+        const bool green = static_cast<float>(row.g) != static_cast<float>(first.g);
+        const bool blue = static_cast<float>(row.b) != static_cast<float>(first.b);
+        if (!red && !green && !blue) continue;
+        if (blue && !red && !green) {
+            slots_[0] = 0, slots_[1] = 1, slots_[2] = 2;
+            return;
+        }
+        break;
+    }
+    slots_[0] = 2, slots_[1] = 1, slots_[2] = 0;
+}
+
+void CCFCubicColorTransformer::blend(const uint64_t codes[3], double output[3]) const
+{
+    const uint64_t edge = faceLength_;
+    const uint64_t strideOfSlot[3] = {edge * edge, edge, 1};
+    uint64_t low = 0;
+    uint64_t step[3] = {0, 0, 0};  // cell offset to the high sample along each input channel
+    double fraction[3] = {0, 0, 0};
+    for (size_t c = 0; c < 3; ++c) {
+        const CCFLowHighPair& pair = pairs_[std::min<uint64_t>(codes[c], pairs_.size() - 1)];
+        const uint64_t stride = strideOfSlot[slots_[c]];
+        low += pair.lowIndex * stride;
+        step[c] = (pair.highIndex - pair.lowIndex) * stride;
+        if (pair.highValue > pair.lowValue)
+            fraction[c] = static_cast<double>(codes[c] - pair.lowValue) / static_cast<double>(pair.highValue - pair.lowValue);
+    }
+    const auto& table = transformationLookupTable();
+    output[0] = output[1] = output[2] = 0;
+    for (unsigned corner = 0; corner < 8; ++corner) {
+        double weight = 1;
+        uint64_t cell = low;
+        for (size_t c = 0; c < 3; ++c) {
+            const bool high = corner & (1u << c);
+            weight *= high ? fraction[c] : 1 - fraction[c];
+            if (high) cell += step[c];
+        }
+        if (weight == 0) continue;
+        const CCFRGBTriplet& entry = table[cell];
+        output[0] += weight * static_cast<double>(entry.red);
+        output[1] += weight * static_cast<double>(entry.green);
+        output[2] += weight * static_cast<double>(entry.blue);
+    }
+}
+
+void CCFCubicColorTransformer::correctRedValue(int* red, int* green, int* blue, int inputBitDepth) const
+{
+    if (!red || !green || !blue || inputBitDepth < 1 || inputBitDepth > 31 || pairs_.empty()) return;
+    const auto depth = static_cast<uint64_t>(inputBitDepth);
+    int* values[3] = {red, green, blue};
+    uint64_t codes[3];
+    for (size_t c = 0; c < 3; ++c)
+        codes[c] = CCFIntegerMath::convertCodeDepth(static_cast<uint64_t>(std::max(*values[c], 0)), depth, shaperDepth_);
+    double output[3];
+    blend(codes, output);
+    for (size_t c = 0; c < 3; ++c)
+        *values[c] = static_cast<int>(CCFIntegerMath::roundedCodeDepth(output[c], colorBitDepthOfTransformationTable(), depth));
+}
+
+void CCFCubicColorTransformer::correctARGBRow(const uint8_t* in, uint8_t* out, size_t width) const
+{
+    const uint64_t tableDepth = colorBitDepthOfTransformationTable();
+    for (size_t i = 0; i < width; ++i, in += kBytesPerARGBPixel, out += kBytesPerARGBPixel) {
+        uint64_t codes[3];
+        for (size_t c = 0; c < 3; ++c) codes[c] = CCFIntegerMath::convertCodeDepth(in[c + 1], 8, shaperDepth_);
+        double output[3];
+        blend(codes, output);
+        for (size_t c = 0; c < 3; ++c)
+            out[c + 1] = static_cast<uint8_t>(CCFIntegerMath::roundedCodeDepth(output[c], tableDepth, 8));
+    }
+}
+
+void CCFCubicColorTransformer::runRowRanges(size_t height, const std::function<void(size_t, size_t)>& rowRange) const
+{
+    if (height == 0) return;
+    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const size_t rowsPerSlice = std::max<size_t>(1, height / processors);
+    const size_t slices = (height + rowsPerSlice - 1) / rowsPerSlice;
+    parallelFor(slices, [&](size_t k) {
+        const size_t start = k * rowsPerSlice;
+        rowRange(start, std::min(start + rowsPerSlice, height));
+    });
+}
+
+} // namespace pellix

@@ -1,0 +1,65 @@
+// A colour transformer over a three-dimensional table: a cube of N x N x N output colours
+// sampled on a grid of input codes (the shaper), with a pair table mapping every input code to
+// the samples around it. Pixels are blended trilinearly; rows are corrected in parallel slices.
+#pragma once
+
+#include "color/CCFColorTransformer.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace pellix {
+
+// The samples around one input code: the sample at or below it and the one at or above it.
+struct CCFLowHighPair {
+    uint64_t lowValue = 0;
+    uint64_t lowIndex = 0;
+    uint64_t highValue = 0;
+    uint64_t highIndex = 0;
+};
+
+class CCFCubicColorTransformer : public CCFColorTransformer {
+public:
+    // A cube from N^3 rows in file order (N >= 2) whose samples along each axis are the N
+    // strictly ascending shaper codes of shaperBitDepth bits (1 to 24). nullptr and a log line
+    // for anything else. Codes outside the shaper's range clamp to its first or last sample.
+    static std::shared_ptr<CCFCubicColorTransformer> cubicColorTransformerFromRGBDictionaries(
+        const std::vector<CCFColorDictionary>& rows, uint64_t tableBitDepth, const std::vector<int>& shaperValues,
+        uint64_t shaperBitDepth);
+    static std::vector<int> defaultCubicShaperValues();
+    static constexpr uint64_t defaultCubicShaperBitDepth() { return 10; }
+
+    const std::vector<int32_t>& oneDimensionalShaperLookupTable() const { return shaper_; }
+    uint64_t numberOfEntriesInShaperTable() const { return shaper_.size(); }
+    uint64_t shaperTableColorBitDepth() const { return shaperDepth_; }
+    const std::vector<CCFLowHighPair>& lowHighPairsForShaperTable() const { return pairs_; }
+    uint64_t numberOfLowHighEntries() const { return pairs_.size(); }
+    uint64_t cubicFaceLength() const { return faceLength_; }
+    // Axis slot of each input channel in the cell index: 0 slowest (weight N^2), 2 fastest.
+    uint64_t redSlowestDeltaToFastestIndex() const { return slots_[0]; }
+    uint64_t greenSlowestDeltaToFastestIndex() const { return slots_[1]; }
+    uint64_t blueSlowestDeltaToFastestIndex() const { return slots_[2]; }
+    bool allNeededTablesHaveBeenConstructed() const override;
+
+    void correctRedValue(int* red, int* green, int* blue, int inputBitDepth) const override;
+
+protected:
+    void correctARGBRow(const uint8_t* in, uint8_t* out, size_t width) const override;
+    // Slices of rows spread over the compute pool; returns when every slice is done.
+    void runRowRanges(size_t height, const std::function<void(size_t, size_t)>& rowRange) const override;
+
+private:
+    void constructLowHighTable();
+    void detectAxisOrder(const std::vector<CCFColorDictionary>& rows);
+    // Blends the output codes (at the table depth) for input codes at the shaper depth.
+    void blend(const uint64_t codes[3], double output[3]) const;
+
+    std::vector<int32_t> shaper_;
+    uint64_t shaperDepth_ = 0;
+    std::vector<CCFLowHighPair> pairs_;
+    uint64_t faceLength_ = 0;
+    uint64_t slots_[3] = {0, 1, 2};
+};
+
+} // namespace pellix

@@ -1,0 +1,225 @@
+#include "media/io/AVMAssetTrackIOPipeline.h"
+
+#include "media/model/AVMAssetTrack.h"
+
+namespace pellix {
+
+AVMAssetTrackIOPipeline::AVMAssetTrackIOPipeline() = default;
+AVMAssetTrackIOPipeline::~AVMAssetTrackIOPipeline() = default;
+
+void AVMAssetTrackIOPipeline::adoptPreferredReaderForTrack(const std::shared_ptr<AVMAssetTrack>& track)
+{
+    auto reader = preferredAssetTrackReaderInstanceForMediaType(track ? track->mediaType() : 0);
+    if (reader) {
+        reader->setAssetTrack(track);
+        reader->setFrameManagementDelegate(shared_from_this());
+    }
+    setTrackReader(std::move(reader));
+    setAssetTrack(track);
+}
+
+std::shared_ptr<AVMAssetTrackReader> AVMAssetTrackIOPipeline::preferredAssetTrackReaderInstanceForMediaType(
+    uint64_t) const
+{
+    return std::make_shared<AVMAssetTrackReader>();
+}
+
+std::shared_ptr<AVMAssetTrackReader> AVMAssetTrackIOPipeline::unconfiguredTrackReaderForMediaType(
+    uint64_t, const std::shared_ptr<AVMAssetTrack>& track,
+    const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate)
+{
+    return std::make_shared<AVMAssetTrackReader>(track, delegate);
+}
+
+std::shared_ptr<AVMAssetTrackChannel> AVMAssetTrackIOPipeline::trackChannelAtIndex(uint64_t index) const
+{
+    auto track = assetTrack();
+    if (!track || index > kAVMNotFound) {
+        return nullptr;
+    }
+    return track->channelWithId(static_cast<int64_t>(index));
+}
+
+uint64_t AVMAssetTrackIOPipeline::indexOfTrackChannel(const std::shared_ptr<AVMAssetTrackChannel>& channel) const
+{
+    auto track = assetTrack();
+    if (!track || !channel) {
+        return kAVMNotFound;
+    }
+    for (const auto& [id, registered] : track->channelRegistry()) {
+        if (registered == channel) {
+            return static_cast<uint64_t>(id);
+        }
+    }
+    return kAVMNotFound;
+}
+
+void AVMAssetTrackIOPipeline::requestNextSegment() const
+{
+    if (auto reader = trackReader()) {
+        reader->readNextDataSegment();
+    }
+}
+
+void AVMAssetTrackIOPipeline::readMoreIfBelow(uint64_t count) const
+{
+    if (count < channelMediaFrameLimit()) {
+        requestNextSegment();
+    }
+}
+
+AVMAssetTrackChannel::Admission AVMAssetTrackIOPipeline::admissionForDelivery() const
+{
+    auto reader = trackReader();
+    if (!reader) {
+        return {};
+    }
+    const uint64_t epoch = reader->deliveryEpoch();
+    return [weak = std::weak_ptr<AVMAssetTrackReader>(reader), epoch] {
+        auto current = weak.lock();
+        return !current || current->readHeadEpoch() == epoch;
+    };
+}
+
+void AVMAssetTrackIOPipeline::noteInFlight(uint64_t channelIndex, int delta)
+{
+    std::lock_guard lock(inFlightMutex_);
+    uint64_t& pending = inFlight_[channelIndex];
+    pending = delta > 0 ? pending + 1 : (pending > 0 ? pending - 1 : 0);
+}
+
+bool AVMAssetTrackIOPipeline::channelsHaveRoomForNextSegment() const
+{
+    auto track = assetTrack();
+    if (!track) {
+        return true;
+    }
+    const uint64_t limit = channelMediaFrameLimit();
+    std::lock_guard lock(inFlightMutex_);
+    for (const auto& [id, channel] : track->channelRegistry()) {
+        auto pending = inFlight_.find(static_cast<uint64_t>(id));
+        const uint64_t handed = pending == inFlight_.end() ? 0 : pending->second;
+        if (channel->channelFrameCount() + handed >= limit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void AVMAssetTrackIOPipeline::simpleEnqueueFrame(const FrameRef& frame, uint64_t channelIndex,
+                                                 uint64_t* enqueuedFramesAfterInsert)
+{
+    auto channel = trackChannelAtIndex(channelIndex);
+    uint64_t count = kAVMNotFound;
+    if (channel) {
+        channel->simpleInsertionOfFrameIntoTheBuffer(frame, &count, admissionForDelivery());
+        readMoreIfBelow(count);
+    }
+    if (enqueuedFramesAfterInsert) {
+        *enqueuedFramesAfterInsert = count;
+    }
+}
+
+void AVMAssetTrackIOPipeline::simpleDequeueFrame(const FrameRef& frame, uint64_t channelIndex,
+                                                 uint64_t* enqueuedFramesAfterRemoval, bool readNextFrame)
+{
+    auto channel = trackChannelAtIndex(channelIndex);
+    uint64_t count = kAVMNotFound;
+    if (channel) {
+        channel->simpleDeletionOfFrameFromTheBuffer(frame, &count);
+        if (readNextFrame) {
+            readMoreIfBelow(count);
+        }
+    }
+    if (enqueuedFramesAfterRemoval) {
+        *enqueuedFramesAfterRemoval = count;
+    }
+}
+
+void AVMAssetTrackIOPipeline::enqueueFrame(const FrameRef& frame)
+{
+    enqueueFrameIntoChannelAtIndex(frame, 0, nullptr);
+}
+
+void AVMAssetTrackIOPipeline::enqueueFrameIntoChannelAtIndex(const FrameRef& frame, uint64_t channelIndex,
+                                                             EnqueueCompletion completion)
+{
+    auto channel = trackChannelAtIndex(channelIndex);
+    if (!channel) {
+        if (completion) {
+            completion(0, nullptr);
+        }
+        return;
+    }
+    noteInFlight(channelIndex, +1);
+    auto weak = weak_from_this();
+    channel->asynchronuslyInsertFrameIntoTheFrameBuffer(
+        frame,
+        [weak, channelIndex, completion = std::move(completion)](uint64_t count, FrameRef inserted) {
+            if (auto self = weak.lock()) {
+                self->noteInFlight(channelIndex, -1);
+                self->readMoreIfBelow(count);
+            }
+            if (completion) {
+                completion(count, std::move(inserted));
+            }
+        },
+        admissionForDelivery());
+}
+
+void AVMAssetTrackIOPipeline::asynchronuslyDequeueFrame(const FrameRef& frame, uint64_t channelIndex)
+{
+    asynchronuslyDequeueFrame(frame, channelIndex, false);
+}
+
+void AVMAssetTrackIOPipeline::asynchronuslyDequeueFrame(const FrameRef& frame, uint64_t channelIndex,
+                                                        bool readNextFrame)
+{
+    auto channel = trackChannelAtIndex(channelIndex);
+    if (!channel) {
+        return;
+    }
+    channel->asynchronuslyRemoveFrameFromTheFrameBuffer(
+        frame, [weak = weak_from_this(), readNextFrame](uint64_t count, const FrameRef&) {
+            auto self = weak.lock();
+            if (self && readNextFrame) {
+                self->readMoreIfBelow(count);
+            }
+        });
+}
+
+void AVMAssetTrackIOPipeline::asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(uint64_t channelIndex,
+                                                                                     bool readNextFrame,
+                                                                                     std::function<void()> completion)
+{
+    auto channel = trackChannelAtIndex(channelIndex);
+    if (!channel) {
+        return;
+    }
+    channel->removeFramesAllNonEmptyFramesWithCompletionHandler(std::move(completion));
+    if (readNextFrame) {
+        requestNextSegment();
+    }
+}
+
+void AVMAssetTrackIOPipeline::asynchronuslyDequeueAllFramesFromChannelAtIndex(uint64_t channelIndex,
+                                                                             bool readNextFrame,
+                                                                             std::function<void()> completion)
+{
+    auto channel = trackChannelAtIndex(channelIndex);
+    if (!channel) {
+        return;
+    }
+    channel->asynchronuslyRemoveAllFramesFromTheFrameBufferWithCompletionHandler(
+        [weak = weak_from_this(), readNextFrame, completion = std::move(completion)](uint64_t count, const FrameRef&) {
+            auto self = weak.lock();
+            if (self && readNextFrame) {
+                self->readMoreIfBelow(count);
+            }
+            if (completion) {
+                completion();
+            }
+        });
+}
+
+} // namespace pellix

@@ -1,0 +1,91 @@
+// Joins one track's reader to the track's channels: decoded frames come in through it and go into
+// the channel buffers, and every insertion or removal that leaves a channel below the channel frame
+// limit asks the reader for the next segment, which keeps each buffer filled to the limit.
+#pragma once
+
+#include "media/io/AVMAssetTrackFrameManagementDelegate.h"
+#include "media/io/AVMAssetTrackReader.h"
+#include "media/model/AVMAssetTrackChannel.h"
+#include "media/model/AVMAtomicProperty.h"
+#include "media/model/AVMNotFound.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace pellix {
+
+class AVMAssetTrack;
+
+class AVMAssetTrackIOPipeline : public AVMAssetTrackFrameManagementDelegate,
+                                public std::enable_shared_from_this<AVMAssetTrackIOPipeline> {
+public:
+    AVMAssetTrackIOPipeline();
+    ~AVMAssetTrackIOPipeline() override;
+    AVMAssetTrackIOPipeline(const AVMAssetTrackIOPipeline&) = delete;
+    AVMAssetTrackIOPipeline& operator=(const AVMAssetTrackIOPipeline&) = delete;
+
+    // A pipeline of class Self for the track with its preferred reader; no frame limit.
+    template <class Self = AVMAssetTrackIOPipeline>
+    static std::shared_ptr<Self> trackPipelineForAssetTrack(const std::shared_ptr<AVMAssetTrack>& track)
+    {
+        auto pipeline = std::make_shared<Self>();
+        pipeline->adoptPreferredReaderForTrack(track);
+        return pipeline;
+    }
+    // Sets the track and a reader from preferredAssetTrackReaderInstanceForMediaType, delegating to this.
+    void adoptPreferredReaderForTrack(const std::shared_ptr<AVMAssetTrack>& track);
+
+    // The reader this pipeline class prefers for the media type (the base reader here).
+    virtual std::shared_ptr<AVMAssetTrackReader> preferredAssetTrackReaderInstanceForMediaType(uint64_t mediaType) const;
+    // A new, unconfigured reader for the track (the base reader here, whatever the type).
+    virtual std::shared_ptr<AVMAssetTrackReader> unconfiguredTrackReaderForMediaType(
+        uint64_t mediaType, const std::shared_ptr<AVMAssetTrack>& track,
+        const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate);
+
+    std::shared_ptr<AVMAssetTrack> assetTrack() const { return assetTrack_.get().lock(); }
+    void setAssetTrack(const std::shared_ptr<AVMAssetTrack>& track) { assetTrack_.set(track); }
+    std::shared_ptr<AVMAssetTrackReader> trackReader() const { return trackReader_.get(); }
+    void setTrackReader(std::shared_ptr<AVMAssetTrackReader> reader) { trackReader_.set(std::move(reader)); }
+
+    // The channel registered under the index, or null.
+    std::shared_ptr<AVMAssetTrackChannel> trackChannelAtIndex(uint64_t index) const;
+    // The id of the first registry entry holding the channel, or not-found.
+    uint64_t indexOfTrackChannel(const std::shared_ptr<AVMAssetTrackChannel>& channel) const;
+
+    void simpleEnqueueFrame(const FrameRef& frame, uint64_t channel, uint64_t* enqueuedFramesAfterInsert) override;
+    void simpleDequeueFrame(const FrameRef& frame, uint64_t channel, uint64_t* enqueuedFramesAfterRemoval,
+                            bool readNextFrame) override;
+    void enqueueFrame(const FrameRef& frame) override;
+    void enqueueFrameIntoChannelAtIndex(const FrameRef& frame, uint64_t channelIndex,
+                                        EnqueueCompletion completion) override;
+    void asynchronuslyDequeueFrame(const FrameRef& frame, uint64_t channelIndex) override;
+    void asynchronuslyDequeueFrame(const FrameRef& frame, uint64_t channelIndex, bool readNextFrame) override;
+    void asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(uint64_t channelIndex, bool readNextFrame,
+                                                                 std::function<void()> completion) override;
+    void asynchronuslyDequeueAllFramesFromChannelAtIndex(uint64_t channelIndex, bool readNextFrame,
+                                                         std::function<void()> completion) override;
+    uint64_t channelMediaFrameLimit() const override { return limit_.load(); }
+    void updateChannelMediaFrameLimit(uint64_t limit) override { limit_.store(limit); }
+    uint64_t mediaFramesNeededForSmoothPlayback() const override { return 0; }
+    bool channelsHaveRoomForNextSegment() const override;
+
+private:
+    // Asks the reader for the next segment when the count is below the limit.
+    void readMoreIfBelow(uint64_t count) const;
+    void requestNextSegment() const;
+    // Admits a frame at insertion only while no read-head move began after it was decoded.
+    AVMAssetTrackChannel::Admission admissionForDelivery() const;
+    void noteInFlight(uint64_t channelIndex, int delta);
+
+    AVMAtomicProperty<std::weak_ptr<AVMAssetTrack>> assetTrack_;
+    AVMAtomicProperty<std::shared_ptr<AVMAssetTrackReader>> trackReader_;
+    std::atomic<uint64_t> limit_{kAVMNotFound};
+    // Frames handed to a channel whose insertion has not completed yet, per channel index.
+    mutable std::mutex inFlightMutex_;
+    std::map<uint64_t, uint64_t> inFlight_;
+};
+
+} // namespace pellix

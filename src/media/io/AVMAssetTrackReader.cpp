@@ -1,0 +1,141 @@
+#include "media/io/AVMAssetTrackReader.h"
+
+#include "base/SerialQueue.h"
+#include "media/io/AVMAssetTrackFrameManagementDelegate.h"
+#include "media/model/AVMAssetTrack.h"
+#include "media/model/AVMAtomicProperty.h"
+
+namespace pellix {
+
+struct AVMAssetTrackReader::Links {
+    AVMAtomicProperty<std::weak_ptr<AVMAssetTrack>> track;
+    AVMAtomicProperty<std::weak_ptr<AVMAssetTrackFrameManagementDelegate>> delegate;
+    AVMAtomicProperty<MoveCompletion> moveCompletion;
+};
+
+AVMAssetTrackReader::AVMAssetTrackReader() : AVMAssetTrackReader(nullptr, nullptr) {}
+
+AVMAssetTrackReader::AVMAssetTrackReader(const std::shared_ptr<AVMAssetTrack>& track,
+                                         const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate)
+    : readQueue(SerialQueue::make("read queue")),
+      gatekeeperQueue(SerialQueue::make("gatekeeper queue")),
+      links_(std::make_unique<Links>())
+{
+    setAssetTrack(track);
+    setFrameManagementDelegate(delegate);
+}
+
+AVMAssetTrackReader::~AVMAssetTrackReader() = default;
+
+std::shared_ptr<AVMAssetTrack> AVMAssetTrackReader::assetTrack() const
+{
+    return links_->track.get().lock();
+}
+
+void AVMAssetTrackReader::setAssetTrack(const std::shared_ptr<AVMAssetTrack>& track)
+{
+    links_->track.set(track);
+}
+
+std::shared_ptr<AVMAssetTrackFrameManagementDelegate> AVMAssetTrackReader::frameManagementDelegate() const
+{
+    return links_->delegate.get().lock();
+}
+
+void AVMAssetTrackReader::setFrameManagementDelegate(
+    const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate)
+{
+    links_->delegate.set(delegate);
+}
+
+void AVMAssetTrackReader::setRepositioningReadHead(bool repositioning)
+{
+    if (repositioning) {
+        epoch_.fetch_add(1);
+    }
+    repositioning_.store(repositioning);
+    if (!repositioning && requestDeferredByMove_.exchange(false)) {
+        readNextDataSegment();
+    }
+}
+
+AVMAssetTrackReader::MoveCompletion AVMAssetTrackReader::readHeadPositioningCompletionBlock() const
+{
+    return links_->moveCompletion.get();
+}
+
+void AVMAssetTrackReader::setReadHeadPositioningCompletionBlock(MoveCompletion block)
+{
+    links_->moveCompletion.set(std::move(block));
+}
+
+void AVMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::path&, const Dictionary*,
+                                                         std::function<void()> completion)
+{
+    if (completion) {
+        completion();
+    }
+}
+
+void AVMAssetTrackReader::readNextDataSegment()
+{
+    if (segmentRequestPending_.exchange(true)) {
+        return;
+    }
+    readQueue->async([weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->runSegment();
+        }
+    });
+}
+
+void AVMAssetTrackReader::runSegment()
+{
+    // Cleared before anything is decoded: a request made from here on queues the next segment.
+    segmentRequestPending_.store(false);
+    // Marked before the flag is read, so that a move ending meanwhile sees the request.
+    requestDeferredByMove_.store(true);
+    if (repositioningReadHead()) {
+        return; // the end of the move runs it
+    }
+    requestDeferredByMove_.store(false);
+    auto delegate = frameManagementDelegate();
+    if (!delegate || !delegate->channelsHaveRoomForNextSegment()) {
+        return;
+    }
+    segmentEpoch_ = readHeadEpoch();
+    inSegment_ = true;
+    decodeNextDataSegment();
+    inSegment_ = false;
+}
+
+uint64_t AVMAssetTrackReader::deliveryEpoch() const
+{
+    if (readQueue->isCurrent() && inSegment_) {
+        return segmentEpoch_;
+    }
+    return readHeadEpoch();
+}
+
+void AVMAssetTrackReader::repositionReadHeadToTimeLocation(double, MoveCompletion completion)
+{
+    if (completion) {
+        completion(false);
+    }
+}
+
+void AVMAssetTrackReader::repositionReadHeadToFrameAtIndex(uint64_t, MoveCompletion completion)
+{
+    if (completion) {
+        completion(false);
+    }
+}
+
+void AVMAssetTrackReader::advanceReadHeadByNumberOfFrames(int64_t, MoveCompletion completion)
+{
+    if (completion) {
+        completion(false);
+    }
+}
+
+} // namespace pellix

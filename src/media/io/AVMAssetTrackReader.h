@@ -1,0 +1,117 @@
+// The decoder of one track. A reader decodes one data segment at a time on its "read queue",
+// wraps what it decodes in media frames and hands them to its frame-management delegate (the track
+// pipeline). The base decodes nothing; subclasses override the decoding hooks below.
+//
+// Guarantees of the base that every subclass inherits:
+// - readNextDataSegment only queues work, and at most one segment request is pending at a time;
+//   further requests coalesce into it.
+// - Before a segment is decoded the delegate is asked whether its channels have room, so a track
+//   with many channels fed by one reader does not overfill them.
+// - Starting a read-head move (setRepositioningReadHead(true)) opens a new seek epoch: frames of
+//   segments decoded under an earlier epoch are dropped when they reach the channel.
+#pragma once
+
+#include "media/model/AVMMediaFrame.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pellix {
+
+class AVMAssetTrack;
+class AVMAssetTrackFrameManagementDelegate;
+class Dictionary;
+class SerialQueue;
+
+class AVMAssetTrackReader : public std::enable_shared_from_this<AVMAssetTrackReader> {
+public:
+    using FrameRef = std::shared_ptr<AVMMediaFrame>;
+    using MoveCompletion = std::function<void(bool moved)>;
+
+    AVMAssetTrackReader();
+    AVMAssetTrackReader(const std::shared_ptr<AVMAssetTrack>& track,
+                        const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate);
+    virtual ~AVMAssetTrackReader();
+    AVMAssetTrackReader(const AVMAssetTrackReader&) = delete;
+    AVMAssetTrackReader& operator=(const AVMAssetTrackReader&) = delete;
+
+    // A reader of class T made with its default constructor, then given track and delegate.
+    template <class T = AVMAssetTrackReader>
+    static std::shared_ptr<T> assetTrackReaderWithAssetTrack(
+        const std::shared_ptr<AVMAssetTrack>& track,
+        const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate = nullptr)
+    {
+        auto reader = std::make_shared<T>();
+        reader->setAssetTrack(track);
+        reader->setFrameManagementDelegate(delegate);
+        return reader;
+    }
+
+    std::shared_ptr<AVMAssetTrack> assetTrack() const;
+    void setAssetTrack(const std::shared_ptr<AVMAssetTrack>& track);
+    std::shared_ptr<AVMAssetTrackFrameManagementDelegate> frameManagementDelegate() const;
+    void setFrameManagementDelegate(const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate);
+
+    // True while a read-head move is under way. Setting it true opens a new seek epoch; setting it
+    // false runs a segment request that arrived during the move.
+    bool repositioningReadHead() const { return repositioning_.load(); }
+    void setRepositioningReadHead(bool repositioning);
+    bool configured() const { return configured_.load(); }
+    void setConfigured(bool configured) { configured_.store(configured); }
+    MoveCompletion readHeadPositioningCompletionBlock() const;
+    void setReadHeadPositioningCompletionBlock(MoveCompletion block);
+
+    // Opens the source and prepares decoding, then calls the completion exactly once (when given),
+    // whatever the outcome. The base only calls the completion.
+    virtual void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const Dictionary* options,
+                                                std::function<void()> completion);
+    virtual void addOutputForEachAssetTrackChannel() {}
+    // Decodes the next segment synchronously and returns its frames without delivering them.
+    virtual std::vector<FrameRef> nextDecodedAndTransformedFrames() { return {}; }
+    virtual std::vector<FrameRef> nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(uint64_t) { return {}; }
+    virtual void bypassNumberOfFrames(uint64_t) {}
+
+    // Queues the decoding of the next segment on the read queue and returns at once. A request
+    // made while one is pending joins it. Overriders must call this base implementation.
+    virtual void readNextDataSegment();
+
+    // Moves of the read head; the base cannot move and answers false at once.
+    virtual void repositionReadHeadToTimeLocation(double seconds, MoveCompletion completion);
+    virtual void repositionReadHeadToFrameAtIndex(uint64_t frameIndex, MoveCompletion completion);
+    virtual void advanceReadHeadByNumberOfFrames(int64_t frames, MoveCompletion completion);
+
+    // The current seek epoch.
+    uint64_t readHeadEpoch() const { return epoch_.load(); }
+    // The epoch the frames being handed over belong to: on the read queue, during a segment, the
+    // epoch the segment started under; elsewhere the current one.
+    uint64_t deliveryEpoch() const;
+
+protected:
+    // Runs on the read queue for each granted request: decode one segment and hand each frame to
+    // the delegate (enqueueFrame for channel 0, enqueueFrameIntoChannelAtIndex for the others).
+    // Not called while the read head moves, nor when the delegate is gone or has no room.
+    virtual void decodeNextDataSegment() {}
+
+    std::shared_ptr<SerialQueue> readQueue;
+    std::shared_ptr<SerialQueue> gatekeeperQueue;
+
+private:
+    void runSegment();
+
+    struct Links;
+    std::unique_ptr<Links> links_;
+    std::atomic<bool> repositioning_{false};
+    std::atomic<bool> configured_{false};
+    std::atomic<bool> segmentRequestPending_{false};
+    std::atomic<bool> requestDeferredByMove_{false};
+    std::atomic<uint64_t> epoch_{0};
+    // Touched on the read queue only.
+    bool inSegment_ = false;
+    uint64_t segmentEpoch_ = 0;
+};
+
+} // namespace pellix

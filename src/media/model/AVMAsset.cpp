@@ -1,0 +1,32 @@
+#include "media/model/AVMAsset.h"
+
+#include "media/model/AVMAssetTrack.h"
+#include "media/model/AVMNextFreeId.h"
+
+namespace pellix {
+
+std::set<int> AVMAsset::currentTrackIds() const
+{
+    std::set<int> ids;
+    for (const auto& track : tracks()) {
+        ids.insert(track->trackId());
+    }
+    return ids;
+}
+
+int AVMAsset::uniqueTrackIdFromPreferredTrackId(int preferredTrackId) const
+{
+    const std::set<int> used = currentTrackIds();
+    return AVMNextFreeId(preferredTrackId, [&used](int id) { return used.count(id) > 0; });
+}
+
+void AVMAsset::updateUniversalTimeRange()
+{
+    AVMSecondsPerClockTicks common = naturalTimeRange().timeBase;
+    for (const auto& track : tracks()) {
+        common = AVMTimeBaseMakeSmallestCommonTimeBase(common, track->naturalTimeRange().timeBase);
+    }
+    setUniversalTimeRange(AVMTimeRangeScaledToTimeBase(naturalTimeRange(), common));
+}
+
+} // namespace pellix

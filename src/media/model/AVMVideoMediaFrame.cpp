@@ -1,0 +1,21 @@
+#include "media/model/AVMVideoMediaFrame.h"
+
+#include "media/time/AVMMediaType.h"
+
+namespace pellix {
+
+std::shared_ptr<AVMVideoMediaFrame> AVMVideoMediaFrame::videoMediaFrameWithImage(std::shared_ptr<AVMImage> image,
+                                                                                  AVMTimeRange range)
+{
+    auto frame = AVMPlayableMediaObject::mediaObjectWithTimeRange<AVMVideoMediaFrame>(range);
+    frame->setMediaType(AVMMediaTypeVideo);
+    frame->setCoreVideoCapableImage(std::move(image));
+    return frame;
+}
+
+std::shared_ptr<AVMVideoMediaFrame> AVMVideoMediaFrame::mediaObjectWithTimeRange(AVMTimeRange range)
+{
+    return videoMediaFrameWithImage(nullptr, range);
+}
+
+} // namespace pellix

@@ -1,0 +1,32 @@
+// A decoded picture: a media frame holding the image the presentation side draws.
+#pragma once
+
+#include "media/model/AVMMediaFrame.h"
+
+#include <memory>
+
+namespace pellix {
+
+class AVMImage;
+
+class AVMVideoMediaFrame : public AVMMediaFrame {
+public:
+    // Media type video, the image held, not interlaced.
+    static std::shared_ptr<AVMVideoMediaFrame> videoMediaFrameWithImage(std::shared_ptr<AVMImage> image,
+                                                                         AVMTimeRange range);
+    // A video frame without an image.
+    static std::shared_ptr<AVMVideoMediaFrame> mediaObjectWithTimeRange(AVMTimeRange range);
+
+    std::shared_ptr<AVMImage> coreVideoCapableImage() const { return image_.get(); }
+    void setCoreVideoCapableImage(std::shared_ptr<AVMImage> image) { image_.set(std::move(image)); }
+    bool interlacedFrame() const { return interlaced_.load(); }
+    void setInterlacedFrame(bool interlaced) { interlaced_.store(interlaced); }
+
+    const void* framePayload() const override { return image_.get().get(); }
+
+private:
+    AVMAtomicProperty<std::shared_ptr<AVMImage>> image_;
+    std::atomic<bool> interlaced_{false};
+};
+
+} // namespace pellix

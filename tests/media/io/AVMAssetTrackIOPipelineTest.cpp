@@ -1,0 +1,193 @@
+#include "media/io/AVMAssetTrackIOPipeline.h"
+#include "media/io/IoTestSupport.h"
+#include "media/model/AVMMutableComposition.h"
+#include "media/model/AVMMutableCompositionTrack.h"
+
+#include <gtest/gtest.h>
+
+using namespace pellix;
+using test::videoFrameAt;
+
+namespace {
+
+using FrameRef = std::shared_ptr<AVMMediaFrame>;
+
+// A video track with channel 0 and a pipeline whose reader only counts requests.
+struct CountingFixture {
+    std::shared_ptr<AVMMutableComposition> composition = AVMMutableComposition::mutableCompositionWithTimeRange({});
+    std::shared_ptr<AVMMutableCompositionTrack> track =
+        composition->addMutableTrackOfMediaType(AVMMediaTypeVideo, {}, 1);
+    std::shared_ptr<test::CountingPipeline> pipeline =
+        AVMAssetTrackIOPipeline::trackPipelineForAssetTrack<test::CountingPipeline>(track);
+    std::shared_ptr<AVMAssetTrackChannel> channel = track->channelWithId(0);
+
+    int requests() const { return std::static_pointer_cast<test::CountingReader>(pipeline->trackReader())->requests; }
+
+    uint64_t enqueue(const FrameRef& frame, uint64_t index = 0)
+    {
+        using Report = std::pair<uint64_t, FrameRef>;
+        return test::await<Report>([&](std::function<void(Report)> done) {
+                   pipeline->enqueueFrameIntoChannelAtIndex(frame, index,
+                                                            [done](uint64_t n, FrameRef f) { done({n, f}); });
+               }).first;
+    }
+};
+
+} // namespace
+
+TEST(AVMAssetTrackIOPipeline, BuiltForATrackWithItsPreferredReader)
+{
+    CountingFixture f;
+    EXPECT_EQ(f.pipeline->assetTrack(), f.track);
+    auto reader = f.pipeline->trackReader();
+    ASSERT_NE(std::dynamic_pointer_cast<test::CountingReader>(reader), nullptr);
+    EXPECT_EQ(reader->assetTrack(), f.track);
+    EXPECT_EQ(reader->frameManagementDelegate(), f.pipeline);
+    EXPECT_EQ(f.pipeline->channelMediaFrameLimit(), kAVMNotFound);
+    EXPECT_EQ(f.pipeline->mediaFramesNeededForSmoothPlayback(), 0u);
+
+    EXPECT_EQ(f.pipeline->trackChannelAtIndex(0), f.channel);
+    EXPECT_EQ(f.pipeline->trackChannelAtIndex(1), nullptr);
+    EXPECT_EQ(f.pipeline->trackChannelAtIndex(UINT64_MAX), nullptr);
+    EXPECT_EQ(f.pipeline->indexOfTrackChannel(f.channel), 0u);
+    CountingFixture other;
+    EXPECT_EQ(f.pipeline->indexOfTrackChannel(other.channel), kAVMNotFound);
+
+    auto plain = std::make_shared<AVMAssetTrackIOPipeline>();
+    auto unconfigured = plain->unconfiguredTrackReaderForMediaType(AVMMediaTypeAudio, f.track, plain);
+    EXPECT_EQ(unconfigured->assetTrack(), f.track);
+    EXPECT_EQ(unconfigured->frameManagementDelegate(), plain);
+}
+
+TEST(AVMAssetTrackIOPipeline, InsertionsReadMoreWhileBelowTheLimit)
+{
+    struct Case {
+        uint64_t limit;
+        std::vector<uint64_t> counts;
+        int requests;
+    } cases[] = {
+        {kAVMNotFound, {1, 2, 3}, 3},
+        {3, {1, 2, 3}, 2},
+        {0, {1, 2}, 0},
+    };
+    for (const auto& c : cases) {
+        CountingFixture f;
+        f.pipeline->updateChannelMediaFrameLimit(c.limit);
+        std::vector<uint64_t> counts;
+        for (size_t i = 0; i < c.counts.size(); ++i) {
+            counts.push_back(f.enqueue(videoFrameAt(i * 600)));
+        }
+        EXPECT_EQ(counts, c.counts) << c.limit;
+        EXPECT_EQ(f.requests(), c.requests) << c.limit;
+    }
+
+    CountingFixture f;
+    f.pipeline->updateChannelMediaFrameLimit(2);
+    uint64_t count = 0;
+    f.pipeline->simpleEnqueueFrame(videoFrameAt(0), 0, &count);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(f.requests(), 1);
+    f.pipeline->simpleEnqueueFrame(videoFrameAt(600), 0, &count);
+    EXPECT_EQ(f.requests(), 1);
+    f.pipeline->enqueueFrame(videoFrameAt(1200));
+    test::drain(*f.channel);
+    EXPECT_EQ(f.channel->channelFrameCount(), 3u);
+    EXPECT_EQ(f.requests(), 1);
+}
+
+TEST(AVMAssetTrackIOPipeline, RemovalsReadMoreOnlyWhenAsked)
+{
+    enum Form { Simple, Asynchronous, AsynchronousWithoutFlag };
+    struct Case {
+        Form form;
+        bool readNextFrame;
+        int requests;
+    } cases[] = {
+        {Simple, true, 1},       {Simple, false, 0},           {Asynchronous, true, 1},
+        {Asynchronous, false, 0}, {AsynchronousWithoutFlag, false, 0},
+    };
+    for (const auto& c : cases) {
+        CountingFixture f;
+        f.pipeline->updateChannelMediaFrameLimit(2);
+        auto first = videoFrameAt(0);
+        f.enqueue(first);
+        f.enqueue(videoFrameAt(600)); // full: 1 request so far
+        const int before = f.requests();
+        uint64_t count = 0;
+        switch (c.form) {
+        case Simple:
+            f.pipeline->simpleDequeueFrame(first, 0, &count, c.readNextFrame);
+            EXPECT_EQ(count, 1u);
+            break;
+        case Asynchronous:
+            f.pipeline->asynchronuslyDequeueFrame(first, 0, c.readNextFrame);
+            break;
+        case AsynchronousWithoutFlag:
+            f.pipeline->asynchronuslyDequeueFrame(first, 0);
+            break;
+        }
+        test::drain(*f.channel);
+        EXPECT_EQ(f.channel->channelFrameCount(), 1u);
+        EXPECT_EQ(f.requests() - before, c.requests) << c.form << c.readNextFrame;
+    }
+}
+
+TEST(AVMAssetTrackIOPipeline, MissingChannelsAreAnsweredWithoutReading)
+{
+    CountingFixture f;
+    using Report = std::pair<uint64_t, FrameRef>;
+    auto report = test::await<Report>([&](std::function<void(Report)> done) {
+        f.pipeline->enqueueFrameIntoChannelAtIndex(videoFrameAt(0), 9, [done](uint64_t n, FrameRef fr) { done({n, fr}); });
+    });
+    EXPECT_EQ(report, Report(0, nullptr));
+
+    uint64_t count = 0;
+    f.pipeline->simpleEnqueueFrame(videoFrameAt(0), 9, &count);
+    EXPECT_EQ(count, kAVMNotFound);
+    count = 0;
+    f.pipeline->simpleDequeueFrame(videoFrameAt(0), 9, &count, true);
+    EXPECT_EQ(count, kAVMNotFound);
+
+    bool called = false;
+    f.pipeline->asynchronuslyDequeueAllFramesFromChannelAtIndex(9, true, [&] { called = true; });
+    f.pipeline->asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(9, true, [&] { called = true; });
+    f.pipeline->asynchronuslyDequeueFrame(videoFrameAt(0), 9, true);
+    test::drain(*f.channel);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(f.requests(), 0);
+}
+
+TEST(AVMAssetTrackIOPipeline, EmptyingAChannelReadsFromTheStart)
+{
+    CountingFixture f;
+    f.pipeline->updateChannelMediaFrameLimit(2);
+    f.enqueue(videoFrameAt(0));
+    f.enqueue(videoFrameAt(600));
+    int before = f.requests();
+
+    // Placeholders: the request goes out at once even though the channel is full.
+    test::await<bool>([&](std::function<void(bool)> done) {
+        f.pipeline->asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(0, true, [done] { done(true); });
+    });
+    EXPECT_EQ(f.requests() - before, 1);
+    EXPECT_EQ(f.channel->channelFrameCount(), 2u);
+    EXPECT_EQ(f.channel->totalEnqueuedMediaFrames(), 0u);
+
+    // Removal of everything: the count is 0, so it reads; the completion comes after the request.
+    before = f.requests();
+    int requestsAtCompletion = -1;
+    test::await<bool>([&](std::function<void(bool)> done) {
+        f.pipeline->asynchronuslyDequeueAllFramesFromChannelAtIndex(0, true, [&, done] {
+            requestsAtCompletion = f.requests();
+            done(true);
+        });
+    });
+    EXPECT_EQ(requestsAtCompletion - before, 1);
+    EXPECT_EQ(f.channel->channelFrameCount(), 0u);
+
+    before = f.requests();
+    test::await<bool>([&](std::function<void(bool)> done) {
+        f.pipeline->asynchronuslyDequeueAllFramesFromChannelAtIndex(0, false, [done] { done(true); });
+    });
+    EXPECT_EQ(f.requests(), before);
+}
