@@ -1,0 +1,20 @@
+// CinemaDNG frame folders (".dng" frames) with their external audio files.
+#pragma once
+
+#include "formats/digital/HDFRawImageSequenceUtility.h"
+#include "formats/HDFExternalAudioUtility.h"
+
+#include <memory>
+#include <vector>
+
+namespace pellix {
+
+class HDFAdobeCinemaDNGUtility : public HDFRawImageSequenceUtility, public HDFExternalAudioUtility {
+public:
+    HDFAdobeCinemaDNGUtility();
+    std::vector<HDFURL> associatedExternalAudioURLsForVideoFileAtURL(const HDFURL& url) const override;
+
+    static std::shared_ptr<HDFAdobeCinemaDNGUtility> sharedInstance();
+};
+
+} // namespace pellix
