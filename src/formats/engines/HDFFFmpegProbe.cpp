@@ -13,7 +13,9 @@ HDFFFmpegProbe::HDFFFmpegProbe(const std::filesystem::path& path, bool findStrea
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
         return; // FFmpeg frees the context of a failed open
     FFMFormatContextPtr context(raw);
-    if (findStreamInfo && avformat_find_stream_info(context.get(), nullptr) < 0)
+    // Containers without a header (program streams) reveal their streams only in packets.
+    const bool streamsInPacketsOnly = (context->ctx_flags & AVFMTCTX_NOHEADER) != 0;
+    if ((findStreamInfo || streamsInPacketsOnly) && avformat_find_stream_info(context.get(), nullptr) < 0)
         return;
     context_ = std::move(context);
 }

@@ -11,9 +11,12 @@ namespace pellix {
 
 class HDFFFmpegProbe {
 public:
-    // Opens the file with no forced format and no options; with findStreamInfo also runs the
-    // stream-information pass. ok() is false when either fails.
+    // Opens the file with no forced format and no options; with findStreamInfo, or for a
+    // container whose streams only its packets reveal, also runs the stream-information pass.
+    // ok() is false when either fails.
     HDFFFmpegProbe(const std::filesystem::path& path, bool findStreamInfo);
+    // Over a context opened (or made) elsewhere.
+    explicit HDFFFmpegProbe(FFMFormatContextPtr context) : context_(std::move(context)) {}
 
     bool ok() const { return context_ != nullptr; }
     AVFormatContext* context() const { return context_.get(); }
