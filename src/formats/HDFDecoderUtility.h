@@ -1,5 +1,5 @@
 // What a utility that decodes whole files or folders itself answers: posters, track tests and
-// per-track decoding information.
+// per-track decoding information. The defaults are those of an item the decoder cannot read.
 #pragma once
 
 #include "base/Dictionary.h"
@@ -27,14 +27,15 @@ public:
     {
         asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(url, uint64_t(INT64_MAX), std::move(handler));
     }
+    // The handler gets null.
     virtual void asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(const HDFURL& url,
                                                                                   uint64_t maximumImageWidth,
-                                                                                  HDFPosterHandler handler) const = 0;
-    virtual bool fileAtURLHasVideoTrack(const HDFURL& url) const = 0;
-    virtual bool fileAtURLHasAudioTrack(const HDFURL& url) const = 0;
+                                                                                  HDFPosterHandler handler) const;
+    virtual bool fileAtURLHasVideoTrack(const HDFURL& url) const;
+    virtual bool fileAtURLHasAudioTrack(const HDFURL& url) const;
     // Empty when the item cannot be opened.
     virtual std::optional<HDFTrackDecodingInformation> trackDecodingInformationForMediaVolumeAtURL(
-        const HDFURL& url) const = 0;
+        const HDFURL& url) const;
 };
 
 } // namespace pellix

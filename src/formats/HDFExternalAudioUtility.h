@@ -1,4 +1,4 @@
-// What a utility whose clips keep their audio in separate files answers: those files.
+// What a utility whose clips keep their audio in separate files answers: those files (none by default).
 #pragma once
 
 #include "formats/HDFUtility.h"
@@ -11,7 +11,7 @@ class HDFExternalAudioUtility {
 public:
     virtual ~HDFExternalAudioUtility() = default;
 
-    virtual std::vector<HDFURL> associatedExternalAudioURLsForVideoFileAtURL(const HDFURL& url) const = 0;
+    virtual std::vector<HDFURL> associatedExternalAudioURLsForVideoFileAtURL(const HDFURL& url) const;
 };
 
 } // namespace pellix

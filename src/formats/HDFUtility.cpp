@@ -118,11 +118,18 @@ void HDFUtility::loadMetadataValuesAsynchronuslyForFileAtURLKeysToLoad(const HDF
                                                                        std::vector<std::string> keys,
                                                                        HDFMetadataHandler handler) const
 {
-    auto self = std::const_pointer_cast<HDFUtility>(shared_from_this());
-    GlobalQueue::shared().async([self, url, keys = std::move(keys), handler = std::move(handler)] {
-        Dictionary metadata = self->metadataDictionaryForFileAtURL(url, keys);
-        if (handler)
+    if (!handler)
+        return;
+    auto self = std::const_pointer_cast<HDFUtility>(weak_from_this().lock());
+    if (!self) {
+        // Not shared, so it may be gone before a queued task runs: read now, answer on the queue.
+        GlobalQueue::shared().async([metadata = metadataDictionaryForFileAtURL(url, keys), handler]() mutable {
             handler(std::move(metadata));
+        });
+        return;
+    }
+    GlobalQueue::shared().async([self, url, keys = std::move(keys), handler = std::move(handler)] {
+        handler(self->metadataDictionaryForFileAtURL(url, keys));
     });
 }
 

@@ -160,6 +160,22 @@ TEST(HDFFFmpegProbe, DurationFallsBackToTheFileThenToUnknown)
     EXPECT_FALSE(probe.durationInSecondsOfStream(stream));
 }
 
+TEST(HDFFFmpegUtility, MetadataIsLoadedOnTheGlobalQueue)
+{
+    const auto mp4 = test::fixture(Fixture::MP4);
+    if (mp4.empty())
+        GTEST_SKIP();
+    for (const bool shared : {true, false}) {
+        std::promise<Dictionary> promise;
+        auto future = promise.get_future();
+        const auto handler = [&promise](Dictionary metadata) { promise.set_value(std::move(metadata)); };
+        HDFFFmpegUtility local;
+        (shared ? *HDFFFmpegUtility::sharedInstance() : local).loadMetadataValuesAsynchronuslyForFileAtURL(mp4, handler);
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(future.get().string(kHDFMediaMetadataMediaFormat), "Playable Video") << shared;
+    }
+}
+
 TEST(HDFFFmpegUtility, PosterIsTheFirstFrameOrNothing)
 {
     const auto mp4 = test::fixture(Fixture::MP4);

@@ -13,26 +13,4 @@ std::shared_ptr<HDFRawImageSequenceUtility> HDFRawImageSequenceUtility::sharedIn
     return hdfSharedInstance<HDFRawImageSequenceUtility>();
 }
 
-void HDFRawImageSequenceUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(const HDFURL&, uint64_t,
-    HDFPosterHandler handler) const
-{
-    if (handler)
-        handler(nullptr);
-}
-
-bool HDFRawImageSequenceUtility::fileAtURLHasVideoTrack(const HDFURL&) const
-{
-    return false;
-}
-
-bool HDFRawImageSequenceUtility::fileAtURLHasAudioTrack(const HDFURL&) const
-{
-    return false;
-}
-
-std::optional<HDFTrackDecodingInformation> HDFRawImageSequenceUtility::trackDecodingInformationForMediaVolumeAtURL(const HDFURL&) const
-{
-    return std::nullopt;
-}
-
 } // namespace pellix

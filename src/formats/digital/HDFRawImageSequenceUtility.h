@@ -5,21 +5,13 @@
 #include "formats/HDFUtility.h"
 #include "formats/HDFDecoderUtility.h"
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 
 namespace pellix {
 
 class HDFRawImageSequenceUtility : public HDFUtility, public HDFDecoderUtility {
 public:
     HDFRawImageSequenceUtility();
-    void asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(const HDFURL& url, uint64_t maximumImageWidth,
-                                                                          HDFPosterHandler handler) const override;
-    bool fileAtURLHasVideoTrack(const HDFURL& url) const override;
-    bool fileAtURLHasAudioTrack(const HDFURL& url) const override;
-    std::optional<HDFTrackDecodingInformation> trackDecodingInformationForMediaVolumeAtURL(
-        const HDFURL& url) const override;
 
     static std::shared_ptr<HDFRawImageSequenceUtility> sharedInstance();
 };

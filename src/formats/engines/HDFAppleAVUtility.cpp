@@ -30,22 +30,6 @@ Dictionary HDFAppleAVUtility::defaultVideoReaderOutputSettings()
     return settings;
 }
 
-bool HDFAppleAVUtility::fileAtURLHasVideoTrack(const HDFURL&) const
-{
-    return false;
-}
-
-bool HDFAppleAVUtility::fileAtURLHasAudioTrack(const HDFURL&) const
-{
-    return false;
-}
-
-std::optional<HDFTrackDecodingInformation> HDFAppleAVUtility::trackDecodingInformationForMediaVolumeAtURL(
-    const HDFURL&) const
-{
-    return std::nullopt;
-}
-
 void HDFAppleAVUtility::determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url, HDFNodeTypeHandler handler) const
 {
     discoverFormatNodeTypeOfItemAtURL(url, std::move(handler));

@@ -14,10 +14,6 @@ class HDFAppleAVUtility : public HDFPlaybackEngineUtility, public HDFDecoderUtil
 public:
     HDFAppleAVUtility();
 
-    bool fileAtURLHasVideoTrack(const HDFURL& url) const override;
-    bool fileAtURLHasAudioTrack(const HDFURL& url) const override;
-    std::optional<HDFTrackDecodingInformation> trackDecodingInformationForMediaVolumeAtURL(
-        const HDFURL& url) const override;
     void determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url, HDFNodeTypeHandler handler) const override;
     HDFNodeType nodeTypeOfFileAtURL(const HDFURL& url) const override;
     void discoverFormatNodeTypeOfItemAtURL(const HDFURL& url, HDFNodeTypeHandler handler) const override;

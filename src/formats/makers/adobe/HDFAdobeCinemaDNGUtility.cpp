@@ -13,9 +13,4 @@ std::shared_ptr<HDFAdobeCinemaDNGUtility> HDFAdobeCinemaDNGUtility::sharedInstan
     return hdfSharedInstance<HDFAdobeCinemaDNGUtility>();
 }
 
-std::vector<HDFURL> HDFAdobeCinemaDNGUtility::associatedExternalAudioURLsForVideoFileAtURL(const HDFURL&) const
-{
-    return {};
-}
-
 } // namespace pellix

@@ -5,14 +5,12 @@
 #include "formats/HDFExternalAudioUtility.h"
 
 #include <memory>
-#include <vector>
 
 namespace pellix {
 
 class HDFAdobeCinemaDNGUtility : public HDFRawImageSequenceUtility, public HDFExternalAudioUtility {
 public:
     HDFAdobeCinemaDNGUtility();
-    std::vector<HDFURL> associatedExternalAudioURLsForVideoFileAtURL(const HDFURL& url) const override;
 
     static std::shared_ptr<HDFAdobeCinemaDNGUtility> sharedInstance();
 };

@@ -13,9 +13,4 @@ std::shared_ptr<HDFARRIRawUtility> HDFARRIRawUtility::sharedInstance()
     return hdfSharedInstance<HDFARRIRawUtility>();
 }
 
-std::vector<HDFURL> HDFARRIRawUtility::associatedExternalAudioURLsForVideoFileAtURL(const HDFURL&) const
-{
-    return {};
-}
-
 } // namespace pellix

@@ -5,15 +5,12 @@
 #include "formats/HDFExternalAudioUtility.h"
 
 #include <memory>
-#include <vector>
 
 namespace pellix {
 
 class HDFARRIRawUtility : public HDFRawImageSequenceUtility, public HDFExternalAudioUtility {
 public:
     HDFARRIRawUtility();
-    std::vector<HDFURL> associatedExternalAudioURLsForVideoFileAtURL(const HDFURL& url) const override;
-
     static std::shared_ptr<HDFARRIRawUtility> sharedInstance();
 };
 

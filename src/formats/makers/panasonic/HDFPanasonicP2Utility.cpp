@@ -13,9 +13,4 @@ std::shared_ptr<HDFPanasonicP2Utility> HDFPanasonicP2Utility::sharedInstance()
     return hdfSharedInstance<HDFPanasonicP2Utility>();
 }
 
-std::vector<HDFURL> HDFPanasonicP2Utility::associatedExternalAudioURLsForVideoFileAtURL(const HDFURL&) const
-{
-    return {};
-}
-
 } // namespace pellix

@@ -5,14 +5,12 @@
 #include "formats/HDFExternalAudioUtility.h"
 
 #include <memory>
-#include <vector>
 
 namespace pellix {
 
 class HDFPanasonicP2Utility : public HDFUtility, public HDFExternalAudioUtility {
 public:
     HDFPanasonicP2Utility();
-    std::vector<HDFURL> associatedExternalAudioURLsForVideoFileAtURL(const HDFURL& url) const override;
 
     static std::shared_ptr<HDFPanasonicP2Utility> sharedInstance();
 };
