@@ -6,6 +6,7 @@
 #include "media/model/AVMAssetTrack.h"
 #include "readers/ffmpeg/FFMBase.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -171,6 +172,26 @@ void FFMAssetTrackReader::moveReadHead(int64_t targetTicks, int64_t wantedPositi
     });
 }
 
+bool FFMAssetTrackReader::seekFurtherBack()
+{
+    if (landingRetries_ >= kMaximumLandingRetries) {
+        return false;
+    }
+    // Demuxers that search by decode time may land after the wanted picture's key frame, or on
+    // pictures the decoder cannot start from: go back 1, 2, 4 s, then to well before the start.
+    const AVStream* stream = readerStream();
+    const int64_t start = streamStartTicks();
+    int64_t target = lastSeekTarget_ - av_rescale_q(int64_t(1) << landingRetries_, AVRational{1, 1}, stream->time_base);
+    ++landingRetries_;
+    if (target < start || landingRetries_ == kMaximumLandingRetries) {
+        target = start - av_rescale_q(10, AVRational{1, 1}, stream->time_base);
+        landingRetries_ = kMaximumLandingRetries;
+    }
+    seekStream(target);
+    awaitingLanding_ = true;
+    return true;
+}
+
 bool FFMAssetTrackReader::filterFramesAfterMove(std::vector<FrameRef>& frames)
 {
     if (!wantedPosition_ || frames.empty()) {
@@ -180,19 +201,7 @@ bool FFMAssetTrackReader::filterFramesAfterMove(std::vector<FrameRef>& frames)
     if (awaitingLanding_) {
         awaitingLanding_ = false;
         const int64_t first = positionOfFrame(*frames.front()).first;
-        if (first > wanted && landingRetries_ < kMaximumLandingRetries) {
-            // The demuxer landed after the wanted frame: seek further back and decode forward again.
-            const AVStream* stream = readerStream();
-            const int64_t start = streamStartTicks();
-            int64_t target = lastSeekTarget_ - av_rescale_q(int64_t(1) << landingRetries_, AVRational{1, 1},
-                                                            stream->time_base);
-            ++landingRetries_;
-            if (target <= start) {
-                target = start;
-                landingRetries_ = kMaximumLandingRetries;
-            }
-            seekStream(target);
-            awaitingLanding_ = true;
+        if (first > wanted && seekFurtherBack()) {
             frames.clear();
             return false;
         }
@@ -233,6 +242,9 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
             // Drain the decoder: the pictures it still holds are the last of the stream.
             endOfFile_ = true;
             frames = transformer->transformedMediaFramesFromAVPacket(nullptr, stream, timeBase);
+            if (frames.empty() && awaitingLanding_ && wantedPosition_ > 0 && seekFurtherBack()) {
+                continue; // nothing decodable after the landing point
+            }
             if (!filterFramesAfterMove(frames)) {
                 return readFrames(frames, timeBase, interruptible); // the seek was redone
             }
@@ -271,11 +283,15 @@ void FFMAssetTrackReader::deliverFrames(const std::vector<FrameRef>& frames)
     if (!delegate) {
         return;
     }
+    // Audio lists hold one frame per channel for each decoded block; video lists one per picture.
+    auto transformer = mediaTransformer();
+    const uint64_t channels = transformer ? std::max<uint64_t>(transformer->channelCountPerDecodedFrame(), 1) : 1;
     for (size_t k = 0; k < frames.size(); ++k) {
-        if (k == 0) {
+        const uint64_t channel = k % channels;
+        if (channel == 0) {
             delegate->enqueueFrame(frames[k]);
         } else {
-            delegate->enqueueFrameIntoChannelAtIndex(frames[k], k, nullptr);
+            delegate->enqueueFrameIntoChannelAtIndex(frames[k], channel, nullptr);
         }
     }
 }

@@ -88,6 +88,8 @@ private:
     // Drops frames before the wanted position; false when the seek landed too late and was redone.
     bool filterFramesAfterMove(std::vector<FrameRef>& frames);
     bool seekStream(int64_t targetTicks);
+    // Seeks earlier after a landing past the wanted position; false once the retries are used up.
+    bool seekFurtherBack();
     void deliverFrames(const std::vector<FrameRef>& frames);
     AVMSecondsPerClockTicks readerTimeBase(const std::shared_ptr<AVMAssetTrack>& track) const;
     void closeSource();
