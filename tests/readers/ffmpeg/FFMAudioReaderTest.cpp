@@ -109,18 +109,11 @@ TEST_P(FFMAudioSeeking, FirstBlockAfterAMoveHoldsTheTime)
     PELLIX_REQUIRE_CLIP(clip, GetParam());
     auto setup = test::makeReader(clip, AVMMediaTypeAudio);
     ASSERT_NE(setup.reader, nullptr);
-    setup.delegate->readOn = false;
     for (double seconds : {1.5, 0.25, 0.0, 1.0}) {
         SCOPED_TRACE(seconds);
-        std::promise<bool> moved;
-        setup.reader->repositionReadHeadToTimeLocation(seconds, [&](bool ok) { moved.set_value(ok); });
-        auto result = moved.get_future();
-        ASSERT_EQ(result.wait_for(test::kReadTimeout), std::future_status::ready);
-        ASSERT_TRUE(result.get());
-        setup.delegate->reset();
-        setup.reader->readNextDataSegment();
-        ASSERT_TRUE(setup.delegate->waitForDeliveries(1));
-        const auto first = setup.delegate->frames().front();
+        const auto first = test::firstFrameAfterMove(
+            setup, [&](auto done) { setup.reader->repositionReadHeadToTimeLocation(seconds, done); });
+        ASSERT_NE(first, nullptr);
         EXPECT_LE(first->naturalInTime(), seconds + 1e-9);
         EXPECT_GT(first->naturalOutTime(), seconds);
     }

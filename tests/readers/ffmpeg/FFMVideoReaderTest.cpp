@@ -69,18 +69,11 @@ TEST_P(FFMVideoSeeking, FirstFrameAfterAMoveIsTheWantedOne)
     PELLIX_REQUIRE_CLIP(clip, GetParam());
     auto setup = test::makeReader(clip, AVMMediaTypeVideo);
     ASSERT_NE(setup.reader, nullptr);
-    setup.delegate->readOn = false;
     for (uint64_t wanted : {37u, 13u, 0u, 1u, 49u, 24u}) {
         SCOPED_TRACE(wanted);
-        std::promise<bool> moved;
-        setup.reader->repositionReadHeadToFrameAtIndex(wanted, [&](bool ok) { moved.set_value(ok); });
-        auto result = moved.get_future();
-        ASSERT_EQ(result.wait_for(test::kReadTimeout), std::future_status::ready);
-        ASSERT_TRUE(result.get());
-        setup.delegate->reset();
-        setup.reader->readNextDataSegment();
-        ASSERT_TRUE(setup.delegate->waitForDeliveries(1));
-        const auto first = setup.delegate->frames().front();
+        const auto first = test::firstFrameAfterMove(
+            setup, [&](auto done) { setup.reader->repositionReadHeadToFrameAtIndex(wanted, done); });
+        ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->naturalTimeRange().start, wanted);
         EXPECT_EQ(test::frameNumberForLuma(test::centreLuma(*first)), int(wanted));
     }
@@ -116,10 +109,13 @@ std::vector<uint8_t> centrePixel(const AVMMediaFrame& frame)
     return {p[0], p[1], p[2], p[3]};
 }
 
-// With a colour transformer, pictures come out as 32-bit ARGB and corrected by it.
-TEST(FFMVideoColour, TransformerGivesCorrectedARGB)
+class FFMVideoColour : public ::testing::TestWithParam<FixtureClip> {};
+
+// With a colour transformer, pictures come out as 32-bit ARGB corrected by it, whether the
+// decoder's format is in the format table (ProRes) or goes through libswscale (10-bit 4:2:0).
+TEST_P(FFMVideoColour, TransformerGivesCorrectedARGB)
 {
-    PELLIX_REQUIRE_CLIP(clip, FixtureClip::Hevc10BitMp4); // also through the libswscale route
+    PELLIX_REQUIRE_CLIP(clip, GetParam());
     std::vector<std::vector<uint8_t>> pixels;
     for (bool invert : {false, true}) {
         Dictionary options;
@@ -132,29 +128,16 @@ TEST(FFMVideoColour, TransformerGivesCorrectedARGB)
         EXPECT_EQ(image->pixelFormat(), kAVMFourCC_32ARGB);
         pixels.push_back(centrePixel(*frames[20]));
     }
+    // Frame 20 has luma 60 in 8-bit terms: grey 51 in full-range RGB.
     const int grey = pixels[0][1];
-    EXPECT_GT(grey, 40); // frame 20: a mid grey
+    EXPECT_NEAR(grey, 51, 4);
     for (int byte = 1; byte < 4; ++byte) {
         EXPECT_EQ(pixels[0][byte], grey);
         EXPECT_NEAR(pixels[1][byte], 255 - grey, 1);
     }
 }
 
-TEST(FFMVideoColour, TableFormatsGoThroughTheConverter)
-{
-    PELLIX_REQUIRE_CLIP(clip, FixtureClip::ProResMov);
-    Dictionary options;
-    options.set(kAVMColorTransformerKey, std::shared_ptr<Object>(lookUpTable(true)));
-    auto setup = test::makeReader(clip, AVMMediaTypeVideo, &options);
-    ASSERT_TRUE(test::readToEnd(setup));
-    const auto frames = setup.delegate->frames();
-    ASSERT_EQ(frames.size(), 25u);
-    // Frame 20 is a mid grey (luma 60): inverted, a light grey, the same in all three channels.
-    const auto pixel = centrePixel(*frames[20]);
-    EXPECT_EQ(pixel[1], pixel[2]);
-    EXPECT_EQ(pixel[2], pixel[3]);
-    EXPECT_NEAR(pixel[1], 255 - 51, 3);
-}
+INSTANTIATE_TEST_SUITE_P(Clips, FFMVideoColour, ::testing::Values(FixtureClip::Hevc10BitMp4, FixtureClip::ProResMov));
 
 // Only the reader's own stream is demuxed: the eight audio streams are discarded.
 TEST(FFMVideoReader, OtherStreamsAreDiscardedAtTheDemuxer)

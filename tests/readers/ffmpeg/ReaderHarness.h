@@ -18,6 +18,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -164,6 +166,26 @@ inline bool readToEnd(ReaderSetup& setup)
 {
     setup.reader->readNextDataSegment();
     return setup.delegate->waitForEnd();
+}
+
+// Moves the read head with move (given the completion to call), then reads one segment and
+// answers the first frame it delivers; null when the move failed or nothing came in time.
+inline AVMAssetTrackReader::FrameRef firstFrameAfterMove(
+    ReaderSetup& setup, const std::function<void(AVMAssetTrackReader::MoveCompletion)>& move)
+{
+    auto moved = std::make_shared<std::promise<bool>>();
+    auto result = moved->get_future();
+    setup.delegate->readOn = false;
+    move([moved](bool ok) { moved->set_value(ok); });
+    if (result.wait_for(kReadTimeout) != std::future_status::ready || !result.get()) {
+        return nullptr;
+    }
+    setup.delegate->reset();
+    setup.reader->readNextDataSegment();
+    if (!setup.delegate->waitForDeliveries(1)) {
+        return nullptr;
+    }
+    return setup.delegate->frames().front();
 }
 
 // The luma of the picture's centre pixel ('2vuy': bytes Cb Y0 Cr Y1).
