@@ -16,7 +16,7 @@ h264="$work/h264-1080.mp4"
 prores="$work/prores-1080.mov"
 ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=10" \
   -c:v libx264 -preset fast -bf 2 -g 25 -pix_fmt yuv420p "$h264"
-ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=4" \
+ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=8" \
   -c:v prores_ks -profile:v 2 -pix_fmt yuv422p10le "$prores"
 
 # ffmpeg's own decode rate: frames / wall time, best of three.

@@ -62,7 +62,7 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         wantedPosition_.reset();
         auto track = assetTrack();
         AVFormatContext* raw = nullptr;
-        int result = avformat_open_input(&raw, url.string().c_str(), nullptr, nullptr);
+        int result = avformat_open_input(&raw, FFMFileURL(url).c_str(), nullptr, nullptr);
         FFMFormatContextPtr context(raw);
         if (result < 0) {
             logf("could not open {}: {}", url.string(), FFMErrorString(result));

@@ -138,3 +138,25 @@ TEST(FFMTrackPipelines, ClassBuilderFillsTheVideoChannelToItsLimit)
 
 } // namespace
 } // namespace pellix
+
+namespace pellix {
+namespace {
+
+// A file name that starts like a protocol is still the local file.
+TEST(FFMAssetProbe, NamesAreNeverTakenForProtocols)
+{
+    PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::OneFrameMp4);
+    const auto folder = clip.parent_path();
+    std::filesystem::copy_file(clip, folder / "rtmp:one.mp4", std::filesystem::copy_options::overwrite_existing);
+    struct RestoreDirectory {
+        std::filesystem::path previous = std::filesystem::current_path();
+        ~RestoreDirectory() { std::filesystem::current_path(previous); }
+    } restore;
+    std::filesystem::current_path(folder);
+    auto asset = FFMAssetFileIOPipeline::assetForMediaFileAtURLFindStreamInfo("rtmp:one.mp4", true, 5);
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->tracks().size(), 1u);
+}
+
+} // namespace
+} // namespace pellix
