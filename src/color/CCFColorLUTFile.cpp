@@ -1,7 +1,8 @@
 #include "color/CCFColorLUTFile.h"
 
 #include "base/Log.h"
-#include "color/CCFIntegerMath.h"
+#include "color/CCFColorCode.h"
+#include "util/math/KRVMathUtility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,14 @@ std::vector<CCFColorDictionary> dictionariesFromColumns(const std::vector<std::v
         rows.push_back(row);
     }
     return rows;
+}
+
+// Values with a fractional part make a table of fractions even where some exceed 1.
+bool holdsFractions(const std::vector<CCFColorDictionary>& rows)
+{
+    auto fractional = [](double v) { return v != std::floor(v); };
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const CCFColorDictionary& r) { return fractional(r.r) || fractional(r.g) || fractional(r.b); });
 }
 
 bool declaresOneDimensionalTable(const CCFNumericEntryBinRegistry& registry)
@@ -88,6 +97,7 @@ void CCFColorLUTFile::loadTable(const CCFNumericEntryBinRegistry& registry)
         return;
     }
     const double largest = largestValueInListOfColorDictionaries(rows);
+    valuesAreFractions_ = largest <= 1.0 || holdsFractions(rows);
     const uint64_t depth = entryBitDepthFor(largest, rows.size());
     if (depth > kMaximumEntryBitDepth) {
         logf("LUT file {} holds values too large for a colour table", url_.string());
@@ -95,11 +105,11 @@ void CCFColorLUTFile::loadTable(const CCFNumericEntryBinRegistry& registry)
     }
     dimensions_ = kCCFColorLUTDimensionsOneDimensional;
     if (numbersPerLine >= 3 && !declaresOneDimensionalTable(registry)
-        && CCFIntegerMath::integerIsPerfectCube(rows.size())) {
+        && KRVMathUtility::integerIsPerfectCube(rows.size())) {
         auto intervals = cubicSamplingIntervalsWithCubicDimensions(
-            CCFIntegerMath::cubeRootOfInteger(rows.size()), depth);
+            KRVMathUtility::cubeRootOfInteger(rows.size()), depth);
         if (!intervals.empty()) {
-            samplingIntervalBitDepth_ = CCFIntegerMath::nearestInclusiveBaseTwoPowerForInteger(
+            samplingIntervalBitDepth_ = KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(
                 static_cast<uint64_t>(intervals.back()));
             samplingIntervals_.insert(samplingIntervals_.end(), intervals.begin(), intervals.end());
             dimensions_ = kCCFColorLUTDimensionsCubic;
@@ -113,11 +123,11 @@ void CCFColorLUTFile::loadTable(const CCFNumericEntryBinRegistry& registry)
 
 uint64_t CCFColorLUTFile::entryBitDepthFor(double largest, uint64_t rowCount) const
 {
-    if (largest <= 1.0)
-        return std::max(kMinimumFractionalBitDepth, CCFIntegerMath::nearestInclusiveBaseTwoPowerForInteger(rowCount));
-    if (CCFIntegerMath::integerIsPowerOfTwo(rowCount))
-        return CCFIntegerMath::nearestInclusiveBaseTwoPowerForInteger(rowCount);
-    return CCFIntegerMath::nearestInclusiveBaseTwoPowerForInteger(CCFIntegerMath::codeFromValue(largest));
+    if (valuesAreFractions_)
+        return std::max(kMinimumFractionalBitDepth, KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(rowCount));
+    if (KRVMathUtility::integerIsPowerOfTwo(rowCount))
+        return KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(rowCount);
+    return KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(CCFColorCode::codeFromValue(largest));
 }
 
 std::vector<CCFColorDictionary> CCFColorLUTFile::colorDictionariesForListOfFileEntries(
@@ -152,11 +162,11 @@ std::vector<CCFColorDictionary> CCFColorLUTFile::colorDictionariesForSingleNumbe
     if (colorSpace_ != kCCFColorSpaceRGB) return rows;
     const uint64_t n = entries.size();
     uint64_t partSize = 0;
-    if (CCFIntegerMath::integerIsPowerOfTwo(n / 3)) partSize = n / 3;
-    else if (CCFIntegerMath::integerIsPowerOfTwo(n / 4)) partSize = n / 4;
+    if (KRVMathUtility::integerIsPowerOfTwo(n / 3)) partSize = n / 3;
+    else if (KRVMathUtility::integerIsPowerOfTwo(n / 4)) partSize = n / 4;
 
     auto value = [](const CCFColorLUTEntry& e) { return e.numbersGleaned.empty() ? 0.0 : e.numbersGleaned.front(); };
-    if (CCFIntegerMath::integerIsPowerOfTwo(n) || partSize == 0) {
+    if (KRVMathUtility::integerIsPowerOfTwo(n) || partSize == 0) {
         for (const auto& entry : entries) rows.push_back(greyDictionary(value(entry)));
         return rows;
     }
@@ -198,7 +208,7 @@ bool CCFColorLUTFile::valueColumnIsAscendingIncrementally(const std::vector<doub
 {
     if (column.empty()) return false;
     for (size_t i = 1; i < column.size(); ++i) {
-        if (column[i - 1] < 0 || CCFIntegerMath::codeFromValue(column[i]) != CCFIntegerMath::codeFromValue(column[i - 1]) + 1) return false;
+        if (column[i - 1] < 0 || CCFColorCode::codeFromValue(column[i]) != CCFColorCode::codeFromValue(column[i - 1]) + 1) return false;
     }
     return column.front() >= 0;
 }
@@ -238,12 +248,12 @@ std::vector<CCFColorDictionary> CCFColorLUTFile::normalizedRGBLutValueDictionari
     std::vector<CCFColorDictionary> rows;
     if (!fileIsLoaded_ || entryBitDepth_ > kMaximumEntryBitDepth) return rows;
     const uint64_t maximumCode = (uint64_t{1} << entryBitDepth_) - 1;
-    const auto scale = static_cast<float>(maximumCode);
-    const bool fractional = largestNumericEntryValue_ <= 1.0;
+    const auto scale = static_cast<double>(maximumCode);
     auto normalized = [&](double component) {
-        if (!fractional) return component;
-        const double code = static_cast<double>(CCFIntegerMath::codeFromValue(static_cast<double>(static_cast<float>(component) * scale)));
-        return std::min(code, static_cast<double>(maximumCode));
+        if (!valuesAreFractions_) return component;
+        // The nearest code: truncating would pull every code down by up to one step.
+        const double code = static_cast<double>(CCFColorCode::codeFromValue(std::round(component * scale)));
+        return std::min(code, scale);
     };
     rows.reserve(orderedColorDictionaries_.size());
     for (const auto& row : orderedColorDictionaries_)

@@ -26,8 +26,8 @@ public:
     // fileIsLoaded() then tells whether a table was found.
     void loadColorLUTFileEssenceWithLoadCompletionHandler(const std::function<void()>& handler);
 
-    // The rows as codes at the entry bit depth (tables of values between 0 and 1 are scaled),
-    // without alpha.
+    // The rows as codes at the entry bit depth, without alpha: fractions are scaled to the nearest
+    // code and clamped to the code range, integer codes are kept.
     std::vector<CCFColorDictionary> normalizedRGBLutValueDictionaries() const;
 
     // Steps of the load.
@@ -57,6 +57,9 @@ public:
     uint64_t entryBitDepth() const { return entryBitDepth_; }
     uint64_t samplingIntervalBitDepth() const { return samplingIntervalBitDepth_; }
     double largestNumericEntryValue() const { return largestNumericEntryValue_; }
+    // The table holds fractions of the full range (all values up to 1, or any value with a
+    // fractional part) rather than integer codes.
+    bool valuesAreFractions() const { return valuesAreFractions_; }
     uint64_t dimensions() const { return dimensions_; }
     uint64_t colorSpace() const { return colorSpace_; }
     void setColorSpace(uint64_t colorSpace) { colorSpace_ = colorSpace; }
@@ -77,6 +80,7 @@ private:
     uint64_t dimensions_ = kCCFColorLUTDimensionsOneDimensional;
     uint64_t colorSpace_ = kCCFColorSpaceRGB;
     bool fileIsLoaded_ = false;
+    bool valuesAreFractions_ = false;
 };
 
 } // namespace pellix

@@ -1,10 +1,13 @@
 #include "color/CCFColorTransformer.h"
 
 #include "base/Log.h"
+#include "base/PixelFormatDescription.h"
 #include "base/SerialQueue.h"
 #include "color/CCFColorLUTFile.h"
 #include "color/CCFCubicColorTransformer.h"
-#include "color/CCFIntegerMath.h"
+#include "color/CCFPixelFormatCorrection.h"
+#include "color/CCFColorCode.h"
+#include "util/math/KRVMathUtility.h"
 
 #include <algorithm>
 
@@ -13,13 +16,12 @@ namespace pellix {
 namespace {
 
 constexpr uint64_t kMaximumTableBitDepth = 32;
-constexpr size_t kBytesPerARGBPixel = 4;
 
 // True when the first plane holds height rows of width 4-byte pixels.
 bool holdsARGBPixels(const PixelBuffer& buffer, size_t width, size_t height)
 {
     size_t rowBytes = 0;
-    return buffer.baseAddress() != nullptr && !__builtin_mul_overflow(width, kBytesPerARGBPixel, &rowBytes)
+    return buffer.baseAddress() != nullptr && !__builtin_mul_overflow(width, CCFColorTransformer::kBytesPerARGBPixel, &rowBytes)
            && buffer.bytesPerRow() >= rowBytes && buffer.heightOfPlane(0) >= height;
 }
 
@@ -27,10 +29,9 @@ bool holdsARGBPixels(const PixelBuffer& buffer, size_t width, size_t height)
 // largest code needs.
 uint64_t cubicTableBitDepth(const CCFColorLUTFile& file, const std::vector<CCFColorDictionary>& rows)
 {
-    if (file.largestNumericEntryValue() <= 1.0) return file.entryBitDepth();
-    double largest = 0;
-    for (const auto& row : rows) largest = std::max({largest, row.r, row.g, row.b});
-    return CCFIntegerMath::nearestInclusiveBaseTwoPowerForInteger(CCFIntegerMath::codeFromValue(largest));
+    if (file.valuesAreFractions()) return file.entryBitDepth();
+    const double largest = CCFColorLUTFile::largestValueInListOfColorDictionaries(rows);
+    return KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(CCFColorCode::codeFromValue(largest));
 }
 
 } // namespace
@@ -96,44 +97,47 @@ std::vector<CCFColorDictionary> CCFColorTransformer::defaultRGBDictionaries()
 bool CCFColorTransformer::fillColorTransformerColorTransformationTable(const std::vector<CCFColorDictionary>& rows)
 {
     if (rows.size() > table_.size()) return false;
-    const uint64_t maximum = CCFIntegerMath::maximumCode(tableDepth_);
-    auto code = [maximum](double v) { return std::min(CCFIntegerMath::codeFromValue(v), maximum); };
+    const uint64_t maximum = CCFColorCode::maximumCode(tableDepth_);
+    auto code = [maximum](double v) { return std::min(CCFColorCode::codeFromValue(v), maximum); };
     for (size_t i = 0; i < rows.size(); ++i) table_[i] = {code(rows[i].r), code(rows[i].g), code(rows[i].b)};
     return true;
 }
 
-uint64_t CCFColorTransformer::tableIndexForCode(uint64_t code, uint64_t codeDepth) const
+uint64_t CCFColorTransformer::correctedCode(uint64_t code, uint64_t codeDepth, uint64_t CCFRGBTriplet::*component) const
 {
     const uint64_t count = table_.size();
-    if (count == 0) return 0;
-    uint64_t index = 0;
     if (count == uint64_t{1} << tableDepth_) {
-        index = CCFIntegerMath::convertCodeDepth(code, codeDepth, tableDepth_);
-    } else if (const uint64_t maximum = CCFIntegerMath::maximumCode(codeDepth); maximum > 0) {
-        // A table of another size spans the input range evenly.
-        index = (std::min(code, maximum) * (count - 1) + maximum / 2) / maximum;
+        // One entry per code of the table depth: the code is widened or narrowed to its index.
+        const uint64_t index = std::min(CCFColorCode::convertCodeDepth(code, codeDepth, tableDepth_), count - 1);
+        return CCFColorCode::convertCodeDepth(table_[index].*component, tableDepth_, codeDepth);
     }
-    return std::min(index, count - 1);
+    // A table of another size spans the input range evenly; codes between entries blend them.
+    const uint64_t maximum = CCFColorCode::maximumCode(codeDepth);
+    const double position = maximum == 0 ? 0.0
+        : static_cast<double>(std::min(code, maximum)) * static_cast<double>(count - 1) / static_cast<double>(maximum);
+    const auto index = std::min(static_cast<uint64_t>(position), count - 1);
+    const double low = static_cast<double>(table_[index].*component);
+    const double high = static_cast<double>(table_[std::min(index + 1, count - 1)].*component);
+    const double value = low + (high - low) * (position - static_cast<double>(index));
+    return CCFColorCode::roundedCodeDepth(value, tableDepth_, codeDepth);
 }
 
 void CCFColorTransformer::prepareEightBitMap()
 {
-    for (uint64_t x = 0; x < 256; ++x) {
-        const CCFRGBTriplet& entry = table_[tableIndexForCode(x, 8)];
-        const uint64_t values[3] = {entry.red, entry.green, entry.blue};
+    static constexpr uint64_t CCFRGBTriplet::*kComponents[3] = {&CCFRGBTriplet::red, &CCFRGBTriplet::green,
+                                                                &CCFRGBTriplet::blue};
+    for (uint64_t x = 0; x < 256; ++x)
         for (size_t channel = 0; channel < 3; ++channel)
-            eightBitMap_[channel][x] = static_cast<uint8_t>(CCFIntegerMath::convertCodeDepth(values[channel], tableDepth_, 8));
-    }
+            eightBitMap_[channel][x] = static_cast<uint8_t>(correctedCode(x, 8, kComponents[channel]));
 }
 
 void CCFColorTransformer::correctRedValue(int* red, int* green, int* blue, int inputBitDepth) const
 {
-    if (!red || !green || !blue || inputBitDepth < 1 || inputBitDepth > 31 || table_.empty()) return;
+    if (!red || !green || !blue || inputBitDepth < 1 || inputBitDepth > 31 || !allNeededTablesHaveBeenConstructed())
+        return;
     const auto depth = static_cast<uint64_t>(inputBitDepth);
     auto correct = [&](int* value, uint64_t CCFRGBTriplet::*component) {
-        const uint64_t code = static_cast<uint64_t>(std::max(*value, 0));
-        const uint64_t output = table_[tableIndexForCode(code, depth)].*component;
-        *value = static_cast<int>(CCFIntegerMath::convertCodeDepth(output, tableDepth_, depth));
+        *value = static_cast<int>(correctedCode(static_cast<uint64_t>(std::max(*value, 0)), depth, component));
     };
     correct(red, &CCFRGBTriplet::red);
     correct(green, &CCFRGBTriplet::green);
@@ -164,6 +168,10 @@ void CCFColorTransformer::transformColorsInPixelBuffer(PixelBuffer& source, Pixe
     const size_t width = source.width();
     const size_t height = source.height();
     if (width == 0 || height == 0) return;
+    if (!allNeededTablesHaveBeenConstructed()) {
+        logLine("Colour transform skipped: the transformer has no tables");
+        return;
+    }
     if (!holdsARGBPixels(source, width, height) || !holdsARGBPixels(destination, width, height)) {
         logf("Colour transform skipped: a {}x{} buffer does not hold 32-bit pixels", width, height);
         return;
@@ -179,6 +187,27 @@ void CCFColorTransformer::transformColorsInPixelBuffer(PixelBuffer& source, Pixe
     });
     destination.unlockBaseAddress();
     source.unlockBaseAddress(kPixelBufferLockReadOnly);
+}
+
+void CCFColorTransformer::transformColorsInPixelBuffer(PixelBuffer& buffer, uint32_t pixelType) const
+{
+    switch (pixelType) {
+    case 32: transformColorsInPixelBuffer(buffer); return;
+    case fourCharCode("b64a"): CCFPixelFormatCorrection::transformColorsInARGB64PixelBuffer(*this, buffer); return;
+    case fourCharCode("y416"): CCFPixelFormatCorrection::transformColorsInYUV4444PixelBuffer(*this, buffer); return;
+    case fourCharCode("2vuy"): transformColorsInYUV422PixelBuffer(buffer, 8); return;
+    case fourCharCode("v216"): transformColorsInYUV422PixelBuffer(buffer, 16); return;
+    default: logf("Colour transform skipped: pixel format 0x{:08X} is not corrected", pixelType);
+    }
+}
+
+void CCFColorTransformer::transformColorsInYUV422PixelBuffer(PixelBuffer& buffer, int bitDepth) const
+{
+    if (bitDepth == 8) {
+        CCFPixelFormatCorrection::transformColorsInYUV422_EightBit_PixelBuffer(*this, buffer);
+    } else {
+        CCFPixelFormatCorrection::transformColorsInYUV422_Sixteen_Bit_PixelBuffer(*this, buffer);
+    }
 }
 
 void CCFColorTransformer::asynchronuslyTransformColorsInPixelBuffer(PixelBufferRef buffer,

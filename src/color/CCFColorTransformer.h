@@ -19,9 +19,10 @@ namespace pellix {
 
 class SerialQueue;
 
-inline constexpr std::string_view KRVPixelTransformerRedKey = "r";
-inline constexpr std::string_view KRVPixelTransformerGreenKey = "g";
-inline constexpr std::string_view KRVPixelTransformerBlueKey = "b";
+// The component names the builders read; the same texts as the LUT file's row keys.
+inline constexpr std::string_view KRVPixelTransformerRedKey = kCCFRedComponentKey;
+inline constexpr std::string_view KRVPixelTransformerGreenKey = kCCFGreenComponentKey;
+inline constexpr std::string_view KRVPixelTransformerBlueKey = kCCFBlueComponentKey;
 
 // One table entry: the output codes of the three channels at the table's bit depth.
 struct CCFRGBTriplet {
@@ -32,6 +33,7 @@ struct CCFRGBTriplet {
 
 class CCFColorTransformer : public Object, public std::enable_shared_from_this<CCFColorTransformer> {
 public:
+    static constexpr size_t kBytesPerARGBPixel = 4;  // alpha, red, green, blue
     using Completion = std::function<void(std::shared_ptr<CCFColorTransformer>)>;
 
     CCFColorTransformer();
@@ -48,7 +50,9 @@ public:
                                                             const Completion& completion);
 
     // One entry per row at the given depth; nullptr (and a log line) for no rows or a depth
-    // above 32 bits. Codes are truncated and clamped to the depth.
+    // above 32 bits. Codes are truncated and clamped to the depth. A table of 2^depth entries
+    // maps each input code to its own entry; a table of another size spans the input codes
+    // evenly and blends neighbouring entries.
     static std::shared_ptr<CCFColorTransformer> colorTransformerFromRGBDictionaries(
         const std::vector<CCFColorDictionary>& rows, uint64_t bitDepth);
     static std::vector<CCFColorDictionary> defaultRGBDictionaries();
@@ -69,6 +73,13 @@ public:
     // Corrects on transformationQueue, then calls completion (when given) there.
     void asynchronuslyTransformColorsInPixelBuffer(PixelBufferRef buffer, std::function<void()> completion) const;
 
+    // Corrects a buffer walked by the given pixel format: 32 (ARGB, as above), 'b64a', 'y416',
+    // '2vuy' and 'v216' (see CCFPixelFormatCorrection). Any other format, the bi-planar
+    // '420f'/'420v' and the packed 10-bit 'v210' among them, is left unchanged with a log line.
+    void transformColorsInPixelBuffer(PixelBuffer& buffer, uint32_t pixelType) const;
+    // The 8-bit 4:2:2 walk for a depth of 8, the 16-bit one for any other.
+    void transformColorsInYUV422PixelBuffer(PixelBuffer& buffer, int bitDepth) const;
+
     // Corrects one colour whose codes have inputBitDepth bits (1 to 32); results are clamped to
     // that depth.
     virtual void correctRedValue(int* red, int* green, int* blue, int inputBitDepth) const;
@@ -85,7 +96,8 @@ protected:
     virtual void runRowRanges(size_t height, const std::function<void(size_t, size_t)>& rowRange) const;
 
 private:
-    uint64_t tableIndexForCode(uint64_t code, uint64_t codeDepth) const;
+    // One channel of one code of codeDepth bits through the table, as a code of codeDepth bits.
+    uint64_t correctedCode(uint64_t code, uint64_t codeDepth, uint64_t CCFRGBTriplet::*component) const;
     void prepareEightBitMap();
 
     std::vector<CCFRGBTriplet> table_;

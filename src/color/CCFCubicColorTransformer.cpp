@@ -2,7 +2,8 @@
 
 #include "base/Log.h"
 #include "base/ParallelFor.h"
-#include "color/CCFIntegerMath.h"
+#include "color/CCFColorCode.h"
+#include "util/math/KRVMathUtility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +13,9 @@ namespace pellix {
 
 namespace {
 
-constexpr uint64_t kMaximumShaperBitDepth = 24;
+// The pair table holds 2^depth + 1 entries of 32 bytes: 128 MiB at this depth (a 129-point cube).
+constexpr uint64_t kMaximumShaperBitDepth = 22;
 constexpr uint64_t kMaximumTableBitDepth = 32;
-constexpr size_t kBytesPerARGBPixel = 4;
 
 bool shaperIsUsable(const std::vector<int>& shaper, uint64_t edge, uint64_t depth)
 {
@@ -32,7 +33,7 @@ std::shared_ptr<CCFCubicColorTransformer> CCFCubicColorTransformer::cubicColorTr
     const std::vector<CCFColorDictionary>& rows, uint64_t tableBitDepth, const std::vector<int>& shaperValues,
     uint64_t shaperBitDepth)
 {
-    const uint64_t edge = CCFIntegerMath::integerIsPerfectCube(rows.size()) ? CCFIntegerMath::cubeRootOfInteger(rows.size()) : 0;
+    const uint64_t edge = KRVMathUtility::integerIsPerfectCube(rows.size()) ? KRVMathUtility::cubeRootOfInteger(rows.size()) : 0;
     if (edge < 2 || tableBitDepth > kMaximumTableBitDepth || !shaperIsUsable(shaperValues, edge, shaperBitDepth)) {
         logf("No cubic colour transformer from {} rows at {} bits with {} samples at {} bits", rows.size(),
              tableBitDepth, shaperValues.size(), shaperBitDepth);
@@ -47,6 +48,8 @@ std::shared_ptr<CCFCubicColorTransformer> CCFCubicColorTransformer::cubicColorTr
     transformer->shaperDepth_ = shaperBitDepth;
     transformer->constructLowHighTable();
     transformer->detectAxisOrder(rows);
+    for (uint64_t x = 0; x < 256; ++x)
+        transformer->eightBitPositions_[x] = transformer->positionOfCode(CCFColorCode::convertCodeDepth(x, 8, shaperBitDepth));
     return transformer;
 }
 
@@ -100,63 +103,69 @@ void CCFCubicColorTransformer::detectAxisOrder(const std::vector<CCFColorDiction
     slots_[0] = 2, slots_[1] = 1, slots_[2] = 0;
 }
 
-void CCFCubicColorTransformer::blend(const uint64_t codes[3], double output[3]) const
+CCFCubicColorTransformer::AxisPosition CCFCubicColorTransformer::positionOfCode(uint64_t shaperCode) const
+{
+    const CCFLowHighPair& pair = pairs_[std::min<uint64_t>(shaperCode, pairs_.size() - 1)];
+    AxisPosition position{pair.lowIndex, pair.highIndex, 0};
+    if (pair.highValue > pair.lowValue)
+        position.fraction = static_cast<double>(shaperCode - pair.lowValue) / static_cast<double>(pair.highValue - pair.lowValue);
+    return position;
+}
+
+void CCFCubicColorTransformer::blend(const AxisPosition (&position)[3], double output[3]) const
 {
     const uint64_t edge = faceLength_;
     const uint64_t strideOfSlot[3] = {edge * edge, edge, 1};
     uint64_t low = 0;
-    uint64_t step[3] = {0, 0, 0};  // cell offset to the high sample along each input channel
-    double fraction[3] = {0, 0, 0};
+    uint64_t step[3];  // cell offset to the high sample along each input channel
     for (size_t c = 0; c < 3; ++c) {
-        const CCFLowHighPair& pair = pairs_[std::min<uint64_t>(codes[c], pairs_.size() - 1)];
         const uint64_t stride = strideOfSlot[slots_[c]];
-        low += pair.lowIndex * stride;
-        step[c] = (pair.highIndex - pair.lowIndex) * stride;
-        if (pair.highValue > pair.lowValue)
-            fraction[c] = static_cast<double>(codes[c] - pair.lowValue) / static_cast<double>(pair.highValue - pair.lowValue);
+        low += position[c].lowIndex * stride;
+        step[c] = (position[c].highIndex - position[c].lowIndex) * stride;
     }
     const auto& table = transformationLookupTable();
-    output[0] = output[1] = output[2] = 0;
-    for (unsigned corner = 0; corner < 8; ++corner) {
-        double weight = 1;
-        uint64_t cell = low;
-        for (size_t c = 0; c < 3; ++c) {
-            const bool high = corner & (1u << c);
-            weight *= high ? fraction[c] : 1 - fraction[c];
-            if (high) cell += step[c];
-        }
-        if (weight == 0) continue;
-        const CCFRGBTriplet& entry = table[cell];
-        output[0] += weight * static_cast<double>(entry.red);
-        output[1] += weight * static_cast<double>(entry.green);
-        output[2] += weight * static_cast<double>(entry.blue);
-    }
+    const CCFRGBTriplet* corner[8];
+    for (unsigned k = 0; k < 8; ++k)
+        corner[k] = &table[low + ((k & 1) ? step[0] : 0) + ((k & 2) ? step[1] : 0) + ((k & 4) ? step[2] : 0)];
+    const double fr = position[0].fraction, fg = position[1].fraction, fb = position[2].fraction;
+    auto lerp = [](double a, double b, double f) { return a + (b - a) * f; };
+    auto channel = [&](uint64_t CCFRGBTriplet::*component) {
+        auto v = [&](unsigned k) { return static_cast<double>(corner[k]->*component); };
+        return lerp(lerp(lerp(v(0), v(1), fr), lerp(v(2), v(3), fr), fg),
+                    lerp(lerp(v(4), v(5), fr), lerp(v(6), v(7), fr), fg), fb);
+    };
+    output[0] = channel(&CCFRGBTriplet::red);
+    output[1] = channel(&CCFRGBTriplet::green);
+    output[2] = channel(&CCFRGBTriplet::blue);
 }
 
 void CCFCubicColorTransformer::correctRedValue(int* red, int* green, int* blue, int inputBitDepth) const
 {
-    if (!red || !green || !blue || inputBitDepth < 1 || inputBitDepth > 31 || pairs_.empty()) return;
+    if (!red || !green || !blue || inputBitDepth < 1 || inputBitDepth > 31 || !allNeededTablesHaveBeenConstructed())
+        return;
     const auto depth = static_cast<uint64_t>(inputBitDepth);
     int* values[3] = {red, green, blue};
-    uint64_t codes[3];
+    AxisPosition positions[3];
     for (size_t c = 0; c < 3; ++c)
-        codes[c] = CCFIntegerMath::convertCodeDepth(static_cast<uint64_t>(std::max(*values[c], 0)), depth, shaperDepth_);
+        positions[c] = positionOfCode(
+            CCFColorCode::convertCodeDepth(static_cast<uint64_t>(std::max(*values[c], 0)), depth, shaperDepth_));
     double output[3];
-    blend(codes, output);
+    blend(positions, output);
     for (size_t c = 0; c < 3; ++c)
-        *values[c] = static_cast<int>(CCFIntegerMath::roundedCodeDepth(output[c], colorBitDepthOfTransformationTable(), depth));
+        *values[c] = static_cast<int>(CCFColorCode::roundedCodeDepth(output[c], colorBitDepthOfTransformationTable(), depth));
 }
 
 void CCFCubicColorTransformer::correctARGBRow(const uint8_t* in, uint8_t* out, size_t width) const
 {
-    const uint64_t tableDepth = colorBitDepthOfTransformationTable();
+    // The nearest byte to each blended code (as roundedCodeDepth, without a division per pixel).
+    const uint64_t maximum = CCFColorCode::maximumCode(colorBitDepthOfTransformationTable());
+    const double scale = maximum == 0 ? 0.0 : 255.0 / static_cast<double>(maximum);
     for (size_t i = 0; i < width; ++i, in += kBytesPerARGBPixel, out += kBytesPerARGBPixel) {
-        uint64_t codes[3];
-        for (size_t c = 0; c < 3; ++c) codes[c] = CCFIntegerMath::convertCodeDepth(in[c + 1], 8, shaperDepth_);
+        const AxisPosition positions[3] = {eightBitPositions_[in[1]], eightBitPositions_[in[2]], eightBitPositions_[in[3]]};
         double output[3];
-        blend(codes, output);
+        blend(positions, output);
         for (size_t c = 0; c < 3; ++c)
-            out[c + 1] = static_cast<uint8_t>(CCFIntegerMath::roundedCodeDepth(output[c], tableDepth, 8));
+            out[c + 1] = static_cast<uint8_t>(std::min(255.0, output[c] * scale + 0.5));
     }
 }
 

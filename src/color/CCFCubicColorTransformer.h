@@ -5,6 +5,7 @@
 
 #include "color/CCFColorTransformer.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,7 +23,7 @@ struct CCFLowHighPair {
 class CCFCubicColorTransformer : public CCFColorTransformer {
 public:
     // A cube from N^3 rows in file order (N >= 2) whose samples along each axis are the N
-    // strictly ascending shaper codes of shaperBitDepth bits (1 to 24). nullptr and a log line
+    // strictly ascending shaper codes of shaperBitDepth bits (1 to 22). nullptr and a log line
     // for anything else. Codes outside the shaper's range clamp to its first or last sample.
     static std::shared_ptr<CCFCubicColorTransformer> cubicColorTransformerFromRGBDictionaries(
         const std::vector<CCFColorDictionary>& rows, uint64_t tableBitDepth, const std::vector<int>& shaperValues,
@@ -50,16 +51,25 @@ protected:
     void runRowRanges(size_t height, const std::function<void(size_t, size_t)>& rowRange) const override;
 
 private:
+    // Where an input code lies along an axis: the samples around it and how far between them.
+    struct AxisPosition {
+        uint64_t lowIndex = 0;
+        uint64_t highIndex = 0;
+        double fraction = 0;
+    };
+
     void constructLowHighTable();
     void detectAxisOrder(const std::vector<CCFColorDictionary>& rows);
-    // Blends the output codes (at the table depth) for input codes at the shaper depth.
-    void blend(const uint64_t codes[3], double output[3]) const;
+    AxisPosition positionOfCode(uint64_t shaperCode) const;
+    // Trilinear blend of the output codes (at the table depth) around one input colour.
+    void blend(const AxisPosition (&red_green_blue)[3], double output[3]) const;
 
     std::vector<int32_t> shaper_;
     uint64_t shaperDepth_ = 0;
     std::vector<CCFLowHighPair> pairs_;
     uint64_t faceLength_ = 0;
     uint64_t slots_[3] = {0, 1, 2};
+    std::array<AxisPosition, 256> eightBitPositions_{};  // of every input byte
 };
 
 } // namespace pellix

@@ -35,7 +35,13 @@ Pixel allColoursPixel(size_t x, size_t y)
 
 PixelBufferRef allColoursBuffer()
 {
-    return makeARGBBuffer(4096, 4096, 0, allColoursPixel);
+    auto buffer = PixelBuffer::createWithLayout(32, 4096, 4096, {{4096, 4096, 4 * 4096}});
+    auto* p = static_cast<uint8_t*>(buffer->baseAddress());
+    for (uint32_t i = 0; i < (1u << 24); ++i, p += 4) {
+        p[0] = 0x5A, p[1] = static_cast<uint8_t>(i), p[2] = static_cast<uint8_t>(i >> 8);
+        p[3] = static_cast<uint8_t>(i >> 16);
+    }
+    return buffer;
 }
 
 } // namespace pellix::test

@@ -149,6 +149,8 @@ std::vector<LoadCase> loadCases()
          black, CCFColorDictionary{0.5, 0.5, 0.5, std::nullopt}},
         {"lone CR line ends", replaceAll(smallTable, "\n", "\r"), true, kCCFColorLUTDimensionsOneDimensional, 8, 4,
          black, CCFColorDictionary{0.5, 0.5, 0.5, std::nullopt}},
+        {"fractions overshooting 1", "-0.01 0 0\n0.5 0.25 1.05\n1 1 1\n", true,
+         kCCFColorLUTDimensionsOneDimensional, 8, 3, CCFColorDictionary{-0.01, 0, 0}, white},
         {"one row", "0.5 0.5 0.5\n", true, kCCFColorLUTDimensionsOneDimensional, 8, 1},
         {"two value columns", lines(16, [](int i) { return fmt::format("{} {}", i * 2, i * 3); }), false},
         {"words only", "TITLE \"nothing\"\nLUT_3D_SIZE 33\nhello world\n", false},
@@ -234,6 +236,7 @@ TEST(CCFColorLUTFile, NormalisesFractionsToCodesAndKeepsIntegerCodes)
         {cubeText(33, 0, identity), {65535, 65535, 65535, std::nullopt}},
         {cubeText(17, 0, identity), {8191, 8191, 8191, std::nullopt}},
         {lines(256, [](int i) { return fmt::format("{} -0.5 1", i / 255.0); }), {255, 0, 255, std::nullopt}},
+        {lines(256, [](int i) { return fmt::format("{} 1.2 0.5", i / 255.0); }), {255, 255, 128, std::nullopt}},
         {lines(1024, [](int i) { return fmt::format("{} {} {} 7", i, i, i); }), {1023, 1023, 7, std::nullopt}},
     };
     for (const auto& c : cases) {

@@ -1,3 +1,4 @@
+#include "base/Dictionary.h"
 #include "base/Log.h"
 #include "color/ARGBTestBuffers.h"
 #include "color/CCFCubicColorTransformer.h"
@@ -82,6 +83,17 @@ TEST(CCFColorTransformer, BuildsTheKindOfTransformerTheFileHolds)
         writeLUTFile("x.cube", cubeText(2, 0, identity)), {});
 }
 
+TEST(CCFColorTransformer, TravelsInADictionaryAsAnObject)
+{
+    Dictionary options;
+    options.set("colorTransformer", buildFromText(cubeText(2, 0, identity)));
+    options.set("oneDimensional", buildFromText(rows(256, [](int i) { return fmt::format("{}", i); })));
+    EXPECT_TRUE(options.object<CCFColorTransformer>("colorTransformer"));
+    EXPECT_TRUE(options.object<CCFCubicColorTransformer>("colorTransformer"));
+    EXPECT_TRUE(options.object<CCFColorTransformer>("oneDimensional"));
+    EXPECT_FALSE(options.object<CCFCubicColorTransformer>("oneDimensional"));
+}
+
 // Runs the transformer over every 8-bit colour; each must become exactly expected(input).
 void expectAllColours(const CCFColorTransformer& transformer, const std::function<Pixel(Pixel)>& expected)
 {
@@ -112,9 +124,12 @@ TEST(CCFColorTransformer, IdentityTablesLeaveEveryColourUnchanged)
         {"1D fractions, 1024 rows", rows(1024, [](int i) { return fmt::format("{0} {0} {0}", i / 1023.0); })},
         {"1D 8-bit codes", rows(256, [](int i) { return fmt::format("{0} {0} {0}", i); })},
         {"1D 4096-entry column", rows(4096, [](int i) { return fmt::format("{}", i); })},
+        {"1D 17 rows, fractions", rows(17, [](int i) { return fmt::format("{0} {0} {0}", i / 16.0); })},
+        {"1D 1200 rows, 16-bit codes", rows(1200, [](int i) { return fmt::format("{0} {0} {0}", i * 65535 / 1199); })},
         {"cube 33, fractions", "TITLE \"id\"\nLUT_3D_SIZE 33\n" + cubeText(33, 0, identity)},
         {"cube 17, 12-bit codes", cubeText(17, 4095, identity)},
         {"cube 17, 12-bit codes, blue fastest", cubeText(17, 4095, identity, true)},
+        {"cube 16, 10-bit codes", cubeText(16, 1023, identity)},
         {"cube 25, fractions", cubeText(25, 0, identity)},
         {"cube 32, fractions", cubeText(32, 0, identity)},
         {"cube 2, fractions", cubeText(2, 0, identity)},
@@ -157,6 +172,14 @@ TEST(CCFColorTransformer, KnownTablesGiveTheExpectedColours)
         const auto transformer = buildFromText(c.text);
         ASSERT_TRUE(transformer);
         expectAllColours(*transformer, c.expected);
+        // One colour at a time, at 8 bits, gives the same colours.
+        for (int v : {0, 37, 128, 255}) {
+            const Pixel in{0, uint8_t(v), uint8_t(255 - v), uint8_t(v / 2)};
+            int r = in.r, g = in.g, b = in.b;
+            transformer->correctRedValue(&r, &g, &b, 8);
+            const Pixel want = c.expected(in);
+            EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{want.r, want.g, want.b})) << v;
+        }
     }
 }
 
@@ -192,10 +215,28 @@ TEST(CCFColorTransformer, PaddedRowsAndShortBuffersAreCorrectedExactlyOnce)
     }
 }
 
+TEST(CCFColorTransformer, CorrectsOneBufferIntoAnother)
+{
+    const auto transformer = buildFromText(cubeText(17, 4095, invert));
+    ASSERT_TRUE(transformer);
+    auto pattern = [](size_t x, size_t y) { return Pixel{7, uint8_t(x), uint8_t(y), 200}; };
+    const auto source = makeARGBBuffer(9, 4, 40, pattern);
+    const auto destination = makeARGBBuffer(9, 4, 100, [](size_t, size_t) { return Pixel{1, 2, 3, 4}; });
+    const auto small = makeARGBBuffer(8, 4, 0, [](size_t, size_t) { return Pixel{1, 2, 3, 4}; });
+    transformer->transformColorsInPixelBuffer(*source, *destination);
+    transformer->transformColorsInPixelBuffer(*source, *small);
+    for (size_t y = 0; y < 4; ++y)
+        for (size_t x = 0; x < 9; ++x) {
+            ASSERT_EQ(pixelAt(*source, x, y), pattern(x, y));
+            ASSERT_EQ(pixelAt(*destination, x, y), (Pixel{1, uint8_t(255 - x), uint8_t(255 - y), 55}));
+        }
+    EXPECT_EQ(pixelAt(*small, 0, 0), (Pixel{1, 2, 3, 4}));
+}
+
 TEST(CCFColorTransformer, UnusualTablesNeverReadOutsideThemselves)
 {
     std::vector<std::shared_ptr<CCFColorTransformer>> transformers = {
-        buildFromText(rows(1000, [](int i) { return fmt::format("{0} {0} {0}", i * 65); })),
+        buildFromText(rows(1200, [](int i) { return fmt::format("{0} {0} {0}", i * 54); })),
         buildFromText("0.5 0.25 1\n"),
         buildFromText("7 7 7\n"),
         buildFromText(rows(17, [](int i) { return fmt::format("{0} {0} {0}", i / 16.0); })),
@@ -220,7 +261,7 @@ TEST(CCFColorTransformer, UnusualTablesNeverReadOutsideThemselves)
         }
     }
     // Codes outside the samples take the first or last sample.
-    const auto& clamped = static_cast<const CCFCubicColorTransformer&>(*transformers.back());
+    const auto& clamped = static_cast<const CCFCubicColorTransformer&>(*transformers[4]);
     const auto buffer = makeARGBBuffer(2, 1, 0, [](size_t x, size_t) { return Pixel{9, uint8_t(x * 255), 0, 0}; });
     clamped.transformColorsInPixelBuffer(*buffer);
     EXPECT_EQ(pixelAt(*buffer, 0, 0), (Pixel{9, 0, 0, 0}));
@@ -243,7 +284,7 @@ TEST(CCFCubicColorTransformer, RefusesTablesItCannotIndex)
         {eight, 8, {255, 0}, 8},                               // descending samples
         {eight, 8, {0, 300}, 8},                               // sample beyond the depth
         {eight, 8, {0, 255}, 0},
-        {eight, 8, {0, 255}, 25},
+        {eight, 8, {0, 255}, 23},
         {eight, 33, {0, 255}, 8},
     };
     for (const auto& c : cases) {
@@ -259,17 +300,25 @@ TEST(CCFCubicColorTransformer, RefusesTablesItCannotIndex)
     EXPECT_EQ(made->cubicFaceLength(), 2u);
 }
 
-TEST(CCFColorTransformer, LeavesBuffersWithoutRoomForFourBytePixelsUnchanged)
+TEST(CCFColorTransformer, LeavesBuffersItCannotCorrectUnchanged)
 {
-    const auto transformer = buildFromText(cubeText(2, 0, invert));
-    ASSERT_TRUE(transformer);
-    auto buffer = PixelBuffer::createWithLayout(32, 8, 2, {{8, 2, 16}});
-    ASSERT_TRUE(buffer);
-    std::memset(buffer->baseAddress(), 0x11, 32);
-    LogCapture log;
-    transformer->transformColorsInPixelBuffer(*buffer);
-    EXPECT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(pixelAt(*buffer, 3, 1), (Pixel{0x11, 0x11, 0x11, 0x11}));
+    // Rows too short for 4-byte pixels, and a transformer made without tables.
+    struct Case {
+        std::shared_ptr<CCFColorTransformer> transformer;
+        size_t bytesPerRow;
+    };
+    const Case cases[] = {{buildFromText(cubeText(2, 0, invert)), 16},
+                          {std::make_shared<CCFCubicColorTransformer>(), 32}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.transformer);
+        auto buffer = PixelBuffer::createWithLayout(32, 8, 2, {{8, 2, c.bytesPerRow}});
+        ASSERT_TRUE(buffer);
+        std::memset(buffer->baseAddress(), 0x11, 2 * c.bytesPerRow);
+        LogCapture log;
+        c.transformer->transformColorsInPixelBuffer(*buffer);
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(pixelAt(*buffer, 3, 1), (Pixel{0x11, 0x11, 0x11, 0x11}));
+    }
 }
 
 TEST(CCFColorTransformer, OneTransformerServesSeveralThreadsAtOnce)

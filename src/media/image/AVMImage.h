@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ public:
     static bool pixelFormatIsYUV(uint32_t fourcc);
     static uint64_t bitsPerComponentForFormat(uint32_t fourcc);
     static bool canResizeImagesWithPixelFormat(uint32_t fourcc);
+
+    // --- platform bridges ---
+    // A TIFF picture re-encoded as 8-bit RGBA PNG; nothing when the data is not a readable TIFF.
+    static std::optional<std::vector<uint8_t>> pngDataFromTiffData(const std::vector<uint8_t>& tiffData);
 
     // --- geometry helpers ---
     static bool frameCanFitWithinBoundingBox(const Rect& box, const Rect& frame);

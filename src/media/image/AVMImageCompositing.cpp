@@ -162,7 +162,7 @@ void applyUnit(const Layout& layout, uint8_t* destination, const uint8_t* source
     else if (layout.fourcc == kAVMFourCC_y416)
         plainBlendUnit(destination, source);
     else
-        std::memcpy(destination, source, layout.unitBytes());
+        std::memmove(destination, source, layout.unitBytes());
 }
 
 // --- overlay of a source rectangle ---
@@ -227,7 +227,7 @@ struct ThresholdCopy {
             low = map[index + 1];
         }
         if (high >= threshold && low >= threshold && high != 0 && low != 0)
-            std::memcpy(d, s, unitBytes);
+            std::memmove(d, s, unitBytes);
     }
 };
 

@@ -309,6 +309,16 @@ TEST(AVMImageCompositing, MismatchedBuffersAndMapsFail)
     overlay->setPixelAlphaBlendMap(std::vector<float>(8, 1.0f));
     EXPECT_TRUE(AVMImage::blendYUV422Image(*overlay, yuv, {0, 0}, 0.5f));
 
+    // A buffer composited onto itself moves whole units (overlapping regions are safe).
+    PixelBufferRef self = exactBuffer(kAVMFourCC_2vuy, 4, 2);
+    fillPattern(self);
+    const std::vector<uint8_t> selfBefore = bytesOf(self);
+    EXPECT_TRUE(AVMImage::overwritePixelsInPixelBuffer(self, self, {0, 0, 4, 2}, {0, 0}, kAVMFourCC_2vuy));
+    EXPECT_TRUE(AVMImage::overwritePixelsInPixelBuffer(self, self, {0, 0, 4, 1}, {0, 1}, kAVMFourCC_2vuy));
+    const std::vector<uint8_t> selfAfter = bytesOf(self);
+    EXPECT_EQ(std::vector<uint8_t>(selfAfter.begin() + 8, selfAfter.end()),
+              std::vector<uint8_t>(selfBefore.begin(), selfBefore.begin() + 8));
+
     // 16-bit planes must be word aligned.
     auto bytes = std::make_shared<std::vector<uint8_t>>(64);
     PixelBufferRef odd = PixelBuffer::createWithPlanes(kAVMFourCC_b64a, 2, 2, {{bytes->data() + 1, 16, 2, 2}}, bytes);
