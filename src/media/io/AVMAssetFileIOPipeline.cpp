@@ -113,7 +113,11 @@ void AVMAssetFileIOPipeline::buildPipelineAsynchronouslyForAsset(const std::shar
                                                                  std::function<void()> completion)
 {
     setAsset(asset);
-    auto self = std::static_pointer_cast<AVMAssetFileIOPipeline>(shared_from_this());
+    auto self = std::static_pointer_cast<AVMAssetFileIOPipeline>(weak_from_this().lock());
+    if (!self) {
+        logLine("an asset pipeline builds asynchronously only when shared ownership holds it");
+        return;
+    }
     GlobalQueue::shared().async([self, asset, completion = std::move(completion)] {
         TrackPipelines pipelines;
         for (const auto& track : asset ? asset->tracks() : AVMAsset::TrackList{}) {

@@ -1,6 +1,7 @@
 #include "media/io/AVMAssetIOPipeline.h"
 
 #include "base/GlobalQueue.h"
+#include "base/Log.h"
 #include "media/model/AVMAssetTrack.h"
 
 namespace pellix {
@@ -32,7 +33,12 @@ void AVMAssetIOPipeline::buildTrackPipelines(const std::shared_ptr<AVMAsset>& as
 void AVMAssetIOPipeline::buildPipelineAsynchronouslyForAsset(const std::shared_ptr<AVMAsset>& asset,
                                                              std::function<void()> completion)
 {
-    GlobalQueue::shared().async([self = shared_from_this(), asset, completion = std::move(completion)] {
+    auto self = weak_from_this().lock();
+    if (!self) {
+        logLine("an asset pipeline builds asynchronously only when shared ownership holds it");
+        return;
+    }
+    GlobalQueue::shared().async([self, asset, completion = std::move(completion)] {
         self->buildTrackPipelines(asset);
         if (completion) {
             completion();

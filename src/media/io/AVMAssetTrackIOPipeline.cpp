@@ -12,7 +12,7 @@ void AVMAssetTrackIOPipeline::adoptPreferredReaderForTrack(const std::shared_ptr
     auto reader = preferredAssetTrackReaderInstanceForMediaType(track ? track->mediaType() : 0);
     if (reader) {
         reader->setAssetTrack(track);
-        reader->setFrameManagementDelegate(shared_from_this());
+        reader->setFrameManagementDelegate(weak_from_this().lock());
     }
     setTrackReader(std::move(reader));
     setAssetTrack(track);

@@ -44,7 +44,7 @@ void AVMAssetTrackChannel::simpleInsertionOfFrameIntoTheBuffer(const FrameRef& f
                                                                Admission admission)
 {
     const uint64_t count = onQueueAndWait([&](AVMAssetTrackChannelBuffer& buffer) {
-        return (frame && (!admission || admission())) ? buffer.insert(frame) : buffer.count();
+        return (!admission || admission()) ? buffer.insert(frame) : buffer.count();
     });
     if (bufferedFramesAfterInsertion) {
         *bufferedFramesAfterInsertion = count;
@@ -57,7 +57,7 @@ void AVMAssetTrackChannel::asynchronuslyInsertFrameIntoTheFrameBuffer(const Fram
 {
     onQueue(
         [frame, admission = std::move(admission)](AVMAssetTrackChannelBuffer& buffer) {
-            const bool admitted = frame && (!admission || admission());
+            const bool admitted = !admission || admission();
             return std::make_pair(admitted ? buffer.insert(frame) : buffer.count(), admitted ? frame : nullptr);
         },
         [completion = std::move(completion)](std::pair<uint64_t, FrameRef> result) {

@@ -23,6 +23,9 @@ namespace pellix {
 
 class AVMAssetTrack;
 
+// Exported with the channel; nothing reads it.
+inline constexpr uint32_t kAVMLimitlessNumberOfChannels = 0xFFFFFFFF;
+
 class AVMAssetTrackChannel : public AVMPlayableMediaObject {
 public:
     using FrameRef = std::shared_ptr<AVMMediaFrame>;

@@ -1,5 +1,7 @@
 #include "media/model/AVMAssetTrackChannelBuffer.h"
 
+#include "base/Log.h"
+
 #include <algorithm>
 
 namespace pellix {
@@ -86,6 +88,7 @@ std::optional<uint64_t> AVMAssetTrackChannelBuffer::linkBeforeLaterFrame(const F
 uint64_t AVMAssetTrackChannelBuffer::insert(const FrameRef& frame)
 {
     if (!frame) {
+        logLine("a channel buffer was offered no frame to insert");
         return count();
     }
     const uint64_t start = startOf(frame);

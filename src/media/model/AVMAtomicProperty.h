@@ -27,14 +27,6 @@ public:
         value_ = std::move(value);
     }
 
-    // Replaces the value and hands back the one it held.
-    T exchange(T value)
-    {
-        std::lock_guard lock(mutex_);
-        std::swap(value_, value);
-        return value;
-    }
-
 private:
     mutable std::mutex mutex_;
     T value_{};

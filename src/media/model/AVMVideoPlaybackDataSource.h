@@ -1,11 +1,10 @@
 // The source the video view pulls a frame from on every display refresh.
 #pragma once
 
+#include "base/DisplayLink.h"
 #include "media/model/AVMPlaybackDataSource.h"
 
 namespace pellix {
-
-struct DisplayTimeStamp;
 
 class AVMVideoPlaybackDataSource : public AVMPlaybackDataSource {
 public:

@@ -62,6 +62,12 @@ public:
         AVMAssetTrackReader::configureReaderWithVolumeAtURL(url, options, std::move(completion));
     }
 
+    // Returns once every task queued on the read queue so far has run.
+    void finishQueuedReads()
+    {
+        await<bool>([&](std::function<void(bool)> done) { readQueue->async([done] { done(true); }); });
+    }
+
     void repositionReadHeadToFrameAtIndex(uint64_t frameIndex, MoveCompletion completion) override
     {
         setRepositioningReadHead(true);

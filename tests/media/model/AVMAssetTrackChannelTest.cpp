@@ -1,3 +1,4 @@
+#include "base/Log.h"
 #include "media/model/AVMAssetTrackChannel.h"
 #include "media/model/ModelTestSupport.h"
 
@@ -165,4 +166,15 @@ TEST(AVMAssetTrackChannel, RemoveAllKeepsFramesInsertedBetweenItsTwoTasks)
     ASSERT_EQ(future.wait_for(test::kWaitLimit), std::future_status::ready);
     EXPECT_EQ(future.get(), 1u);
     EXPECT_EQ(channel.channelFrames(), std::vector<FrameRef>{fresh});
+}
+
+TEST(AVMAssetTrackChannel, ANullFrameIsRefusedWithOneLogLine)
+{
+    AVMAssetTrackChannel channel;
+    LogCapture log;
+    uint64_t count = 7;
+    channel.simpleInsertionOfFrameIntoTheBuffer(nullptr, &count);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(channel.lastPTSEnqueued(), kAVMNotFound);
 }

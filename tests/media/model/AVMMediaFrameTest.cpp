@@ -1,3 +1,5 @@
+#include "media/image/AVMImage.h"
+#include "media/pixels/AVMPixelFormat.h"
 #include "media/model/AVMAudioMediaFrame.h"
 #include "media/model/AVMMediaFrame.h"
 #include "media/model/AVMVideoMediaFrame.h"
@@ -12,11 +14,9 @@ using namespace pellix;
 
 namespace {
 
-// Stands for any picture: the frame only holds and hands out the image pointer.
 std::shared_ptr<AVMImage> someImage()
 {
-    static int storage = 0;
-    return std::shared_ptr<AVMImage>(reinterpret_cast<AVMImage*>(&storage), [](AVMImage*) {});
+    return AVMImage::imageWithWidth(4, 2, kAVMFourCC_BGRA);
 }
 
 std::shared_ptr<AVMAudioMediaFrame> audioFrameOf(uint8_t bytesPerEntry, uint64_t entries)
@@ -59,6 +59,8 @@ TEST(AVMMediaFrame, FactoriesSetTypeAndPayload)
     auto silent = AVMAudioMediaFrame::audioMediaFrameWithTimeRange(range, nullptr, 4, 4);
     auto plain = AVMMediaFrame::mediaObjectWithTimeRange(range);
 
+    ASSERT_NE(picture->coreVideoCapableImage(), nullptr);
+    EXPECT_EQ(picture->framePayload(), picture->coreVideoCapableImage().get());
     EXPECT_EQ(picture->mediaType(), AVMMediaTypeVideo);
     EXPECT_FALSE(picture->interlacedFrame());
     EXPECT_EQ(sound->mediaType(), AVMMediaTypeAudio);
