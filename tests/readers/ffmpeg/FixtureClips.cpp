@@ -32,17 +32,15 @@ std::string sine(int frequency, int sampleRate, double seconds)
            ":duration=" + std::to_string(seconds);
 }
 
+// The clips live in the build tree, made once and shared by every test process (CTest runs each
+// test in a process of its own, several at once): each is written under a temporary name and
+// renamed into place, so no process ever sees half a clip. Raise the version when a clip changes.
 class FixtureFolder {
 public:
-    FixtureFolder()
-        : folder_(std::filesystem::temp_directory_path() / ("pellix-ffm-fixtures-" + std::to_string(::getpid())))
-    {
-        std::filesystem::create_directories(folder_);
-    }
-    ~FixtureFolder()
+    FixtureFolder() : folder_(std::filesystem::path(PELLIX_BINARY_DIR) / "test-fixtures" / "ffmpeg-clips-v1")
     {
         std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        std::filesystem::create_directories(folder_, ignored);
     }
     FixtureFolder(const FixtureFolder&) = delete;
     FixtureFolder& operator=(const FixtureFolder&) = delete;
@@ -58,14 +56,51 @@ public:
     }
 
 private:
+    std::filesystem::path temporaryNameFor(const std::filesystem::path& output) const
+    {
+        return output.parent_path() / (".tmp-" + std::to_string(::getpid()) + "-" + output.filename().string());
+    }
+
+    // Moves the finished temporary file into place; false (and nothing left behind) on failure.
+    static bool publish(const std::filesystem::path& temporary, const std::filesystem::path& output)
+    {
+        std::error_code error;
+        std::filesystem::rename(temporary, output, error);
+        if (error) {
+            std::filesystem::remove(temporary, error);
+            return false;
+        }
+        return true;
+    }
+
     bool ffmpeg(Args args, const std::filesystem::path& output)
     {
+        if (std::filesystem::exists(output)) {
+            return true;
+        }
+        const auto temporary = temporaryNameFor(output);
         args.insert(args.begin(), {"ffmpeg", "-nostdin", "-v", "error", "-y"});
-        args.push_back(output.string());
+        args.push_back(temporary.string());
         ProcessOptions options;
         options.timeout = std::chrono::seconds(60);
         const ProcessResult result = runProcess(args, options);
-        return result.started && !result.timedOut && result.exitStatus == 0 && std::filesystem::exists(output);
+        const bool made = result.started && !result.timedOut && result.exitStatus == 0;
+        if (!made) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return false;
+        }
+        return publish(temporary, output);
+    }
+
+    bool writeFile(const std::filesystem::path& output, const char* bytes, size_t size)
+    {
+        if (std::filesystem::exists(output)) {
+            return true;
+        }
+        const auto temporary = temporaryNameFor(output);
+        std::ofstream(temporary, std::ios::binary).write(bytes, std::streamsize(size));
+        return publish(temporary, output);
     }
 
     std::optional<std::filesystem::path> firstHalfOf(FixtureClip source, const char* name)
@@ -77,7 +112,9 @@ private:
         std::ifstream in(*whole, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const auto path = folder_ / name;
-        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() / 2));
+        if (bytes.empty() || !writeFile(path, bytes.data(), bytes.size() / 2)) {
+            return std::nullopt;
+        }
         return path;
     }
 
@@ -156,7 +193,9 @@ private:
             for (char& byte : bytes) {
                 byte = char(generator() & 0xFF);
             }
-            std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+            if (!writeFile(path, bytes.data(), bytes.size())) {
+                return std::nullopt;
+            }
             return path;
         }
         }

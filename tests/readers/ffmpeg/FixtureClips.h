@@ -1,5 +1,5 @@
-// Small clips made with the ffmpeg command at test time, once per test run, in a temporary
-// folder removed at exit. Every picture of a video clip has its frame number n as its grey
+// Small clips made with the ffmpeg command at test time, once, in a fixtures folder of the
+// build tree. Every picture of a video clip has its frame number n as its grey
 // level (luma 3n, 8-bit terms), so content tells which frame arrived.
 #pragma once
 
