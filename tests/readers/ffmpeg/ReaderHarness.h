@@ -15,6 +15,7 @@
 #include "readers/ffmpeg/FFMAudioAssetTrackReader.h"
 #include "readers/ffmpeg/FFMVideoAssetTrackReader.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -32,7 +33,7 @@ inline constexpr auto kReadTimeout = std::chrono::seconds(60);
 class CollectingDelegate : public AVMAssetTrackFrameManagementDelegate {
 public:
     // Keep reading after each delivery (the fill loop), or only when asked.
-    bool readOn = true;
+    std::atomic<bool> readOn{true};
     std::weak_ptr<AVMAssetTrackReader> reader;
 
     void enqueueFrame(const FrameRef& frame) override { enqueueFrameIntoChannelAtIndex(frame, 0, nullptr); }
