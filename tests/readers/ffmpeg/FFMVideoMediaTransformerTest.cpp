@@ -66,6 +66,7 @@ TEST(FFMVideoMediaTransformer, ConversionFollowsEachPicturesFormatAndSize)
         int luma;
     };
     for (const Case& c : {Case{AV_PIX_FMT_YUV420P, 160, 90, 40}, Case{AV_PIX_FMT_YUV420P, 642, 361, 90},
+                          Case{AV_PIX_FMT_YUV420P, 161, 91, 70}, Case{AV_PIX_FMT_YUV422P, 1920, 1080, 80},
                           Case{AV_PIX_FMT_YUV444P, 64, 32, 120}, Case{AV_PIX_FMT_YUV422P10LE, 96, 54, 150},
                           Case{AV_PIX_FMT_YUV420P10LE, 33, 17, 200}, Case{AV_PIX_FMT_YUV420P, 160, 90, 60}}) {
         SCOPED_TRACE(av_get_pix_fmt_name(c.format));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 
 namespace pellix {
 namespace {
@@ -138,6 +139,39 @@ TEST_P(FFMVideoColour, TransformerGivesCorrectedARGB)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, FFMVideoColour, ::testing::Values(FixtureClip::Hevc10BitMp4, FixtureClip::ProResMov));
+
+// The options choose the output: '2vuy' by default (also when not configured for playback), the
+// desired format when a conversion to it exists, else '2vuy' again.
+TEST(FFMVideoReader, OptionsChooseTheOutputFormat)
+{
+    PELLIX_REQUIRE_CLIP(clip, FixtureClip::H264AacMp4);
+    struct Case {
+        const char* name;
+        std::optional<bool> forPlayback;
+        std::optional<AVMPixelFormat> desired;
+        uint32_t fourCC;
+    };
+    for (const Case& c : {Case{"defaults", std::nullopt, std::nullopt, kAVMFourCC_2vuy},
+                          Case{"not for playback", false, std::nullopt, kAVMFourCC_2vuy},
+                          Case{"ARGB wanted", std::nullopt, kAVMPixelFormat_32ARGB, kAVMFourCC_32ARGB},
+                          Case{"v210 wanted", std::nullopt, kAVMPixelFormat_v210, kAVMFourCC_v210},
+                          Case{"no conversion to it", std::nullopt, kAVMPixelFormat_b48r, kAVMFourCC_2vuy}}) {
+        SCOPED_TRACE(c.name);
+        Dictionary options;
+        if (c.forPlayback) {
+            options.set(kAVMConfigureForVideoPlaybackKey, *c.forPlayback);
+        }
+        if (c.desired) {
+            options.set(kAVMDesiredOutputAVMPixelFormatKey, uint64_t(*c.desired));
+        }
+        auto setup = test::makeReader(clip, AVMMediaTypeVideo, &options);
+        const auto frames = setup.reader->nextDecodedAndTransformedFrames();
+        ASSERT_FALSE(frames.empty());
+        const auto image = std::dynamic_pointer_cast<AVMVideoMediaFrame>(frames[0])->coreVideoCapableImage();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->pixelFormat(), c.fourCC);
+    }
+}
 
 // Only the reader's own stream is demuxed: the eight audio streams are discarded.
 TEST(FFMVideoReader, OtherStreamsAreDiscardedAtTheDemuxer)
