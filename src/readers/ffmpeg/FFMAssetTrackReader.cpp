@@ -178,18 +178,26 @@ bool FFMAssetTrackReader::seekFurtherBack()
         return false;
     }
     // Demuxers that search by decode time may land after the wanted picture's key frame, or on
-    // pictures the decoder cannot start from: go back 1, 2, 4 s, then to well before the start.
+    // pictures the decoder cannot start from: go back 1, 2, 4, then 30 s (never more, so a long
+    // file is not decoded from its start), or to well before the start when that is nearer.
     const AVStream* stream = readerStream();
     const int64_t start = streamStartTicks();
-    int64_t target = lastSeekTarget_ - av_rescale_q(int64_t(1) << landingRetries_, AVRational{1, 1}, stream->time_base);
+    const int64_t back = landingRetries_ + 1 == kMaximumLandingRetries ? 30 : int64_t(1) << landingRetries_;
+    int64_t target = lastSeekTarget_ - av_rescale_q(back, AVRational{1, 1}, stream->time_base);
     ++landingRetries_;
-    if (target < start || landingRetries_ == kMaximumLandingRetries) {
+    if (target < start) {
         target = start - av_rescale_q(10, AVRational{1, 1}, stream->time_base);
         landingRetries_ = kMaximumLandingRetries;
     }
     seekStream(target);
     awaitingLanding_ = true;
     return true;
+}
+
+bool FFMAssetTrackReader::wantedPositionIsInsideTheStream() const
+{
+    const int64_t duration = FFMBase::durationOfStream(readerStream(), context_.get());
+    return duration <= 0 || !wantedPosition_ || *wantedPosition_ < positionForStreamTicks(duration);
 }
 
 bool FFMAssetTrackReader::filterFramesAfterMove(std::vector<FrameRef>& frames)
@@ -242,7 +250,8 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
             // Drain the decoder: the pictures it still holds are the last of the stream.
             endOfFile_ = true;
             frames = transformer->transformedMediaFramesFromAVPacket(nullptr, stream, timeBase);
-            if (frames.empty() && awaitingLanding_ && wantedPosition_ > 0 && seekFurtherBack()) {
+            if (frames.empty() && awaitingLanding_ && wantedPosition_ > 0 && wantedPositionIsInsideTheStream() &&
+                seekFurtherBack()) {
                 continue; // nothing decodable after the landing point
             }
             if (!filterFramesAfterMove(frames)) {
