@@ -86,6 +86,26 @@ TEST(FFMVideoMediaTransformer, ConversionFollowsEachPicturesFormatAndSize)
     }
 }
 
+// A picture counts as interlaced only when its packet lasts about half a frame period or less.
+TEST(FFMVideoMediaTransformer, InterlaceTestByPacketDuration)
+{
+    PELLIX_REQUIRE_CLIP(clip, FixtureClip::OneFrameMp4);
+    AVFormatContext* raw = nullptr;
+    ASSERT_GE(avformat_open_input(&raw, clip.c_str(), nullptr, nullptr), 0);
+    FFMFormatContextPtr context(raw);
+    ASSERT_GE(avformat_find_stream_info(context.get(), nullptr), 0);
+    const AVStream* stream = context->streams[0];
+    auto transformer = FFMVideoMediaTransformer::transformerForStream(context->streams[0]);
+    ASSERT_NE(transformer, nullptr);
+    const int64_t period = av_rescale_q(1, av_inv_q(stream->r_frame_rate), stream->time_base);
+    FFMFramePtr frame(av_frame_alloc());
+    for (const auto& [duration, interlaced] :
+         {std::pair<int64_t, bool>{0, false}, {period, false}, {period / 2, true}, {period * 3 / 4, false}}) {
+        frame->pkt_duration = duration;
+        EXPECT_EQ(transformer->frameIsTrulyInterlaced(frame.get()), interlaced) << duration << " of " << period;
+    }
+}
+
 // Resize details with a fitting type letterbox the picture into a black one of the output size;
 // a crop takes the bounding box out of the full picture.
 TEST(FFMVideoMediaTransformer, ResizeDetailsShapeThePictures)
