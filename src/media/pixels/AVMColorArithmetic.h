@@ -56,14 +56,21 @@ inline void AVMStore16(uint8_t* p, uint32_t v)
 }
 inline void AVMStore32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
+// Four native-order 16-bit words, as one pixel of the 16-bit four-component layouts.
+inline void AVMStore16x4(uint8_t* p, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    AVMStore16(p, a);
+    AVMStore16(p + 2, b);
+    AVMStore16(p + 4, c);
+    AVMStore16(p + 6, d);
+}
+
 // Integer decode of one pixel into 16-bit A R G B words (each 8-bit result x 257).
 inline void AVMDecodeARGB16(uint8_t* out, int32_t y, const AVMChromaTerms& t)
 {
     uint8_t px[4];
     AVMDecodeARGB8(px, y, t);
-    for (int i = 0; i < 4; ++i) {
-        AVMStore16(out + 2 * i, px[i] * 257U);
-    }
+    AVMStore16x4(out, px[0] * 257U, px[1] * 257U, px[2] * 257U, px[3] * 257U);
 }
 
 // Integer encode, 8-bit RGB to 8-bit video-range Y'CbCr (stored without clamping).

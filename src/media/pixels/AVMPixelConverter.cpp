@@ -1,5 +1,8 @@
 #include "media/pixels/AVMPixelConverter.h"
 
+#include "base/Log.h"
+#include "media/image/AVMImage.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -198,6 +201,40 @@ void AVMPixelConverter::addDimensionsToTheConversionInfoDictionary(double width,
         (*converionInfo_)["imageWidth"] = width;
         (*converionInfo_)["imageHeight"] = height;
     }
+}
+
+std::shared_ptr<AVMImage> AVMPixelConverter::coreVideoCapableImageFromSourceDataPlanes(
+    const std::vector<AVMPixelPlaneRef>& sources, double width, double height) const
+{
+    if (conversionMethod_ == nullptr) {
+        return nullptr;
+    }
+    if (!(width >= 1.0 && width < 2147483648.0 && height >= 1.0 && height < 2147483648.0)) {
+        logf("pixel converter: no image of {} x {}", width, height);
+        return nullptr;
+    }
+    const auto w = uint64_t(width), h = uint64_t(height);
+    auto image = AVMImage::imageWithWidth(w, h, coreVideoPixelFormatForPixelFormat(outputPixelFormat_));
+    if (!image || !image->pixelBuffer()) {
+        return nullptr;
+    }
+    AVMPixelConversionEssence essence;
+    for (size_t i = 0; i < sources.size() && i < kAVMMaxPixelPlanes; ++i) {
+        essence.inputPlanes[i] = sources[i].base;
+        essence.inputLineSizes[i] = sources[i].lineSize;
+        essence.inputPlaneBytes[i] = sources[i].bytes;
+    }
+    // The image's own row steps, so that padded rows are honoured.
+    const auto& planes = image->pixelBuffer()->planes();
+    for (size_t i = 0; i < planes.size() && i < kAVMMaxPixelPlanes; ++i) {
+        essence.outputPlanes[i] = static_cast<uint8_t*>(planes[i].baseAddress);
+        essence.outputLineSizes[i] = planes[i].bytesPerRow;
+        essence.outputPlaneBytes[i] = planes[i].bytesPerRow * planes[i].height;
+    }
+    essence.hasOutputLineSizes = true;
+    essence.imageWidth = w;
+    essence.imageHeight = h;
+    return conversionMethod_(&essence, 1, nullptr) ? image : nullptr;
 }
 
 bool AVMPixelConverter::convert(std::initializer_list<AVMPixelPlaneRef> sources,

@@ -17,6 +17,8 @@
 
 namespace pellix {
 
+class AVMImage;
+
 // Bytes per pixel of a format as the table gives it (numerator over denominator).
 struct AVMBytesPerPixel {
     uint64_t numerator = 0;
@@ -87,6 +89,11 @@ public:
 
     // Stores "imageWidth" and "imageHeight" in converionInfo while it exists.
     void addDimensionsToTheConversionInfoDictionary(double width, double height);
+
+    // A new image in the output format's platform type holding the converted picture; nullptr when
+    // there is no function, no image can be made, or the function could not convert the sources.
+    std::shared_ptr<AVMImage> coreVideoCapableImageFromSourceDataPlanes(const std::vector<AVMPixelPlaneRef>& sources,
+                                                                       double width, double height) const;
 
     // Runs the chosen function from the source planes into the destination planes (destination
     // rows at their natural size). False when there is no function or it could not convert.

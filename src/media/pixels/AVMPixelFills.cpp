@@ -40,14 +40,6 @@ bool fill(const char* name, uint8_t* d, uint64_t bytes, const uint8_t* unit, con
     return true;
 }
 
-void words(uint8_t* unit, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
-{
-    AVMStore16(unit, a);
-    AVMStore16(unit + 2, b);
-    AVMStore16(unit + 4, c);
-    AVMStore16(unit + 6, d);
-}
-
 } // namespace
 
 bool FillPixelColorValuesForARGB_8Bit_Image(uint8_t* d, uint64_t bytes, const int32_t c[4], double w, double h)
@@ -59,7 +51,7 @@ bool FillPixelColorValuesForARGB_8Bit_Image(uint8_t* d, uint64_t bytes, const in
 bool FillPixelColorValuesForARGB_16Bit_Image(uint8_t* d, uint64_t bytes, const int32_t c[4], double w, double h)
 {
     uint8_t unit[8];
-    words(unit, uint32_t(c[0]), uint32_t(c[1]), uint32_t(c[2]), uint32_t(c[3]));
+    AVMStore16x4(unit, uint32_t(c[0]), uint32_t(c[1]), uint32_t(c[2]), uint32_t(c[3]));
     return fill("FillPixelColorValuesForARGB_16Bit_Image", d, bytes, unit, {8, 1, 8}, w, h);
 }
 
@@ -72,14 +64,14 @@ bool FillPixelColorValuesForYUV422_8Bit_Image(uint8_t* d, uint64_t bytes, const 
 bool FillPixelColorValuesForYUV422_16Bit_Image(uint8_t* d, uint64_t bytes, const int32_t c[4], double w, double h)
 {
     uint8_t unit[8];
-    words(unit, uint32_t(c[1]), uint32_t(c[0]), uint32_t(c[2]), uint32_t(c[0]));
+    AVMStore16x4(unit, uint32_t(c[1]), uint32_t(c[0]), uint32_t(c[2]), uint32_t(c[0]));
     return fill("FillPixelColorValuesForYUV422_16Bit_Image", d, bytes, unit, {8, 2, 4}, w, h);
 }
 
 bool FillPixelColorValuesForYUV4444_16Bit_Image(uint8_t* d, uint64_t bytes, const int32_t c[4], double w, double h)
 {
     uint8_t unit[8];
-    words(unit, uint32_t(c[3]), uint32_t(c[0]), uint32_t(c[1]), uint32_t(c[2]));
+    AVMStore16x4(unit, uint32_t(c[3]), uint32_t(c[0]), uint32_t(c[1]), uint32_t(c[2]));
     return fill("FillPixelColorValuesForYUV4444_16Bit_Image", d, bytes, unit, {8, 1, 8}, w, h);
 }
 

@@ -6,8 +6,8 @@
 
 namespace pellix {
 
-AVMPlaneCheck::AVMPlaneCheck(const AVMPixelConversionEssence& essence, const char* conversion)
-    : essence_(essence), conversion_(conversion)
+AVMPlaneCheck::AVMPlaneCheck(const AVMPixelConversionEssence& essence, const char* conversion, bool logFailures)
+    : essence_(essence), conversion_(conversion), log_(logFailures)
 {
     constexpr uint64_t limit = uint64_t(std::numeric_limits<int32_t>::max());
     if (essence.imageWidth > limit || essence.imageHeight > limit) {
@@ -20,7 +20,7 @@ AVMPlaneCheck::AVMPlaneCheck(const AVMPixelConversionEssence& essence, const cha
 
 bool AVMPlaneCheck::fail(const char* reason)
 {
-    if (valid_) {
+    if (valid_ && log_) {
         logf("pixel conversion {}: {} ({} x {})", conversion_, reason, essence_.imageWidth, essence_.imageHeight);
     }
     valid_ = false;
@@ -37,21 +37,27 @@ bool AVMPlaneCheck::fits(const void* base, uint64_t extent, uint64_t step, uint6
         return true;
     }
     if (plane >= kAVMMaxPixelPlanes || base == nullptr) {
-        logf("pixel conversion {}: {} plane {} missing", conversion_, side, plane);
+        if (log_) {
+            logf("pixel conversion {}: {} plane {} missing", conversion_, side, plane);
+        }
         valid_ = false;
         return false;
     }
     if (rows > 1 && step < rowBytes) {
-        logf("pixel conversion {}: {} plane {} row step {} shorter than a row of {} bytes", conversion_, side,
-             plane, step, rowBytes);
+        if (log_) {
+            logf("pixel conversion {}: {} plane {} row step {} shorter than a row of {} bytes", conversion_, side,
+                 plane, step, rowBytes);
+        }
         valid_ = false;
         return false;
     }
     uint64_t span = 0;
     if (__builtin_mul_overflow(rows - 1, step, &span) || __builtin_add_overflow(span, rowBytes, &span) ||
         span > extent) {
-        logf("pixel conversion {}: {} plane {} holds {} bytes, the picture needs {} rows of {} bytes every {}",
-             conversion_, side, plane, extent, rows, rowBytes, step);
+        if (log_) {
+            logf("pixel conversion {}: {} plane {} holds {} bytes, the picture needs {} rows of {} bytes every {}",
+                 conversion_, side, plane, extent, rows, rowBytes, step);
+        }
         valid_ = false;
         return false;
     }

@@ -10,7 +10,8 @@ namespace pellix {
 
 class AVMPlaneCheck {
 public:
-    AVMPlaneCheck(const AVMPixelConversionEssence& essence, const char* conversion);
+    // With logFailures false the check stays silent (for a caller that retries elsewhere).
+    AVMPlaneCheck(const AVMPixelConversionEssence& essence, const char* conversion, bool logFailures = true);
 
     int64_t width() const { return width_; }
     int64_t height() const { return height_; }
@@ -39,6 +40,7 @@ private:
     int64_t width_ = 0;
     int64_t height_ = 0;
     bool valid_ = true;
+    bool log_ = true;
 };
 
 } // namespace pellix

@@ -38,14 +38,6 @@ bool mapPixels(AVMPixelConversionEssence* e, const char* name, uint64_t inBytes,
     return true;
 }
 
-void store4x16(uint8_t* o, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
-{
-    AVMStore16(o, a);
-    AVMStore16(o + 2, r);
-    AVMStore16(o + 4, g);
-    AVMStore16(o + 6, b);
-}
-
 void rgbToARGB(uint8_t* o, const uint8_t* i) { o[0] = 255, o[1] = i[0], o[2] = i[1], o[3] = i[2]; }
 void bgraToARGB(uint8_t* o, const uint8_t* i) { o[0] = 255, o[1] = i[2], o[2] = i[1], o[3] = i[0]; }
 void rgb555ToARGB(uint8_t* o, const uint8_t* i)
@@ -53,12 +45,12 @@ void rgb555ToARGB(uint8_t* o, const uint8_t* i)
     const uint32_t w = AVMLoad16(i);
     o[0] = 255, o[1] = uint8_t(((w >> 10) & 31) << 3), o[2] = uint8_t(((w >> 5) & 31) << 3), o[3] = uint8_t((w & 31) << 3);
 }
-void rgb48ToARGB64(uint8_t* o, const uint8_t* i) { store4x16(o, 0xFFFF, AVMLoad16(i), AVMLoad16(i + 2), AVMLoad16(i + 4)); }
-void rgbToARGB64(uint8_t* o, const uint8_t* i) { store4x16(o, 0xFFFF, i[0] * 257U, i[1] * 257U, i[2] * 257U); }
+void rgb48ToARGB64(uint8_t* o, const uint8_t* i) { AVMStore16x4(o, 0xFFFF, AVMLoad16(i), AVMLoad16(i + 2), AVMLoad16(i + 4)); }
+void rgbToARGB64(uint8_t* o, const uint8_t* i) { AVMStore16x4(o, 0xFFFF, i[0] * 257U, i[1] * 257U, i[2] * 257U); }
 void bgrToRGB(uint8_t* o, const uint8_t* i) { o[0] = i[2], o[1] = i[1], o[2] = i[0]; }
 void argbToRGBA(uint8_t* o, const uint8_t* i) { o[0] = i[1], o[1] = i[2], o[2] = i[3], o[3] = i[0]; }
 void rgbaToARGB(uint8_t* o, const uint8_t* i) { o[0] = i[3], o[1] = i[0], o[2] = i[1], o[3] = i[2]; }
-void rgbaToARGB64(uint8_t* o, const uint8_t* i) { store4x16(o, i[3] * 257U, i[0] * 257U, i[1] * 257U, i[2] * 257U); }
+void rgbaToARGB64(uint8_t* o, const uint8_t* i) { AVMStore16x4(o, i[3] * 257U, i[0] * 257U, i[1] * 257U, i[2] * 257U); }
 void reverse32(uint8_t* o, const uint8_t* i) { o[0] = i[3], o[1] = i[2], o[2] = i[1], o[3] = i[0]; }
 void swap16(uint8_t* o, const uint8_t* i) { o[0] = i[1], o[1] = i[0]; }
 void copy4(uint8_t* o, const uint8_t* i) { std::memcpy(o, i, 4); }
@@ -67,7 +59,7 @@ void copy4(uint8_t* o, const uint8_t* i) { std::memcpy(o, i, 4); }
 void rgb48PlanarTo64Space(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t pixels)
 {
     for (int64_t i = 0; i < pixels; ++i) {
-        store4x16(d + 8 * i, 0xFFFF, AVMLoad16(r + 2 * i) >> 8, AVMLoad16(g + 2 * i) >> 8, AVMLoad16(b + 2 * i) >> 8);
+        AVMStore16x4(d + 8 * i, 0xFFFF, AVMLoad16(r + 2 * i) >> 8, AVMLoad16(g + 2 * i) >> 8, AVMLoad16(b + 2 * i) >> 8);
     }
 }
 
@@ -82,7 +74,6 @@ void rgb48PlanarTo48(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8
     }
 }
 
-constexpr AVMPlanarLayout kRGB48Planar{1, 1, 1, 2};
 
 } // namespace
 
@@ -108,19 +99,19 @@ bool RGB555_Interleaved_To_RGB_8Bit_Interleaved(AVMPixelConversionEssence* e, in
 
 bool RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved", kRGB48Planar, {4, 4, 1},
+    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved", kAVMLayoutRGB48Planar, {4, 4, 1},
                                 AVMRGB48PlanarRowScalar);
 }
 
 bool RGB_48Bit_Planar_To_ARGB_32Bit_In_ARGB_64BitSpace_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_In_ARGB_64BitSpace_Interleaved", kRGB48Planar,
+    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_In_ARGB_64BitSpace_Interleaved", kAVMLayoutRGB48Planar,
                                 {8, 8, 1}, rgb48PlanarTo64Space);
 }
 
 bool RGB_48Bit_Planar_To_ARGB_48Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_48Bit_Interleaved", kRGB48Planar, {6, 6, 1},
+    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_48Bit_Interleaved", kAVMLayoutRGB48Planar, {6, 6, 1},
                                 rgb48PlanarTo48);
 }
 

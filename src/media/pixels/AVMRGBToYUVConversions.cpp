@@ -214,10 +214,7 @@ bool encode4444(AVMPixelConversionEssence* e, const char* name, Source source, P
                 const int32_t scale = kind == Pixel4444::Float16From8 ? 257 : 1;
                 SixteenBit_RGB_To_SixteenBit_YUV(p.r * scale, p.g * scale, p.b * scale, &y, &cb, &cr);
             }
-            AVMStore16(o, a);
-            AVMStore16(o + 2, uint32_t(y));
-            AVMStore16(o + 4, uint32_t(cb));
-            AVMStore16(o + 6, uint32_t(cr));
+            AVMStore16x4(o, a, uint32_t(y), uint32_t(cb), uint32_t(cr));
         }
     }
     return true;

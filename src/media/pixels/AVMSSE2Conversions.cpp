@@ -51,23 +51,6 @@ inline __m128i averagedTenTo8(const uint8_t* p)
     return _mm_packus_epi16(lo, hi);
 }
 
-inline __m128i coefficients(int16_t forCb, int16_t forCr)
-{
-    return _mm_set1_epi32(int32_t((uint32_t(uint16_t(forCr)) << 16) | uint16_t(forCb)));
-}
-
-// Clamped channel bytes for 16 pixels: (luma term + chroma term) >> 8, chroma shared per pair.
-inline __m128i channel(const __m128i luma[4], __m128i chromaLo, __m128i chromaHi)
-{
-    const __m128i c[4] = {_mm_unpacklo_epi32(chromaLo, chromaLo), _mm_unpackhi_epi32(chromaLo, chromaLo),
-                          _mm_unpacklo_epi32(chromaHi, chromaHi), _mm_unpackhi_epi32(chromaHi, chromaHi)};
-    __m128i v[4];
-    for (int i = 0; i < 4; ++i) {
-        v[i] = _mm_srai_epi32(_mm_add_epi32(luma[i], c[i]), 8);
-    }
-    return _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3]));
-}
-
 // Writes 16 ARGB pixels from 16 bytes each of R, G and B.
 inline void storeARGB64(uint8_t* d, __m128i r, __m128i g, __m128i b)
 {
@@ -79,6 +62,69 @@ inline void storeARGB64(uint8_t* d, __m128i r, __m128i g, __m128i b)
     store(d + 32, _mm_unpacklo_epi16(arHi, gbHi));
     store(d + 48, _mm_unpackhi_epi16(arHi, gbHi));
 }
+
+inline __m128i coefficients(int16_t forCb, int16_t forCr)
+{
+    return _mm_set1_epi32(int32_t((uint32_t(uint16_t(forCr)) << 16) | uint16_t(forCb)));
+}
+
+// One chroma term per pixel for 16 pixels, split as term = 256 * high + low with low in 0..255,
+// so that the decode runs in 16-bit lanes: (298 y + term - 4640) >> 8
+//   = y + high + ((42 y + low - 4640) >> 8), where the last sum stays within 16 bits.
+struct SplitTerm {
+    __m128i high[2];
+    __m128i low[2];
+};
+
+inline SplitTerm split(__m128i pairs0to3, __m128i pairs4to7)
+{
+    const __m128i mask = _mm_set1_epi32(255);
+    const __m128i high = _mm_packs_epi32(_mm_srai_epi32(pairs0to3, 8), _mm_srai_epi32(pairs4to7, 8));
+    const __m128i low = _mm_packs_epi32(_mm_and_si128(pairs0to3, mask), _mm_and_si128(pairs4to7, mask));
+    return {{_mm_unpacklo_epi16(high, high), _mm_unpackhi_epi16(high, high)},
+            {_mm_unpacklo_epi16(low, low), _mm_unpackhi_epi16(low, low)}};
+}
+
+// The R, G and B chroma terms of 8 pairs (16 pixels of every row that shares them).
+struct PairTerms {
+    SplitTerm r, g, b;
+};
+
+inline PairTerms termsFor8Pairs(const uint8_t* cb, const uint8_t* cr)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i mid = _mm_set1_epi16(128);
+    const __m128i u = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero), mid);
+    const __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero), mid);
+    const __m128i uvLo = _mm_unpacklo_epi16(u, v), uvHi = _mm_unpackhi_epi16(u, v);
+    const __m128i forR = coefficients(0, 409), forG = coefficients(-100, -208), forB = coefficients(516, 0);
+    return {split(_mm_madd_epi16(uvLo, forR), _mm_madd_epi16(uvHi, forR)),
+            split(_mm_madd_epi16(uvLo, forG), _mm_madd_epi16(uvHi, forG)),
+            split(_mm_madd_epi16(uvLo, forB), _mm_madd_epi16(uvHi, forB))};
+}
+
+// Clamped channel bytes of 16 pixels from their luma words, luma terms and chroma terms.
+inline __m128i channel(const __m128i y[2], const __m128i lumaTerm[2], const SplitTerm& t)
+{
+    __m128i v[2];
+    for (int i = 0; i < 2; ++i) {
+        v[i] = _mm_add_epi16(_mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(lumaTerm[i], t.low[i]), 8), y[i]), t.high[i]);
+    }
+    return _mm_packus_epi16(v[0], v[1]);
+}
+
+// Decodes 16 pixels of one row into 64 bytes of ARGB.
+inline void decode16(uint8_t* d, const uint8_t* luma, const PairTerms& t)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i yb = load(luma);
+    const __m128i y[2] = {_mm_unpacklo_epi8(yb, zero), _mm_unpackhi_epi8(yb, zero)};
+    const __m128i k42 = _mm_set1_epi16(42), offset = _mm_set1_epi16(-4640);
+    const __m128i lumaTerm[2] = {_mm_add_epi16(_mm_mullo_epi16(y[0], k42), offset),
+                                 _mm_add_epi16(_mm_mullo_epi16(y[1], k42), offset)};
+    storeARGB64(d, channel(y, lumaTerm, t.r), channel(y, lumaTerm, t.g), channel(y, lumaTerm, t.b));
+}
+
 
 inline __m128i highBytes(const uint8_t* p)
 {
@@ -117,28 +163,24 @@ void AVMPack444x10To2vuyRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb,
 
 void AVMDecodePairsRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t pairs)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i ones = _mm_set1_epi16(1);
-    const __m128i mid = _mm_set1_epi16(128);
-    const __m128i lumaCoefficients = coefficients(298, -4640);
-    const __m128i forR = coefficients(0, 409), forG = coefficients(-100, -208), forB = coefficients(516, 0);
     int64_t k = 0;
     for (; k + 8 <= pairs; k += 8) {
-        const __m128i yb = load(y + 2 * k);
-        const __m128i u = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + k)), zero), mid);
-        const __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + k)), zero), mid);
-        const __m128i uvLo = _mm_unpacklo_epi16(u, v), uvHi = _mm_unpackhi_epi16(u, v);
-        const __m128i yLo = _mm_unpacklo_epi8(yb, zero), yHi = _mm_unpackhi_epi8(yb, zero);
-        const __m128i luma[4] = {_mm_madd_epi16(_mm_unpacklo_epi16(yLo, ones), lumaCoefficients),
-                                 _mm_madd_epi16(_mm_unpackhi_epi16(yLo, ones), lumaCoefficients),
-                                 _mm_madd_epi16(_mm_unpacklo_epi16(yHi, ones), lumaCoefficients),
-                                 _mm_madd_epi16(_mm_unpackhi_epi16(yHi, ones), lumaCoefficients)};
-        const __m128i r = channel(luma, _mm_madd_epi16(uvLo, forR), _mm_madd_epi16(uvHi, forR));
-        const __m128i g = channel(luma, _mm_madd_epi16(uvLo, forG), _mm_madd_epi16(uvHi, forG));
-        const __m128i b = channel(luma, _mm_madd_epi16(uvLo, forB), _mm_madd_epi16(uvHi, forB));
-        storeARGB64(d + 8 * k, r, g, b);
+        decode16(d + 8 * k, y + 2 * k, termsFor8Pairs(cb + k, cr + k));
     }
     AVMDecodePairsRowScalar(d + 8 * k, y + 2 * k, cb + k, cr + k, pairs - k);
+}
+
+void AVMDecodePairsTwoRowsSSE2(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                               const uint8_t* cr, int64_t pairs)
+{
+    int64_t k = 0;
+    for (; k + 8 <= pairs; k += 8) {
+        const PairTerms t = termsFor8Pairs(cb + k, cr + k);
+        decode16(d0 + 8 * k, y0 + 2 * k, t);
+        decode16(d1 + 8 * k, y1 + 2 * k, t);
+    }
+    AVMDecodePairsRowScalar(d0 + 8 * k, y0 + 2 * k, cb + k, cr + k, pairs - k);
+    AVMDecodePairsRowScalar(d1 + 8 * k, y1 + 2 * k, cb + k, cr + k, pairs - k);
 }
 
 void AVMRGB48PlanarRowSSE2(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t pixels)
@@ -168,6 +210,12 @@ void AVMDecodePairsRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, cons
 {
     AVMDecodePairsRowScalar(d, y, cb, cr, pairs);
 }
+void AVMDecodePairsTwoRowsSSE2(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                               const uint8_t* cr, int64_t pairs)
+{
+    AVMDecodePairsRowScalar(d0, y0, cb, cr, pairs);
+    AVMDecodePairsRowScalar(d1, y1, cb, cr, pairs);
+}
 void AVMRGB48PlanarRowSSE2(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t pixels)
 {
     AVMRGB48PlanarRowScalar(d, r, g, b, pixels);
@@ -176,42 +224,37 @@ void AVMRGB48PlanarRowSSE2(uint8_t* d, const uint8_t* r, const uint8_t* g, const
 #endif
 
 namespace {
-constexpr AVMPlanarLayout k420{2, 1, 2, 1};
-constexpr AVMPlanarLayout k422{2, 1, 1, 1};
-constexpr AVMPlanarLayout k422x10{2, 1, 1, 2};
-constexpr AVMPlanarLayout k444x10Pairs{2, 2, 1, 2};
-constexpr AVMPlanarLayout kRGB48Planar{1, 1, 1, 2};
 constexpr AVMPackedOutput kTo2vuy{4, 2, 1};
 constexpr AVMPackedOutput kToARGB{4, 4, 1};
 } // namespace
 
 bool YUVU420_8Bit_PlanarToYUVU422_8Bit_Interleaved_sse2(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUVU420_8Bit_PlanarToYUVU422_8Bit_Interleaved_sse2", k420, kTo2vuy,
+    return AVMConvertPlanarRows(e, "YUVU420_8Bit_PlanarToYUVU422_8Bit_Interleaved_sse2", kAVMLayout420, kTo2vuy,
                                 AVMPack2vuyRowSSE2);
 }
 
 bool Y422_8Bit_Planar_To_UYUV422_8Bit_Interleaved_SSE2(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "Y422_8Bit_Planar_To_UYUV422_8Bit_Interleaved_SSE2", k422, kTo2vuy,
+    return AVMConvertPlanarRows(e, "Y422_8Bit_Planar_To_UYUV422_8Bit_Interleaved_SSE2", kAVMLayout422, kTo2vuy,
                                 AVMPack2vuyRowSSE2);
 }
 
 bool YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved_SSE2(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved_SSE2", k444x10Pairs, kTo2vuy,
+    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved_SSE2", kAVMLayout444x10Pairs, kTo2vuy,
                                 AVMPack444x10To2vuyRowSSE2);
 }
 
 bool YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved_UYVY_SSE2(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved_UYVY_SSE2", k422x10, kTo2vuy,
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved_UYVY_SSE2", kAVMLayout422x10, kTo2vuy,
                                 AVMPack10To2vuyRowSSE2);
 }
 
 bool RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved_SSE2(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved_SSE2", kRGB48Planar, kToARGB,
+    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved_SSE2", kAVMLayoutRGB48Planar, kToARGB,
                                 AVMRGB48PlanarRowSSE2);
 }
 

@@ -13,11 +13,6 @@
 namespace pellix {
 namespace {
 
-constexpr AVMPlanarLayout k420{2, 1, 2, 1};
-constexpr AVMPlanarLayout k422{2, 1, 1, 1};
-constexpr AVMPlanarLayout k411{4, 1, 1, 1};
-constexpr AVMPlanarLayout k422x10{2, 1, 1, 2};
-constexpr AVMPlanarLayout k444x10Pairs{2, 2, 1, 2};
 
 constexpr AVMPackedOutput kTo2vuy{4, 2, 1};
 constexpr AVMPackedOutput kTo2vuyGroupsOf4{8, 2, 1};
@@ -47,13 +42,7 @@ void pairs10To16(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t*
     }
 }
 
-void storeAYCbCr16(uint8_t* o, uint32_t y, uint32_t cb, uint32_t cr)
-{
-    AVMStore16(o, 0xFFFF);
-    AVMStore16(o + 2, y);
-    AVMStore16(o + 4, cb);
-    AVMStore16(o + 6, cr);
-}
+void storeAYCbCr16(uint8_t* o, uint32_t y, uint32_t cb, uint32_t cr) { AVMStore16x4(o, 0xFFFF, y, cb, cr); }
 
 uint32_t widen10(uint32_t v) { return (v << 6) | (v & 0xF); }
 
@@ -90,13 +79,23 @@ bool unavailable(const char* name)
     return false;
 }
 
-// One 'v210' group of six pixels from three Cb, three Cr and six Y' samples.
-void storeV210Group(uint8_t* o, const uint32_t cb[3], const uint32_t y[6], const uint32_t cr[3])
+// One 'v210' group of six pixels from three Cb, three Cr and six Y' samples; only the first
+// `words` of its four words are stored (a short row ends inside its last group).
+void storeV210Group(uint8_t* o, const uint32_t cb[3], const uint32_t y[6], const uint32_t cr[3], uint64_t words)
 {
-    AVMStore32(o, cb[0] | y[0] << 10 | cr[0] << 20);
-    AVMStore32(o + 4, y[1] | cb[1] << 10 | y[2] << 20);
-    AVMStore32(o + 8, cr[1] | y[3] << 10 | cb[2] << 20);
-    AVMStore32(o + 12, y[4] | cr[2] << 10 | y[5] << 20);
+    const uint32_t w[4] = {cb[0] | y[0] << 10 | cr[0] << 20, y[1] | cb[1] << 10 | y[2] << 20,
+                           cr[1] | y[3] << 10 | cb[2] << 20, y[4] | cr[2] << 10 | y[5] << 20};
+    for (uint64_t i = 0; i < words && i < 4; ++i) {
+        AVMStore32(o + 4 * i, w[i]);
+    }
+}
+
+// Words of a 'v210' row: the words of whole six-pixel groups, cut at the last word that holds a
+// sample of the picture (word i never serves a pixel below i, so W words always suffice) and at
+// what the row step holds.
+uint64_t v210RowWords(uint64_t width, uint64_t step)
+{
+    return std::min({(width + 5) / 6 * 4, width, step / 4});
 }
 
 // 10-bit sample i of a row of `count` words; samples past the row read as 0.
@@ -111,12 +110,12 @@ void Y420toY422_lastrow(uint8_t* destination, const uint8_t* luma, const uint8_t
 
 bool Y420_8Bit_Planar_To_Y422_8Bit_Interleaved_x86_scalar(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "Y420_8Bit_Planar_To_Y422_8Bit_Interleaved_x86_scalar", k420, kTo2vuy, AVMPack2vuyRowScalar);
+    return AVMConvertPlanarRows(e, "Y420_8Bit_Planar_To_Y422_8Bit_Interleaved_x86_scalar", kAVMLayout420, kTo2vuy, AVMPack2vuyRowScalar);
 }
 
 bool Y422_8Bit_Planar_To_Y422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "Y422_8Bit_Planar_To_Y422_8Bit_Interleaved", k422, kTo2vuy, AVMPack2vuyRowScalar);
+    return AVMConvertPlanarRows(e, "Y422_8Bit_Planar_To_Y422_8Bit_Interleaved", kAVMLayout422, kTo2vuy, AVMPack2vuyRowScalar);
 }
 
 bool Y410_8Bit_Planar_To_Y422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
@@ -198,17 +197,17 @@ bool YUV420_8Bit_Planar_To_Y420_8Bit_BiPlanar(AVMPixelConversionEssence* e, int3
     AVMPlaneCheck c(*e, "YUV420_8Bit_Planar_To_Y420_8Bit_BiPlanar");
     const uint64_t w = uint64_t(c.width()), h = uint64_t(c.height()), pairs = w / 2, chromaRows = (h + 1) / 2;
     const uint64_t l0 = c.inputStep(0, w), l1 = c.inputStep(1, pairs), l2 = c.inputStep(2, pairs);
-    const uint64_t o0 = c.outputStep(0, w), o1 = c.outputStep(1, 2 * pairs);
-    const uint8_t* y = c.input(0, l0, 2 * pairs, h);
+    const uint64_t o0 = c.outputStep(0, w), o1 = c.outputStep(1, w);
+    const uint8_t* y = c.input(0, l0, w, h);
     const uint8_t* cb = c.input(1, l1, pairs, chromaRows);
     const uint8_t* cr = c.input(2, l2, pairs, chromaRows);
-    uint8_t* yd = c.output(0, o0, 2 * pairs, h);
+    uint8_t* yd = c.output(0, o0, w, h);
     uint8_t* cd = c.output(1, o1, 2 * pairs, chromaRows);
     if (!c.valid()) {
         return false;
     }
-    for (uint64_t r = 0; r < h && pairs > 0; ++r) {
-        std::memcpy(yd + r * o0, y + r * l0, 2 * pairs);
+    for (uint64_t r = 0; r < h && w > 0; ++r) {
+        std::memcpy(yd + r * o0, y + r * l0, w);
     }
     for (uint64_t r = 0; r < chromaRows; ++r) {
         uint8_t* o = cd + r * o1;
@@ -324,18 +323,18 @@ bool Y422_8Bit_Planar_To_Y420_8Bit_Planar(AVMPixelConversionEssence* e, int32_t,
 
 bool YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved", k444x10Pairs, kTo2vuy,
+    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved", kAVMLayout444x10Pairs, kTo2vuy,
                                 AVMPack444x10To2vuyRowScalar);
 }
 
 bool YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved", k422x10, kTo2vuy, AVMPack10To2vuyRowScalar);
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved", kAVMLayout422x10, kTo2vuy, AVMPack10To2vuyRowScalar);
 }
 
 bool YUV411_8Bit_PlanarLE_To_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_YUV422_8Bit_Interleaved", k411, kTo2vuyGroupsOf4,
+    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_YUV422_8Bit_Interleaved", kAVMLayout411, kTo2vuyGroupsOf4,
                                 groups411);
 }
 
@@ -350,18 +349,18 @@ bool YUV422_10Bit_PlanarLE_To_YUV422_10Bit_Interleaved(AVMPixelConversionEssence
         return false;
     }
     AVMPlaneCheck c(*e, "YUV422_10Bit_PlanarLE_To_YUV422_10Bit_Interleaved");
-    const uint64_t w = uint64_t(c.width()), h = uint64_t(c.height()), pairs = w / 2, groups = (w + 5) / 6;
+    const uint64_t w = uint64_t(c.width()), h = uint64_t(c.height()), pairs = w / 2;
     const uint64_t l0 = c.inputStep(0, 2 * w), l1 = c.inputStep(1, 2 * pairs), l2 = c.inputStep(2, 2 * pairs);
-    const uint64_t o0 = c.outputStep(0, 4 * w);
+    const uint64_t o0 = c.outputStep(0, 4 * w), words = v210RowWords(w, o0);
     const uint8_t* y = c.input(0, l0, 2 * w, h);
     const uint8_t* cb = c.input(1, l1, 2 * pairs, h);
     const uint8_t* cr = c.input(2, l2, 2 * pairs, h);
-    uint8_t* d = c.output(0, o0, 16 * groups, h);
+    uint8_t* d = c.output(0, o0, 4 * words, h);
     if (!c.valid()) {
         return false;
     }
     for (uint64_t r = 0; r < h; ++r) {
-        for (uint64_t g = 0; g < groups; ++g) {
+        for (uint64_t g = 0; 4 * g < words; ++g) {
             uint32_t u[3], v[3], l[6];
             for (uint64_t i = 0; i < 3; ++i) {
                 u[i] = sample10(cb + r * l1, 3 * g + i, pairs);
@@ -370,7 +369,7 @@ bool YUV422_10Bit_PlanarLE_To_YUV422_10Bit_Interleaved(AVMPixelConversionEssence
             for (uint64_t i = 0; i < 6; ++i) {
                 l[i] = sample10(y + r * l0, 6 * g + i, w);
             }
-            storeV210Group(d + r * o0 + 16 * g, u, l, v);
+            storeV210Group(d + r * o0 + 16 * g, u, l, v, words - 4 * g);
         }
     }
     return true;
@@ -382,16 +381,16 @@ bool YUV422_8Bit_Interleaved_To_YUV422_10Bit_Interleaved(AVMPixelConversionEssen
         return false;
     }
     AVMPlaneCheck c(*e, "YUV422_8Bit_Interleaved_To_YUV422_10Bit_Interleaved");
-    const uint64_t w = uint64_t(c.width()), h = uint64_t(c.height()), rowBytes = 4 * (w / 2), groups = (w + 5) / 6;
-    const uint64_t l0 = c.inputStep(0, 2 * w), o0 = c.outputStep(0, 4 * w);
+    const uint64_t w = uint64_t(c.width()), h = uint64_t(c.height()), rowBytes = 4 * (w / 2);
+    const uint64_t l0 = c.inputStep(0, 2 * w), o0 = c.outputStep(0, 4 * w), words = v210RowWords(w, o0);
     const uint8_t* s = c.input(0, l0, rowBytes, h);
-    uint8_t* d = c.output(0, o0, 16 * groups, h);
+    uint8_t* d = c.output(0, o0, 4 * words, h);
     if (!c.valid()) {
         return false;
     }
     for (uint64_t r = 0; r < h; ++r) {
         const uint8_t* row = s + r * l0;
-        for (uint64_t g = 0; g < groups; ++g) {
+        for (uint64_t g = 0; 4 * g < words; ++g) {
             uint32_t b[12];
             for (uint64_t i = 0; i < 12; ++i) {
                 const uint64_t at = 12 * g + i;
@@ -399,7 +398,7 @@ bool YUV422_8Bit_Interleaved_To_YUV422_10Bit_Interleaved(AVMPixelConversionEssen
             }
             const uint32_t u[3] = {b[0], b[4], b[8]}, v[3] = {b[2], b[6], b[10]};
             const uint32_t l[6] = {b[1], b[3], b[5], b[7], b[9], b[11]};
-            storeV210Group(d + r * o0 + 16 * g, u, l, v);
+            storeV210Group(d + r * o0 + 16 * g, u, l, v, words - 4 * g);
         }
     }
     return true;
@@ -410,7 +409,14 @@ bool YUV420_8Bit_Planar_To_YUV422_10Bit_Interleaved(AVMPixelConversionEssence* e
     if (e == nullptr) {
         return false;
     }
-    const uint64_t w = std::min<uint64_t>(e->imageWidth, 0x7FFFFFFF), h = std::min<uint64_t>(e->imageHeight, 0x7FFFFFFF);
+    // The destination must hold the picture before the intermediate '2vuy' picture is allocated.
+    AVMPlaneCheck c(*e, "YUV420_8Bit_Planar_To_YUV422_10Bit_Interleaved");
+    const uint64_t w = uint64_t(c.width()), h = uint64_t(c.height());
+    const uint64_t o0 = c.outputStep(0, 4 * w);
+    c.output(0, o0, 4 * v210RowWords(w, o0), h);
+    if (!c.valid()) {
+        return false;
+    }
     std::vector<uint8_t> packed(4 * (w / 2) * h);
     AVMPixelConversionEssence first = *e;
     first.outputPlanes = {packed.data()};
@@ -429,30 +435,30 @@ bool YUV420_8Bit_Planar_To_YUV422_10Bit_Interleaved(AVMPixelConversionEssence* e
 
 bool YUV422_10Bit_PlanarLE_To_YUV422_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_16Bit_Interleaved", k422x10, kTov216, pairs10To16);
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_16Bit_Interleaved", kAVMLayout422x10, kTov216, pairs10To16);
 }
 
 bool YUV422_10Bit_PlanarLE_To_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", k422x10, kToy416Pairs,
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", kAVMLayout422x10, kToy416Pairs,
                                 pairs10Toy416);
 }
 
 bool YUV422_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", k422, kToy416Pairs,
+    return AVMConvertPlanarRows(e, "YUV422_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", kAVMLayout422, kToy416Pairs,
                                 pairs8Toy416);
 }
 
 bool YUV411_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", k411, kToy416GroupsOf4,
+    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", kAVMLayout411, kToy416GroupsOf4,
                                 groups411Toy416);
 }
 
 bool YUV420_8Bit_Planar_To_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV420_8Bit_Planar_To_YUV4444_16Bit_Interleaved", k420, kToy416Pairs,
+    return AVMConvertPlanarRows(e, "YUV420_8Bit_Planar_To_YUV4444_16Bit_Interleaved", kAVMLayout420, kToy416Pairs,
                                 pairs8Toy416);
 }
 

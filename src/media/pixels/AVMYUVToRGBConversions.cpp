@@ -8,11 +8,6 @@
 namespace pellix {
 namespace {
 
-constexpr AVMPlanarLayout k420{2, 1, 2, 1};
-constexpr AVMPlanarLayout k422{2, 1, 1, 1};
-constexpr AVMPlanarLayout k411{4, 1, 1, 1};
-constexpr AVMPlanarLayout k422x10{2, 1, 1, 2};
-constexpr AVMPlanarLayout k444x10{1, 1, 1, 2};
 
 constexpr AVMPackedOutput kARGBPixel{4, 4, 1};
 constexpr AVMPackedOutput kARGBPair{8, 4, 1};
@@ -48,11 +43,7 @@ void groups411To64(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_
         for (int i = 0; i < 4; ++i) {
             int32_t r, gr, b;
             SixteenBit_YUV444toSixteenBit_RGB(y[4 * g + i] * 257, cb[g] * 257, cr[g] * 257, &r, &gr, &b);
-            uint8_t* o = d + 8 * (4 * g + i);
-            AVMStore16(o, 0xFFFF);
-            AVMStore16(o + 2, uint32_t(r));
-            AVMStore16(o + 4, uint32_t(gr));
-            AVMStore16(o + 6, uint32_t(b));
+            AVMStore16x4(d + 8 * (4 * g + i), 0xFFFF, uint32_t(r), uint32_t(gr), uint32_t(b));
         }
     }
 }
@@ -87,7 +78,7 @@ bool decode2vuy(AVMPixelConversionEssence* e, const char* name, PixelWriter writ
 
 bool YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved", k444x10, kARGBPixel,
+    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved", kAVMLayout444x10, kARGBPixel,
                                 decodeRow<1, 2, AVMDecodeARGB8, 4>);
 }
 
@@ -98,13 +89,13 @@ bool YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_MultiCore(AVMPixelConversion
 
 bool YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved", k422x10, kARGBPair,
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved", kAVMLayout422x10, kARGBPair,
                                 decodeRow<2, 2, AVMDecodeARGB8, 4>);
 }
 
 bool YUV422_10Bit_PlanarLE_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_ARGB_64Bit_Interleaved", k422x10, kARGB16Pair,
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_ARGB_64Bit_Interleaved", kAVMLayout422x10, kARGB16Pair,
                                 decodeRow<2, 2, AVMDecodeARGB16, 8>);
 }
 
@@ -120,37 +111,37 @@ bool YUV422_8Bit_Interleaved_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence
 
 bool YUV422_8Bit_Planar_To_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_8Bit_Planar_To_ARGB_8Bit_Interleaved", k422, kARGBPair,
+    return AVMConvertPlanarRows(e, "YUV422_8Bit_Planar_To_ARGB_8Bit_Interleaved", kAVMLayout422, kARGBPair,
                                 AVMDecodePairsRowSSE2);
 }
 
 bool YUV422_8Bit_Planar_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_8Bit_Planar_To_ARGB_64Bit_Interleaved", k422, kARGB16Pair,
+    return AVMConvertPlanarRows(e, "YUV422_8Bit_Planar_To_ARGB_64Bit_Interleaved", kAVMLayout422, kARGB16Pair,
                                 decodeRow<2, 1, AVMDecodeARGB16, 8>);
 }
 
 bool YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved", k420, kARGBPair,
-                                AVMDecodePairsRowSSE2);
+    return AVMConvertPlanarRows(e, "YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved", kAVMLayout420, kARGBPair,
+                                AVMDecodePairsRowSSE2, AVMDecodePairsTwoRowsSSE2);
 }
 
 bool YUV420_8Bit_Planar_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV420_8Bit_Planar_To_ARGB_64Bit_Interleaved", k420, kARGB16Pair,
+    return AVMConvertPlanarRows(e, "YUV420_8Bit_Planar_To_ARGB_64Bit_Interleaved", kAVMLayout420, kARGB16Pair,
                                 decodeRow<2, 1, AVMDecodeARGB16, 8>);
 }
 
 bool YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved", k411, kARGBGroupOf4,
+    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved", kAVMLayout411, kARGBGroupOf4,
                                 decodeRow<4, 1, AVMDecodeARGB8, 4>);
 }
 
 bool YUV411_8Bit_PlanarLE_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_ARGB_64Bit_Interleaved", k411, kARGB16GroupOf4,
+    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_ARGB_64Bit_Interleaved", kAVMLayout411, kARGB16GroupOf4,
                                 groups411To64);
 }
 

@@ -65,7 +65,7 @@ std::shared_ptr<AVMMutableComposition> FFMAssetFileIOPipeline::assetForMediaFile
 {
     FFMBase::initialize();
     AVFormatContext* raw = nullptr;
-    const int opened = avformat_open_input(&raw, url.string().c_str(), nullptr, nullptr);
+    const int opened = avformat_open_input(&raw, FFMFileURL(url).c_str(), nullptr, nullptr);
     FFMFormatContextPtr context(raw);
     if (opened < 0) {
         logf("could not open {}: {}", url.string(), FFMErrorString(opened));

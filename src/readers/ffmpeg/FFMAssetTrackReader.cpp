@@ -6,6 +6,7 @@
 #include "media/model/AVMAssetTrack.h"
 #include "readers/ffmpeg/FFMBase.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -61,7 +62,7 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         wantedPosition_.reset();
         auto track = assetTrack();
         AVFormatContext* raw = nullptr;
-        int result = avformat_open_input(&raw, url.string().c_str(), nullptr, nullptr);
+        int result = avformat_open_input(&raw, FFMFileURL(url).c_str(), nullptr, nullptr);
         FFMFormatContextPtr context(raw);
         if (result < 0) {
             logf("could not open {}: {}", url.string(), FFMErrorString(result));
@@ -171,6 +172,34 @@ void FFMAssetTrackReader::moveReadHead(int64_t targetTicks, int64_t wantedPositi
     });
 }
 
+bool FFMAssetTrackReader::seekFurtherBack()
+{
+    if (landingRetries_ >= kMaximumLandingRetries) {
+        return false;
+    }
+    // Demuxers that search by decode time may land after the wanted picture's key frame, or on
+    // pictures the decoder cannot start from: go back 1, 2, 4, then 30 s (never more, so a long
+    // file is not decoded from its start), or to well before the start when that is nearer.
+    const AVStream* stream = readerStream();
+    const int64_t start = streamStartTicks();
+    const int64_t back = landingRetries_ + 1 == kMaximumLandingRetries ? 30 : int64_t(1) << landingRetries_;
+    int64_t target = lastSeekTarget_ - av_rescale_q(back, AVRational{1, 1}, stream->time_base);
+    ++landingRetries_;
+    if (target < start) {
+        target = start - av_rescale_q(10, AVRational{1, 1}, stream->time_base);
+        landingRetries_ = kMaximumLandingRetries;
+    }
+    seekStream(target);
+    awaitingLanding_ = true;
+    return true;
+}
+
+bool FFMAssetTrackReader::wantedPositionIsInsideTheStream() const
+{
+    const int64_t duration = FFMBase::durationOfStream(readerStream(), context_.get());
+    return duration <= 0 || !wantedPosition_ || *wantedPosition_ < positionForStreamTicks(duration);
+}
+
 bool FFMAssetTrackReader::filterFramesAfterMove(std::vector<FrameRef>& frames)
 {
     if (!wantedPosition_ || frames.empty()) {
@@ -180,19 +209,7 @@ bool FFMAssetTrackReader::filterFramesAfterMove(std::vector<FrameRef>& frames)
     if (awaitingLanding_) {
         awaitingLanding_ = false;
         const int64_t first = positionOfFrame(*frames.front()).first;
-        if (first > wanted && landingRetries_ < kMaximumLandingRetries) {
-            // The demuxer landed after the wanted frame: seek further back and decode forward again.
-            const AVStream* stream = readerStream();
-            const int64_t start = streamStartTicks();
-            int64_t target = lastSeekTarget_ - av_rescale_q(int64_t(1) << landingRetries_, AVRational{1, 1},
-                                                            stream->time_base);
-            ++landingRetries_;
-            if (target <= start) {
-                target = start;
-                landingRetries_ = kMaximumLandingRetries;
-            }
-            seekStream(target);
-            awaitingLanding_ = true;
+        if (first > wanted && seekFurtherBack()) {
             frames.clear();
             return false;
         }
@@ -233,6 +250,10 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
             // Drain the decoder: the pictures it still holds are the last of the stream.
             endOfFile_ = true;
             frames = transformer->transformedMediaFramesFromAVPacket(nullptr, stream, timeBase);
+            if (frames.empty() && awaitingLanding_ && wantedPosition_ > 0 && wantedPositionIsInsideTheStream() &&
+                seekFurtherBack()) {
+                continue; // nothing decodable after the landing point
+            }
             if (!filterFramesAfterMove(frames)) {
                 return readFrames(frames, timeBase, interruptible); // the seek was redone
             }
@@ -271,11 +292,15 @@ void FFMAssetTrackReader::deliverFrames(const std::vector<FrameRef>& frames)
     if (!delegate) {
         return;
     }
+    // Audio lists hold one frame per channel for each decoded block; video lists one per picture.
+    auto transformer = mediaTransformer();
+    const uint64_t channels = transformer ? std::max<uint64_t>(transformer->channelCountPerDecodedFrame(), 1) : 1;
     for (size_t k = 0; k < frames.size(); ++k) {
-        if (k == 0) {
+        const uint64_t channel = k % channels;
+        if (channel == 0) {
             delegate->enqueueFrame(frames[k]);
         } else {
-            delegate->enqueueFrameIntoChannelAtIndex(frames[k], k, nullptr);
+            delegate->enqueueFrameIntoChannelAtIndex(frames[k], channel, nullptr);
         }
     }
 }

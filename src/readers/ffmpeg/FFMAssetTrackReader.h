@@ -70,6 +70,8 @@ protected:
     // Where a frame lies in the unit moves are wanted in (video: frame numbers, audio: ticks),
     // as [first, end).
     virtual std::pair<int64_t, int64_t> positionOfFrame(const AVMMediaFrame& frame) const = 0;
+    // The position of a time given in stream ticks from the stream start.
+    virtual int64_t positionForStreamTicks(int64_t ticksFromStart) const = 0;
     // The options the transformer is made from (video only); null means the defaults.
     virtual std::shared_ptr<FFMMediaTransformer> makeTransformer(AVStream* stream, const Dictionary* options) = 0;
 
@@ -88,6 +90,10 @@ private:
     // Drops frames before the wanted position; false when the seek landed too late and was redone.
     bool filterFramesAfterMove(std::vector<FrameRef>& frames);
     bool seekStream(int64_t targetTicks);
+    // Seeks earlier after a landing past the wanted position; false once the retries are used up.
+    bool seekFurtherBack();
+    // False for a move past the end of a stream of known length (nothing there to land on).
+    bool wantedPositionIsInsideTheStream() const;
     void deliverFrames(const std::vector<FrameRef>& frames);
     AVMSecondsPerClockTicks readerTimeBase(const std::shared_ptr<AVMAssetTrack>& track) const;
     void closeSource();

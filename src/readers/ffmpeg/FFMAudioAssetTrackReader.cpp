@@ -19,6 +19,11 @@ std::pair<int64_t, int64_t> FFMAudioAssetTrackReader::positionOfFrame(const AVMM
     return {int64_t(range.start), int64_t(range.start + range.duration)};
 }
 
+int64_t FFMAudioAssetTrackReader::positionForStreamTicks(int64_t ticksFromStart) const
+{
+    return ticksFromStart;
+}
+
 void FFMAudioAssetTrackReader::repositionReadHeadToTimeLocation(double seconds, MoveCompletion completion)
 {
     const int64_t wanted = ticksFromStartForSeconds(seconds);

@@ -169,6 +169,14 @@ FFMMediaTransformer::FrameList FFMAudioMediaTransformer::framesAfterDrain(const 
     return resampledChannelFrames(nullptr, tail);
 }
 
+uint64_t FFMAudioMediaTransformer::channelCountPerDecodedFrame() const
+{
+    if (resamplerLayout_.nb_channels > 0) {
+        return uint64_t(resamplerLayout_.nb_channels);
+    }
+    return std::max<uint64_t>(totalInputChannels(), 1);
+}
+
 void FFMAudioMediaTransformer::flush()
 {
     FFMMediaTransformer::flush();

@@ -29,6 +29,7 @@ public:
     // True when the frame has several channels interleaved in its first plane.
     static bool audioDataInFrameIsInterwoven(const AVFrame* frame);
 
+    uint64_t channelCountPerDecodedFrame() const override;
     void flush() override;
 
 protected:

@@ -38,6 +38,9 @@ public:
     // The frames for one decoded frame with its range; none in the base.
     virtual FrameList transformedMediaFramesFromDecodedAVFrame(AVFrame* frame, const AVMTimeRange& range);
 
+    // How many frames (one per channel) each decoded frame becomes; lists hold them in runs of it.
+    virtual uint64_t channelCountPerDecodedFrame() const { return 1; }
+
     // Forgets everything decoded before a read-head move.
     virtual void flush();
     // True once the decoder has given back its last frame after a drain.

@@ -15,4 +15,9 @@ std::string FFMErrorString(int code)
     return text;
 }
 
+std::string FFMFileURL(const std::filesystem::path& path)
+{
+    return "file:" + path.string();
+}
+
 } // namespace pellix

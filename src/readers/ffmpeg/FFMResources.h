@@ -10,6 +10,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -43,5 +44,8 @@ using FFMResampleContextPtr = std::unique_ptr<SwrContext, FFMResampleContextFree
 
 // FFmpeg's error text for a return code.
 std::string FFMErrorString(int code);
+// The URL libavformat opens a local file by: the file protocol always, so that no name is ever
+// taken for another protocol ("a:b.mov", "http:...").
+std::string FFMFileURL(const std::filesystem::path& path);
 
 } // namespace pellix

@@ -73,6 +73,15 @@ std::pair<int64_t, int64_t> FFMVideoAssetTrackReader::positionOfFrame(const AVMM
     return {start, start + 1};
 }
 
+int64_t FFMVideoAssetTrackReader::positionForStreamTicks(int64_t ticksFromStart) const
+{
+    const AVStream* stream = readerStream();
+    if (!stream || !FFMBase::timeBaseIsValid(stream->time_base)) {
+        return 0;
+    }
+    return av_rescale_q(ticksFromStart, stream->time_base, av_inv_q(FFMBase::videoFrameRateOfStream(stream)));
+}
+
 void FFMVideoAssetTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIndex, MoveCompletion completion)
 {
     const AVStream* stream = readerStream();

@@ -1,0 +1,8 @@
+// The OpenCL C source of the GPU conversion kernels, compiled by the OpenCL runtime on first use.
+#pragma once
+
+namespace pellix {
+
+extern const char* const kAVMOpenCLPixelConversionsSource;
+
+} // namespace pellix

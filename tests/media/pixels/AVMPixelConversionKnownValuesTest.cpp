@@ -1,0 +1,173 @@
+// Known pixels through the other registered and direct members: sample packing, width changes,
+// bi-planar layouts, encoders and fills.
+#include "media/pixels/AVMPixelConversions.h"
+#include "media/pixels/AVMPixelFills.h"
+
+#include "PixelTestPlanes.h"
+#include "base/Log.h"
+
+#include <gtest/gtest.h>
+
+namespace pellix {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes words(std::initializer_list<uint16_t> values)
+{
+    Bytes b;
+    for (uint16_t v : values) {
+        b.push_back(uint8_t(v & 0xFF));
+        b.push_back(uint8_t(v >> 8));
+    }
+    return b;
+}
+
+Bytes words32(std::initializer_list<uint32_t> values)
+{
+    Bytes b;
+    for (uint32_t v : values) {
+        for (int i = 0; i < 4; ++i) {
+            b.push_back(uint8_t(v >> (8 * i)));
+        }
+    }
+    return b;
+}
+
+// Runs a member over planes given as rows back to back (each plane's line size = size / h) into
+// destination planes of the given sizes; returns the destination planes one after the other.
+Bytes run(AVMPixelConversionMethod m, const std::vector<Bytes>& planes, uint64_t w, uint64_t h,
+          std::initializer_list<uint64_t> outSizes)
+{
+    AVMPixelConversionEssence e;
+    for (size_t i = 0; i < planes.size(); ++i) {
+        e.inputPlanes[i] = planes[i].data();
+        e.inputLineSizes[i] = planes[i].size() / h;
+        e.inputPlaneBytes[i] = planes[i].size();
+    }
+    std::vector<Bytes> out;
+    for (uint64_t size : outSizes) {
+        out.emplace_back(size, 0xEE);
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+        e.outputPlanes[i] = out[i].data();
+        e.outputPlaneBytes[i] = out[i].size();
+    }
+    e.imageWidth = w;
+    e.imageHeight = h;
+    EXPECT_TRUE(m(&e, 1, nullptr));
+    Bytes all;
+    for (const Bytes& b : out) {
+        all.insert(all.end(), b.begin(), b.end());
+    }
+    return all;
+}
+
+struct Case {
+    const char* what;
+    AVMPixelConversionMethod method;
+    std::vector<Bytes> planes;
+    uint64_t w, h;
+    std::initializer_list<uint64_t> outSizes;
+    Bytes expected;
+};
+
+TEST(AVMPixelConversionKnownValues, Members)
+{
+    const Case cases[] = {
+        {"P410 averaged chroma", YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved,
+         {words({64, 940}), words({2, 6}), words({512, 516})}, 2, 1, {4}, {0, 16, 128, 235}},
+        {"p30g white", GBRP_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved,
+         {words({1023, 1023}), words({1023, 1023}), words({1023, 1023})}, 2, 1, {4}, {128, 235, 128, 235}},
+        {"L555 white", RGB_16Bit_555LE_Interleaved_To_YUV422_8Bit_Interleaved, {words({0x7FFF, 0x7FFF})}, 2, 1, {4},
+         {128, 229, 128, 229}},
+        {"r55p white", RGB555_Interleaved_To_RGB_8Bit_Interleaved, {words({0x7FFF})}, 1, 1, {4}, {255, 248, 248, 248}},
+        {"r48p high bytes", RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved,
+         {words({0xFFFF}), words({0x8000}), words({0x0000})}, 1, 1, {4}, {255, 255, 128, 0}},
+        {"BGRA to ARGB", BGRA_8Bit_Interleaved_To_ARGB_8Bit_Interleaved, {{1, 2, 3, 9}}, 1, 1, {4}, {255, 3, 2, 1}},
+        {"24 to ARGB", RGB_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved, {{1, 2, 3}}, 1, 1, {4}, {255, 1, 2, 3}},
+        {"24BG to 24", BGR_24Bit_Interleaved_To_RGB_24Bit_Interleaved, {{1, 2, 3}}, 1, 1, {3}, {3, 2, 1}},
+        {"24 to b64a", RGB_8Bit_Interleaved_TO_ARGB_16Bit_Interleaved, {{1, 2, 3}}, 1, 1, {8},
+         words({0xFFFF, 257, 514, 771})},
+        {"24 black to y416", RGB_8Bit_Interleaved_TO_YUV4444_16Bit_Interleaved, {{0, 0, 0}}, 1, 1, {8},
+         words({0xFFFF, 0, 0x8000, 0x8000})},
+        {"b48r to b64a", RGB_48Bit_Interleaved_To_ARGB_64Bit_Interleaved, {words({1, 2, 3})}, 1, 1, {8},
+         words({0xFFFF, 1, 2, 3})},
+        {"P210 to v216", YUV422_10Bit_PlanarLE_To_YUV422_16Bit_Interleaved, {words({1, 2}), words({3}), words({4})}, 2, 1,
+         {8}, words({3 << 6, 1 << 6, 4 << 6, 2 << 6})},
+        {"P210 to y416", YUV422_10Bit_PlanarLE_To_YUV4444_16Bit_Interleaved,
+         {words({0x3FF, 0x011}), words({0x200}), words({0x10F})}, 2, 1, {16},
+         words({0xFFFF, 0xFFCF, 0x8000, 0x43CF, 0xFFFF, 0x0441, 0x8000, 0x43CF})},
+        {"P210 to b64a", YUV422_10Bit_PlanarLE_To_ARGB_64Bit_Interleaved,
+         {words({940, 64}), words({512}), words({512})}, 2, 1, {16},
+         words({0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0})},
+        {"p411 to b64a", YUV411_8Bit_PlanarLE_To_ARGB_64Bit_Interleaved, {{235, 235, 235, 235}, {128}, {128}}, 4, 1,
+         {32}, words({0xFFFF, 60574, 60260, 60622, 0xFFFF, 60574, 60260, 60622, 0xFFFF, 60574, 60260, 60622, 0xFFFF,
+                      60574, 60260, 60622})},
+        {"2vuy to y416", YUV422_8Bit_Interleaved_To_YUV4444_16Bit_Interleaved, {{1, 2, 3, 4}}, 2, 1, {16},
+         words({0xFFFF, 514, 257, 771, 0xFFFF, 1028, 257, 771})},
+        {"2vuy to v210", YUV422_8Bit_Interleaved_To_YUV422_10Bit_Interleaved,
+         {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}, 6, 1, {24},
+         [] {
+             Bytes b = words32({4 | 8 << 10 | 12 << 20, 16 | 20 << 10 | 24 << 20, 28 | 32 << 10 | 36 << 20,
+                                40 | 44 << 10 | 48 << 20});
+             b.resize(24, 0xEE);
+             return b;
+         }()},
+        {"y420 to 420f", YUV420_8Bit_Planar_To_Y420_8Bit_BiPlanar, {{1, 2, 3, 4}, {5}, {6}}, 2, 2, {4, 2},
+         {1, 2, 3, 4, 5, 6}},
+        {"2vuy to 420v, even rows' chroma", Y422_8Bit_Interleaved_To_Y420_8Bit_BiPlanar,
+         {{10, 1, 20, 2, 30, 3, 40, 4, 11, 5, 21, 6, 31, 7, 41, 8}}, 4, 2, {8, 4},
+         {1, 2, 3, 4, 5, 6, 7, 8, 10, 20, 30, 40}},
+        {"y420 odd height", Y420_8Bit_Planar_To_Y422_8Bit_Interleaved_x86_scalar,
+         {{1, 2, 3, 4, 5, 6}, {7, 8}, {9, 10}}, 2, 3, {12}, {7, 1, 9, 2, 7, 3, 9, 4, 8, 5, 10, 6}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.method, c.planes, c.w, c.h, c.outSizes), c.expected) << c.what;
+    }
+}
+
+TEST(AVMPixelConversionKnownValues, TwoPassEncodersPairPixelsAcrossRowEnds)
+{
+    // 3 x 2 RGB: pixels pair (0,1), (2,3), (4,5) in reading order; the middle pair spans two rows.
+    const Bytes white(18, 255);
+    const Bytes out = run(RGB_8Bit_Interleaved_TO_YUV422_8Bit_Interleaved, {white}, 3, 2, {12});
+    EXPECT_EQ(out, (Bytes{128, 235, 128, 235, 128, 235, 128, 235, 128, 235, 128, 235}));
+    // Premultiplied RGBA with alpha 0 encodes its colour unchanged.
+    const Bytes rgba = {200, 100, 50, 0, 200, 100, 50, 0};
+    EXPECT_EQ(run(RGBA_8Bit_Interleaved_TO_YUV422_8Bit_HQ_Interleaved, {rgba}, 2, 1, {4}),
+              run(ARGB_8Bit_Interleaved_TO_YUV422_8Bit_HQ_Interleaved, {{0, 200, 100, 50, 0, 200, 100, 50}}, 2, 1, {4}));
+}
+
+TEST(AVMPixelConversionKnownValues, V210RowsHoldWholeGroups)
+{
+    const uint64_t w = 1920;
+    const std::vector<Bytes> planes = {Bytes(2 * w, 0), Bytes(w, 0), Bytes(w, 0)};
+    const Bytes out = run(YUV422_10Bit_PlanarLE_To_YUV422_10Bit_Interleaved, planes, w, 1, {4 * w});
+    // 320 groups of four words; the rest of the natural 4W-byte row is left alone.
+    EXPECT_EQ(std::count(out.begin(), out.begin() + 1280 * 4, 0xEE), 0);
+    EXPECT_EQ(std::count(out.begin() + 1280 * 4, out.end(), 0xEE), ptrdiff_t(4 * w - 1280 * 4));
+}
+
+TEST(AVMPixelConversionKnownValues, Fills)
+{
+    const int32_t colour[4] = {16, 128, 128, 0};
+    Bytes yuv(12, 0xEE);
+    ASSERT_TRUE(FillPixelColorValuesForYUV422_8Bit_Image(yuv.data(), yuv.size(), colour, 3, 2));
+    EXPECT_EQ(yuv, (Bytes{128, 16, 128, 16, 0xEE, 0xEE, 128, 16, 128, 16, 0xEE, 0xEE}));
+
+    const int32_t argb[4] = {255, 1, 2, 3};
+    Bytes px(8, 0);
+    ASSERT_TRUE(FillPixelColorValuesForARGB_8Bit_Image(px.data(), px.size(), argb, 2, 1));
+    EXPECT_EQ(px, (Bytes{255, 1, 2, 3, 255, 1, 2, 3}));
+    Bytes y416(8, 0);
+    ASSERT_TRUE(FillPixelColorValuesForYUV4444_16Bit_Image(y416.data(), y416.size(), argb, 1, 1));
+    EXPECT_EQ(y416, words({3, 255, 1, 2}));
+
+    LogCapture log;
+    EXPECT_FALSE(FillPixelColorValuesForARGB_16Bit_Image(px.data(), px.size(), argb, 2, 1));  // needs 16 bytes
+    EXPECT_FALSE(FillPixelColorValuesForYUV422_16Bit_Image(px.data(), px.size(), argb, -1, 1));
+}
+
+} // namespace
+} // namespace pellix
