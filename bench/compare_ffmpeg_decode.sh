@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Decodes a 1920x1080 H.264 clip and a 1920x1080 ProRes clip two ways in the same run: through the
+# FFmpeg video reader into '2vuy' pictures (bench_ffmpeg_reader) and with `ffmpeg -f null` at the
+# same decoder thread count, and prints both frame rates and their ratio.
+# Usage: bench/compare_ffmpeg_decode.sh [build-dir]   (default: build)
+set -euo pipefail
+
+build_dir=${1:-build}
+bench="$build_dir/bench/bench_ffmpeg_reader"
+[ -x "$bench" ] || { echo "missing $bench: build the benchmarks first" >&2; exit 1; }
+threads=$(nproc)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+h264="$work/h264-1080.mp4"
+prores="$work/prores-1080.mov"
+ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=10" \
+  -c:v libx264 -preset fast -bf 2 -g 25 -pix_fmt yuv420p "$h264"
+ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=8" \
+  -c:v prores_ks -profile:v 2 -pix_fmt yuv422p10le "$prores"
+
+# ffmpeg's own decode rate: frames / wall time, best of three.
+ffmpeg_fps() {
+  local clip=$1 frames best=0
+  frames=$(ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 "$clip")
+  for _ in 1 2 3; do
+    local start end fps
+    start=$(date +%s.%N)
+    ffmpeg -nostdin -v error -threads "$threads" -i "$clip" -map 0:v -f null -
+    end=$(date +%s.%N)
+    fps=$(echo "$frames / ($end - $start)" | bc -l)
+    best=$(echo "if ($fps > $best) $fps else $best" | bc -l)
+  done
+  printf '%.1f' "$best"
+}
+
+reader_fps() {
+  local filter=$1
+  "$bench" --benchmark_filter="$filter" --benchmark_format=csv 2>/dev/null | tr -d '"' |
+    awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "fps") col = i; next } col { print $col; exit }'
+}
+
+export PELLIX_BENCH_H264="$h264" PELLIX_BENCH_PRORES="$prores"
+printf '%-8s %10s %12s %8s   (decoder threads: %s)\n' clip reader_fps ffmpeg_fps ratio "$threads"
+for pair in "H264:$h264" "ProRes:$prores"; do
+  name=${pair%%:*}
+  clip=${pair#*:}
+  ours=$(reader_fps "BM_Reader${name}To2vuy")
+  theirs=$(ffmpeg_fps "$clip")
+  ratio=$(echo "$ours / $theirs * 100" | bc -l)
+  printf '%-8s %10.1f %12.1f %7.1f%%\n' "$name" "$ours" "$theirs" "$ratio"
+done

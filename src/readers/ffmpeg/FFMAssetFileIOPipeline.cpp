@@ -1,0 +1,158 @@
+#include "readers/ffmpeg/FFMAssetFileIOPipeline.h"
+
+#include "base/Log.h"
+#include "media/model/AVMMutableComposition.h"
+#include "media/model/AVMMutableCompositionTrack.h"
+#include "media/time/AVMMediaType.h"
+#include "readers/ffmpeg/FFMAssetTrackIOPipeline.h"
+#include "readers/ffmpeg/FFMBase.h"
+
+#include <algorithm>
+
+namespace pellix {
+
+namespace {
+
+constexpr uint64_t kFullProbeAudioPackets = 2000;
+constexpr uint64_t kPictureProbeAudioPackets = 5;
+
+bool streamIsUsable(const AVStream* stream)
+{
+    return stream && stream->codecpar && FFMBase::mediaTypeIsSupported(stream->codecpar->codec_type) &&
+           FFMBase::timeBaseIsValid(stream->time_base);
+}
+
+// The file's duration in microseconds: libavformat's, else the longest usable stream's, else 0.
+uint64_t compositionDuration(const AVFormatContext* context)
+{
+    if (context->duration != AV_NOPTS_VALUE && context->duration > 0) {
+        return uint64_t(context->duration);
+    }
+    int64_t longest = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (streamIsUsable(stream)) {
+            longest = std::max(longest, av_rescale_q(FFMBase::durationOfStream(stream, context), stream->time_base,
+                                                     AV_TIME_BASE_Q));
+        }
+    }
+    return uint64_t(longest);
+}
+
+// The stream's extent in its own ticks, from its start time (0 when unknown).
+AVMTimeRange naturalTimeRangeOfStream(const AVStream* stream, const AVFormatContext* context)
+{
+    const int64_t start = std::max<int64_t>(FFMBase::startTimeOfStream(stream), 0);
+    return AVMTimeRangeMake(uint64_t(start), uint64_t(FFMBase::durationOfStream(stream, context)),
+                            FFMBase::timeBaseOfStream(stream));
+}
+
+} // namespace
+
+std::shared_ptr<AVMAsset> FFMAssetFileIOPipeline::assetForMediaFileAtURL(const std::filesystem::path& url) const
+{
+    return assetForMediaFileAtURLFindStreamInfo(url, true, kFullProbeAudioPackets);
+}
+
+std::shared_ptr<AVMMutableComposition> FFMAssetFileIOPipeline::pictureAssetForMediaFileAtURL(
+    const std::filesystem::path& url)
+{
+    return assetForMediaFileAtURLFindStreamInfo(url, false, kPictureProbeAudioPackets);
+}
+
+std::shared_ptr<AVMMutableComposition> FFMAssetFileIOPipeline::assetForMediaFileAtURLFindStreamInfo(
+    const std::filesystem::path& url, bool findStreamInfo, uint64_t audioFramesToSample)
+{
+    FFMBase::initialize();
+    AVFormatContext* raw = nullptr;
+    const int opened = avformat_open_input(&raw, FFMFileURL(url).c_str(), nullptr, nullptr);
+    FFMFormatContextPtr context(raw);
+    if (opened < 0) {
+        logf("could not open {}: {}", url.string(), FFMErrorString(opened));
+        return nullptr;
+    }
+    if (findStreamInfo) {
+        const int found = avformat_find_stream_info(context.get(), nullptr);
+        if (found < 0) {
+            logf("could not read the streams of {}: {}", url.string(), FFMErrorString(found));
+            return nullptr;
+        }
+    }
+    auto composition = AVMMutableComposition::mutableCompositionWithTimeBaseDurationInTimeBaseUnits(
+        FFMBase::formatContextTimeBase(), compositionDuration(context.get()));
+    if (!composition) {
+        return nullptr;
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (!streamIsUsable(stream)) {
+            continue;
+        }
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            addAudioTrackToComposition(composition, stream, context.get(), audioFramesToSample);
+        } else {
+            addVideoTrackToComposition(composition, stream, context.get());
+        }
+    }
+    return composition;
+}
+
+std::shared_ptr<AVMMutableCompositionTrack> FFMAssetFileIOPipeline::addVideoTrackToComposition(
+    const std::shared_ptr<AVMMutableComposition>& composition, const AVStream* stream, const AVFormatContext* context)
+{
+    if (!composition || !stream) {
+        return nullptr;
+    }
+    auto track = composition->addMutableTrackOfMediaType(AVMMediaTypeVideo, naturalTimeRangeOfStream(stream, context),
+                                                         stream->index);
+    if (track) {
+        const AVMFramesPerSeconds rate = FFMBase::frameRateFromAVFrameRate(FFMBase::videoFrameRateOfStream(stream));
+        track->setNaturalFrameRate(rate);
+        track->setPlaybackFrameRate(rate);
+    }
+    return track;
+}
+
+std::shared_ptr<AVMMutableCompositionTrack> FFMAssetFileIOPipeline::addAudioTrackToComposition(
+    const std::shared_ptr<AVMMutableComposition>& composition, const AVStream* stream, AVFormatContext* context,
+    uint64_t framesToSample)
+{
+    if (!composition || !stream) {
+        return nullptr;
+    }
+    auto track = composition->addMutableTrackOfMediaType(AVMMediaTypeAudio, naturalTimeRangeOfStream(stream, context),
+                                                         stream->index);
+    if (!track) {
+        return nullptr;
+    }
+    const int64_t sampled = int64_t(std::min<uint64_t>(framesToSample, INT64_MAX));
+    const AVMFramesPerSeconds rate =
+        FFMBase::frameRateFromAVFrameRate(FFMBase::sampledTimeBasesPerFrameForStream(stream, context, sampled));
+    track->setNaturalFrameRate(rate);
+    track->setPlaybackFrameRate(rate);
+    const int channels = stream->codecpar->ch_layout.nb_channels;
+    const AVMChannelRegistry registry = track->channelRegistry();
+    for (int channel = 0; channel < channels; ++channel) {
+        if (registry.find(channel) == registry.end()) {
+            track->addMutableTrackChannelWithPreferredChannelId(channel);
+        }
+    }
+    return track;
+}
+
+std::shared_ptr<AVMAssetTrackIOPipeline> FFMAssetFileIOPipeline::trackIOPipelineStub() const
+{
+    return std::make_shared<FFMAssetTrackIOPipeline>();
+}
+
+std::shared_ptr<AVMAssetTrackIOPipeline> FFMAssetFileIOPipeline::defaultTrackPipelineInstance() const
+{
+    return std::make_shared<FFMAssetTrackIOPipeline>();
+}
+
+std::shared_ptr<AVMAssetTrackIOPipeline> FFMAssetFileIOPipeline::defaultTrackIOPipeline() const
+{
+    return std::make_shared<FFMAssetTrackIOPipeline>();
+}
+
+} // namespace pellix

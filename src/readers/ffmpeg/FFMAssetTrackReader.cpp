@@ -1,0 +1,366 @@
+#include "readers/ffmpeg/FFMAssetTrackReader.h"
+
+#include "base/Log.h"
+#include "base/SerialQueue.h"
+#include "media/io/AVMAssetTrackFrameManagementDelegate.h"
+#include "media/model/AVMAssetTrack.h"
+#include "readers/ffmpeg/FFMBase.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace pellix {
+
+namespace {
+
+constexpr int kMaximumLandingRetries = 4;
+constexpr int kMaximumReadRetries = 100;
+
+} // namespace
+
+FFMAssetTrackReader::FFMAssetTrackReader() : FFMAssetTrackReader(nullptr, nullptr) {}
+
+FFMAssetTrackReader::FFMAssetTrackReader(const std::shared_ptr<AVMAssetTrack>& track,
+                                         const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate)
+    : AVMAssetTrackReader(track, delegate)
+{
+    FFMBase::initialize();
+}
+
+FFMAssetTrackReader::~FFMAssetTrackReader()
+{
+    // Queued work holds only a weak reference, so nothing else can touch the source now.
+    closeSource();
+}
+
+void FFMAssetTrackReader::runOnReadQueue(const std::function<void()>& work)
+{
+    if (readQueue->isCurrent()) {
+        work();
+    } else {
+        readQueue->sync(work);
+    }
+}
+
+void FFMAssetTrackReader::closeSource()
+{
+    mediaTransformer_.set(nullptr);
+    stream_.store(nullptr);
+    contextPointer_.store(nullptr);
+    readerConfigured_.store(false);
+    context_.reset();
+}
+
+void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::path& url, const Dictionary* options,
+                                                         std::function<void()> completion)
+{
+    runOnReadQueue([&] {
+        closeSource();
+        url_ = url;
+        endOfFile_ = false;
+        wantedPosition_.reset();
+        auto track = assetTrack();
+        AVFormatContext* raw = nullptr;
+        int result = avformat_open_input(&raw, FFMFileURL(url).c_str(), nullptr, nullptr);
+        FFMFormatContextPtr context(raw);
+        if (result < 0) {
+            logf("could not open {}: {}", url.string(), FFMErrorString(result));
+            return;
+        }
+        result = avformat_find_stream_info(context.get(), nullptr);
+        if (result < 0) {
+            logf("could not read the streams of {}: {}", url.string(), FFMErrorString(result));
+            return;
+        }
+        const int64_t index = track ? track->trackId() : -1;
+        if (index < 0 || uint64_t(index) >= context->nb_streams || !context->streams[index]) {
+            logf("{} has no stream {}", url.string(), index);
+            return;
+        }
+        AVStream* stream = context->streams[index];
+        // Only this reader's stream is demuxed: the others never reach a decoder.
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            if (context->streams[i] && int64_t(i) != index) {
+                context->streams[i]->discard = AVDISCARD_ALL;
+            }
+        }
+        packet_.reset(av_packet_alloc());
+        auto transformer = packet_ ? makeTransformer(stream, options) : nullptr;
+        readerConfigured_.store(transformer != nullptr);
+        if (!transformer) {
+            logf("{}: stream {} cannot be decoded", url.string(), index);
+        }
+        mediaTransformer_.set(std::move(transformer));
+        stream_.store(stream);
+        contextPointer_.store(context.get());
+        context_ = std::move(context);
+    });
+    setConfigured(readerConfigured());
+    if (completion) {
+        completion();
+    }
+}
+
+AVMSecondsPerClockTicks FFMAssetTrackReader::readerTimeBase(const std::shared_ptr<AVMAssetTrack>& track) const
+{
+    if (track && AVMTimeIsValid(track->naturalTimeRange().timeBase) && track->naturalTimeRange().timeBase.seconds != 0) {
+        return track->naturalTimeRange().timeBase;
+    }
+    return FFMBase::timeBaseOfStream(readerStream());
+}
+
+int64_t FFMAssetTrackReader::streamStartTicks() const
+{
+    return FFMBase::startTimeOfStream(readerStream());
+}
+
+int64_t FFMAssetTrackReader::ticksFromStartForSeconds(double seconds) const
+{
+    const AVStream* stream = readerStream();
+    if (!stream || !FFMBase::timeBaseIsValid(stream->time_base) || !(seconds > 0)) {
+        return 0;
+    }
+    const auto microseconds = static_cast<int64_t>(std::min(seconds, 1e12) * 1000000.0);
+    return av_rescale_q(microseconds, AVRational{1, 1000000}, stream->time_base);
+}
+
+std::optional<int64_t> FFMAssetTrackReader::lastDeliveredPosition() const
+{
+    if (!hasDeliveredPosition_.load()) {
+        return std::nullopt;
+    }
+    return deliveredPosition_.load();
+}
+
+bool FFMAssetTrackReader::seekStream(int64_t targetTicks)
+{
+    AVStream* stream = readerStream();
+    const int result = av_seek_frame(context_.get(), stream->index, targetTicks, AVSEEK_FLAG_BACKWARD);
+    if (auto transformer = mediaTransformer()) {
+        transformer->flush();
+    }
+    endOfFile_ = false;
+    lastSeekTarget_ = targetTicks;
+    if (result < 0) {
+        logf("could not seek {} to {}: {}", url_.string(), targetTicks, FFMErrorString(result));
+    }
+    return result >= 0;
+}
+
+void FFMAssetTrackReader::moveReadHead(int64_t targetTicks, int64_t wantedPosition, MoveCompletion completion)
+{
+    setRepositioningReadHead(true);
+    hasDeliveredPosition_.store(false);
+    readQueue->async([weak = weak_from_this(), targetTicks, wantedPosition, completion = std::move(completion)] {
+        auto base = weak.lock();
+        auto self = std::static_pointer_cast<FFMAssetTrackReader>(base);
+        if (!self) {
+            return;
+        }
+        bool moved = false;
+        if (self->context_ && self->readerStream()) {
+            moved = self->seekStream(targetTicks);
+            self->wantedPosition_ = wantedPosition;
+            self->awaitingLanding_ = true;
+            self->landingRetries_ = 0;
+        }
+        self->setRepositioningReadHead(false);
+        if (completion) {
+            completion(moved);
+        }
+    });
+}
+
+bool FFMAssetTrackReader::seekFurtherBack()
+{
+    if (landingRetries_ >= kMaximumLandingRetries) {
+        return false;
+    }
+    // Demuxers that search by decode time may land after the wanted picture's key frame, or on
+    // pictures the decoder cannot start from: go back 1, 2, 4, then 30 s (never more, so a long
+    // file is not decoded from its start), or to well before the start when that is nearer.
+    const AVStream* stream = readerStream();
+    const int64_t start = streamStartTicks();
+    const int64_t back = landingRetries_ + 1 == kMaximumLandingRetries ? 30 : int64_t(1) << landingRetries_;
+    int64_t target = lastSeekTarget_ - av_rescale_q(back, AVRational{1, 1}, stream->time_base);
+    ++landingRetries_;
+    if (target < start) {
+        target = start - av_rescale_q(10, AVRational{1, 1}, stream->time_base);
+        landingRetries_ = kMaximumLandingRetries;
+    }
+    seekStream(target);
+    awaitingLanding_ = true;
+    return true;
+}
+
+bool FFMAssetTrackReader::wantedPositionIsInsideTheStream() const
+{
+    const int64_t duration = FFMBase::durationOfStream(readerStream(), context_.get());
+    return duration <= 0 || !wantedPosition_ || *wantedPosition_ < positionForStreamTicks(duration);
+}
+
+bool FFMAssetTrackReader::filterFramesAfterMove(std::vector<FrameRef>& frames)
+{
+    if (!wantedPosition_ || frames.empty()) {
+        return true;
+    }
+    const int64_t wanted = *wantedPosition_;
+    if (awaitingLanding_) {
+        awaitingLanding_ = false;
+        const int64_t first = positionOfFrame(*frames.front()).first;
+        if (first > wanted && seekFurtherBack()) {
+            frames.clear();
+            return false;
+        }
+    }
+    std::erase_if(frames, [&](const FrameRef& frame) { return positionOfFrame(*frame).second <= wanted; });
+    if (!frames.empty()) {
+        wantedPosition_.reset();
+    }
+    return true;
+}
+
+FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<FrameRef>& frames,
+                                                                AVMSecondsPerClockTicks timeBase, bool interruptible)
+{
+    auto transformer = mediaTransformer();
+    AVStream* stream = readerStream();
+    if (!context_ || !transformer || !stream || !packet_) {
+        return ReadResult::NoSource;
+    }
+    int retries = 0;
+    for (;;) {
+        if (interruptible && repositioningReadHead()) {
+            return ReadResult::Interrupted;
+        }
+        if (endOfFile_) {
+            return ReadResult::EndOfFile;
+        }
+        const int result = av_read_frame(context_.get(), packet_.get());
+        if (result == AVERROR(EAGAIN) && ++retries < kMaximumReadRetries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (result < 0) {
+            if (result != AVERROR_EOF && !loggedReadError_) {
+                loggedReadError_ = true;
+                logf("reading {} stopped: {}", url_.string(), FFMErrorString(result));
+            }
+            // Drain the decoder: the pictures it still holds are the last of the stream.
+            endOfFile_ = true;
+            frames = transformer->transformedMediaFramesFromAVPacket(nullptr, stream, timeBase);
+            if (frames.empty() && awaitingLanding_ && wantedPosition_ > 0 && wantedPositionIsInsideTheStream() &&
+                seekFurtherBack()) {
+                continue; // nothing decodable after the landing point
+            }
+            if (!filterFramesAfterMove(frames)) {
+                return readFrames(frames, timeBase, interruptible); // the seek was redone
+            }
+            return ReadResult::EndOfFile;
+        }
+        retries = 0;
+        if (packet_->stream_index != stream->index) {
+            av_packet_unref(packet_.get());
+            continue;
+        }
+        if (packet_->pts == AV_NOPTS_VALUE) {
+            noNativePTSFrameNumber_.fetch_add(1);
+            if (!decodePacketsWithInvalidPTS()) {
+                av_packet_unref(packet_.get());
+                continue;
+            }
+        } else {
+            lastReadTimeStamp_.store(packet_->pts);
+        }
+        frames = transformer->transformedMediaFramesFromAVPacket(packet_.get(), stream, timeBase);
+        av_packet_unref(packet_.get());
+        if (filterFramesAfterMove(frames) && !frames.empty()) {
+            return ReadResult::Frames;
+        }
+    }
+}
+
+void FFMAssetTrackReader::deliverFrames(const std::vector<FrameRef>& frames)
+{
+    if (frames.empty()) {
+        return;
+    }
+    deliveredPosition_.store(positionOfFrame(*frames.front()).first);
+    hasDeliveredPosition_.store(true);
+    auto delegate = frameManagementDelegate();
+    if (!delegate) {
+        return;
+    }
+    // Audio lists hold one frame per channel for each decoded block; video lists one per picture.
+    auto transformer = mediaTransformer();
+    const uint64_t channels = transformer ? std::max<uint64_t>(transformer->channelCountPerDecodedFrame(), 1) : 1;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const uint64_t channel = k % channels;
+        if (channel == 0) {
+            delegate->enqueueFrame(frames[k]);
+        } else {
+            delegate->enqueueFrameIntoChannelAtIndex(frames[k], channel, nullptr);
+        }
+    }
+}
+
+void FFMAssetTrackReader::decodeNextDataSegment()
+{
+    std::vector<FrameRef> frames;
+    const ReadResult result = readFrames(frames, readerTimeBase(assetTrack()), true);
+    deliverFrames(frames);
+    if (result == ReadResult::EndOfFile) {
+        outOfFrames();
+    }
+}
+
+void FFMAssetTrackReader::asynchronuslyReadAndDecodeNextDataFramesForAssetTrack(
+    const std::shared_ptr<AVMAssetTrack>& track, FramesHandler handler)
+{
+    readQueue->async([weak = weak_from_this(), track, handler = std::move(handler)] {
+        auto self = std::static_pointer_cast<FFMAssetTrackReader>(weak.lock());
+        std::vector<FrameRef> frames;
+        if (self && !self->repositioningReadHead()) {
+            self->readFrames(frames, self->readerTimeBase(track), true);
+        }
+        if (handler) {
+            handler(std::move(frames));
+        }
+    });
+}
+
+std::vector<AVMAssetTrackReader::FrameRef> FFMAssetTrackReader::nextDecodedAndTransformedFrames()
+{
+    std::vector<FrameRef> frames;
+    runOnReadQueue([&] { readFrames(frames, readerTimeBase(assetTrack()), false); });
+    return frames;
+}
+
+void FFMAssetTrackReader::bypassNumberOfFrames(uint64_t count)
+{
+    runOnReadQueue([&] {
+        auto transformer = mediaTransformer();
+        AVStream* stream = readerStream();
+        if (count == 0 || !context_ || !transformer || !stream || !packet_) {
+            return;
+        }
+        uint64_t counted = 0;
+        while (counted < count && av_read_frame(context_.get(), packet_.get()) >= 0) {
+            if (packet_->stream_index == stream->index) {
+                transformer->decodeAndDisposeOfMediaFramesFromAVPacket(packet_.get(), stream);
+                ++counted;
+            }
+            av_packet_unref(packet_.get());
+        }
+    });
+}
+
+std::vector<AVMAssetTrackReader::FrameRef> FFMAssetTrackReader::nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(
+    uint64_t count)
+{
+    bypassNumberOfFrames(count);
+    return nextDecodedAndTransformedFrames();
+}
+
+} // namespace pellix

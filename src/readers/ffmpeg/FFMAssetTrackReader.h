@@ -1,0 +1,124 @@
+// The track reader for any file libavformat opens: opens the file for itself, demuxes only its
+// own stream (the others are discarded at the demuxer), decodes through its media transformer and
+// hands the frames to the track pipeline. Every read and move of the read head runs on the read
+// queue; at the end of the file the decoder is drained before outOfFrames is sent.
+#pragma once
+
+#include "media/io/AVMAssetTrackReader.h"
+#include "media/model/AVMAtomicProperty.h"
+#include "media/time/AVMSecondsPerClockTicks.h"
+#include "readers/ffmpeg/FFMMediaTransformer.h"
+#include "readers/ffmpeg/FFMResources.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellix {
+
+class FFMAssetTrackReader : public AVMAssetTrackReader {
+public:
+    using FramesHandler = std::function<void(std::vector<FrameRef>)>;
+
+    FFMAssetTrackReader();
+    FFMAssetTrackReader(const std::shared_ptr<AVMAssetTrack>& track,
+                        const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate);
+    ~FFMAssetTrackReader() override;
+
+    // Opens the file, finds the stream whose index is the track id, and makes the transformer the
+    // options ask for (video tracks only read options). The completion is called in every case.
+    void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const Dictionary* options,
+                                        std::function<void()> completion) override;
+
+    // Synchronous reads (run through the read queue, so they never overlap queued work).
+    std::vector<FrameRef> nextDecodedAndTransformedFrames() override;
+    std::vector<FrameRef> nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(uint64_t count) override;
+    // Decodes and discards the next count packets of the stream.
+    void bypassNumberOfFrames(uint64_t count) override;
+
+    // On the read queue: the frames of the next packet that yields any, for the track's time
+    // base; the handler gets nothing when there is no open file or the file has ended.
+    void asynchronuslyReadAndDecodeNextDataFramesForAssetTrack(const std::shared_ptr<AVMAssetTrack>& track,
+                                                               FramesHandler handler);
+
+    // Sent on the read queue each time a segment finds the end of the file.
+    virtual void outOfFrames() {}
+
+    AVFormatContext* trackFormatContext() const { return contextPointer_.load(); }
+    AVStream* readerStream() const { return stream_.load(); }
+    bool readerConfigured() const { return readerConfigured_.load(); }
+    std::shared_ptr<FFMMediaTransformer> mediaTransformer() const { return mediaTransformer_.get(); }
+    bool decodePacketsWithInvalidPTS() const { return decodePacketsWithInvalidPTS_.load(); }
+    void setDecodePacketsWithInvalidPTS(bool decode) { decodePacketsWithInvalidPTS_.store(decode); }
+    // The pts of the last packet of the stream that had one; AV_NOPTS_VALUE before any.
+    int64_t lastReadTimeStamp() const { return lastReadTimeStamp_.load(); }
+    uint64_t noNativePTSFrameNumber() const { return noNativePTSFrameNumber_.load(); }
+    double playbackRateToCodecTimeBaseRatio() const { return 1.0; }
+
+protected:
+    void decodeNextDataSegment() override;
+
+    // Moves the read head: on the caller's thread the move begins (a new seek epoch); on the read
+    // queue the stream is sought to targetTicks (stream ticks, start included) or before it, the
+    // decoder flushed, and frames are then decoded forward and dropped until the first one that
+    // reaches wantedPosition. The completion gets whether the seek succeeded.
+    void moveReadHead(int64_t targetTicks, int64_t wantedPosition, MoveCompletion completion);
+    // Where a frame lies in the unit moves are wanted in (video: frame numbers, audio: ticks),
+    // as [first, end).
+    virtual std::pair<int64_t, int64_t> positionOfFrame(const AVMMediaFrame& frame) const = 0;
+    // The position of a time given in stream ticks from the stream start.
+    virtual int64_t positionForStreamTicks(int64_t ticksFromStart) const = 0;
+    // The options the transformer is made from (video only); null means the defaults.
+    virtual std::shared_ptr<FFMMediaTransformer> makeTransformer(AVStream* stream, const Dictionary* options) = 0;
+
+    // Stream ticks from the stream start for a time in seconds.
+    int64_t ticksFromStartForSeconds(double seconds) const;
+    int64_t streamStartTicks() const;
+    // The position of the last frame handed out, when there was one since the last move.
+    std::optional<int64_t> lastDeliveredPosition() const;
+
+private:
+    enum class ReadResult { Frames, EndOfFile, NoSource, Interrupted };
+
+    void runOnReadQueue(const std::function<void()>& work);
+    // Reads packets until the stream yields frames that survive the move filter, or the end.
+    ReadResult readFrames(std::vector<FrameRef>& frames, AVMSecondsPerClockTicks timeBase, bool interruptible);
+    // Drops frames before the wanted position; false when the seek landed too late and was redone.
+    bool filterFramesAfterMove(std::vector<FrameRef>& frames);
+    bool seekStream(int64_t targetTicks);
+    // Seeks earlier after a landing past the wanted position; false once the retries are used up.
+    bool seekFurtherBack();
+    // False for a move past the end of a stream of known length (nothing there to land on).
+    bool wantedPositionIsInsideTheStream() const;
+    void deliverFrames(const std::vector<FrameRef>& frames);
+    AVMSecondsPerClockTicks readerTimeBase(const std::shared_ptr<AVMAssetTrack>& track) const;
+    void closeSource();
+
+    // Read-queue state.
+    FFMFormatContextPtr context_;
+    FFMPacketPtr packet_;
+    std::filesystem::path url_;
+    bool endOfFile_ = false;
+    bool loggedReadError_ = false;
+    std::optional<int64_t> wantedPosition_;
+    bool awaitingLanding_ = false;
+    int landingRetries_ = 0;
+    int64_t lastSeekTarget_ = 0;
+
+    // Readable from any thread.
+    std::atomic<AVFormatContext*> contextPointer_{nullptr};
+    std::atomic<AVStream*> stream_{nullptr};
+    std::atomic<bool> readerConfigured_{false};
+    AVMAtomicProperty<std::shared_ptr<FFMMediaTransformer>> mediaTransformer_;
+    std::atomic<bool> decodePacketsWithInvalidPTS_{true};
+    std::atomic<int64_t> lastReadTimeStamp_{AV_NOPTS_VALUE};
+    std::atomic<uint64_t> noNativePTSFrameNumber_{0};
+    std::atomic<bool> hasDeliveredPosition_{false};
+    std::atomic<int64_t> deliveredPosition_{0};
+};
+
+} // namespace pellix

@@ -1,0 +1,404 @@
+#include "readers/ffmpeg/FFMBase.h"
+
+#include "media/audio/AVMAudioConverters.h"
+#include "media/time/AVMMediaType.h"
+
+extern "C" {
+#include <libavutil/samplefmt.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace pellix {
+
+namespace {
+
+bool containsIgnoringCase(std::string text, std::string_view fragment)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text.find(fragment) != std::string::npos;
+}
+
+struct SampleFormatEntry {
+    uint64_t dataType = 0;
+    AVMAudioConversionMethod method = nullptr;
+    bool floatingPoint = false;
+};
+
+SampleFormatEntry sampleFormatEntry(int sampleFormat)
+{
+    switch (sampleFormat) {
+    case AV_SAMPLE_FMT_U8:
+    case AV_SAMPLE_FMT_U8P:
+        return {3, AVM_Audio_Copy_8BitUnsignedInteger_Audio, false};
+    case AV_SAMPLE_FMT_S16:
+    case AV_SAMPLE_FMT_S16P:
+        return {2, AVM_Audio_Copy_16BitSignedInteger_Audio, false};
+    case AV_SAMPLE_FMT_S32:
+    case AV_SAMPLE_FMT_S32P:
+        return {2, AVM_Audio_Copy_32BitSignedInteger_Audio, false};
+    case AV_SAMPLE_FMT_FLT:
+    case AV_SAMPLE_FMT_FLTP:
+        return {1, AVM_Audio_32BitFloat_To_32BitSignedInteger, true};
+    case AV_SAMPLE_FMT_DBL:
+    case AV_SAMPLE_FMT_DBLP:
+        return {1, AVM_Audio_64BitDouble_To_64BitSignedInteger, true};
+    default:
+        return {};
+    }
+}
+
+// Other streams are skipped by the demuxer while one stream is sampled.
+class DiscardOtherStreams {
+public:
+    DiscardOtherStreams(AVFormatContext* context, int keptIndex) : context_(context)
+    {
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            AVStream* stream = context->streams[i];
+            saved_.push_back(stream ? stream->discard : AVDISCARD_DEFAULT);
+            if (stream && int(i) != keptIndex) {
+                stream->discard = AVDISCARD_ALL;
+            }
+        }
+    }
+    ~DiscardOtherStreams()
+    {
+        for (unsigned i = 0; i < context_->nb_streams && i < saved_.size(); ++i) {
+            if (context_->streams[i]) {
+                context_->streams[i]->discard = saved_[i];
+            }
+        }
+    }
+    DiscardOtherStreams(const DiscardOtherStreams&) = delete;
+    DiscardOtherStreams& operator=(const DiscardOtherStreams&) = delete;
+
+private:
+    AVFormatContext* context_;
+    std::vector<AVDiscard> saved_;
+};
+
+} // namespace
+
+void FFMBase::initialize()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { registerCodecs(); });
+}
+
+void FFMBase::registerCodecs()
+{
+    // FFmpeg registers its formats and codecs itself; nothing to do, at any time.
+}
+
+uint64_t FFMBase::mediaTypeForFFmpegMediaType(int mediaType)
+{
+    if (mediaType == AVMEDIA_TYPE_AUDIO) {
+        return AVMMediaTypeAudio;
+    }
+    if (mediaType == AVMEDIA_TYPE_VIDEO) {
+        return AVMMediaTypeVideo;
+    }
+    return 0;
+}
+
+bool FFMBase::mediaTypeIsSupported(int mediaType)
+{
+    return mediaType == AVMEDIA_TYPE_VIDEO || mediaType == AVMEDIA_TYPE_AUDIO;
+}
+
+bool FFMBase::avRationalIsValid(AVRational rational)
+{
+    return rational.num > 0 && rational.den > 0;
+}
+
+AVMRatio FFMBase::avRationalToAVMRational(AVRational rational)
+{
+    return {static_cast<uint64_t>(int64_t(rational.num)), static_cast<uint64_t>(int64_t(rational.den))};
+}
+
+AVMSecondsPerClockTicks FFMBase::formatContextTimeBase()
+{
+    return AVMTimeBaseMake(1, AV_TIME_BASE);
+}
+
+AVMSecondsPerClockTicks FFMBase::timeBaseOfStream(const AVStream* stream)
+{
+    if (!stream) {
+        return kAVMInvalidTime;
+    }
+    return AVMTimeBaseMake(static_cast<uint64_t>(int64_t(stream->time_base.num)),
+                           static_cast<uint64_t>(int64_t(stream->time_base.den)));
+}
+
+AVMFramesPerSeconds FFMBase::frameRateFromAVFrameRate(AVRational rate)
+{
+    const auto frames = static_cast<uint64_t>(int64_t(rate.num));
+    const auto seconds = static_cast<uint64_t>(int64_t(rate.den));
+    return {frames, seconds == 1001 ? 1000 : seconds, seconds};
+}
+
+AVRational FFMBase::videoFrameRateOfStream(const AVStream* stream)
+{
+    if (!stream) {
+        return {25, 1};
+    }
+    if (avRationalIsValid(stream->r_frame_rate)) {
+        return stream->r_frame_rate;
+    }
+    if (avRationalIsValid(stream->avg_frame_rate)) {
+        return stream->avg_frame_rate;
+    }
+    if (avRationalIsValid(stream->time_base)) {
+        return {stream->time_base.den, stream->time_base.num};
+    }
+    return {25, 1};
+}
+
+double FFMBase::durationInSecondsFromDurationInTimeBaseUnits(int64_t duration, AVRational timeBase)
+{
+    if (!avRationalIsValid(timeBase)) {
+        return 0.0;
+    }
+    return static_cast<double>(duration) * timeBase.num / timeBase.den;
+}
+
+double FFMBase::contextDurationInSeconds(const AVFormatContext* context)
+{
+    if (!context || context->duration == AV_NOPTS_VALUE) {
+        return 0.0;
+    }
+    return durationInSecondsFromDurationInTimeBaseUnits(context->duration, {1, AV_TIME_BASE});
+}
+
+double FFMBase::streamDurationInSeconds(const AVStream* stream)
+{
+    if (!stream || stream->duration == AV_NOPTS_VALUE) {
+        return 0.0;
+    }
+    return durationInSecondsFromDurationInTimeBaseUnits(stream->duration, stream->time_base);
+}
+
+double FFMBase::startOffsetInSecondsForStream(const AVStream* stream)
+{
+    if (!stream || stream->start_time == AV_NOPTS_VALUE || stream->time_base.den == 0) {
+        return 0.0;
+    }
+    return static_cast<double>(stream->start_time) * stream->time_base.num / stream->time_base.den;
+}
+
+int64_t FFMBase::startTimeOfStream(const AVStream* stream)
+{
+    if (!stream || stream->start_time == AV_NOPTS_VALUE) {
+        return 0;
+    }
+    return stream->start_time;
+}
+
+int64_t FFMBase::durationOfStream(const AVStream* stream, const AVFormatContext* context)
+{
+    if (!stream) {
+        return 0;
+    }
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        return stream->duration;
+    }
+    if (!context || context->duration == AV_NOPTS_VALUE || context->duration <= 0 ||
+        !timeBaseIsValid(stream->time_base)) {
+        return 0;
+    }
+    int64_t duration = av_rescale_q(context->duration, AV_TIME_BASE_Q, stream->time_base);
+    // The file's duration runs from its earliest start; this stream may start later.
+    if (context->start_time != AV_NOPTS_VALUE && stream->start_time != AV_NOPTS_VALUE) {
+        duration -= stream->start_time - av_rescale_q(context->start_time, AV_TIME_BASE_Q, stream->time_base);
+    }
+    return std::max<int64_t>(duration, 0);
+}
+
+AVRational FFMBase::sampledTimeBasesPerFrameForStream(const AVStream* stream, AVFormatContext* context,
+                                                      int64_t framesToSample)
+{
+    if (!stream || !context) {
+        return kFFMInvalidAVRational;
+    }
+    std::map<int64_t, uint64_t> histogram;
+    if (framesToSample > 0) {
+        DiscardOtherStreams discard(context, stream->index);
+        FFMPacketPtr packet(av_packet_alloc());
+        int64_t counted = 0;
+        while (packet && counted < framesToSample && av_read_frame(context, packet.get()) >= 0) {
+            if (packet->stream_index == stream->index && packet->duration > 0 && packet->duration <= INT32_MAX) {
+                ++histogram[packet->duration];
+                ++counted;
+            }
+            av_packet_unref(packet.get());
+        }
+    }
+    av_seek_frame(context, stream->index, 0, AVSEEK_FLAG_BACKWARD);
+    uint64_t count = 0;
+    uint64_t total = 0;
+    for (const auto& [duration, n] : histogram) {
+        count += n;
+        total += n * static_cast<uint64_t>(duration);
+    }
+    if (count == 0 || total == 0) {
+        return kFFMInvalidAVRational;
+    }
+    const uint64_t g = gcd_AVMTiming(total, count);
+    return {static_cast<int>(total / g), static_cast<int>(count / g)};
+}
+
+AVRational FFMBase::totalFramesInStream(const AVStream* stream, AVRational ticksPerFrame)
+{
+    if (!stream || !avRationalIsValid(ticksPerFrame) || stream->duration == AV_NOPTS_VALUE) {
+        return kFFMInvalidAVRational;
+    }
+    AVRational result{};
+    av_reduce(&result.num, &result.den, int64_t(ticksPerFrame.den) * stream->duration, ticksPerFrame.num, INT32_MAX);
+    return result;
+}
+
+AVStream* FFMBase::firstStreamInContext(const AVFormatContext* context, int mediaType, int* overallStreamNumber)
+{
+    if (!context || context->nb_streams == 0) {
+        return nullptr;
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* stream = context->streams[i];
+        if (stream && stream->codecpar && stream->codecpar->codec_type == mediaType) {
+            if (overallStreamNumber) {
+                *overallStreamNumber = int(i);
+            }
+            return stream;
+        }
+    }
+    return nullptr;
+}
+
+AVStream* FFMBase::firstVideoStreamInContext(const AVFormatContext* context)
+{
+    return firstStreamInContext(context, AVMEDIA_TYPE_VIDEO, nullptr);
+}
+
+AVStream* FFMBase::firstAudioStreamInContext(const AVFormatContext* context)
+{
+    return firstStreamInContext(context, AVMEDIA_TYPE_AUDIO, nullptr);
+}
+
+uint64_t FFMBase::audioDataTypeForSampleFormat(int sampleFormat)
+{
+    return sampleFormatEntry(sampleFormat).dataType;
+}
+
+bool FFMBase::ffmpegAudioSampleFormatIsFloatingPoint(int sampleFormat)
+{
+    return sampleFormatEntry(sampleFormat).floatingPoint;
+}
+
+std::string FFMBase::codecNameForFFmpegCodec(int codecId)
+{
+    const char* name = avcodec_get_name(static_cast<AVCodecID>(codecId));
+    return name ? name : "";
+}
+
+FFMAudioStreamBasicDescription FFMBase::basicFFmpegAudioStreamDescriptionFromAVCodecContext(
+    const AVCodecParameters* parameters)
+{
+    FFMAudioStreamBasicDescription description;
+    if (!parameters) {
+        description.ffmpegSampleFormat = AV_SAMPLE_FMT_NONE;
+        return description;
+    }
+    const int sampleFormat = parameters->format;
+    description.ffmpegCodecId = parameters->codec_id;
+    description.ffmpegSampleFormat = sampleFormat;
+    const int bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(sampleFormat));
+    const uint64_t bytesPerWord = bytes > 0 ? uint64_t(bytes) : 0;
+    AVMAudioWordBasicDescription& word = description.streamWordDescription;
+    word.bytesPerWord = bytesPerWord;
+    word.dataType = audioDataTypeForSampleFormat(sampleFormat);
+    const std::string codecName = codecNameForFFmpegCodec(parameters->codec_id);
+    word.endianness = containsIgnoringCase(codecName, "be") ? 1 : 0;
+    uint64_t significantBits = 8 * bytesPerWord;
+    if (parameters->bits_per_coded_sample > 0) {
+        significantBits = uint64_t(parameters->bits_per_coded_sample);
+    } else if (parameters->bits_per_raw_sample > 0) {
+        significantBits = uint64_t(parameters->bits_per_raw_sample);
+    } else if (!ffmpegAudioSampleFormatIsFloatingPoint(sampleFormat) &&
+               (containsIgnoringCase(codecName, "s24") || containsIgnoringCase(codecName, "u24"))) {
+        significantBits = 24;
+    }
+    // A bit count larger than the word (a coded size of a compressed stream) leaves no padding.
+    word.paddingBits = significantBits < 8 * bytesPerWord ? 8 * bytesPerWord - significantBits : 0;
+    description.channelDescription.channelCount = uint64_t(std::max(parameters->ch_layout.nb_channels, 0));
+    description.channelDescription.planarAudio =
+        av_sample_fmt_is_planar(static_cast<AVSampleFormat>(sampleFormat)) != 0;
+    return description;
+}
+
+AVMAudioConversionDescription FFMBase::audioConversionDescriptionForSampleFormat(
+    int sampleFormat, const FFMAudioStreamBasicDescription& input)
+{
+    const SampleFormatEntry entry = sampleFormatEntry(sampleFormat);
+    AVMAudioConversionDescription description;
+    description.conversionMethod = entry.method;
+    description.convertedWordDescription = input.streamWordDescription;
+    if (entry.floatingPoint) {
+        const int bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(sampleFormat));
+        description.convertedWordDescription = {2, 0, uint64_t(std::max(bytes, 0)), 0};
+    }
+    return description;
+}
+
+FFMAudioStreamConversionPipeline FFMBase::emptyAudioStreamConversionPipeline()
+{
+    FFMAudioStreamConversionPipeline pipeline;
+    pipeline.ffmpegInputStreamDescription.ffmpegCodecId = AV_CODEC_ID_NONE;
+    pipeline.ffmpegInputStreamDescription.ffmpegSampleFormat = AV_SAMPLE_FMT_NONE;
+    return pipeline;
+}
+
+FFMAudioStreamConversionPipeline FFMBase::audioConversionPipelineFromAVStream(const AVStream* stream)
+{
+    if (!stream || !stream->codecpar) {
+        return emptyAudioStreamConversionPipeline();
+    }
+    FFMAudioStreamConversionPipeline pipeline;
+    pipeline.ffmpegInputStreamDescription = basicFFmpegAudioStreamDescriptionFromAVCodecContext(stream->codecpar);
+    pipeline.audioConversionDescription =
+        audioConversionDescriptionForSampleFormat(stream->codecpar->format, pipeline.ffmpegInputStreamDescription);
+    return pipeline;
+}
+
+AudioStreamBasicDescription FFMBase::audioStreamDescriptionFromAVStream(const AVStream* stream)
+{
+    AudioStreamBasicDescription description;
+    if (!stream || !stream->codecpar) {
+        return description;
+    }
+    const AVCodecParameters* parameters = stream->codecpar;
+    const int bytes = std::max(av_get_bytes_per_sample(static_cast<AVSampleFormat>(parameters->format)), 0);
+    description.mSampleRate = parameters->sample_rate;
+    description.mFormatID = coreAudioformatIdForFFmpegCodecId(parameters->codec_id);
+    description.mFormatFlags = 0;
+    description.mBytesPerPacket = uint32_t(bytes);
+    description.mFramesPerPacket = 1;
+    description.mBytesPerFrame = uint32_t(bytes);
+    description.mChannelsPerFrame = uint32_t(std::max(parameters->ch_layout.nb_channels, 0));
+    description.mBitsPerChannel = uint32_t(8 * bytes);
+    description.mReserved = 0;
+    return description;
+}
+
+uint32_t FFMBase::coreAudioformatIdForFFmpegCodecId(int codecId)
+{
+    // The PCM family runs up to the first ADPCM id, the ADPCM family up to the first AMR id.
+    const bool pcm = codecId >= AV_CODEC_ID_PCM_S16LE && codecId < AV_CODEC_ID_ADPCM_IMA_QT;
+    const bool adpcm = codecId >= AV_CODEC_ID_ADPCM_IMA_QT && codecId < AV_CODEC_ID_AMR_NB;
+    return pcm || adpcm ? kAudioFormatLinearPCM : 0;
+}
+
+} // namespace pellix

@@ -1,0 +1,170 @@
+#include "readers/ffmpeg/FFMMediaTransformer.h"
+
+#include "base/Log.h"
+#include "readers/ffmpeg/FFMAudioMediaTransformer.h"
+#include "readers/ffmpeg/FFMBase.h"
+#include "readers/ffmpeg/FFMVideoMediaTransformer.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace pellix {
+
+FFMMediaTransformer::~FFMMediaTransformer() = default;
+
+std::shared_ptr<FFMMediaTransformer> FFMMediaTransformer::transformerForStream(AVStream* stream)
+{
+    if (!stream || !stream->codecpar) {
+        return nullptr;
+    }
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+        return FFMAudioMediaTransformer::transformerForStream(stream);
+    }
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        return FFMVideoMediaTransformer::transformerForStream(stream);
+    }
+    return nullptr;
+}
+
+bool FFMMediaTransformer::openDecoderForStream(const AVStream* stream)
+{
+    if (!stream || !stream->codecpar) {
+        return false;
+    }
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!decoder) {
+        logf("no decoder for {} in stream {}", FFMBase::codecNameForFFmpegCodec(stream->codecpar->codec_id),
+             stream->index);
+        return false;
+    }
+    FFMCodecContextPtr context(avcodec_alloc_context3(decoder));
+    if (!context) {
+        logf("could not make a decoder context for stream {}", stream->index);
+        return false;
+    }
+    int result = avcodec_parameters_to_context(context.get(), stream->codecpar);
+    if (result >= 0) {
+        context->pkt_timebase = stream->time_base;
+        context->thread_count = int(std::max(1u, std::thread::hardware_concurrency()));
+        context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        result = avcodec_open2(context.get(), decoder, nullptr);
+    }
+    if (result < 0) {
+        logf("could not open the {} decoder of stream {}: {}", decoder->name, stream->index, FFMErrorString(result));
+        return false;
+    }
+    decodedFrame_.reset(av_frame_alloc());
+    if (!decodedFrame_) {
+        return false;
+    }
+    codecContext_ = std::move(context);
+    return true;
+}
+
+void FFMMediaTransformer::noteDecodeError(int code)
+{
+    // One line for the first error of a run; a damaged file must not flood the log.
+    if (decodeErrors_++ == 0) {
+        logf("decode error in {} stream: {}", codecContext_->codec ? codecContext_->codec->name : "unknown",
+             FFMErrorString(code));
+    }
+}
+
+void FFMMediaTransformer::receiveFrames(const std::function<void(AVFrame*)>& deliver)
+{
+    for (;;) {
+        const int result = avcodec_receive_frame(codecContext_.get(), decodedFrame_.get());
+        if (result == AVERROR(EAGAIN)) {
+            return;
+        }
+        if (result == AVERROR_EOF) {
+            drained_ = true;
+            return;
+        }
+        if (result < 0) {
+            noteDecodeError(result);
+            return;
+        }
+        deliver(decodedFrame_.get());
+        av_frame_unref(decodedFrame_.get());
+    }
+}
+
+void FFMMediaTransformer::decode(const AVPacket* packet, const std::function<void(AVFrame*)>& deliver)
+{
+    if (!codecContext_ || (drained_ && !packet)) {
+        return;
+    }
+    int result = avcodec_send_packet(codecContext_.get(), packet);
+    if (result == AVERROR(EAGAIN)) {
+        // The decoder wants its output taken first; then it accepts the packet.
+        receiveFrames(deliver);
+        result = avcodec_send_packet(codecContext_.get(), packet);
+    }
+    if (result < 0 && result != AVERROR_EOF) {
+        noteDecodeError(result);
+    }
+    receiveFrames(deliver);
+}
+
+FFMMediaTransformer::FrameList FFMMediaTransformer::transformedMediaFramesFromAVPacket(const AVPacket* packet,
+                                                                                      const AVStream* stream,
+                                                                                      AVMSecondsPerClockTicks timeBase)
+{
+    FrameList frames;
+    if (!stream) {
+        return frames;
+    }
+    const bool wasDrained = drained_;
+    decode(packet, [&](AVFrame* frame) {
+        FrameList made = framesForDecodedFrame(frame, stream, timeBase);
+        frames.insert(frames.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    });
+    if (!packet && drained_ && !wasDrained) {
+        FrameList tail = framesAfterDrain(stream, timeBase);
+        frames.insert(frames.end(), std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
+    }
+    return frames;
+}
+
+void FFMMediaTransformer::decodeAndDisposeOfMediaFramesFromAVPacket(const AVPacket* packet, const AVStream*)
+{
+    decode(packet, [](AVFrame*) {});
+}
+
+FFMMediaTransformer::FrameList FFMMediaTransformer::transformedMediaFramesFromDecodedAVFrame(AVFrame*,
+                                                                                            const AVMTimeRange&)
+{
+    return {};
+}
+
+void FFMMediaTransformer::flush()
+{
+    if (codecContext_) {
+        avcodec_flush_buffers(codecContext_.get());
+    }
+    drained_ = false;
+    nextTimeStamp_ = 0;
+}
+
+std::optional<AVMTimeRange> FFMMediaTransformer::streamTimeRangeOfFrame(const AVFrame* frame, const AVStream* stream,
+                                                                       AVMSecondsPerClockTicks timeBase)
+{
+    int64_t duration = frame->pkt_duration;
+    if (duration <= 0 && frame->sample_rate > 0 && frame->nb_samples > 0) {
+        duration = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, stream->time_base);
+    }
+    duration = std::max<int64_t>(duration, 1);
+    int64_t start = nextTimeStamp_;
+    if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+        start = frame->best_effort_timestamp - FFMBase::startTimeOfStream(stream);
+        if (start < 0) {
+            return std::nullopt; // before the stream's start
+        }
+    }
+    nextTimeStamp_ = start + duration;
+    const AVMTimeRange range = AVMTimeRangeMake(uint64_t(start), uint64_t(duration), FFMBase::timeBaseOfStream(stream));
+    return AVMTimeRangeScaledToTimeBase(range, timeBase);
+}
+
+} // namespace pellix

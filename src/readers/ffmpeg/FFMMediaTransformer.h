@@ -1,0 +1,79 @@
+// Turns the packets of one stream into media frames: owns the stream's decoder, feeds it packets
+// (a null packet drains it at the end of the file), works out each decoded frame's time range and
+// lets the subclass make the frames. Used from one reader's read queue only.
+#pragma once
+
+#include "media/model/AVMMediaFrame.h"
+#include "media/time/AVMSecondsPerClockTicks.h"
+#include "media/time/AVMTimeRange.h"
+#include "readers/ffmpeg/FFMResources.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellix {
+
+class FFMMediaTransformer {
+public:
+    using FrameRef = std::shared_ptr<AVMMediaFrame>;
+    using FrameList = std::vector<FrameRef>;
+
+    virtual ~FFMMediaTransformer();
+    FFMMediaTransformer(const FFMMediaTransformer&) = delete;
+    FFMMediaTransformer& operator=(const FFMMediaTransformer&) = delete;
+
+    // The audio or video transformer for the stream with default settings; null for other
+    // streams, for a stream without a decoder, or when nothing can be made of its pictures.
+    static std::shared_ptr<FFMMediaTransformer> transformerForStream(AVStream* stream);
+
+    // Decodes the packet (null: drain the decoder at the end of the stream) and returns the media
+    // frames of everything the decoder gave back; empty when it gave nothing (yet).
+    FrameList transformedMediaFramesFromAVPacket(const AVPacket* packet, const AVStream* stream,
+                                                 AVMSecondsPerClockTicks timeBase);
+    // Decodes the packet and throws the result away.
+    void decodeAndDisposeOfMediaFramesFromAVPacket(const AVPacket* packet, const AVStream* stream);
+    // The frames for one decoded frame with its range; none in the base.
+    virtual FrameList transformedMediaFramesFromDecodedAVFrame(AVFrame* frame, const AVMTimeRange& range);
+
+    // How many frames (one per channel) each decoded frame becomes; lists hold them in runs of it.
+    virtual uint64_t channelCountPerDecodedFrame() const { return 1; }
+
+    // Forgets everything decoded before a read-head move.
+    virtual void flush();
+    // True once the decoder has given back its last frame after a drain.
+    bool decoderDrained() const { return drained_; }
+    AVCodecContext* codecContext() const { return codecContext_.get(); }
+
+protected:
+    FFMMediaTransformer() = default;
+
+    // Opens a decoder for the stream; false (with a log line) when there is none or it fails.
+    bool openDecoderForStream(const AVStream* stream);
+    // The frames for one decoded frame of the stream; the time range is the subclass's choice.
+    virtual FrameList framesForDecodedFrame(AVFrame* frame, const AVStream* stream,
+                                            AVMSecondsPerClockTicks timeBase) = 0;
+    // Frames still held after the decoder was drained (resampler tails); none here.
+    virtual FrameList framesAfterDrain(const AVStream*, AVMSecondsPerClockTicks) { return {}; }
+
+    // The range of a decoded frame in stream ticks from the stream start (start, duration),
+    // rescaled to the time base; nothing for a frame before the stream start.
+    std::optional<AVMTimeRange> streamTimeRangeOfFrame(const AVFrame* frame, const AVStream* stream,
+                                                       AVMSecondsPerClockTicks timeBase);
+
+private:
+    void decode(const AVPacket* packet, const std::function<void(AVFrame*)>& deliver);
+    void receiveFrames(const std::function<void(AVFrame*)>& deliver);
+    void noteDecodeError(int code);
+
+    FFMCodecContextPtr codecContext_;
+    FFMFramePtr decodedFrame_;
+    bool drained_ = false;
+    uint64_t decodeErrors_ = 0;
+    // The end of the last frame, in stream ticks from the start: where a frame without a time stamp goes.
+    int64_t nextTimeStamp_ = 0;
+};
+
+} // namespace pellix

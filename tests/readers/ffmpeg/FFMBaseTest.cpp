@@ -1,0 +1,121 @@
+#include "readers/ffmpeg/FFMBase.h"
+
+#include "media/audio/AVMAudioConverters.h"
+#include "readers/ffmpeg/FixtureClips.h"
+
+#include <gtest/gtest.h>
+
+namespace pellix {
+namespace {
+
+TEST(FFMBase, RationalValidityAndFrameRates)
+{
+    EXPECT_FALSE(FFMBase::avRationalIsValid({0, 1}));
+    EXPECT_FALSE(FFMBase::avRationalIsValid({1, 0}));
+    EXPECT_FALSE(FFMBase::avRationalIsValid({-1, 1}));
+    EXPECT_TRUE(FFMBase::timeBaseIsValid({1, 25}));
+
+    struct Case {
+        AVRational rate;
+        AVMFramesPerSeconds expected;
+    };
+    for (const Case& c : {Case{{30000, 1001}, {30000, 1000, 1001}}, Case{{24, 1}, {24, 1, 1}}, Case{{0, 0}, {0, 0, 0}}}) {
+        EXPECT_EQ(FFMBase::frameRateFromAVFrameRate(c.rate), c.expected) << c.rate.num << "/" << c.rate.den;
+    }
+}
+
+TEST(FFMBase, StreamTimesAndRateFallbacks)
+{
+    AVStream stream{};
+    stream.time_base = {1, 30000};
+    stream.start_time = AV_NOPTS_VALUE;
+    EXPECT_DOUBLE_EQ(FFMBase::startOffsetInSecondsForStream(&stream), 0.0);
+    EXPECT_EQ(FFMBase::startTimeOfStream(&stream), 0);
+    stream.start_time = 3003;
+    EXPECT_DOUBLE_EQ(FFMBase::startOffsetInSecondsForStream(&stream), 0.1001);
+    EXPECT_DOUBLE_EQ(FFMBase::durationInSecondsFromDurationInTimeBaseUnits(50, {1, 0}), 0.0);
+
+    // A base rate of 0/0 falls back to the average rate, then to the time base, then to 25.
+    stream.r_frame_rate = {0, 0};
+    stream.avg_frame_rate = {50, 1};
+    EXPECT_EQ(av_cmp_q(FFMBase::videoFrameRateOfStream(&stream), AVRational{50, 1}), 0);
+    stream.avg_frame_rate = {0, 0};
+    EXPECT_EQ(av_cmp_q(FFMBase::videoFrameRateOfStream(&stream), AVRational{30000, 1}), 0);
+    stream.time_base = {0, 0};
+    EXPECT_EQ(av_cmp_q(FFMBase::videoFrameRateOfStream(&stream), AVRational{25, 1}), 0);
+}
+
+TEST(FFMBase, AudioDescriptions)
+{
+    AVCodecParameters parameters{};
+    parameters.codec_id = AV_CODEC_ID_PCM_S16BE;
+    parameters.format = AV_SAMPLE_FMT_S16;
+    parameters.ch_layout.nb_channels = 2;
+    const FFMAudioStreamBasicDescription s16be = FFMBase::basicFFmpegAudioStreamDescriptionFromAVCodecContext(&parameters);
+    EXPECT_EQ(s16be.streamWordDescription.endianness, 1u);
+    EXPECT_EQ(s16be.streamWordDescription.bytesPerWord, 2u);
+    EXPECT_EQ(s16be.streamWordDescription.paddingBits, 0u);
+    EXPECT_EQ(s16be.streamWordDescription.dataType, 2u);
+    EXPECT_EQ(s16be.channelDescription.channelCount, 2u);
+
+    // 24-bit PCM decoded into 32-bit words without bit counts: 8 padding bits.
+    parameters.codec_id = AV_CODEC_ID_PCM_S24LE;
+    parameters.format = AV_SAMPLE_FMT_S32;
+    EXPECT_EQ(FFMBase::basicFFmpegAudioStreamDescriptionFromAVCodecContext(&parameters).streamWordDescription.paddingBits,
+              8u);
+
+    const AVMAudioConversionDescription fltp =
+        FFMBase::audioConversionDescriptionForSampleFormat(AV_SAMPLE_FMT_FLTP, s16be);
+    EXPECT_EQ(fltp.conversionMethod, &AVM_Audio_32BitFloat_To_32BitSignedInteger);
+    EXPECT_EQ(fltp.convertedWordDescription.dataType, 2u);
+    EXPECT_EQ(FFMBase::audioConversionDescriptionForSampleFormat(AV_SAMPLE_FMT_NONE, s16be).conversionMethod, nullptr);
+    EXPECT_EQ(FFMBase::emptyAudioStreamConversionPipeline().ffmpegInputStreamDescription.ffmpegSampleFormat,
+              AV_SAMPLE_FMT_NONE);
+
+    EXPECT_EQ(FFMBase::coreAudioformatIdForFFmpegCodecId(AV_CODEC_ID_PCM_S16LE), kAudioFormatLinearPCM);
+    EXPECT_EQ(FFMBase::coreAudioformatIdForFFmpegCodecId(AV_CODEC_ID_PCM_S24LE), kAudioFormatLinearPCM);
+    EXPECT_EQ(FFMBase::coreAudioformatIdForFFmpegCodecId(AV_CODEC_ID_AAC), 0u);
+    EXPECT_EQ(FFMBase::coreAudioformatIdForFFmpegCodecId(AV_CODEC_ID_H264), 0u);
+}
+
+TEST(FFMBase, ProbesAnOpenedFile)
+{
+    PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::H264AacMp4);
+    AVFormatContext* raw = nullptr;
+    ASSERT_GE(avformat_open_input(&raw, clip.c_str(), nullptr, nullptr), 0);
+    FFMFormatContextPtr context(raw);
+    ASSERT_GE(avformat_find_stream_info(context.get(), nullptr), 0);
+
+    AVStream* audio = FFMBase::firstAudioStreamInContext(context.get());
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(FFMBase::firstVideoStreamInContext(context.get())->index, 0);
+    // AAC packets last 1024 ticks of 1/48000 s, the last one less; sampling rewinds each time.
+    const AVRational first = FFMBase::sampledTimeBasesPerFrameForStream(audio, context.get(), 10);
+    EXPECT_EQ(first.num, 1024);
+    EXPECT_EQ(first.den, 1);
+    const AVRational all = FFMBase::sampledTimeBasesPerFrameForStream(audio, context.get(), 2000);
+    EXPECT_GT(av_q2d(all), 1000.0);
+    EXPECT_LT(av_q2d(all), 1024.0);
+    EXPECT_EQ(av_cmp_q(FFMBase::sampledTimeBasesPerFrameForStream(audio, context.get(), 10), first), 0);
+    EXPECT_EQ(FFMBase::sampledTimeBasesPerFrameForStream(audio, context.get(), 0).den, 0);
+
+    const AudioStreamBasicDescription description = FFMBase::audioStreamDescriptionFromAVStream(audio);
+    EXPECT_EQ(description.mSampleRate, 48000);
+    EXPECT_EQ(description.mChannelsPerFrame, 2u);
+    EXPECT_EQ(description.mFormatID, 0u); // AAC is not linear PCM
+}
+
+TEST(FFMBase, NoAudioStreamInAVideoOnlyFile)
+{
+    PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::OneFrameMp4);
+    AVFormatContext* raw = nullptr;
+    ASSERT_GE(avformat_open_input(&raw, clip.c_str(), nullptr, nullptr), 0);
+    FFMFormatContextPtr context(raw);
+    int index = -7;
+    EXPECT_EQ(FFMBase::firstStreamInContext(context.get(), AVMEDIA_TYPE_AUDIO, &index), nullptr);
+    EXPECT_EQ(index, -7);
+    EXPECT_EQ(FFMBase::firstStreamInContext(nullptr, AVMEDIA_TYPE_VIDEO, &index), nullptr);
+}
+
+} // namespace
+} // namespace pellix

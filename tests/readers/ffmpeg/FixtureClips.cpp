@@ -1,0 +1,228 @@
+#include "readers/ffmpeg/FixtureClips.h"
+
+#include "base/Process.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <vector>
+
+namespace pellix::test {
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+std::string numberedVideo(const char* size, double seconds, const char* pixelFormat, int lumaScale)
+{
+    const int neutral = lumaScale == 1 ? 128 : 512;
+    return "color=black:size=" + std::string(size) + ":rate=25:duration=" + std::to_string(seconds) +
+           ",format=" + pixelFormat + ",geq=lum='N*" + std::to_string(3 * lumaScale) +
+           "':cb=" + std::to_string(neutral) + ":cr=" + std::to_string(neutral);
+}
+
+std::string sine(int frequency, int sampleRate, double seconds)
+{
+    return "sine=frequency=" + std::to_string(frequency) + ":sample_rate=" + std::to_string(sampleRate) +
+           ":duration=" + std::to_string(seconds);
+}
+
+// The clips live in the build tree, made once and shared by every test process (CTest runs each
+// test in a process of its own, several at once): each is written under a temporary name and
+// renamed into place, so no process ever sees half a clip. Raise the version when a clip changes.
+class FixtureFolder {
+public:
+    FixtureFolder() : folder_(std::filesystem::path(PELLIX_BINARY_DIR) / "test-fixtures" / "ffmpeg-clips-v1")
+    {
+        std::error_code ignored;
+        std::filesystem::create_directories(folder_, ignored);
+    }
+    FixtureFolder(const FixtureFolder&) = delete;
+    FixtureFolder& operator=(const FixtureFolder&) = delete;
+
+    std::optional<std::filesystem::path> clip(FixtureClip kind)
+    {
+        std::lock_guard lock(mutex_);
+        auto found = made_.find(kind);
+        if (found == made_.end()) {
+            found = made_.emplace(kind, make(kind)).first;
+        }
+        return found->second;
+    }
+
+private:
+    std::filesystem::path temporaryNameFor(const std::filesystem::path& output) const
+    {
+        return output.parent_path() / (".tmp-" + std::to_string(::getpid()) + "-" + output.filename().string());
+    }
+
+    // Moves the finished temporary file into place; false (and nothing left behind) on failure.
+    static bool publish(const std::filesystem::path& temporary, const std::filesystem::path& output)
+    {
+        std::error_code error;
+        std::filesystem::rename(temporary, output, error);
+        if (error) {
+            std::filesystem::remove(temporary, error);
+            return false;
+        }
+        return true;
+    }
+
+    bool ffmpeg(Args args, const std::filesystem::path& output)
+    {
+        if (std::filesystem::exists(output)) {
+            return true;
+        }
+        const auto temporary = temporaryNameFor(output);
+        args.insert(args.begin(), {"ffmpeg", "-nostdin", "-v", "error", "-y"});
+        args.push_back(temporary.string());
+        ProcessOptions options;
+        options.timeout = std::chrono::seconds(60);
+        const ProcessResult result = runProcess(args, options);
+        const bool made = result.started && !result.timedOut && result.exitStatus == 0;
+        if (!made) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return false;
+        }
+        return publish(temporary, output);
+    }
+
+    bool writeFile(const std::filesystem::path& output, const char* bytes, size_t size)
+    {
+        if (std::filesystem::exists(output)) {
+            return true;
+        }
+        const auto temporary = temporaryNameFor(output);
+        std::ofstream(temporary, std::ios::binary).write(bytes, std::streamsize(size));
+        return publish(temporary, output);
+    }
+
+    std::optional<std::filesystem::path> firstHalfOf(FixtureClip source, const char* name)
+    {
+        const auto whole = makeUnlocked(source);
+        if (!whole) {
+            return std::nullopt;
+        }
+        std::ifstream in(*whole, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto path = folder_ / name;
+        if (bytes.empty() || !writeFile(path, bytes.data(), bytes.size() / 2)) {
+            return std::nullopt;
+        }
+        return path;
+    }
+
+    std::optional<std::filesystem::path> makeUnlocked(FixtureClip kind)
+    {
+        auto found = made_.find(kind);
+        if (found == made_.end()) {
+            found = made_.emplace(kind, make(kind)).first;
+        }
+        return found->second;
+    }
+
+    std::optional<std::filesystem::path> make(FixtureClip kind)
+    {
+        const Args x264 = {"-c:v", "libx264", "-preset", "veryfast", "-bf", "2", "-g", "12"};
+        auto run = [&](const char* name, Args args) -> std::optional<std::filesystem::path> {
+            const auto path = folder_ / name;
+            if (!ffmpeg(std::move(args), path)) {
+                return std::nullopt;
+            }
+            return path;
+        };
+        auto with = [](Args a, const Args& b) {
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        };
+        switch (kind) {
+        case FixtureClip::H264AacMp4:
+            return run("h264.mp4", with({"-f", "lavfi", "-i", numberedVideo("160x90", 3, "yuv420p", 1), "-f", "lavfi",
+                                         "-i", sine(440, 48000, 3), "-ac", "2"},
+                                        with(x264, {"-c:a", "aac", "-b:a", "96k"})));
+        case FixtureClip::Mpeg2Mxf:
+            return run("clip.mxf", {"-f", "lavfi", "-i", numberedVideo("320x180", 2, "yuv422p", 1), "-f", "lavfi", "-i",
+                                    sine(1000, 48000, 2), "-map", "0:v", "-map", "1:a", "-map", "1:a", "-c:v",
+                                    "mpeg2video", "-pix_fmt", "yuv422p", "-b:v", "5M", "-g", "12", "-bf", "2", "-c:a",
+                                    "pcm_s24le", "-timecode", "10:00:00:00", "-f", "mxf"});
+        case FixtureClip::ProResMov:
+            return run("prores.mov", {"-f", "lavfi", "-i", numberedVideo("160x90", 1, "yuv422p10le", 4), "-f", "lavfi",
+                                      "-i", sine(440, 48000, 1), "-c:v", "prores_ks", "-profile:v", "2", "-c:a",
+                                      "pcm_s16le"});
+        case FixtureClip::H264AacTs:
+            return run("clip.ts", with({"-f", "lavfi", "-i", numberedVideo("160x90", 2, "yuv420p", 1), "-f", "lavfi",
+                                        "-i", sine(440, 48000, 2)},
+                                       with(x264, {"-c:a", "aac", "-f", "mpegts"})));
+        case FixtureClip::H264AacMkv:
+            return run("clip.mkv", with({"-f", "lavfi", "-i", numberedVideo("160x90", 2, "yuv420p", 1), "-f", "lavfi",
+                                         "-i", sine(440, 44100, 2)},
+                                        with(x264, {"-c:a", "aac"})));
+        case FixtureClip::Hevc10BitMp4: {
+            const Args input = {"-f", "lavfi", "-i", numberedVideo("160x90", 1, "yuv420p10le", 4)};
+            if (auto hevc = run("hevc10.mp4", with(input, {"-c:v", "libx265", "-x265-params", "log-level=error",
+                                                           "-pix_fmt", "yuv420p10le"}))) {
+                return hevc;
+            }
+            return run("h264-10.mp4", with(input, {"-c:v", "libx264", "-pix_fmt", "yuv420p10le"}));
+        }
+        case FixtureClip::OneFrameMp4:
+            return run("one.mp4", with({"-f", "lavfi", "-i", numberedVideo("160x90", 1, "yuv420p", 1), "-frames:v", "1"},
+                                       {"-c:v", "libx264"}));
+        case FixtureClip::ManyAudioMov: {
+            Args args = {"-f", "lavfi", "-i", numberedVideo("160x90", 1, "yuv420p", 1), "-f", "lavfi", "-i",
+                         sine(440, 48000, 1), "-map", "0:v"};
+            for (int i = 0; i < 8; ++i) {
+                args.insert(args.end(), {"-map", "1:a"});
+            }
+            return run("many.mov", with(args, {"-c:v", "libx264", "-c:a", "pcm_s16le"}));
+        }
+        case FixtureClip::TruncatedTs:
+            return firstHalfOf(FixtureClip::H264AacTs, "truncated.ts");
+        case FixtureClip::TruncatedMp4:
+            return firstHalfOf(FixtureClip::H264AacMp4, "truncated.mp4");
+        case FixtureClip::RandomBytes: {
+            const auto path = folder_ / "noise.mp4";
+            std::mt19937 generator(20240613);
+            std::vector<char> bytes(64 * 1024);
+            for (char& byte : bytes) {
+                byte = char(generator() & 0xFF);
+            }
+            if (!writeFile(path, bytes.data(), bytes.size())) {
+                return std::nullopt;
+            }
+            return path;
+        }
+        }
+        return std::nullopt;
+    }
+
+    std::filesystem::path folder_;
+    std::recursive_mutex mutex_;
+    std::map<FixtureClip, std::optional<std::filesystem::path>> made_;
+};
+
+FixtureFolder& fixtureFolder()
+{
+    static FixtureFolder folder;
+    return folder;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> fixtureClip(FixtureClip clip)
+{
+    return fixtureFolder().clip(clip);
+}
+
+int frameNumberForLuma(int luma)
+{
+    return int(std::lround(luma / 3.0));
+}
+
+} // namespace pellix::test
