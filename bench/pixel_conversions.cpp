@@ -110,12 +110,12 @@ void BM_Swscale(benchmark::State& state, Road road)
     }
 }
 
-BENCHMARK_CAPTURE(BM_Ours, y420_to_2vuy, kTo2vuy, false)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_CAPTURE(BM_Swscale, y420_to_2vuy, kTo2vuy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_CAPTURE(BM_Ours, y420_to_ARGB, kToARGB, false)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_CAPTURE(BM_Swscale, y420_to_ARGB, kToARGB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_Ours, y420_to_2vuy, kTo2vuy, false)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Swscale, y420_to_2vuy, kTo2vuy)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Ours, y420_to_ARGB, kToARGB, false)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Swscale, y420_to_ARGB, kToARGB)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 // The OpenCL member on whatever device the machine offers (not single-threaded on a CPU device).
-BENCHMARK_CAPTURE(BM_Ours, y420_to_ARGB_OpenCL, kToARGB, true)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_Ours, y420_to_ARGB_OpenCL, kToARGB, true)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 
 // Largest per-byte difference between our output and libswscale's for the same frame.
 int largestDifference(const Road& road)
@@ -134,31 +134,40 @@ int largestDifference(const Road& road)
     return largest;
 }
 
-// Collects each run's time per iteration so the ratios can be printed at the end.
+// Keeps the shortest time per iteration of each benchmark over its repetitions (the least
+// disturbed by other load on the machine) and prints the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type != Run::RT_Iteration) {
+                continue;
+            }
+            const std::string name = r.benchmark_name();
+            const double t = r.GetAdjustedRealTime();
+            auto [it, added] = best_.emplace(name.substr(0, name.find("/min_time")), t);
+            if (!added && t < it->second) {
+                it->second = t;
+            }
         }
     }
     void printRatios() const
     {
         for (const char* road : {"y420_to_2vuy", "y420_to_ARGB"}) {
-            const auto ours = times_.find(std::string("BM_Ours/") + road + "/min_time:1.000");
-            const auto theirs = times_.find(std::string("BM_Swscale/") + road + "/min_time:1.000");
-            if (ours == times_.end() || theirs == times_.end() || ours->second <= 0) {
+            const auto ours = best_.find(std::string("BM_Ours/") + road);
+            const auto theirs = best_.find(std::string("BM_Swscale/") + road);
+            if (ours == best_.end() || theirs == best_.end() || ours->second <= 0) {
                 continue;
             }
-            std::printf("%s: ours %.3f ms, libswscale %.3f ms, libswscale/ours = %.2f\n", road, ours->second,
-                        theirs->second, theirs->second / ours->second);
+            std::printf("%s (best of the repetitions): ours %.3f ms, libswscale %.3f ms, libswscale/ours = %.2f\n",
+                        road, ours->second, theirs->second, theirs->second / ours->second);
         }
     }
 
 private:
-    std::map<std::string, double> times_;
+    std::map<std::string, double> best_;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "media/pixels/AVMPlanarRowDriver.h"
 
 #define CL_TARGET_OPENCL_VERSION 120
+#include <cstdlib>
 #include <CL/cl.h>
 
 #include <array>
@@ -202,11 +203,19 @@ private:
     std::array<Kernel, kKernelCount> kernels_;
 };
 
+bool openCLCPUDeviceAllowed()
+{
+    const char* value = std::getenv("PELLIX_OPENCL_CPU_DEVICE");
+    return value != nullptr && std::string_view(value) == "1";
+}
+
 Device* deviceFor(bool preferGPU)
 {
     static std::atomic<bool> noDeviceReported{false};
     Device* device = preferGPU ? Device::forType(CL_DEVICE_TYPE_GPU) : nullptr;
-    if (device == nullptr) {
+    // An OpenCL CPU device is far slower than the SSE2 members on the same cores, so it only
+    // stands in for a GPU where that is asked for (the tests and CI, which have no GPU).
+    if (device == nullptr && openCLCPUDeviceAllowed()) {
         device = Device::forType(CL_DEVICE_TYPE_CPU);
     }
     if (device == nullptr) {

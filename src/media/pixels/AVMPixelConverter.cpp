@@ -84,7 +84,7 @@ AVMColorTripletFunction AVMPixelConverter::yuvToRGBConversionMethodForBitDepth(i
     return depth == 16 ? SixteenBit_YUV444toSixteenBit_RGB : EightBitYUV_To_EightBitRGB_HQ;
 }
 
-AVMBytesPerPixel AVMPixelConverter::bytesPerPixelsForPixelFormat(AVMPixelFormat format)
+AVMRatio AVMPixelConverter::bytesPerPixelsForPixelFormat(AVMPixelFormat format)
 {
     return {AVMPixelFormatBytesPerPixelNumerator(format), AVMPixelFormatBytesPerPixelDenominator(format)};
 }
@@ -198,8 +198,8 @@ void AVMPixelConverter::setAllRelevantConversionMethods(std::optional<AVMPixelCo
 void AVMPixelConverter::addDimensionsToTheConversionInfoDictionary(double width, double height)
 {
     if (converionInfo_) {
-        (*converionInfo_)["imageWidth"] = width;
-        (*converionInfo_)["imageHeight"] = height;
+        converionInfo_->set("imageWidth", Value(width));
+        converionInfo_->set("imageHeight", Value(height));
     }
 }
 

@@ -2,13 +2,14 @@
 // registry lookups, and converter objects that choose one conversion for a pair of formats.
 #pragma once
 
+#include "base/Dictionary.h"
 #include "media/pixels/AVMColorArithmetic.h"
 #include "media/pixels/AVMPixelConversionEssence.h"
 #include "media/pixels/AVMPixelConversionRegistry.h"
 #include "media/pixels/AVMPixelFormat.h"
+#include "media/time/AVMRatio.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,12 +19,6 @@
 namespace pellix {
 
 class AVMImage;
-
-// Bytes per pixel of a format as the table gives it (numerator over denominator).
-struct AVMBytesPerPixel {
-    uint64_t numerator = 0;
-    uint64_t denominator = 0;
-};
 
 // Plane geometry of a bi-planar image: widths, heights and bytes per row (luma plane first).
 struct AVMPlanarImageData {
@@ -50,7 +45,8 @@ public:
         const std::function<void(const std::optional<AVMPlanarImageData>&)>& completion);
     static AVMColorTripletFunction rgbToYUVConversionMethodForBitDepth(int64_t depth);
     static AVMColorTripletFunction yuvToRGBConversionMethodForBitDepth(int64_t depth);
-    static AVMBytesPerPixel bytesPerPixelsForPixelFormat(AVMPixelFormat format);
+    // Bytes per pixel as the table gives it (numerator over denominator).
+    static AVMRatio bytesPerPixelsForPixelFormat(AVMPixelFormat format);
     // width x numerator / denominator, truncated; 0 for a word without a denominator.
     static uint64_t bytesPerImageRowForPixelFormat(AVMPixelFormat format, uint64_t width);
     static uint64_t numberOfDataPlanesInPixelFormat(AVMPixelFormat format);
@@ -82,8 +78,8 @@ public:
     void setInputPixelFormat(AVMPixelFormat format) { inputPixelFormat_ = format; }
     AVMPixelFormat outputPixelFormat() const { return outputPixelFormat_; }
     void setOutputPixelFormat(AVMPixelFormat format) { outputPixelFormat_ = format; }
-    const std::optional<std::map<std::string, double>>& converionInfo() const { return converionInfo_; }
-    void setConverionInfo(std::optional<std::map<std::string, double>> info) { converionInfo_ = std::move(info); }
+    const std::optional<Dictionary>& converionInfo() const { return converionInfo_; }
+    void setConverionInfo(std::optional<Dictionary> info) { converionInfo_ = std::move(info); }
     std::optional<AVMPixelConversionMethodList> allRelevantConversionMethods() const;
     void setAllRelevantConversionMethods(std::optional<AVMPixelConversionMethodList> methods);
 
@@ -104,7 +100,7 @@ private:
     AVMPixelConversionMethod conversionMethod_ = nullptr;
     AVMPixelFormat inputPixelFormat_ = 0;
     AVMPixelFormat outputPixelFormat_ = 0;
-    std::optional<std::map<std::string, double>> converionInfo_;
+    std::optional<Dictionary> converionInfo_;
     mutable std::mutex methodsMutex_;
     std::optional<AVMPixelConversionMethodList> allRelevantConversionMethods_;
 };

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace pellix {
 namespace {
 
@@ -134,6 +136,32 @@ TEST(AVMGPUPixelConversions, RequestsTheDeviceCannotTakeGoToTheCPU)
     EXPECT_EQ(log.lines().size(), 1U);
 
     EXPECT_FALSE(YUV420_8Bit_Planar_To_YUV422_8Bit_Interleaved_2D_GPU(nullptr, 1, nullptr));
+}
+
+TEST(AVMGPUPixelConversions, ConcurrentCallsGiveTheSamePixels)
+{
+    const uint64_t w = 96, h = 8;
+    const Layout packed{0, 0, false};
+    const auto src = sources(kAVMPixelFormat_y420, w, h, packed);
+    const Result twin = convert(src, w, h, packed, [](AVMPixelConversionEssence& e) {
+        return YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved(&e, 1, nullptr);
+    });
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                const Result r = convert(src, w, h, packed, [](AVMPixelConversionEssence& e) {
+                    return YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved_2D_GPU(&e, 1, nullptr);
+                });
+                mismatches[t] += (!r.done || r.bytes != twin.bytes) ? 1 : 0;
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 } // namespace

@@ -103,10 +103,10 @@ TEST(AVMPixelConverter, ConversionInfoOnlyWhenPresent)
     AVMPixelConverter converter;
     converter.addDimensionsToTheConversionInfoDictionary(10, 20);
     EXPECT_FALSE(converter.converionInfo().has_value());
-    converter.setConverionInfo(std::map<std::string, double>{});
+    converter.setConverionInfo(Dictionary{});
     converter.addDimensionsToTheConversionInfoDictionary(10, 20);
-    EXPECT_EQ(converter.converionInfo()->at("imageWidth"), 10.0);
-    EXPECT_EQ(converter.converionInfo()->at("imageHeight"), 20.0);
+    EXPECT_EQ(converter.converionInfo()->doubleValue("imageWidth"), 10.0);
+    EXPECT_EQ(converter.converionInfo()->doubleValue("imageHeight"), 20.0);
 }
 
 TEST(AVMPixelConverter, AListedConversionThatCannotBePerformedIsNotReportedAsDone)

@@ -58,7 +58,7 @@ TEST(AVMPixelFormat, FieldQueries)
     };
     for (const Row& r : rows) {
         EXPECT_EQ(AVMPixelConverter::numberOfDataPlanesInPixelFormat(r.word), r.planes);
-        const AVMBytesPerPixel bpp = AVMPixelConverter::bytesPerPixelsForPixelFormat(r.word);
+        const AVMRatio bpp = AVMPixelConverter::bytesPerPixelsForPixelFormat(r.word);
         EXPECT_EQ(bpp.numerator, r.numerator);
         EXPECT_EQ(bpp.denominator, r.denominator);
         EXPECT_EQ(AVMPixelConverter::bytesPerImageRowForPixelFormat(r.word, 1919), r.rowFor1919);
