@@ -46,15 +46,27 @@ FFMFramePtr flatFrame(AVPixelFormat format, int width, int height, int luma8)
     return frame;
 }
 
+// The clip opened and analysed, or null.
+FFMFormatContextPtr openedFile(const std::filesystem::path& clip)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, clip.c_str(), nullptr, nullptr) < 0) {
+        return nullptr;
+    }
+    FFMFormatContextPtr context(raw);
+    if (avformat_find_stream_info(context.get(), nullptr) < 0) {
+        return nullptr;
+    }
+    return context;
+}
+
 // One transformer meets pictures whose size and format change: each is converted by what fits
 // it (the table converter or libswscale), at its own size, nothing read past a plane.
 TEST(FFMVideoMediaTransformer, ConversionFollowsEachPicturesFormatAndSize)
 {
     PELLIX_REQUIRE_CLIP(clip, FixtureClip::OneFrameMp4);
-    AVFormatContext* raw = nullptr;
-    ASSERT_GE(avformat_open_input(&raw, clip.c_str(), nullptr, nullptr), 0);
-    FFMFormatContextPtr context(raw);
-    ASSERT_GE(avformat_find_stream_info(context.get(), nullptr), 0);
+    const FFMFormatContextPtr context = openedFile(clip);
+    ASSERT_NE(context, nullptr);
     auto transformer = FFMVideoMediaTransformer::transformerForStream(context->streams[0]);
     ASSERT_NE(transformer, nullptr);
     EXPECT_EQ(transformer->cvCompliantOutputFormat(), kAVMFourCC_2vuy);
@@ -90,10 +102,8 @@ TEST(FFMVideoMediaTransformer, ConversionFollowsEachPicturesFormatAndSize)
 TEST(FFMVideoMediaTransformer, InterlaceTestByPacketDuration)
 {
     PELLIX_REQUIRE_CLIP(clip, FixtureClip::OneFrameMp4);
-    AVFormatContext* raw = nullptr;
-    ASSERT_GE(avformat_open_input(&raw, clip.c_str(), nullptr, nullptr), 0);
-    FFMFormatContextPtr context(raw);
-    ASSERT_GE(avformat_find_stream_info(context.get(), nullptr), 0);
+    const FFMFormatContextPtr context = openedFile(clip);
+    ASSERT_NE(context, nullptr);
     const AVStream* stream = context->streams[0];
     auto transformer = FFMVideoMediaTransformer::transformerForStream(context->streams[0]);
     ASSERT_NE(transformer, nullptr);

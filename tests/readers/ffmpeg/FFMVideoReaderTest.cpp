@@ -205,16 +205,21 @@ TEST(FFMVideoReader, DamagedFilesEndCleanly)
         }
     }
     PELLIX_REQUIRE_CLIP(noise, FixtureClip::RandomBytes);
-    LogCapture log;
-    auto track = AVMAssetTrack::trackForAsset(nullptr, AVMMediaTypeVideo, {}, 0);
-    auto reader = std::make_shared<FFMVideoAssetTrackReader>(track, nullptr);
-    bool called = false;
-    reader->configureReaderWithVolumeAtURL(noise, nullptr, [&] { called = true; });
-    EXPECT_TRUE(called);
-    EXPECT_FALSE(reader->readerConfigured());
-    EXPECT_EQ(reader->mediaTransformer(), nullptr);
-    EXPECT_TRUE(reader->nextDecodedAndTransformedFrames().empty());
-    EXPECT_EQ(log.lines().size(), 1u);
+    PELLIX_REQUIRE_CLIP(one, FixtureClip::OneFrameMp4);
+    // Noise, and a track id without a stream: configured to read nothing, handler called, one line.
+    for (const auto& [file, trackId] : {std::pair{noise, 0}, std::pair{one, 7}}) {
+        SCOPED_TRACE(file);
+        LogCapture log;
+        auto track = AVMAssetTrack::trackForAsset(nullptr, AVMMediaTypeVideo, {}, trackId);
+        auto reader = std::make_shared<FFMVideoAssetTrackReader>(track, nullptr);
+        bool called = false;
+        reader->configureReaderWithVolumeAtURL(file, nullptr, [&] { called = true; });
+        EXPECT_TRUE(called);
+        EXPECT_FALSE(reader->readerConfigured());
+        EXPECT_EQ(reader->mediaTransformer(), nullptr);
+        EXPECT_TRUE(reader->nextDecodedAndTransformedFrames().empty());
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
 }
 
 TEST(FFMVideoReader, SynchronousReadsAndBypass)
