@@ -27,17 +27,7 @@ bool HDFFFmpegProbe::isAttachedPicture(const AVStream* stream)
 
 AVStream* HDFFFmpegProbe::firstVideoStream() const
 {
-    int index = 0;
-    AVStream* stream = FFMBase::firstStreamInContext(context_.get(), AVMEDIA_TYPE_VIDEO, &index);
-    if (!isAttachedPicture(stream))
-        return stream;
-    for (unsigned i = unsigned(index) + 1; i < context_->nb_streams; ++i) {
-        AVStream* candidate = context_->streams[i];
-        if (candidate && candidate->codecpar && candidate->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-            !isAttachedPicture(candidate))
-            return candidate;
-    }
-    return nullptr;
+    return FFMBase::firstVideoStreamInContext(context_.get());
 }
 
 AVStream* HDFFFmpegProbe::firstAudioStream() const

@@ -19,7 +19,7 @@ constexpr uint64_t kPictureProbeAudioPackets = 5;
 bool streamIsUsable(const AVStream* stream)
 {
     return stream && stream->codecpar && FFMBase::mediaTypeIsSupported(stream->codecpar->codec_type) &&
-           FFMBase::timeBaseIsValid(stream->time_base);
+           FFMBase::timeBaseIsValid(stream->time_base) && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
 }
 
 // The file's duration in microseconds: libavformat's, else the longest usable stream's, else 0.

@@ -268,7 +268,9 @@ AVStream* FFMBase::firstStreamInContext(const AVFormatContext* context, int medi
     }
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* stream = context->streams[i];
-        if (stream && stream->codecpar && stream->codecpar->codec_type == mediaType) {
+        // Cover art is carried as a one-picture video stream; it is not the clip's picture.
+        const bool attachedPicture = stream && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+        if (stream && stream->codecpar && stream->codecpar->codec_type == mediaType && !attachedPicture) {
             if (overallStreamNumber) {
                 *overallStreamNumber = int(i);
             }

@@ -65,6 +65,7 @@ public:
     static AVRational totalFramesInStream(const AVStream* stream, AVRational ticksPerFrame);
 
     // The first stream of the media type, in index order (its index through the pointer), or null.
+    // Attached pictures (cover art) are skipped: they are not the clip's moving picture.
     static AVStream* firstStreamInContext(const AVFormatContext* context, int mediaType, int* overallStreamNumber);
     static AVStream* firstVideoStreamInContext(const AVFormatContext* context);
     static AVStream* firstAudioStreamInContext(const AVFormatContext* context);

@@ -76,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{FixtureClip::Hevc10BitMp4, {V}, {}, 1.0, 0.0},
                       ProbeCase{FixtureClip::OneFrameMp4, {V}, {}, 0.04, 0.0},
                       ProbeCase{FixtureClip::ManyAudioMov, {V, A, A, A, A, A, A, A, A}, {1, 1, 1, 1, 1, 1, 1, 1}, 1.0,
-                                0.0}));
+                                0.0},
+                      // Cover art is no video track.
+                      ProbeCase{FixtureClip::CoverArtM4a, {A}, {1}, 1.0, 0.0}));
 
 TEST(FFMAssetProbe, UnreadableFilesGiveNoAssetAndOneLogLine)
 {

@@ -182,6 +182,14 @@ private:
             }
             return run("many.mov", with(args, {"-c:v", "libx264", "-c:a", "pcm_s16le"}));
         }
+        case FixtureClip::CoverArtM4a: {
+            const auto cover = run("cover.png", {"-f", "lavfi", "-i", "color=red:size=16x16", "-frames:v", "1"});
+            if (!cover) {
+                return std::nullopt;
+            }
+            return run("cover.m4a", {"-f", "lavfi", "-i", sine(440, 48000, 1), "-i", cover->string(), "-map", "0",
+                                     "-map", "1", "-c:a", "aac", "-c:v", "png", "-disposition:v", "attached_pic"});
+        }
         case FixtureClip::TruncatedTs:
             return firstHalfOf(FixtureClip::H264AacTs, "truncated.ts");
         case FixtureClip::TruncatedMp4:

@@ -18,6 +18,7 @@ enum class FixtureClip {
     Hevc10BitMp4,     // 160x90 yuv420p10le HEVC (or H.264 High 10), 25 fps, 1 s
     OneFrameMp4,      // a single H.264 picture
     ManyAudioMov,     // one video stream and eight PCM audio streams, 1 s
+    CoverArtM4a,      // AAC mono, 1 s, with a PNG cover picture attached
     TruncatedTs,      // the first half of the MPEG-TS clip
     TruncatedMp4,     // the first half of the MP4 clip (its index is at the end, so it is lost)
     RandomBytes,      // 64 KiB of noise named .mp4
