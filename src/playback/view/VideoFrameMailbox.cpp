@@ -4,12 +4,11 @@
 
 namespace pellix {
 
-void VideoFrameMailbox::requestedVideoFrame(const std::shared_ptr<AVMVideoMediaFrame>& frame,
-                                            bool showBufferingGraphic)
+void VideoFrameMailbox::requestedVideoFrame(std::shared_ptr<AVMVideoMediaFrame> frame, bool showBufferingGraphic)
 {
     std::lock_guard lock(mutex_);
     if (frame) {
-        cachedVideoFrame_ = frame;
+        cachedVideoFrame_ = std::move(frame);
     }
     showBufferingGraphic_ = showBufferingGraphic;
     if (wakeUp_) {
@@ -33,14 +32,6 @@ void VideoFrameMailbox::setWakeUp(std::function<void()> wakeUp)
 {
     std::lock_guard lock(mutex_);
     wakeUp_ = std::move(wakeUp);
-}
-
-void VideoFrameMailbox::wake()
-{
-    std::lock_guard lock(mutex_);
-    if (wakeUp_) {
-        wakeUp_();
-    }
 }
 
 } // namespace pellix

@@ -1,7 +1,10 @@
 // Where the player's threads leave frames for the video view: the newest frame, the buffering
-// flag and a wake-up that the view sets while it exists. Callable from any thread, also after
-// the view is gone (the player holds it, not the view).
+// flag and a wake-up that the view sets while it exists. The view shares it with the players
+// that hold it (weakly) as their render delegate; callable from any thread, also after the view
+// has detached its wake-up and gone.
 #pragma once
+
+#include "playback/AVPVideoFrameRenderDelegate.h"
 
 #include <functional>
 #include <memory>
@@ -9,12 +12,10 @@
 
 namespace pellix {
 
-class AVMVideoMediaFrame;
-
-class VideoFrameMailbox {
+class VideoFrameMailbox : public AVPVideoFrameRenderDelegate {
 public:
     // A frame replaces the cached one; nil leaves it. The flag is stored either way.
-    void requestedVideoFrame(const std::shared_ptr<AVMVideoMediaFrame>& frame, bool showBufferingGraphic);
+    void requestedVideoFrame(std::shared_ptr<AVMVideoMediaFrame> frame, bool showBufferingGraphic) override;
 
     std::shared_ptr<AVMVideoMediaFrame> cachedVideoFrame() const;
     bool bufferingGraphicRequested() const;
@@ -22,8 +23,6 @@ public:
     // Called after every delivery. An empty function detaches; it returns only once no wake-up
     // is running any more.
     void setWakeUp(std::function<void()> wakeUp);
-    // Runs the wake-up now, if one is set.
-    void wake();
 
 private:
     mutable std::mutex mutex_;
