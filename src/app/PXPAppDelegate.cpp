@@ -4,14 +4,16 @@
 #include "app/PXPPlaybackWindow.h"
 #include "app/PXPPlayerBusObject.h"
 #include "app/PXPTestProbe.h"
+#include "playback/view/AVPOpenGLView.h"
 #include "base/Log.h"
-#include "base/NotificationCenter.h"
 #include "readers/ffmpeg/FFMBase.h"
 #include "util/identity/BusName.h"
 #include "util/identity/Pellix2Application.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QPushButton>
@@ -49,6 +51,8 @@ void PXPAppDelegate::awakeFromNib()
     playbackDimensions_.reset();
     window_ = new PXPPlaybackWindow();
     window_->setObjectName(QStringLiteral("playbackWindow"));
+    openGLView_ = new AVPOpenGLView(window_);
+    window_->setVideoView(openGLView_);
 }
 
 void PXPAppDelegate::applicationDidFinishLaunching()
@@ -83,6 +87,10 @@ void PXPAppDelegate::applicationDidFinishLaunching()
         timecodeDisplayMenuSelectionOccured();
     });
     refreshVolumeIcon(1.0);
+    buildMenus();
+    interfaceTimer_.setInterval(100);
+    connect(&interfaceTimer_, &QTimer::timeout, this, [this] { updateInterfaceToMatchPlayback(); });
+    interfaceTimer_.start();
 
     monitorKeyPressActions();
     qApp->setQuitOnLastWindowClosed(false);
@@ -149,6 +157,36 @@ void PXPAppDelegate::applicationWillTerminate()
     terminating_ = true;
     if (timecodeDisplayQueue_)
         timecodeDisplayQueue_->sync([] {});
+}
+
+void PXPAppDelegate::buildMenus()
+{
+    QMenuBar* bar = window_->menuBar();
+    QMenu* playback = bar->addMenu(QStringLiteral("Playback"));
+    playback->addAction(QStringLiteral("Play/Pause"), QKeySequence(Qt::Key_Space), this, [this] { playPausePushed(); });
+    playback->addAction(QStringLiteral("Step Forward"), this, [this] { stepForward(); });
+    playback->addAction(QStringLiteral("Step Back"), this, [this] { stepBack(); });
+    playback->addAction(QStringLiteral("First Frame"), this, [this] { resetPlaybackToFirstFrame(); });
+    playback->addAction(QStringLiteral("Last Frame"), this, [this] { resetPlaybackToLastFrame(); });
+    playback->addAction(QStringLiteral("Loop"), this, [this] { toggleLoopPlayback(); });
+    QMenu* audio = bar->addMenu(QStringLiteral("Audio"));
+    audio->addAction(QStringLiteral("Mute"), this, [this] { muteAudio(); });
+    audio->addAction(QStringLiteral("Louder"), this, [this] { increaseAudioLevel(); });
+    audio->addAction(QStringLiteral("Softer"), this, [this] { decreaseAudioLevel(); });
+    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    view->addAction(QStringLiteral("Half Size"), this, [this] { sizePlaybackWindowToHalfSize(); });
+    view->addAction(QStringLiteral("Fit to Screen"), this, [this] { sizePlaybackWindowToFitScreen(); });
+    view->addAction(QStringLiteral("Actual Size"), this, [this] { sizePlaybackWindowToActualSize(); });
+    QMenu* aspect = view->addMenu(QStringLiteral("Aspect Ratio"));
+    defaultAspectAction_ = aspect->addAction(QStringLiteral("Default"), this, [this] {
+        if (naturalDimensions_) {
+            const auto [a, b] = PXPWindowSizing::reducedRatio(*naturalDimensions_);
+            changeTheAspectRatio(a, b);
+        }
+    });
+    aspect->addAction(QStringLiteral("16:9"), this, [this] { changeTheAspectRatio(16, 9); });
+    aspect->addAction(QStringLiteral("4:3"), this, [this] { changeTheAspectRatio(4, 3); });
+    aspect->addAction(QStringLiteral("5:4"), this, [this] { changeTheAspectRatio(5, 4); });
 }
 
 void PXPAppDelegate::windowWillClose(QWidget* window)

@@ -11,10 +11,13 @@
 #include "base/Dictionary.h"
 #include "base/SerialQueue.h"
 #include "media/time/AVMVideoFrameRate.h"
+#include "playback/AVPVideoBufferingDelegate.h"
+#include "playback/AVPVideoTimecodeDelegate.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <atomic>
@@ -23,10 +26,13 @@
 #include <optional>
 #include <string>
 
+class QAction;
 class QMessageBox;
 
 namespace pellix {
 
+class AVPCompositionPlayer;
+class AVPOpenGLView;
 class CCFColorTransformer;
 class PXPParentWatch;
 class PXPPlaybackWindow;
@@ -36,6 +42,8 @@ struct PXPLoadOptions;
 
 class PXPAppDelegate : public QObject,
                        public AVPDistributedMediaPlayer,
+                       public AVPVideoTimecodeDelegate,
+                       public AVPVideoBufferingDelegate,
                        public std::enable_shared_from_this<PXPAppDelegate> {
     Q_OBJECT
 public:
@@ -86,11 +94,12 @@ public:
     void decreaseAudioLevel();
     void audioSliderValueChanged();
     void updateAllAudioTracksToVolumeLevel(double level);
-    void bufferingHasCompleted();
+    void bufferingHasCompleted() override;
     void monitorKeyPressActions();
 
     // --- time display ---
-    void asynchronuslyUpdateVideoFrameRenderedAtFrameNumber(uint64_t frameNumber, AVMVideoFrameRate playbackRate);
+    void asynchronuslyUpdateVideoFrameRenderedAtFrameNumber(uint64_t frameNumber,
+                                                            AVMVideoFrameRate playbackRate) override;
     void timecodeDisplayMenuSelectionOccured();
     AVMTimeDisplayType preferredTimeStampDisplayType() const;
     void establishNativeTimeStampDisplayType(AVMTimeDisplayType type);
@@ -105,6 +114,13 @@ private:
     void continueLoad(const std::filesystem::path& clip, const Dictionary* metadata, const PXPLoadOptions& options);
     void setFrameTimeStampValue(std::string text);
     void refreshVolumeIcon(double level);
+    // The configure completion, on the main thread, for the player it was made for.
+    void playbackMechanismsConfigured(const std::shared_ptr<AVPCompositionPlayer>& player, bool success);
+    void configurePlayer(PXPConfigureRoute route, const Dictionary& item);
+    void buildMenus();
+    // Slider position and play/pause state follow playback.
+    void updateInterfaceToMatchPlayback();
+    Size videoSize() const;
     Size screenSize() const;
     PXPWindowFrame activeWindowFrame() const;
     void setActiveWindowFrame(const PXPWindowFrame& frame);
@@ -113,6 +129,10 @@ private:
 
     QStringList arguments_;
     PXPPlaybackWindow* window_ = nullptr; // owned (no Qt parent), deleted in the destructor
+    AVPOpenGLView* openGLView_ = nullptr; // inside window_
+    QTimer interfaceTimer_;
+    QAction* defaultAspectAction_ = nullptr;
+    std::shared_ptr<AVPCompositionPlayer> compositionPlayer_;
     QPointer<PXPPlaybackWindow> activeWindow_;
     QPointer<QMessageBox> alert_;
     std::unique_ptr<PXPTestProbe> probe_;

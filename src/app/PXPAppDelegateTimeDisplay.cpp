@@ -4,6 +4,8 @@
 
 #include "app/PXPPlaybackWindow.h"
 #include "formats/HDFMetadataKeys.h"
+#include "playback/AVPVideoPlayerProtocol.h"
+#include "playback/composition/AVPCompositionPlayer.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -85,6 +87,26 @@ void PXPAppDelegate::videoLoadedWithMetadata(const Dictionary& metadata)
     establishInitialPlaybackForLoadedVideoWithMetadata(metadata);
     if (auto file = metadata.path(kHDFMediaMetadataFileURL); file && activeWindow_)
         activeWindow_->setWindowTitle(QString::fromStdString(file->filename().string()));
+}
+
+} // namespace pellix
+
+namespace pellix {
+
+void PXPAppDelegate::establishInitialPlaybackForLoadedVideoWithMetadata(Dictionary metadata)
+{
+    auto video = compositionPlayer_ ? compositionPlayer_->videoPlayerProtocol() : nullptr;
+    const AVMVideoFrameRate rate = video ? video->videoFrameRate() : 0;
+    PXPClipTiming timing = PXPTimeDisplay::prepareClipTiming(metadata, rate, colorTransformer_ != nullptr);
+    if (video && timing.videoFrameRate != rate)
+        video->setVideoFrameRate(timing.videoFrameRate);
+    {
+        std::lock_guard lock(timeMutex_);
+        timecodeManager_ = std::move(timing.timecodeManager);
+        mediaMetadata_ = std::move(metadata);
+    }
+    // The frame on screen is shown again with the new clip's time-code manager.
+    timecodeDisplayMenuSelectionOccured();
 }
 
 } // namespace pellix

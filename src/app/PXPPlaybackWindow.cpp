@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -27,6 +28,8 @@ PXPPlaybackWindow::PXPPlaybackWindow(QWidget* parent) : QWidget(parent, Qt::Wind
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    menuBar_ = new QMenuBar(this);
+    layout->setMenuBar(menuBar_);
     auto* videoHost = new QWidget(this);
     videoArea_ = new QVBoxLayout(videoHost);
     videoArea_->setContentsMargins(0, 0, 0, 0);
@@ -105,6 +108,11 @@ void PXPPlaybackWindow::setVideoView(QWidget* view)
         videoArea_->addWidget(view);
         view->show();
     }
+}
+
+double PXPPlaybackWindow::chromeHeight() const
+{
+    return panel_->sizeHint().height() + menuBar_->sizeHint().height();
 }
 
 double PXPPlaybackWindow::timingSliderSeconds() const

@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenuBar;
 class QPushButton;
 class QSlider;
 class QVBoxLayout;
@@ -26,6 +27,9 @@ public:
     void setVideoView(QWidget* view);
     QWidget* videoView() const { return videoView_; }
     QWidget* controllerPanel() const { return panel_; }
+    QMenuBar* menuBar() const { return menuBar_; }
+    // The height of everything in the window that is not picture: menus and transport panel.
+    double chromeHeight() const;
 
     QPushButton* playPauseButton() const { return playPause_; }
     QPushButton* firstFrameButton() const { return firstFrame_; }
@@ -58,6 +62,7 @@ private:
     QVBoxLayout* videoArea_ = nullptr;
     QWidget* videoView_ = nullptr;
     QWidget* panel_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
     QPushButton* playPause_ = nullptr;
     QPushButton* firstFrame_ = nullptr;
     QPushButton* lastFrame_ = nullptr;
