@@ -87,7 +87,7 @@ void PXPAppDelegate::configurePlayer(PXPConfigureRoute route, const Dictionary& 
         player->asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(video, audio, transformer, item, completion);
         break;
     case PXPConfigureRoute::ImageVolume:
-        // Image volumes are not built by this engine yet; the configure call reports failure.
+        // No image volume is built for the folder yet; the configure call reports failure.
         player->asynchronuslyConfigurePlayerForImageVolume(nullptr, transformer, item, completion);
         break;
     case PXPConfigureRoute::UnsupportedImageSequence:

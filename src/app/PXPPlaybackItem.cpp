@@ -59,7 +59,9 @@ List PXPPlaybackItem::audioFilePaths(const Value* audioURLs)
     if (!list)
         return paths;
     for (const Value& entry : *list) {
-        if (auto path = entry.path(); path && !path->empty())
+        // One-entry dictionary: the same reading of paths and file URIs as every option.
+        const Dictionary holder{{"path", entry}};
+        if (auto path = holder.path("path"); path && !path->empty())
             paths.emplace_back(*path);
         else
             logf("audio file entry is not a file path; skipped");

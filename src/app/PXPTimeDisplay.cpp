@@ -65,6 +65,10 @@ PXPClipTiming PXPTimeDisplay::prepareClipTiming(Dictionary& metadata, AVMVideoFr
             AVMFrameRate::turnOffBitIndicator(kDropFrameBit, &r);
     }
     timing.videoFrameRate = r;
+    if (!hasColorTransformer)
+        metadata.set(kAVMColorTransformerMonikerKey, kHDFMetadataValueUnknown);
+    if ((r & 0xFFF) == 0)
+        return timing; // no frame rate, no timecode
 
     if (const Value* totalFrames = knownEntry(metadata, kHDFMediaMetadataTotalFrames)) {
         timing.timecodeManager =
@@ -81,8 +85,6 @@ PXPClipTiming PXPTimeDisplay::prepareClipTiming(Dictionary& metadata, AVMVideoFr
     const std::string startText = timing.timecodeManager->textualPresentationStartTimecode();
     if (!startText.empty())
         metadata.set(kHDFMediaMetadataTextualStartTimecode, startText);
-    if (!hasColorTransformer)
-        metadata.set(kAVMColorTransformerMonikerKey, kHDFMetadataValueUnknown);
     return timing;
 }
 
