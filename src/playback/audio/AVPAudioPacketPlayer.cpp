@@ -37,7 +37,8 @@ void AVPAudioPacketPlayer::adoptDescriptions(const AudioStreamBasicDescription& 
 
 void AVPAudioPacketPlayer::openOutput(std::shared_ptr<PulseConnection> connection)
 {
-    output_ = PulseOutputStream::open(std::move(connection), "audio channel",
+    connection_ = std::move(connection);
+    output_ = PulseOutputStream::open(connection_, "audio channel",
                                       [this](float* samples, uint32_t frames, int64_t hostTimeNs) {
                                           AVMAudioBuffer buffer{1, frames * uint32_t(sizeof(float)), samples};
                                           AVMAudioBufferList list{1, &buffer};

@@ -88,6 +88,8 @@ private:
     AVMAtomicProperty<std::weak_ptr<AVMAudioPlaybackDataSource>> dataSource_;
     AVMAudioPlaybackDataSource* ownSource_ = nullptr;
     uint64_t samplesRendered_ = 0; // render thread only
+    // Kept also when it is unusable, so that the players made together share one attempt.
+    std::shared_ptr<PulseConnection> connection_;
     // Last, so that it goes first.
     std::unique_ptr<PulseOutputStream> output_;
 };

@@ -10,6 +10,7 @@
 #include <pulse/volume.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace pellix {
@@ -180,6 +181,8 @@ void PulseOutputStream::fill(size_t bytes)
             pa_stream_cancel_write(stream_);
             return;
         }
+        // The server's buffer may hold anything: a render that writes nothing leaves silence.
+        std::memset(data, 0, size);
         // What is written now is heard after the stream's whole latency.
         render_(static_cast<float*>(data), uint32_t(size / kBytesPerFrame), hostTimeNs() + latencyNs());
         if (pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
