@@ -8,6 +8,9 @@ namespace pellix {
 
 namespace {
 
+// Less than any frame lasts, more than time stamps that went through a double are off by.
+constexpr double kOverlapSeconds = 0.001;
+
 uint64_t frameBytes(const AVMAudioMediaFrame& frame)
 {
     return frame.audioBuffer() ? frame.bufferEntries() * frame.bytesPerBufferEntry() : 0;
@@ -81,10 +84,10 @@ void AVPAudioFrameCursor::advance()
     if (release_) {
         release_(done);
     }
-    // Frames lying wholly before the one just played (a second copy after a repeated read-head
-    // move) are skipped.
+    // Frames ending where the one just played ended, or before (a second copy decoded after
+    // another read-head move to the same place), are skipped.
     while (next && !next->isPlaceholder() &&
-           (frameBytes(*next) < converter_.bytesPerWord() || frameEnd(*next) <= reached - kToleranceSeconds)) {
+           (frameBytes(*next) < converter_.bytesPerWord() || frameEnd(*next) <= reached + kOverlapSeconds)) {
         FrameRef skipped = next;
         next = std::dynamic_pointer_cast<AVMAudioMediaFrame>(skipped->nextFrame());
         if (release_) {

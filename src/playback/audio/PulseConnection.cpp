@@ -13,19 +13,19 @@ namespace pellix {
 
 namespace {
 
-// A server that accepts the connection but never answers is given up on after this long.
-constexpr pa_usec_t kConnectTimeoutUs = 5 * PA_USEC_PER_SEC;
+// A server that stops answering is given up on after this long.
+constexpr pa_usec_t kAnswerTimeoutUs = 5 * PA_USEC_PER_SEC;
 
-struct ConnectWait {
+struct Deadline {
     PulseThreadedMainloop* loop = nullptr;
-    bool timedOut = false;
+    bool passed = false;
 };
 
-void onConnectTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata)
+void onDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata)
 {
-    auto* wait = static_cast<ConnectWait*>(userdata);
-    wait->timedOut = true;
-    wait->loop->signal();
+    auto* deadline = static_cast<Deadline*>(userdata);
+    deadline->passed = true;
+    deadline->loop->signal();
 }
 
 } // namespace
@@ -70,23 +70,32 @@ bool PulseConnection::open(const std::string& clientName)
              pa_strerror(pa_context_errno(context_)));
         return false;
     }
-    ConnectWait wait{loop_.get()};
-    pa_time_event* timer = pa_context_rttime_new(context_, pa_rtclock_now() + kConnectTimeoutUs, onConnectTimeout, &wait);
-    pa_context_state_t state = pa_context_get_state(context_);
-    while (state != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state) && !wait.timedOut) {
-        loop_->wait();
-        state = pa_context_get_state(context_);
-    }
-    if (timer) {
-        loop_->api()->time_free(timer);
-    }
-    if (state != PA_CONTEXT_READY) {
+    const bool settled = waitUntil([&] {
+        const pa_context_state_t state = pa_context_get_state(context_);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    if (!settled || pa_context_get_state(context_) != PA_CONTEXT_READY) {
         logf("audio output: no sound server reachable ({}); playing without sound",
-             wait.timedOut ? "no answer" : pa_strerror(pa_context_errno(context_)));
+             settled ? pa_strerror(pa_context_errno(context_)) : "no answer");
         return false;
     }
     ready_.store(true);
     return true;
+}
+
+bool PulseConnection::waitUntil(const std::function<bool()>& settled)
+{
+    Deadline deadline{loop_.get()};
+    pa_time_event* timer = pa_context_rttime_new(context_, pa_rtclock_now() + kAnswerTimeoutUs, onDeadline, &deadline);
+    bool done = settled();
+    while (!done && !deadline.passed) {
+        loop_->wait();
+        done = settled();
+    }
+    if (timer) {
+        loop_->api()->time_free(timer);
+    }
+    return done;
 }
 
 void PulseConnection::onStateChange(pa_context* context, void* userdata)

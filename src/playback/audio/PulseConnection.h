@@ -6,6 +6,7 @@
 #include "playback/audio/PulseThreadedMainloop.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,9 @@ public:
     PulseThreadedMainloop* mainloop() const { return loop_.get(); }
     // Use with the loop locked.
     pa_context* context() const { return context_; }
+    // With the loop locked, off the loop thread: waits for the loop's signals until `settled`
+    // holds; false when it still does not after a few seconds (a server that stopped answering).
+    bool waitUntil(const std::function<bool()>& settled);
 
 private:
     PulseConnection() = default;

@@ -21,12 +21,12 @@ constexpr size_t kBytesPerFrame = sizeof(float);
 
 // Runs an operation to its end with the loop locked; true when the server reported success.
 template <class Start>
-bool completeOperation(PulseThreadedMainloop& loop, Start start)
+bool completeOperation(PulseConnection& connection, Start start)
 {
     struct Outcome {
         PulseThreadedMainloop* loop;
         bool success = false;
-    } outcome{&loop};
+    } outcome{connection.mainloop()};
     auto done = [](auto*, int success, void* userdata) {
         auto* o = static_cast<Outcome*>(userdata);
         o->success = success != 0;
@@ -37,10 +37,11 @@ bool completeOperation(PulseThreadedMainloop& loop, Start start)
         return false;
     }
     // A lost connection cancels the operation and signals the loop through the state callbacks.
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-        loop.wait();
+    const bool finished = connection.waitUntil([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }) &&
+                          pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    if (!finished) {
+        pa_operation_cancel(operation);
     }
-    const bool finished = pa_operation_get_state(operation) == PA_OPERATION_DONE;
     pa_operation_unref(operation);
     return finished && outcome.success;
 }
@@ -89,12 +90,11 @@ bool PulseOutputStream::connect(const std::string& name)
         logf("audio output: could not connect a stream ({})", pa_strerror(pa_context_errno(connection_->context())));
         return false;
     }
-    pa_stream_state_t state = pa_stream_get_state(stream_);
-    while (state != PA_STREAM_READY && PA_STREAM_IS_GOOD(state)) {
-        loop_.wait();
-        state = pa_stream_get_state(stream_);
-    }
-    if (state != PA_STREAM_READY) {
+    connection_->waitUntil([this] {
+        const pa_stream_state_t state = pa_stream_get_state(stream_);
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    });
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
         logf("audio output: a stream failed to connect ({})", pa_strerror(pa_context_errno(connection_->context())));
         return false;
     }
@@ -133,7 +133,7 @@ bool PulseOutputStream::cork(bool corked)
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
         return false;
     }
-    return completeOperation(loop_, [&](pa_stream_success_cb_t done, void* outcome) {
+    return completeOperation(*connection_, [&](pa_stream_success_cb_t done, void* outcome) {
         return pa_stream_cork(stream_, corked ? 1 : 0, done, outcome);
     });
 }
@@ -147,7 +147,7 @@ bool PulseOutputStream::setVolume(double linear)
     pa_cvolume volume;
     pa_cvolume_set(&volume, 1, pa_sw_volume_from_linear(std::clamp(linear, 0.0, 1.0)));
     const uint32_t index = pa_stream_get_index(stream_);
-    return completeOperation(loop_, [&](pa_context_success_cb_t done, void* outcome) {
+    return completeOperation(*connection_, [&](pa_context_success_cb_t done, void* outcome) {
         return pa_context_set_sink_input_volume(connection_->context(), index, &volume, done, outcome);
     });
 }

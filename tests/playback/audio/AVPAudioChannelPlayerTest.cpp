@@ -148,6 +148,18 @@ TEST(AVPAudioChannelPlayer, UnmutedChannelIsInStepAndTakesTheVolume)
     EXPECT_EQ(out, expected);
 }
 
+TEST(AVPAudioChannelPlayer, ASecondCopyOfAFrameIsSkipped)
+{
+    // Two channel players of one track that both move the reader can leave a frame twice.
+    AudioTrackFixture f;
+    f.appendRamp(0, 2048, 1024);
+    f.append(rampFrame(1024, 1024));
+    f.appendRamp(2048, 3072, 1024);
+    auto player = f.player();
+    player->playMediaAtHostTime(kStart);
+    EXPECT_EQ(renderRun(*player, 0, 768, 4), ramp(0, 3072));
+}
+
 TEST(AVPAudioChannelPlayer, SamplesBeforeTheStartTimeAreSilent)
 {
     AudioTrackFixture f;
