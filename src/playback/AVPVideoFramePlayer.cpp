@@ -632,8 +632,9 @@ void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRe
         failScrubRequest(request);
         return;
     }
-    // The frames buffered now belong to the old position: they go, and their removal lets the
-    // reader refill the channel from the new one.
+    // The frames buffered now belong to the old position. Once the read head has moved they go,
+    // and their removal lets the reader refill the channel from the new position; frames decoded
+    // after the move are not among them.
     std::vector<FrameRef> old;
     for (const auto& entry : frames) {
         if (FrameRef frame = asVideoFrame(entry)) {
@@ -641,12 +642,12 @@ void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRe
         }
     }
     auto weak = weakSelf<AVPVideoFramePlayer>();
-    reader->repositionReadHeadToFrameAtIndex(readerIndex, [weak, request](bool done) {
+    reader->repositionReadHeadToFrameAtIndex(readerIndex, [weak, request, old = std::move(old)](bool done) {
         auto self = weak.lock();
         if (!self) {
             return;
         }
-        self->state_->frameQueue->async([weak, request, done] {
+        self->state_->frameQueue->async([weak, request, old, done] {
             auto player = weak.lock();
             if (!player) {
                 return;
@@ -655,13 +656,25 @@ void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRe
                 player->failScrubRequest(request);
                 return;
             }
+            player->refillFromNewPosition(old);
             player->finishScrubLookUp(request, nullptr, player->state_->snapshot(), true);
         });
     });
-    if (old.empty()) {
+}
+
+void AVPVideoFramePlayer::refillFromNewPosition(const std::vector<FrameRef>& oldFrames)
+{
+    if (!oldFrames.empty()) {
+        state_->dequeue(oldFrames);
+        return;
+    }
+    std::shared_ptr<AVMAssetTrackReader> reader;
+    {
+        std::lock_guard lock(state_->mutex);
+        reader = state_->pipeline ? state_->pipeline->trackReader() : nullptr;
+    }
+    if (reader) {
         reader->readNextDataSegment();
-    } else {
-        s.dequeue(old);
     }
 }
 
@@ -709,19 +722,13 @@ void AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
 
 void AVPVideoFramePlayer::failScrubRequest(const RequestRef& request)
 {
-    State& s = *state_;
-    std::shared_ptr<AVMAssetTrackReader> reader;
     {
-        std::lock_guard lock(s.mutex);
-        s.endRequest(request);
-        reader = s.pipeline ? s.pipeline->trackReader() : nullptr;
+        std::lock_guard lock(state_->mutex);
+        state_->endRequest(request);
     }
     logf("Seek to {:.3f} s failed: the read head could not be moved", request->timeStamp());
-    if (reader) {
-        reader->readNextDataSegment();
-    }
     callHandler(request, false);
-    s.searchInProgress = false;
+    state_->searchInProgress = false;
 }
 
 std::shared_ptr<AVPBufferedShuttleRequest> AVPVideoFramePlayer::pendingShuttleRequest() const

@@ -177,6 +177,8 @@ private:
     void locateFrameCorrespondingToScrubRequest(const RequestRef& request);
     void finishScrubLookUp(const RequestRef& request, FrameRef found, const Snapshot& frames, bool afterMove);
     void failScrubRequest(const RequestRef& request);
+    // Releases the frames of the old position (or, with none, asks for the next segment).
+    void refillFromNewPosition(const std::vector<FrameRef>& oldFrames);
 
     std::shared_ptr<State> state_;
 };
