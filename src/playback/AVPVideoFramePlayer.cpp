@@ -115,6 +115,8 @@ struct AVPVideoFramePlayer::State {
 
     RequestRef pending;
     RequestRef waiting;
+    // Buffered before the pending request moved the read head (old position, on their way out).
+    std::vector<std::weak_ptr<AVMVideoMediaFrame>> framesBeforeMove;
 
     // --- with the mutex held ---
 
@@ -191,6 +193,7 @@ struct AVPVideoFramePlayer::State {
         if (request && pending == request) {
             pending = std::move(waiting);
             waiting = nullptr;
+            framesBeforeMove.clear();
         }
     }
 
@@ -227,6 +230,16 @@ struct AVPVideoFramePlayer::State {
             }
         }
         return stale;
+    }
+
+    bool fromBeforeMove(const FrameRef& frame) const
+    {
+        for (const auto& old : framesBeforeMove) {
+            if (old.lock() == frame) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // --- without the mutex ---
@@ -621,7 +634,16 @@ void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRe
         std::lock_guard lock(s.mutex);
         target = s.targetNumberFor(request->timeStamp(), playbackDuration());
         readerIndex = target + s.firstTick;
-        found = s.frameForNumber(frames, target);
+        // Frames behind the one on screen are on their way out: only those from it on count.
+        const uint64_t shown = s.lastRendered ? s.numberOf(*s.lastRendered) : 0;
+        Snapshot current;
+        for (const auto& entry : frames) {
+            FrameRef frame = asVideoFrame(entry);
+            if (frame && s.numberOf(*frame) >= shown) {
+                current.push_back(frame);
+            }
+        }
+        found = s.frameForNumber(current, target);
         reader = s.pipeline ? s.pipeline->trackReader() : nullptr;
     }
     if (found || moved) {
@@ -632,34 +654,57 @@ void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRe
         failScrubRequest(request);
         return;
     }
-    // The frames buffered now belong to the old position. Once the read head has moved they go,
-    // and their removal lets the reader refill the channel from the new position; frames decoded
-    // after the move are not among them.
-    std::vector<FrameRef> old;
-    for (const auto& entry : frames) {
-        if (FrameRef frame = asVideoFrame(entry)) {
-            old.push_back(std::move(frame));
-        }
+    // The move runs from the channel's queue, where no frame goes in or out meanwhile: the frames
+    // buffered then are all of the old position, and the move's new seek epoch refuses every
+    // frame decoded before it, so all frames admitted afterwards are of the new position. Once
+    // the read head has moved the old ones go, which lets the reader refill the channel.
+    std::shared_ptr<AVMAssetTrackChannel> channel;
+    {
+        std::lock_guard lock(s.mutex);
+        channel = s.channel;
+    }
+    if (!channel) {
+        failScrubRequest(request);
+        return;
     }
     auto weak = weakSelf<AVPVideoFramePlayer>();
-    reader->repositionReadHeadToFrameAtIndex(readerIndex, [weak, request, old = std::move(old)](bool done) {
-        auto self = weak.lock();
-        if (!self) {
+    channel->bufferGatekeeper()->async([weak, request, reader, readerIndex, channel] {
+        if (weak.expired()) {
             return;
         }
-        self->state_->frameQueue->async([weak, request, old, done] {
-            auto player = weak.lock();
-            if (!player) {
+        std::vector<FrameRef> old;
+        for (const auto& entry : channel->channelFrames()) {
+            if (FrameRef frame = asVideoFrame(entry)) {
+                old.push_back(std::move(frame));
+            }
+        }
+        reader->repositionReadHeadToFrameAtIndex(readerIndex, [weak, request, old](bool done) {
+            auto self = weak.lock();
+            if (!self) {
                 return;
             }
-            if (!done) {
-                player->failScrubRequest(request);
-                return;
-            }
-            player->refillFromNewPosition(old);
-            player->finishScrubLookUp(request, nullptr, player->state_->snapshot(), true);
+            self->state_->frameQueue->async([weak, request, old, done] {
+                if (auto player = weak.lock()) {
+                    player->readHeadMoved(request, old, done);
+                }
+            });
         });
     });
+}
+
+void AVPVideoFramePlayer::readHeadMoved(const RequestRef& request, const std::vector<FrameRef>& oldFrames,
+                                        bool moved)
+{
+    if (!moved) {
+        failScrubRequest(request);
+        return;
+    }
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->framesBeforeMove.assign(oldFrames.begin(), oldFrames.end());
+    }
+    refillFromNewPosition(oldFrames);
+    finishScrubLookUp(request, nullptr, state_->snapshot(), true);
 }
 
 void AVPVideoFramePlayer::refillFromNewPosition(const std::vector<FrameRef>& oldFrames)
@@ -693,7 +738,7 @@ void AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
             // The reader landed after the target (no frame there): the first frame it gave.
             for (const auto& entry : frames) {
                 FrameRef frame = asVideoFrame(entry);
-                if (frame && s.numberOf(*frame) > target) {
+                if (frame && s.numberOf(*frame) > target && !s.fromBeforeMove(frame)) {
                     found = frame;
                     break;
                 }

@@ -176,6 +176,7 @@ private:
     // else the read head moves there and later refreshes find the frame in the refilled channel.
     void locateFrameCorrespondingToScrubRequest(const RequestRef& request);
     void finishScrubLookUp(const RequestRef& request, FrameRef found, const Snapshot& frames, bool afterMove);
+    void readHeadMoved(const RequestRef& request, const std::vector<FrameRef>& oldFrames, bool moved);
     void failScrubRequest(const RequestRef& request);
     // Releases the frames of the old position (or, with none, asks for the next segment).
     void refillFromNewPosition(const std::vector<FrameRef>& oldFrames);

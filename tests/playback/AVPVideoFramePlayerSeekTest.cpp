@@ -46,13 +46,13 @@ struct HandlerLog {
     std::vector<std::pair<int, bool>> calls;
 };
 
-// Refreshes until the handler has been called (or the bound is reached).
-void refreshUntil(PlayerRig& rig, const std::function<bool()>& done, int limit = 500)
+// Refreshes until the condition holds, giving the reader time between refreshes.
+void refreshUntil(PlayerRig& rig, const std::function<bool()>& done)
 {
-    for (int i = 0; i < limit && !done(); ++i) {
+    ASSERT_TRUE(test::eventually([&] {
         rig.refresh();
-    }
-    ASSERT_TRUE(done());
+        return done();
+    }));
 }
 
 void playFor(PlayerRig& rig, int refreshes)
@@ -231,6 +231,7 @@ TEST(AVPVideoFramePlayerSeek, ASeekTheReaderCannotCarryOutReportsFailureAndFrees
     rig.pipeline->setTrackReader(stuck);
     rig.reader = stuck;
     rig.start();
+    rig.waitForFrame(10);
     HandlerLog log;
     LogCapture capture;
     rig.player->updatePlaybackLocationToTimeStamp(8.0, log.handler(1));

@@ -139,7 +139,7 @@ struct PlayerRig {
     {
         reader->readNextDataSegment();
         for (int i = 0; i < 1000 && !player->playerCanBeginPlayback(); ++i) {
-            waitForFrame(0);
+            ASSERT_TRUE(eventually([&] { return channel->totalEnqueuedMediaFrames() > 0; }));
             refresh();
         }
         ASSERT_TRUE(player->playerCanBeginPlayback());
@@ -152,7 +152,7 @@ struct PlayerRig {
         ASSERT_TRUE(eventually([&] { return !player->videoFrameSearchInProgress(); }));
     }
 
-    // Until the channel holds the frame numbered n (or the clip has none).
+    // Until the channel holds the frame the reader numbered n (or the reader has none to give).
     void waitForFrame(uint64_t n)
     {
         ASSERT_TRUE(eventually([&] {
@@ -160,7 +160,7 @@ struct PlayerRig {
                 return true;
             }
             for (const auto& frame : channel->channelFrames()) {
-                if (!frame->isPlaceholder() && numberOf(frame) >= n) {
+                if (!frame->isPlaceholder() && numberOf(frame) == n) {
                     return true;
                 }
             }
