@@ -2,7 +2,6 @@
 // window's opening size and the sizing and aspect-ratio actions.
 #include "app/PXPAppDelegate.h"
 
-#include "app/PXPAudioPlayerSwitch.h"
 #include "app/PXPPlaybackItem.h"
 #include "app/ui/PXPAudioWindowController.h"
 #include "app/PXPPlaybackWindow.h"
@@ -149,20 +148,20 @@ void PXPAppDelegate::addAudioTrackRows()
 {
     // Channel players gather under their track number; any other audio player is a track of
     // its own under its place in the list.
-    std::map<uint64_t, std::vector<std::shared_ptr<PXPAudioChannelSwitch>>> tracks;
+    std::map<uint64_t, std::vector<std::shared_ptr<AVPAudioPlayer>>> tracks;
     const auto players = compositionPlayer_->audioTrackPlayers();
     for (size_t i = 0; i < players.size(); ++i) {
         auto audio = std::dynamic_pointer_cast<AVPAudioPlayer>(players[i]);
         if (!audio)
             continue;
         const auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(audio);
-        tracks[channel ? channel->trackNumber() : i].push_back(std::make_shared<PXPAudioPlayerSwitch>(audio));
+        tracks[channel ? channel->trackNumber() : i].push_back(audio);
     }
-    for (auto& [track, switches] : tracks) {
+    for (auto& [track, trackPlayers] : tracks) {
         std::set<size_t> all;
-        for (size_t i = 0; i < switches.size(); ++i)
+        for (size_t i = 0; i < trackPlayers.size(); ++i)
             all.insert(i);
-        audioWindowController_->addTrackRepresentationForAudioTrackNumber(track + 1, std::move(switches), all);
+        audioWindowController_->addTrackRepresentationForAudioTrackNumber(track + 1, std::move(trackPlayers), all);
     }
 }
 
