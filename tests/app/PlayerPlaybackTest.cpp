@@ -136,13 +136,16 @@ TEST(PlayerPlayback, TimeDisplayShowsTheChosenTypeFromTheClipsStartAndDropFrameF
                                {QStringLiteral("Drop Frame"), true}};
     ASSERT_TRUE(startAndLoad(session, *clip, metadata));
     QVariantMap state;
+    // Timecode at the clip's rate, counted drop-frame as the metadata says.
     ASSERT_TRUE(session.waitForState(
         kName, [](const QVariantMap& s) { return text(s) >= QStringLiteral("01:00:00;10"); }, kWaitMs, &state))
         << text(state).toStdString();
     EXPECT_TRUE(text(state).startsWith(QStringLiteral("01:00:0"))) << text(state).toStdString();
+    EXPECT_TRUE(text(state).contains(QLatin1Char(';'))) << text(state).toStdString();
 
     // Paused, the same frame in each type: frame count, absolute frame (start 01:00:00;00 is
-    // frame 107892 in drop-frame counting), and non-drop timecode.
+    // frame 107892 in drop-frame counting), and timecode forced to non-drop (which counts those
+    // frames as 00:59:56 and some).
     session.perform(kName, QStringLiteral("playPause"));
     ASSERT_TRUE(session.waitForState(kName, [](const QVariantMap& s) { return s.value("paused").toBool(); }, kWaitMs));
     QThread::msleep(300);
@@ -152,9 +155,10 @@ TEST(PlayerPlayback, TimeDisplayShowsTheChosenTypeFromTheClipsStartAndDropFrameF
     const qulonglong frame = text(state).toULongLong();
     session.perform(kName, QStringLiteral("timeDisplayIndex"), 5);
     EXPECT_TRUE(waitForText(session, QString::number(frame + 107892), &state)) << text(state).toStdString();
-    session.perform(kName, QStringLiteral("timeDisplayIndex"), 4);
+    session.perform(kName, QStringLiteral("timeDisplayIndex"), 3);
     EXPECT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return text(s).contains(QLatin1Char(';')); }, kWaitMs, &state))
+        kName, [](const QVariantMap& s) { return text(s).startsWith(QStringLiteral("00:59:5")) && !text(s).contains(';'); },
+        kWaitMs, &state))
         << text(state).toStdString();
 }
 
