@@ -22,6 +22,7 @@ enum class FixtureClip {
     TruncatedTs,      // the first half of the MPEG-TS clip
     TruncatedMp4,     // the first half of the MP4 clip (its index is at the end, so it is lost)
     RandomBytes,      // 64 KiB of noise named .mp4
+    StereoWav,        // 16-bit PCM stereo 48 kHz, 3 s, 660 Hz; no video
 };
 
 // The clip's path, made on first use; nothing when ffmpeg or the needed encoder is missing.

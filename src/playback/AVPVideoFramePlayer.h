@@ -1,0 +1,168 @@
+// The clock-driven player of a decoded video track. It reads channel 0 of a track pipeline that a
+// reader fills with video frames and is the data source of the video view: on every display
+// refresh it chooses the frame that belongs to the refresh on the clip's exact time line, keeps the
+// buffered frames moving, pauses for buffering when decoding falls behind, detects the end, and
+// reports each frame shown to its render and timecode delegates. Seeks are queued as shuttle
+// requests (one carried out, one waiting) and carried out by the following refreshes.
+#pragma once
+
+#include "base/DisplayLink.h"
+#include "base/Size.h"
+#include "media/model/AVMVideoPlaybackDataSource.h"
+#include "media/time/AVMFramesPerSeconds.h"
+#include "media/time/AVMVideoFrameRate.h"
+#include "playback/AVPPlayer.h"
+#include "playback/AVPTimeLine.h"
+#include "playback/AVPVideoPlayerProtocol.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace pellix {
+
+class AVMAsset;
+class AVMAssetTrackChannel;
+class AVMAssetTrackIOPipeline;
+class AVMMediaFrame;
+class AVMVideoMediaFrame;
+class AVPBufferedShuttleRequest;
+class AVPVideoBufferingDelegate;
+class AVPVideoFrameRenderDelegate;
+class AVPVideoTimecodeDelegate;
+class FFMAssetTrackIOPipeline;
+class SerialQueue;
+
+class AVPVideoFramePlayer : public AVPPlayer, public AVPVideoPlayerProtocol, public AVMVideoPlaybackDataSource {
+public:
+    using FrameRef = std::shared_ptr<AVMVideoMediaFrame>;
+
+    // inTimeOfFirstFrame while the first frame starts at natural time 0 (or is not known yet).
+    static constexpr double kFirstFrameStartsAtZero = -5555.0;
+    // Within this many seconds of the end a missing frame does not pause for buffering, and
+    // buffered frames reaching this close to the end end a buffering pause.
+    static constexpr double kBufferingMargin = 0.5;
+
+    // An unconfigured player: no pipeline, paused, scale factor 1. Use a factory, or make_shared
+    // and setVideoTrackPipeline.
+    AVPVideoFramePlayer();
+    // Calls the handlers of the seeks still queued with false; no callback of this player runs
+    // after the destructor has returned.
+    ~AVPVideoFramePlayer() override;
+
+    // Factories: a player over the pipeline's video channel (channel 0 of its track), at the
+    // track's natural rate, 0.0 to the track's duration. The FFmpeg factory takes the size from
+    // the reader's stream (zero without one); the others take the decoded size given.
+    static std::shared_ptr<AVPVideoFramePlayer> videoPlayerWithTrackPipeline(
+        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size videoDimensions);
+    static std::shared_ptr<AVPVideoFramePlayer> videoPlayerWithFFMAssetTrackIOPipeline(
+        const std::shared_ptr<FFMAssetTrackIOPipeline>& pipeline);
+    static std::shared_ptr<AVPVideoFramePlayer> videoPlayerWithAppleVideoTrackPipeLine(
+        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size videoDimensions);
+    static std::shared_ptr<AVPVideoFramePlayer> videoPlayerWithREDVideoTrackPipeLine(
+        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size videoDimensions);
+    static std::shared_ptr<AVPVideoFramePlayer> videoPlayerWithADBAssetVolumeTrackPipeline(
+        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size decodedVideoDimensions);
+    static std::shared_ptr<AVPVideoFramePlayer> videoPlayerWithARRAssetVolumeTrackPipeline(
+        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size decodedVideoDimensions);
+    static std::shared_ptr<AVPVideoFramePlayer> videoPlayerWithImageVolumeTrackPipeline(
+        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size decodedVideoDimensions);
+
+    // --- Presentation (the view's display-link thread) ---
+    // Chooses and delivers the frame for the refresh the stamp describes. Never decodes or waits.
+    void requestVideoFrameCorrespondingToClockTimeStamp(const DisplayTimeStamp& timeStamp) override;
+    // Always false.
+    bool suppressPlayback() override;
+    // Whole frames per second of videoFrameRate (30 for 29.97); 0.0 without video.
+    double playbackFrameRate() override;
+
+    // --- Seeking ---
+    // Queues a seek to the presentation time and returns at once; the player pauses and stays
+    // paused. The handler is called exactly once: true when the frame for the time is shown,
+    // false when the seek was replaced while waiting, could not be carried out, or the player
+    // went away first. A seek made while one is carried out waits; a later one replaces it.
+    void updatePlaybackLocationToTimeStamp(double timeStamp, CompletionHandler completionHandler = {}) override;
+    // Ends the request when it is the one carried out and starts the waiting one.
+    void shuttleRequestCameToAnEnd(const std::shared_ptr<AVPBufferedShuttleRequest>& request);
+    std::shared_ptr<AVPBufferedShuttleRequest> pendingShuttleRequest() const;
+    std::shared_ptr<AVPBufferedShuttleRequest> waitingShuttleRequest() const;
+
+    // --- AVPVideoPlayerProtocol ---
+    AVMFramesPerSeconds framesPerSeconds() const override;
+    AVMVideoFrameRate videoFrameRate() const override;
+    // 0 stops all presentation.
+    void setVideoFrameRate(AVMVideoFrameRate code) override;
+    AVMVideoFrameRate playbackVideoFrameRate() const override;
+    // Also sets playbackFPS and globalScaleFactor.
+    void setPlaybackVideoFrameRate(AVMVideoFrameRate code) override;
+    std::shared_ptr<AVPVideoTimecodeDelegate> timecodeDelegate() const override;
+    void setTimecodeDelegate(std::weak_ptr<AVPVideoTimecodeDelegate> delegate) override;
+    Size videoDimensions() const override;
+    void takeSnapShotOfCurrentFrame() override;
+    // Forward: the next buffered frame, or the frame a little over one frame on; nothing at the
+    // end. Back: a seek to one frame before the frame shown; nothing at the first frame.
+    void stepToNextVideoFrame() override;
+    void stepToPriorVideoFrame() override;
+    void tiePlaybackToView(void* view) override;
+    void asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(ImageHandler handler) override;
+
+    // --- Delegates (held weakly) ---
+    std::shared_ptr<AVPVideoFrameRenderDelegate> videoFrameRenderDelegate() const;
+    void setVideoFrameRenderDelegate(std::weak_ptr<AVPVideoFrameRenderDelegate> delegate);
+    std::shared_ptr<AVPVideoBufferingDelegate> bufferingDelegate() const;
+    void setBufferingDelegate(std::weak_ptr<AVPVideoBufferingDelegate> delegate);
+
+    // --- The time line ---
+    // The rate the clock runs at: the track's exact rate while playback runs at the clip's own
+    // rate code, else the playback rate.
+    AVPTimeLine timeLine() const;
+    // Index of the frame counted from the clip's first frame (what the timecode delegate is told).
+    uint64_t frameNumberForFrame(const AVMMediaFrame& frame) const;
+    // The frame's presentation time on the time line, in seconds.
+    double presentationTimeForFrame(const AVMMediaFrame& frame) const;
+    // The frame's natural in-time relative to the first frame.
+    double adjustedInTimeForFrame(const AVMMediaFrame& frame) const;
+    // Where the clock stands at the host time: while playing, the time since the resume plus
+    // the location resumed from; while paused, playbackLocation.
+    double presentationTimeAtHostTime(int64_t hostTimeNs) const;
+
+    // --- State ---
+    // Never set: reads null.
+    std::shared_ptr<AVMAsset> mediaAsset() const;
+    std::shared_ptr<AVMAssetTrackIOPipeline> videoTrackPipeline() const;
+    // Takes the pipeline and channel 0 of its track.
+    void setVideoTrackPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline);
+    std::shared_ptr<AVMAssetTrackChannel> videoChannel() const;
+    void setFramesPerSeconds(AVMFramesPerSeconds fps);
+    void setVideoDimensions(Size size);
+    AVMFramesPerSeconds playbackFPS() const;
+    // 600000 ÷ playbackFPS.frames (natural 1/600-s ticks per presentation frame); 1 unset.
+    uint64_t globalScaleFactor() const;
+
+    FrameRef firstFrame() const;
+    // The frame shown when the clock first passed the end; null until then.
+    FrameRef lastFrame() const;
+    // The frame on screen.
+    FrameRef lastRenderedFrame() const;
+
+    bool videoFrameSearchInProgress() const;
+    bool pausedLastRender() const;
+    bool firstTangibleFrameDisplayed() const;
+    bool findingFirstTangibleFrame() const;
+    bool pausedForBuffering() const;
+    // Host seconds of the first refresh after the last resume / the last pause.
+    double clockTimeAtUnpause() const;
+    double clockTimeAtLastPause() const;
+    // playbackLocation at the last resume.
+    double renderOffset() const;
+    // Natural in-time of the first frame when above 0, else kFirstFrameStartsAtZero.
+    double inTimeOfFirstFrame() const;
+    // "frame queue": seek look-ups and the deliveries that follow them.
+    std::shared_ptr<SerialQueue> frameRetrievalQueue() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+} // namespace pellix

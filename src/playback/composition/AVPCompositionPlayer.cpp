@@ -1,0 +1,325 @@
+#include "playback/composition/AVPCompositionPlayer.h"
+
+#include "base/SerialQueue.h"
+#include "base/Subscription.h"
+#include "media/model/AVMAsset.h"
+#include "media/model/AVMAssetTrack.h"
+#include "playback/AVPVideoFramePlayer.h"
+#include "playback/AVPVideoPlayerProtocol.h"
+#include "playback/composition/AVPCompositionPlayerState.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace pellix {
+
+namespace {
+
+// Counts the answers of one seek; the last one reports whether every player reached the time.
+struct SeekTally {
+    explicit SeekTally(size_t expected) : remaining(expected) {}
+    // True for the answer that completes the tally.
+    bool answer(bool reached)
+    {
+        if (!reached) {
+            allReached.store(false);
+        }
+        return remaining.fetch_sub(1) == 1;
+    }
+    std::atomic<size_t> remaining;
+    std::atomic<bool> allReached{true};
+};
+
+} // namespace
+
+std::shared_ptr<AVPCompositionPlayer> AVPCompositionPlayer::unconfiguredPlayer()
+{
+    return std::make_shared<AVPCompositionPlayer>();
+}
+
+AVPCompositionPlayer::AVPCompositionPlayer() : state_(std::make_shared<State>()) {}
+
+AVPCompositionPlayer::~AVPCompositionPlayer()
+{
+    state_->configuration.fetch_add(1);
+    state_->takeTrackPlayers().release();
+}
+
+void AVPCompositionPlayer::tearDownCurrentPlaybackStructures()
+{
+    state_->takeTrackPlayers().release();
+}
+
+uint64_t AVPCompositionPlayer::beginConfiguration(ColorTransformer colorTransformer)
+{
+    State::Released released;
+    uint64_t configuration = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        configuration = state_->configuration.fetch_add(1) + 1;
+        released = state_->takeTrackPlayersLocked();
+        state_->colorTransformer = std::move(colorTransformer);
+    }
+    released.release();
+    setPlayerTracksAreBuilt(false);
+    return configuration;
+}
+
+void AVPCompositionPlayer::finishConfiguration(uint64_t configuration, bool primaryMayBeAudio,
+                                               ConfigureCompletion completion)
+{
+    PlayerList players;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->configuration.load() == configuration) {
+            players = state_->allTrackPlayersLocked();
+            auto primary = state_->videoPlayer;
+            if (!primary && primaryMayBeAudio && !state_->audioTrackPlayers.empty()) {
+                primary = state_->audioTrackPlayers.front();
+            }
+            state_->primaryTrackPlayer = primary;
+            for (const auto& player : players) {
+                state_->subscriptions.push_back(observePauseStateOf(player));
+            }
+        } else {
+            configuration = 0;
+        }
+    }
+    if (configuration == 0) {
+        completion(false);
+        return;
+    }
+    const bool built = !players.empty();
+    setPlayerTracksAreBuilt(built);
+    completion(built);
+}
+
+Subscription AVPCompositionPlayer::observePauseStateOf(const std::shared_ptr<AVPPlayer>& player)
+{
+    return player->observePauseRendering(
+        [weakSelf = weakSelf<AVPCompositionPlayer>(), weakPlayer = std::weak_ptr<AVPPlayer>(player)](const bool&) {
+            auto self = weakSelf.lock();
+            auto observed = weakPlayer.lock();
+            if (self && observed) {
+                self->trackPlayerPauseStateChanged(observed);
+            }
+        });
+}
+
+void AVPCompositionPlayer::trackPlayerPauseStateChanged(const std::shared_ptr<AVPPlayer>& player)
+{
+    const bool state = player->pauseRendering();
+    for (const auto& other : allTrackPlayers()) {
+        if (other->pauseRendering() != state) {
+            other->setPauseRendering(state);
+        }
+    }
+    setPauseRendering(state);
+}
+
+void AVPCompositionPlayer::playMediaAtNormalForwardRate()
+{
+    const auto primary = primaryTrackPlayer();
+    const bool atEnd = primary && primary->playbackDuration() > 0 &&
+                       primary->playbackLocation() >= primary->playbackDuration();
+    if (!atEnd) {
+        playStep();
+        return;
+    }
+    updatePlaybackLocationToTimeStamp(0.0, true, [weak = weakSelf<AVPCompositionPlayer>()](bool) {
+        if (auto self = weak.lock()) {
+            self->playStep();
+        }
+    });
+}
+
+void AVPCompositionPlayer::playStep()
+{
+    const auto players = allTrackPlayers();
+    for (const auto& player : players) {
+        const auto frames = std::dynamic_pointer_cast<AVPVideoFramePlayer>(player);
+        if (frames && frames->pausedForBuffering()) {
+            return;
+        }
+    }
+    for (const auto& player : players) {
+        player->playMediaAtNormalForwardRate();
+    }
+    AVPPlayer::playMediaAtNormalForwardRate();
+}
+
+void AVPCompositionPlayer::forcePause()
+{
+    for (const auto& player : allTrackPlayers()) {
+        player->forcePause();
+    }
+    AVPPlayer::forcePause();
+}
+
+void AVPCompositionPlayer::updatePlaybackLocationToTimeStamp(double timeStamp, CompletionHandler completionHandler)
+{
+    updatePlaybackLocationToTimeStamp(timeStamp, true, std::move(completionHandler));
+}
+
+void AVPCompositionPlayer::updatePlaybackLocationToTimeStamp(double timeStamp, bool syncAudio,
+                                                             CompletionHandler completionHandler)
+{
+    forcePause();
+    bool nothingToMove = false;
+    state_->shuttleQueue->sync([&] {
+        const auto video = videoPlayer();
+        const auto audio = syncAudio ? audioTrackPlayers() : PlayerList{};
+        const size_t expected = (video ? 1 : 0) + audio.size();
+        if (expected == 0) {
+            nothingToMove = true;
+            return;
+        }
+        auto tally = std::make_shared<SeekTally>(expected);
+        auto answer = [weak = weakSelf<AVPCompositionPlayer>(), tally, timeStamp,
+                       completionHandler](bool reached) {
+            if (!tally->answer(reached)) {
+                return;
+            }
+            const bool all = tally->allReached.load();
+            auto self = weak.lock();
+            if (self && all) {
+                self->setPlaybackLocation(timeStamp);
+            }
+            if (completionHandler) {
+                completionHandler(all && self);
+            }
+        };
+        if (video) {
+            video->updatePlaybackLocationToTimeStamp(timeStamp, answer);
+        }
+        for (const auto& player : audio) {
+            player->updatePlaybackLocationToTimeStamp(timeStamp, answer);
+        }
+    });
+    if (nothingToMove) {
+        AVPPlayer::updatePlaybackLocationToTimeStamp(timeStamp, {});
+        if (completionHandler) {
+            completionHandler(true);
+        }
+    }
+}
+
+void AVPCompositionPlayer::updateAudioPlaybackLocationToTimeStamp(double timeStamp)
+{
+    for (const auto& player : audioTrackPlayers()) {
+        player->updatePlaybackLocationToTimeStamp(timeStamp, [](bool) {});
+    }
+}
+
+void AVPCompositionPlayer::advanceToNextFrame()
+{
+    forcePause();
+    if (auto video = videoPlayerProtocol()) {
+        video->stepToNextVideoFrame();
+    }
+}
+
+void AVPCompositionPlayer::retreatToPreviousFrame()
+{
+    forcePause();
+    if (auto video = videoPlayerProtocol()) {
+        video->stepToPriorVideoFrame();
+    }
+}
+
+std::shared_ptr<AVPPlayer> AVPCompositionPlayer::videoPlayer() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->videoPlayer;
+}
+
+std::shared_ptr<AVPVideoPlayerProtocol> AVPCompositionPlayer::videoPlayerProtocol() const
+{
+    return std::dynamic_pointer_cast<AVPVideoPlayerProtocol>(videoPlayer());
+}
+
+std::shared_ptr<AVPVideoFramePlayer> AVPCompositionPlayer::videoFramePlayer() const
+{
+    return std::dynamic_pointer_cast<AVPVideoFramePlayer>(videoPlayer());
+}
+
+std::shared_ptr<AVPPlayer> AVPCompositionPlayer::primaryTrackPlayer() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->primaryTrackPlayer.lock();
+}
+
+AVPCompositionPlayer::PlayerList AVPCompositionPlayer::audioTrackPlayers() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->audioTrackPlayers;
+}
+
+AVPCompositionPlayer::PlayerList AVPCompositionPlayer::allTrackPlayers() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->allTrackPlayersLocked();
+}
+
+bool AVPCompositionPlayer::useGPU() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->useGPU;
+}
+
+void AVPCompositionPlayer::setUseGPU(bool useGPU)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->useGPU = useGPU;
+}
+
+Dictionary AVPCompositionPlayer::externalConfigurationOptions() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->externalConfigurationOptions;
+}
+
+void AVPCompositionPlayer::setExternalConfigurationOptions(Dictionary options)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->externalConfigurationOptions = std::move(options);
+}
+
+AVPCompositionPlayer::ColorTransformer AVPCompositionPlayer::colorTransformer() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->colorTransformer;
+}
+
+AVPCompositionPlayer::AssetList AVPCompositionPlayer::playbackAVMAssets() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->playbackAVMAssets;
+}
+
+std::shared_ptr<SerialQueue> AVPCompositionPlayer::shuttleQueue() const
+{
+    return state_->shuttleQueue;
+}
+
+std::shared_ptr<AVMAssetTrack> AVPCompositionPlayer::firstTrackOfMediaType(uint64_t mediaType,
+                                                                           const std::shared_ptr<AVMAsset>& asset)
+{
+    if (!asset) {
+        return nullptr;
+    }
+    const auto tracks = asset->tracks();
+    const auto found = std::find_if(tracks.begin(), tracks.end(),
+                                    [mediaType](const auto& track) { return track && track->mediaType() == mediaType; });
+    return found == tracks.end() ? nullptr : *found;
+}
+
+void AVPCompositionPlayer::appendAsset(uint64_t configuration, const std::shared_ptr<AVMAsset>& asset)
+{
+    std::lock_guard lock(state_->mutex);
+    if (state_->configuration.load() == configuration) {
+        state_->playbackAVMAssets.push_back(asset);
+    }
+}
+
+} // namespace pellix

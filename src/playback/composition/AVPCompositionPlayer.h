@@ -1,0 +1,182 @@
+// The one player the application drives for a clip: a configure call chosen by the clip's kind
+// builds the composition, a video player over its video track and audio players for its audio
+// and any external audio files; play, pause, seeks and steps then fan out to those track players,
+// whose pause states move together.
+#pragma once
+
+#include "base/Dictionary.h"
+#include "playback/AVPPlayer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pellix {
+
+class AVMAsset;
+class AVMAssetTrack;
+class AVMAssetTrackIOPipeline;
+class AVPImageVolume;
+class AVPVideoFramePlayer;
+class AVPVideoPlayerProtocol;
+class CCFColorTransformer;
+class SerialQueue;
+
+class AVPCompositionPlayer : public AVPPlayer {
+public:
+    // Called exactly once per configure call, always on a global-queue thread: true when at least
+    // one track player was built.
+    using ConfigureCompletion = std::function<void(bool built)>;
+    using URLList = std::vector<std::filesystem::path>;
+    using PlayerList = std::vector<std::shared_ptr<AVPPlayer>>;
+    using AssetList = std::vector<std::shared_ptr<AVMAsset>>;
+    using ColorTransformer = std::shared_ptr<CCFColorTransformer>;
+
+    // A new player with nothing configured: paused at 0.0, no track players, "shuttle queue" made.
+    static std::shared_ptr<AVPCompositionPlayer> unconfiguredPlayer();
+    AVPCompositionPlayer();
+    // Pauses every track player (sound and picture stop at once, also where others still hold
+    // a player), stops observing them and releases them. Configurations still running report false.
+    ~AVPCompositionPlayer() override;
+
+    // --- Configuration. Every call tears down what the player held and returns at once; the work
+    // (file probes included) runs on the global queue. ---
+
+    // Any file FFmpeg reads: its first video track through the video frame player, then the
+    // file's own audio tracks and each external audio file, one audio player per channel.
+    // QuickTime files without a transformer are offered to the platform media player first.
+    void asynchronuslyConfigurePlayerForMultiMediaFileAtURL(const std::filesystem::path& url, URLList externalAudioFileURLs,
+                                                            ColorTransformer colorTransformer,
+                                                            ConfigureCompletion completionHandler);
+    // The same with no external audio and no transformer.
+    void asynchronuslyConfigurePlayerToMediaFileAtURL(const std::filesystem::path& url,
+                                                      ConfigureCompletion completionHandler);
+    // The routes that need a decoder this system does not have yet: each logs a line and
+    // reports false.
+    void asynchronuslyConfigurePlayerForREDFile(const std::filesystem::path& url, URLList externalAudioFileURLs,
+                                                ColorTransformer colorTransformer, Dictionary decodingOptions,
+                                                ConfigureCompletion completionHandler);
+    void asynchronuslyConfigurePlayerForImageVolume(std::shared_ptr<AVPImageVolume> volume,
+                                                    ColorTransformer colorTransformer, Dictionary decodingOptions,
+                                                    ConfigureCompletion completionHandler);
+    void asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(const std::filesystem::path& folderURL,
+                                                             URLList externalAudioFileURLs,
+                                                             ColorTransformer colorTransformer,
+                                                             Dictionary decodingOptions,
+                                                             ConfigureCompletion completionHandler);
+    void asynchronuslyConfigurePlayerForArriRawVolue(const std::filesystem::path& folderURL,
+                                                     URLList externalAudioFileURLs, ColorTransformer colorTransformer,
+                                                     Dictionary decodingOptions, ConfigureCompletion completionHandler);
+    void asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(const std::filesystem::path& url,
+                                                                 URLList externalAudioFileURLs,
+                                                                 ColorTransformer colorTransformer,
+                                                                 ConfigureCompletion completionHandler);
+
+    // Adds the audio players of the files to audioTrackPlayers: an AAC file the platform plays
+    // whole, any other file FFmpeg opens gets one channel player per channel of each audio
+    // track (started at once, paused). Files that open nowhere are skipped. The completion
+    // (optional) is called once with true when the last file's players are in place: before
+    // returning when no file needs a pipeline build, else on a global-queue thread.
+    void asynchronuslyAddExternalAudioFileURLs(URLList urls, std::function<void(bool)> completionHandler);
+
+    // Drops the assets and every track player.
+    void tearDownCurrentPlaybackStructures();
+
+    // --- Transport ---
+
+    // Plays every track player from where it stands, or first seeks everything to 0.0 when the
+    // primary track player stands at its end. Does nothing while the video frame player is paused
+    // for buffering (it is played again when buffering completes).
+    void playMediaAtNormalForwardRate() override;
+    void forcePause() override;
+    // Pauses, then moves the video player (and, with syncAudio, every audio player) to the time.
+    // The completion (optional) is called once when all have answered: true when every one of
+    // them reached the time, and only then is playbackLocation recorded.
+    void updatePlaybackLocationToTimeStamp(double timeStamp, bool syncAudio, CompletionHandler completionHandler);
+    // The same with syncAudio.
+    void updatePlaybackLocationToTimeStamp(double timeStamp, CompletionHandler completionHandler = {}) override;
+    // Moves every audio player to the time, without pausing and without waiting.
+    void updateAudioPlaybackLocationToTimeStamp(double timeStamp);
+    // Pause, then one video frame on / back.
+    void advanceToNextFrame() override;
+    void retreatToPreviousFrame() override;
+    // The gain (clamped to 0.0 ... 1.0) of every audio track player.
+    void setAudioVolume(double level);
+
+    // --- Track players ---
+
+    // The video player: an AVPVideoFramePlayer, or a platform video player; null without one.
+    std::shared_ptr<AVPPlayer> videoPlayer() const;
+    // The same player through its video interface.
+    std::shared_ptr<AVPVideoPlayerProtocol> videoPlayerProtocol() const;
+    // The video player when it is the video frame player (the OpenGL view's data source).
+    std::shared_ptr<AVPVideoFramePlayer> videoFramePlayer() const;
+    // The video player, else the first audio player: its location and duration stand for the
+    // whole composition.
+    std::shared_ptr<AVPPlayer> primaryTrackPlayer() const;
+    // In the order they were added: platform AAC players, then the FFmpeg channel players
+    // (AVPAudioChannelPlayer), file by file.
+    PlayerList audioTrackPlayers() const;
+    // videoPlayer (when there is one), then audioTrackPlayers.
+    PlayerList allTrackPlayers() const;
+
+    // --- Settings and what the configuration made ---
+
+    // Whether the FFmpeg video reader may use the GPU pixel conversions; false by default.
+    bool useGPU() const;
+    void setUseGPU(bool useGPU);
+    // Options handed in before configuring (the playback-item dictionary); the FFmpeg video route
+    // passes all of them to its reader.
+    Dictionary externalConfigurationOptions() const;
+    void setExternalConfigurationOptions(Dictionary options);
+    // The transformer of the last configure call; null for none.
+    ColorTransformer colorTransformer() const;
+    // Every asset made while configuring, kept for the player's life.
+    AssetList playbackAVMAssets() const;
+    // Serial queue "shuttle queue": carries the fan-out of seeks.
+    std::shared_ptr<SerialQueue> shuttleQueue() const;
+
+    // The first track of the asset with the media type, in track order; null when none.
+    static std::shared_ptr<AVMAssetTrack> firstTrackOfMediaType(uint64_t mediaType, const std::shared_ptr<AVMAsset>& asset);
+
+    struct State;
+
+private:
+    using VideoStepCompletion = std::function<void(bool hasVideoTrack, bool videoPlayerMade)>;
+    using ConfigurationWork = std::function<void(const std::shared_ptr<AVPCompositionPlayer>&, ConfigureCompletion)>;
+    using TrackPipelineList = std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>;
+
+    // Teardown, then the transformer recorded; returns the new configuration's number. Work left
+    // over from an earlier configuration is dropped when it reports.
+    uint64_t beginConfiguration(ColorTransformer colorTransformer);
+    // Runs the work on the global queue; the completion it is given reports exactly once (false
+    // when the player has gone).
+    void runConfiguration(ConfigureCompletion completion, ConfigurationWork work);
+    void refuseConfiguration(const char* route, const std::filesystem::path& url, ColorTransformer colorTransformer,
+                             ConfigureCompletion completion);
+    // The file routes after the video step: the audio step with the clip file and the external
+    // files, then the finishing step.
+    void continueWithAudio(uint64_t configuration, const std::filesystem::path& url, URLList externalAudioFileURLs,
+                           bool hasVideoTrack, bool videoPlayerMade, ConfigureCompletion completion);
+    // Primary player chosen, pause states observed, playerTracksAreBuilt set, completion called.
+    void finishConfiguration(uint64_t configuration, bool primaryMayBeAudio, ConfigureCompletion completion);
+    void asynchronuslyAddVideoPlayerFromMediaFileAtURL(uint64_t configuration, const std::filesystem::path& url,
+                                                       bool appleVideoPlaybackPermitted, VideoStepCompletion completion);
+    void adoptFFmpegVideoPipelines(uint64_t configuration, const TrackPipelineList& pipelines,
+                                   VideoStepCompletion completion);
+    void addExternalAudio(uint64_t configuration, URLList urls, std::function<void(bool)> completion);
+    [[nodiscard]] Subscription observePauseStateOf(const std::shared_ptr<AVPPlayer>& player);
+    // Makes every track player follow the one whose pause state changed.
+    void trackPlayerPauseStateChanged(const std::shared_ptr<AVPPlayer>& player);
+    void playStep();
+    // These change nothing once another configuration has begun; false then.
+    bool installVideoPlayer(uint64_t configuration, std::shared_ptr<AVPPlayer> player);
+    void appendAsset(uint64_t configuration, const std::shared_ptr<AVMAsset>& asset);
+    bool appendAudioPlayers(uint64_t configuration, const PlayerList& players);
+
+    std::shared_ptr<State> state_;
+};
+
+} // namespace pellix

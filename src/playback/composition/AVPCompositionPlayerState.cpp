@@ -1,0 +1,50 @@
+#include "playback/composition/AVPCompositionPlayerState.h"
+
+#include "playback/audio/AVPPlaybackDelegate.h"
+
+namespace pellix {
+
+void AVPCompositionPlayer::State::Released::release()
+{
+    subscriptions.clear();
+    for (const auto& player : players) {
+        player->forcePause();
+        if (auto output = std::dynamic_pointer_cast<AVPPlaybackDelegate>(player)) {
+            output->haltRenderCallback();
+        }
+    }
+    players.clear();
+    assets.clear();
+}
+
+AVPCompositionPlayer::PlayerList AVPCompositionPlayer::State::allTrackPlayersLocked() const
+{
+    PlayerList players;
+    if (videoPlayer) {
+        players.push_back(videoPlayer);
+    }
+    players.insert(players.end(), audioTrackPlayers.begin(), audioTrackPlayers.end());
+    return players;
+}
+
+AVPCompositionPlayer::State::Released AVPCompositionPlayer::State::takeTrackPlayersLocked()
+{
+    Released released;
+    released.players = allTrackPlayersLocked();
+    released.subscriptions = std::move(subscriptions);
+    released.assets = std::move(playbackAVMAssets);
+    subscriptions.clear();
+    playbackAVMAssets.clear();
+    videoPlayer.reset();
+    primaryTrackPlayer.reset();
+    audioTrackPlayers.clear();
+    return released;
+}
+
+AVPCompositionPlayer::State::Released AVPCompositionPlayer::State::takeTrackPlayers()
+{
+    std::lock_guard lock(mutex);
+    return takeTrackPlayersLocked();
+}
+
+} // namespace pellix

@@ -1,0 +1,44 @@
+// What an AVPCompositionPlayer holds, behind one mutex: its track players and the observations
+// of their pause states, its assets and its settings. Track players are paused and released
+// outside the lock.
+#pragma once
+
+#include "base/SerialQueue.h"
+#include "base/Subscription.h"
+#include "playback/composition/AVPCompositionPlayer.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace pellix {
+
+struct AVPCompositionPlayer::State {
+    // Track players taken out of a player: release() stops observing them, pauses them (and
+    // stops the audio outputs), then lets them go.
+    struct Released {
+        PlayerList players;
+        std::vector<Subscription> subscriptions;
+        AssetList assets;
+        void release();
+    };
+
+    mutable std::mutex mutex;
+    // Raised by every configuration and by the destructor; work of an older one is dropped.
+    std::atomic<uint64_t> configuration{0};
+    std::shared_ptr<AVPPlayer> videoPlayer;
+    std::weak_ptr<AVPPlayer> primaryTrackPlayer;
+    PlayerList audioTrackPlayers;
+    AssetList playbackAVMAssets;
+    std::vector<Subscription> subscriptions;
+    bool useGPU = false;
+    Dictionary externalConfigurationOptions;
+    ColorTransformer colorTransformer;
+    const std::shared_ptr<SerialQueue> shuttleQueue = SerialQueue::make("shuttle queue");
+
+    PlayerList allTrackPlayersLocked() const;
+    Released takeTrackPlayersLocked();
+    Released takeTrackPlayers();
+};
+
+} // namespace pellix

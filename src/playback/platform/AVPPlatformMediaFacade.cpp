@@ -1,0 +1,41 @@
+#include "playback/platform/AVPPlatformMediaFacade.h"
+
+#include "playback/platform/AVPNullPlatformMediaFacade.h"
+
+#include <mutex>
+
+namespace pellix {
+
+namespace {
+
+struct Installed {
+    std::mutex mutex;
+    std::shared_ptr<AVPPlatformMediaFacade> facade = std::make_shared<AVPNullPlatformMediaFacade>();
+};
+
+Installed& installed()
+{
+    static Installed slot;
+    return slot;
+}
+
+} // namespace
+
+AVPPlatformMediaFacade::~AVPPlatformMediaFacade() = default;
+
+std::shared_ptr<AVPPlatformMediaFacade> AVPPlatformMediaFacade::shared()
+{
+    std::lock_guard lock(installed().mutex);
+    return installed().facade;
+}
+
+void AVPPlatformMediaFacade::install(std::shared_ptr<AVPPlatformMediaFacade> facade)
+{
+    if (!facade) {
+        facade = std::make_shared<AVPNullPlatformMediaFacade>();
+    }
+    std::lock_guard lock(installed().mutex);
+    installed().facade = std::move(facade);
+}
+
+} // namespace pellix

@@ -1,0 +1,35 @@
+// The platform media player as the engine sees it: plays files of the QuickTime/ISO family
+// natively (whole-file video with exact seeks, AAC audio files). The facade installed by default
+// is the null one, which plays nothing, so every clip takes the FFmpeg routes.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+namespace pellix {
+
+class AVPPlayer;
+
+class AVPPlatformMediaFacade {
+public:
+    struct VideoAnswer {
+        // The platform opened the file and found a video track.
+        bool hasVideoTrack = false;
+        // A video player (an AVPPlayer that is also an AVPVideoPlayerProtocol) when the track's
+        // format plays natively; null otherwise.
+        std::shared_ptr<AVPPlayer> player;
+    };
+
+    virtual ~AVPPlatformMediaFacade();
+
+    virtual VideoAnswer nativeVideoPlayerForFile(const std::filesystem::path& url) const = 0;
+    // A player of the whole file when its first audio track is AAC; null otherwise.
+    virtual std::shared_ptr<AVPPlayer> nativeAudioPlayerForAACFile(const std::filesystem::path& url) const = 0;
+
+    // The installed facade (the null facade unless another was installed).
+    static std::shared_ptr<AVPPlatformMediaFacade> shared();
+    // Installs a facade for the process; null puts the null facade back.
+    static void install(std::shared_ptr<AVPPlatformMediaFacade> facade);
+};
+
+} // namespace pellix

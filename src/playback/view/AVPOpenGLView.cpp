@@ -1,0 +1,268 @@
+#include "playback/view/AVPOpenGLView.h"
+
+#include "base/ClockDisplayLink.h"
+#include "media/image/AVMImage.h"
+#include "media/model/AVMVideoMediaFrame.h"
+#include "media/model/AVMVideoPlaybackDataSource.h"
+#include "playback/view/AVPOpenGLWindow.h"
+#include "playback/view/BufferingIndicator.h"
+#include "playback/view/VideoFrameMailbox.h"
+#include "playback/view/VideoFrameRenderer.h"
+
+#include <QEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QScreen>
+#include <QSurfaceFormat>
+
+#include <cmath>
+
+namespace pellix {
+
+namespace {
+
+QSurfaceFormat videoSurfaceFormat(QSurfaceFormat format)
+{
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setSwapInterval(1);
+    return format;
+}
+
+// The pixel buffer a frame's picture is drawn from; null without one.
+PixelBuffer* pictureOf(const std::shared_ptr<AVMImage>& image)
+{
+    if (!image) {
+        return nullptr;
+    }
+    return image->pixelBuffer() ? image->pixelBuffer().get() : image->wrappedImage().get();
+}
+
+} // namespace
+
+AVPOpenGLView::AVPOpenGLView(QWidget* parent, std::unique_ptr<DisplayLink> displayLink)
+    : QOpenGLWidget(parent), mailbox_(std::make_shared<VideoFrameMailbox>()), displayLink_(std::move(displayLink))
+{
+    setFormat(videoSurfaceFormat(format()));
+    setMinimumSize(16, 16);
+    if (displayLink_) {
+        displayLink_->setCallback([this](const DisplayTimeStamp& stamp) { getFrameForTime(stamp); });
+    }
+    mailbox_->setWakeUp([this] { scheduleRefresh(); });
+}
+
+AVPOpenGLView::~AVPOpenGLView()
+{
+    // Nothing may reach this object from other threads once it starts going away.
+    if (displayLink_) {
+        displayLink_->stop();
+    }
+    mailbox_->setWakeUp({});
+    if (watchedWindow_) {
+        watchedWindow_->removeEventFilter(this);
+    }
+    if (context()) {
+        disconnect(context(), nullptr, this, nullptr);
+    }
+    releaseGL();
+}
+
+void AVPOpenGLView::setVideoDataSource(std::weak_ptr<AVMVideoPlaybackDataSource> source)
+{
+    std::lock_guard lock(sourceMutex_);
+    dataSource_ = std::move(source);
+}
+
+std::shared_ptr<AVMVideoPlaybackDataSource> AVPOpenGLView::videoDataSource() const
+{
+    std::lock_guard lock(sourceMutex_);
+    return dataSource_.lock();
+}
+
+void AVPOpenGLView::requestedVideoFrame(const std::shared_ptr<AVMVideoMediaFrame>& frame, bool showBufferingGraphic)
+{
+    mailbox_->requestedVideoFrame(frame, showBufferingGraphic);
+}
+
+void AVPOpenGLView::placeVideoFrameInTheDrawBuffer(const std::shared_ptr<AVMVideoMediaFrame>& frame, bool)
+{
+    if (frame) {
+        mailbox_->requestedVideoFrame(frame, mailbox_->bufferingGraphicRequested());
+    }
+}
+
+std::shared_ptr<AVMVideoMediaFrame> AVPOpenGLView::cachedVideoFrame() const
+{
+    return mailbox_->cachedVideoFrame();
+}
+
+int AVPOpenGLView::getFrameForTime(const DisplayTimeStamp& outputTime)
+{
+    // Before the first frame the source is asked even when it suppresses playback, so that
+    // it can hand over the picture to start with.
+    if (auto source = videoDataSource(); source && (!cachedVideoFrame() || !source->suppressPlayback())) {
+        source->requestVideoFrameCorrespondingToClockTimeStamp(outputTime);
+    }
+    scheduleRefresh();
+    return 0;
+}
+
+void AVPOpenGLView::scheduleRefresh()
+{
+    if (!refreshPosted_.exchange(true)) {
+        QMetaObject::invokeMethod(this, [this] { applyDeliveries(); }, Qt::QueuedConnection);
+    }
+}
+
+void AVPOpenGLView::applyDeliveries()
+{
+    refreshPosted_ = false;
+    updateHoldPlayback(mailbox_->bufferingGraphicRequested());
+    if (cachedVideoFrame() != drawnFrame_) {
+        update();
+    }
+}
+
+void AVPOpenGLView::invokeRenderCallback()
+{
+    if (!displayLink_) {
+        const double rate = screen() ? screen()->refreshRate() : 60.0;
+        displayLink_ = std::make_unique<ClockDisplayLink>(rate);
+        displayLink_->setCallback([this](const DisplayTimeStamp& stamp) { getFrameForTime(stamp); });
+    }
+    displayLink_->start();
+}
+
+void AVPOpenGLView::haltRenderCallback()
+{
+    if (displayLink_) {
+        displayLink_->stop();
+    }
+}
+
+bool AVPOpenGLView::renderCallbackRunning() const
+{
+    return displayLink_ && displayLink_->isRunning();
+}
+
+AVPOpenGLWindow* AVPOpenGLView::openGLWindow() const
+{
+    return qobject_cast<AVPOpenGLWindow*>(window());
+}
+
+void AVPOpenGLView::updateHoldPlayback(bool show)
+{
+    if (show == holdPlayback_) {
+        return;
+    }
+    holdPlayback_ = show;
+    if (!loadIndicator_) {
+        loadIndicator_ = new BufferingIndicator(this); // owned by this widget
+        placeLoadIndicator();
+    }
+    loadIndicator_->setVisible(show);
+    if (show) {
+        loadIndicator_->startAnimation();
+    } else {
+        loadIndicator_->stopAnimation();
+    }
+}
+
+void AVPOpenGLView::placeLoadIndicator()
+{
+    if (loadIndicator_) {
+        loadIndicator_->move((width() - loadIndicator_->width()) / 2, (height() - loadIndicator_->height()) / 2);
+    }
+}
+
+void AVPOpenGLView::initializeGL()
+{
+    renderer_ = VideoFrameRenderer::create(*context());
+    drawnFrame_.reset();
+    drawnFrameUploaded_ = false;
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &AVPOpenGLView::releaseGL, Qt::UniqueConnection);
+    if (!displayLinkStartedOnce_) {
+        displayLinkStartedOnce_ = true;
+        invokeRenderCallback();
+    }
+}
+
+void AVPOpenGLView::releaseGL()
+{
+    if (!renderer_) {
+        return;
+    }
+    makeCurrent();
+    renderer_.reset();
+    drawnFrame_.reset();
+    drawnFrameUploaded_ = false;
+    doneCurrent();
+}
+
+void AVPOpenGLView::paintGL()
+{
+    const auto frame = cachedVideoFrame();
+    if (!renderer_) {
+        // Without shaders there is only black to show.
+        QOpenGLFunctions* gl = context()->functions();
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    if (frame != drawnFrame_ || !drawnFrameUploaded_) {
+        drawnFrame_ = frame;
+        drawnFrameUploaded_ = true;
+        PixelBuffer* picture = frame ? pictureOf(frame->coreVideoCapableImage()) : nullptr;
+        if (picture) {
+            renderer_->setPicture(*picture);
+        } else {
+            renderer_->clearPicture();
+        }
+    }
+    const double ratio = devicePixelRatioF();
+    renderer_->draw(defaultFramebufferObject(), int(std::lround(width() * ratio)), int(std::lround(height() * ratio)));
+}
+
+void AVPOpenGLView::resizeEvent(QResizeEvent* event)
+{
+    QOpenGLWidget::resizeEvent(event);
+    placeLoadIndicator();
+}
+
+void AVPOpenGLView::showEvent(QShowEvent* event)
+{
+    QOpenGLWidget::showEvent(event);
+    watchWindow();
+}
+
+void AVPOpenGLView::watchWindow()
+{
+    QWidget* hostWindow = window();
+    if (hostWindow == watchedWindow_) {
+        return;
+    }
+    if (watchedWindow_) {
+        watchedWindow_->removeEventFilter(this);
+    }
+    watchedWindow_ = hostWindow;
+    hostWindow->installEventFilter(this);
+}
+
+bool AVPOpenGLView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == watchedWindow_ && event->type() == QEvent::Close) {
+        // The window may still refuse to close; look once its handler has decided.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (watchedWindow_ && !watchedWindow_->isVisible()) {
+                    haltRenderCallback();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return QOpenGLWidget::eventFilter(watched, event);
+}
+
+} // namespace pellix

@@ -1,0 +1,97 @@
+// The on-screen surface of decoded video: a display link asks the video data source for the
+// frame of each coming refresh on its own thread; frames the player delivers are drawn on the
+// GUI thread, letterboxed, with a spinner while playback waits for buffering. Black until the
+// first frame arrives.
+#pragma once
+
+#include "base/DisplayLink.h"
+
+#include <QOpenGLWidget>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace pellix {
+
+class AVMVideoMediaFrame;
+class AVMVideoPlaybackDataSource;
+class AVPOpenGLWindow;
+class BufferingIndicator;
+class VideoFrameMailbox;
+class VideoFrameRenderer;
+
+class AVPOpenGLView : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    // Without a display link the view makes a clock-driven one at its screen's refresh rate.
+    explicit AVPOpenGLView(QWidget* parent = nullptr, std::unique_ptr<DisplayLink> displayLink = nullptr);
+    ~AVPOpenGLView() override;
+
+    // The player whose frames the view requests; not owned (held weakly).
+    void setVideoDataSource(std::weak_ptr<AVMVideoPlaybackDataSource> source);
+    std::shared_ptr<AVMVideoPlaybackDataSource> videoDataSource() const;
+
+    // The render delegate to hand to the player. It outlives the view safely: once the view is
+    // gone, deliveries are kept but nothing is drawn.
+    std::shared_ptr<VideoFrameMailbox> renderDelegate() const { return mailbox_; }
+    // The delegate call itself (any thread): a frame replaces the cached frame, nil keeps it;
+    // the flag shows or hides the buffering spinner.
+    void requestedVideoFrame(const std::shared_ptr<AVMVideoMediaFrame>& frame, bool showBufferingGraphic);
+    void placeVideoFrameInTheDrawBuffer(const std::shared_ptr<AVMVideoMediaFrame>& frame, bool drawAfterInsertion);
+
+    // The newest frame delivered; it is drawn on every repaint until a newer one replaces it.
+    std::shared_ptr<AVMVideoMediaFrame> cachedVideoFrame() const;
+
+    // The buffering spinner (GUI thread). holdPlayback is true while it shows.
+    void updateHoldPlayback(bool show);
+    bool holdPlayback() const { return holdPlayback_; }
+    BufferingIndicator* loadIndicator() const { return loadIndicator_; }
+
+    // Starts / stops the display link. It starts by itself once GL is ready and stops when
+    // the view's window closes.
+    void invokeRenderCallback();
+    void haltRenderCallback();
+    bool renderCallbackRunning() const;
+
+    // One refresh (display-link thread): asks the data source for the frame of the refresh
+    // described by the stamp and schedules a repaint. Returns 0.
+    int getFrameForTime(const DisplayTimeStamp& outputTime);
+
+    // The hosting window when it is an AVPOpenGLWindow.
+    AVPOpenGLWindow* openGLWindow() const;
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void scheduleRefresh();
+    void applyDeliveries();
+    void releaseGL();
+    void placeLoadIndicator();
+    void watchWindow();
+
+    std::shared_ptr<VideoFrameMailbox> mailbox_;
+    std::unique_ptr<DisplayLink> displayLink_;
+    bool displayLinkStartedOnce_ = false;
+
+    mutable std::mutex sourceMutex_;
+    std::weak_ptr<AVMVideoPlaybackDataSource> dataSource_;
+
+    std::atomic<bool> refreshPosted_{false};
+
+    // GUI thread only.
+    std::unique_ptr<VideoFrameRenderer> renderer_;
+    std::shared_ptr<AVMVideoMediaFrame> drawnFrame_;
+    bool drawnFrameUploaded_ = false;
+    bool holdPlayback_ = false;
+    BufferingIndicator* loadIndicator_ = nullptr;
+    QPointer<QWidget> watchedWindow_;
+};
+
+} // namespace pellix

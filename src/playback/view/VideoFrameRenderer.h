@@ -1,0 +1,62 @@
+// Draws video pictures with OpenGL. A picture's packed pixels are uploaded as they are, turned
+// into RGB at the picture's own size by a shader (Y'CbCr conversion for '2vuy'), and that RGB
+// picture is scaled into the letterboxed part of the target. Every GL object is owned here:
+// create, use and destroy the renderer with the same context current.
+#pragma once
+
+#include "base/PixelBuffer.h"
+#include "playback/view/VideoColorMatrix.h"
+
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
+#include <QOpenGLVertexArrayObject>
+
+#include <memory>
+#include <string>
+
+class QOpenGLContext;
+
+namespace pellix {
+
+class VideoFrameRenderer {
+public:
+    // Compiles the shaders in the current context; nullptr (and a log line) when that fails.
+    static std::unique_ptr<VideoFrameRenderer> create(QOpenGLContext& context);
+    ~VideoFrameRenderer();
+    VideoFrameRenderer(const VideoFrameRenderer&) = delete;
+    VideoFrameRenderer& operator=(const VideoFrameRenderer&) = delete;
+
+    // Whether pictures of this FourCC can be drawn: '2vuy', 32-bit ARGB and 'BGRA'.
+    static bool canDrawPixelFormat(uint32_t fourcc);
+
+    // Makes the picture the one to draw. False, leaving nothing to draw, for a format that
+    // cannot be drawn or planes too small for the picture's size.
+    bool setPicture(PixelBuffer& picture);
+    void clearPicture();
+    bool hasPicture() const { return rgbPicture_ != nullptr; }
+
+    // Clears the target framebuffer (width x height pixels) to black and draws the picture in
+    // its letterboxed viewport.
+    void draw(GLuint targetFramebuffer, int width, int height);
+
+private:
+    explicit VideoFrameRenderer(QOpenGLContext& context);
+    bool compile();
+    bool upload(PixelBuffer& picture, int textureWidth, bool pairsOfPixels);
+    void convert(int layout, const VideoColorMatrix& matrix);
+    // Pictures arrive many times a second: the same complaint is logged once in a row.
+    void logOnce(const std::string& line);
+
+    QOpenGLContext& context_;
+    QOpenGLVertexArrayObject quad_;
+    QOpenGLShaderProgram convertProgram_;
+    QOpenGLShaderProgram presentProgram_;
+    std::unique_ptr<QOpenGLTexture> packedPicture_;
+    std::unique_ptr<QOpenGLFramebufferObject> rgbPicture_;
+    int pictureWidth_ = 0;
+    int pictureHeight_ = 0;
+    std::string lastLogLine_;
+};
+
+} // namespace pellix
