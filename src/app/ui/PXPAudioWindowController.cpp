@@ -26,9 +26,10 @@ QTableWidget* makeTable(const QString& title, QAbstractItemView::SelectionMode m
     table->setSelectionMode(mode);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setShowGrid(false);
-    table->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette palette = table->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    table->setPalette(palette);
     table->viewport()->setAutoFillBackground(false);
-    table->setStyleSheet(QStringLiteral("QTableWidget { background: transparent; }"));
     return table;
 }
 
