@@ -2,6 +2,13 @@
 
 #include "app/PXPParentWatch.h"
 #include "app/PXPPlaybackWindow.h"
+#include "app/ui/PXPPlaybackControllerView.h"
+#include "app/ui/PXPPlaybackSlider.h"
+#include "app/ui/PXPTimingPopUpButton.h"
+#include "app/ui/PXPSlider.h"
+#include "app/ui/PXPAudioWindowController.h"
+#include "app/ui/PXPHelpWindow.h"
+#include "app/ui/PXPMetadataWindowController.h"
 #include "app/PXPPlayerBusObject.h"
 #include "app/PXPTestProbe.h"
 #include "playback/view/AVPOpenGLView.h"
@@ -16,8 +23,7 @@
 #include <QMenuBar>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QPushButton>
-#include <QSlider>
+#include <QToolButton>
 
 #include <mutex>
 
@@ -38,6 +44,28 @@ PXPAppDelegate::~PXPAppDelegate()
 {
     qApp->removeEventFilter(this);
     delete window_;
+}
+
+void PXPAppDelegate::loadTheHelpFile()
+{
+    helpWindow_ = std::make_unique<PXPHelpWindow>();
+    helpWindow_->loadTheHelpFile();
+}
+
+void PXPAppDelegate::openTheHelpFile()
+{
+    helpWindow_->openTheHelpFile();
+}
+
+void PXPAppDelegate::toggleVisibilityForWindow(QWidget* window)
+{
+    if (window->isVisible()) {
+        window->hide();
+    } else {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
 }
 
 void PXPAppDelegate::awakeFromNib()
@@ -65,27 +93,28 @@ void PXPAppDelegate::applicationDidFinishLaunching()
     selectedTimeStampIndex_ = 0;
     frameTimeStampValue_.clear();
 
-    PXPPlaybackWindow* w = window_;
-    connect(w, &PXPPlaybackWindow::closing, this, &PXPAppDelegate::windowWillClose);
-    connect(w->playPauseButton(), &QPushButton::clicked, this, [this] { playPausePushed(); });
-    connect(w->stepForwardButton(), &QPushButton::clicked, this, [this] { stepForward(); });
-    connect(w->stepBackButton(), &QPushButton::clicked, this, [this] { stepBack(); });
-    connect(w->firstFrameButton(), &QPushButton::clicked, this, [this] { resetPlaybackToFirstFrame(); });
-    connect(w->lastFrameButton(), &QPushButton::clicked, this, [this] { resetPlaybackToLastFrame(); });
-    connect(w->loopButton(), &QPushButton::clicked, this, [this] { toggleLoopPlayback(); });
-    connect(w->muteButton(), &QPushButton::clicked, this, [this] { muteAudio(); });
-    connect(w->volumeSlider(), &QSlider::valueChanged, this, [this] { audioSliderValueChanged(); });
-    connect(w->timingSlider(), &QSlider::sliderMoved, this, [this] { timingSliderClicked(false); });
-    connect(w->timingSlider(), &QSlider::sliderReleased, this, [this] { timingSliderClicked(true); });
-    connect(w->timingSlider(), &QSlider::actionTriggered, this, [this](int action) {
-        // Keyboard and page steps; drags arrive through sliderMoved.
-        if (action != QAbstractSlider::SliderMove)
-            QMetaObject::invokeMethod(this, [this] { timingSliderClicked(false); }, Qt::QueuedConnection);
-    });
-    connect(w->timeDisplayPopUp(), &QComboBox::currentIndexChanged, this, [this](int index) {
+    PXPPlaybackControllerView* c = controls();
+    connect(window_, &PXPPlaybackWindow::closing, this, &PXPAppDelegate::windowWillClose);
+    connect(window_, &PXPPlaybackWindow::arrowKeyStep, this, &PXPAppDelegate::stepTimingSlider);
+    connect(c->playPauseButton(), &QToolButton::clicked, this, [this] { playPausePushed(); });
+    connect(c->stepForwardButton(), &QToolButton::clicked, this, [this] { stepForward(); });
+    connect(c->stepBackButton(), &QToolButton::clicked, this, [this] { stepBack(); });
+    connect(c->firstFrameButton(), &QToolButton::clicked, this, [this] { resetPlaybackToFirstFrame(); });
+    connect(c->lastFrameButton(), &QToolButton::clicked, this, [this] { resetPlaybackToLastFrame(); });
+    connect(c->loopButton(), &QToolButton::clicked, this, [this] { toggleLoopPlayback(); });
+    connect(c->volumeSlider(), &PXPSlider::actionSent, this, [this] { audioSliderValueChanged(); });
+    connect(c->playbackSlider(), &PXPSlider::actionSent, this, [this](bool mouseUp) { timingSliderClicked(mouseUp); });
+    connect(c->timingPopUp(), &QComboBox::currentIndexChanged, this, [this](int index) {
         selectedTimeStampIndex_ = index < 0 ? 0 : static_cast<uint64_t>(index);
         timecodeDisplayMenuSelectionOccured();
     });
+    audioWindowController_ = std::make_unique<PXPAudioWindowController>();
+    metadataWindowController_ = std::make_unique<PXPMetadataWindowController>();
+    loadTheHelpFile();
+    c->volumeSlider()->setDoubleRange(0.0, 1.0);
+    c->volumeSlider()->setDoubleValue(1.0);
+    c->setPaused(true);
+    c->setLooping(false);
     refreshVolumeIcon(1.0);
     buildMenus();
     interfaceTimer_.setInterval(100);
@@ -170,7 +199,7 @@ void PXPAppDelegate::buildMenus()
     playback->addAction(QStringLiteral("Last Frame"), this, [this] { resetPlaybackToLastFrame(); });
     playback->addAction(QStringLiteral("Loop"), this, [this] { toggleLoopPlayback(); });
     QMenu* audio = bar->addMenu(QStringLiteral("Audio"));
-    audio->addAction(QStringLiteral("Mute"), this, [this] { muteAudio(); });
+    audio->addAction(QStringLiteral("Mute"), QKeySequence(Qt::CTRL | Qt::Key_M), this, [this] { muteAudio(); });
     audio->addAction(QStringLiteral("Louder"), this, [this] { increaseAudioLevel(); });
     audio->addAction(QStringLiteral("Softer"), this, [this] { decreaseAudioLevel(); });
     QMenu* view = bar->addMenu(QStringLiteral("View"));
@@ -187,6 +216,17 @@ void PXPAppDelegate::buildMenus()
     aspect->addAction(QStringLiteral("16:9"), this, [this] { changeTheAspectRatio(16, 9); });
     aspect->addAction(QStringLiteral("4:3"), this, [this] { changeTheAspectRatio(4, 3); });
     aspect->addAction(QStringLiteral("5:4"), this, [this] { changeTheAspectRatio(5, 4); });
+    QMenu* windows = bar->addMenu(QStringLiteral("Window"));
+    windows->addAction(QStringLiteral("Audio Tracks"), this,
+                       [this] { toggleVisibilityForWindow(audioWindowController_.get()); });
+    windows->addAction(QStringLiteral("Metadata"), this,
+                       [this] { toggleVisibilityForWindow(metadataWindowController_.get()); });
+    bar->addMenu(QStringLiteral("Help"))->addAction(QStringLiteral("Pellix 2 Help"), this, [this] { openTheHelpFile(); });
+}
+
+PXPPlaybackControllerView* PXPAppDelegate::controls() const
+{
+    return window_->controller();
 }
 
 void PXPAppDelegate::windowWillClose(QWidget* window)

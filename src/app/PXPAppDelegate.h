@@ -34,7 +34,11 @@ namespace pellix {
 class AVPCompositionPlayer;
 class AVPOpenGLView;
 class CCFColorTransformer;
+class PXPAudioWindowController;
+class PXPHelpWindow;
+class PXPMetadataWindowController;
 class PXPParentWatch;
+class PXPPlaybackControllerView;
 class PXPPlaybackWindow;
 class PXPPlayerBusObject;
 class PXPTestProbe;
@@ -62,6 +66,9 @@ public:
     void killCommunication() override;
     void applicationWillTerminate();
     void windowWillClose(QWidget* window);
+    void loadTheHelpFile();
+    void openTheHelpFile();
+    void toggleVisibilityForWindow(QWidget* window);
     bool isPublished() const { return published_; }
 
     // --- load requests ---
@@ -114,6 +121,9 @@ private:
     void continueLoad(const std::filesystem::path& clip, const Dictionary* metadata, const PXPLoadOptions& options);
     void setFrameTimeStampValue(std::string text);
     void refreshVolumeIcon(double level);
+    PXPPlaybackControllerView* controls() const;
+    // An arrow key moves the timing slider one frame; the picture follows, the audio on release.
+    void stepTimingSlider(int direction);
     // The configure completion, on the main thread, for the player it was made for.
     void playbackMechanismsConfigured(const std::shared_ptr<AVPCompositionPlayer>& player, bool success);
     void configurePlayer(PXPConfigureRoute route, const Dictionary& item);
@@ -136,6 +146,10 @@ private:
     QPointer<PXPPlaybackWindow> activeWindow_;
     QPointer<QMessageBox> alert_;
     std::unique_ptr<PXPTestProbe> probe_;
+    std::unique_ptr<PXPAudioWindowController> audioWindowController_;
+    std::unique_ptr<PXPMetadataWindowController> metadataWindowController_;
+    std::unique_ptr<PXPHelpWindow> helpWindow_;
+    void addAudioTrackRows();
     PXPPlayerBusObject* busObject_ = nullptr;
     PXPParentWatch* parentWatch_ = nullptr;
     bool published_ = false;

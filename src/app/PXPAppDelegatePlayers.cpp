@@ -3,7 +3,12 @@
 #include "app/PXPAppDelegate.h"
 
 #include "app/PXPPlaybackItem.h"
+#include "app/ui/PXPAudioWindowController.h"
 #include "app/PXPPlaybackWindow.h"
+#include "app/ui/PXPPlaybackControllerView.h"
+#include "app/ui/PXPPlaybackSlider.h"
+#include "app/ui/PXPTimingPopUpButton.h"
+#include "app/ui/PXPPlaybackWindowTitleBarView.h"
 #include "base/Log.h"
 #include "base/MainQueue.h"
 #include "color/CCFColorTransformer.h"
@@ -11,17 +16,19 @@
 #include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "media/io/AVMOptionKeys.h"
 #include "playback/AVPVideoFramePlayer.h"
+#include "playback/audio/AVPAudioChannelPlayer.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 #include "playback/view/AVPOpenGLView.h"
 #include "playback/view/VideoFrameMailbox.h"
 
 #include <QAction>
 #include <QGuiApplication>
-#include <QPushButton>
-#include <QSlider>
+#include <QToolButton>
 #include <QScreen>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace pellix {
 
@@ -122,18 +129,44 @@ void PXPAppDelegate::playbackMechanismsConfigured(const std::shared_ptr<AVPCompo
     framePlayer->setTimecodeDelegate(std::static_pointer_cast<AVPVideoTimecodeDelegate>(shared_from_this()));
     framePlayer->setBufferingDelegate(std::static_pointer_cast<AVPVideoBufferingDelegate>(shared_from_this()));
     openGLView_->setVideoDataSource(framePlayer);
-    window_->setTimingSliderRange(framePlayer->playbackDuration());
-    window_->setTimingSliderSeconds(0);
+    controls()->playbackSlider()->setDoubleRange(0.0, framePlayer->playbackDuration());
+    controls()->playbackSlider()->setDoubleValue(0);
     configureAndOpenPlaybackWindow();
 
     if (auto video = decodeOptions_.path(kPXPVideoURLKey))
         window_->setWindowTitle(QString::fromStdString(video->filename().string()));
     framePlayer->tiePlaybackToView(openGLView_);
     activeWindow_ = window_;
+    addAudioTrackRows();
     if (const Dictionary* metadata = decodeOptions_.dictionary(kPXPMetadataKey); metadata && !metadata->empty())
         videoLoadedWithMetadata(*metadata);
     else
         establishInitialPlaybackForLoadedVideoWithMetadata(Dictionary());
+    // A loaded clip plays; when its first frames are not decoded yet, the frame player pauses
+    // for buffering and asks for play again once they are.
+    player->playMediaAtNormalForwardRate();
+    updateInterfaceToMatchPlayback();
+}
+
+void PXPAppDelegate::addAudioTrackRows()
+{
+    // Channel players gather under their track number; any other audio player is a track of
+    // its own under its place in the list.
+    std::map<uint64_t, std::vector<std::shared_ptr<AVPAudioPlayer>>> tracks;
+    const auto players = compositionPlayer_->audioTrackPlayers();
+    for (size_t i = 0; i < players.size(); ++i) {
+        auto audio = std::dynamic_pointer_cast<AVPAudioPlayer>(players[i]);
+        if (!audio)
+            continue;
+        const auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(audio);
+        tracks[channel ? channel->trackNumber() : i].push_back(audio);
+    }
+    for (auto& [track, trackPlayers] : tracks) {
+        std::set<size_t> all;
+        for (size_t i = 0; i < trackPlayers.size(); ++i)
+            all.insert(i);
+        audioWindowController_->addTrackRepresentationForAudioTrackNumber(track + 1, std::move(trackPlayers), all);
+    }
 }
 
 Size PXPAppDelegate::screenSize() const
@@ -194,14 +227,15 @@ void PXPAppDelegate::configureAndOpenPlaybackWindow()
     if (const Value* type = decodeOptions_.find(kAVMTimeDisplayTypeKey))
         establishNativeTimeStampDisplayType(type->unsignedIntegerValue());
     loopPlayback_ = decodeOptions_.boolValue(kAVMLoopPlaybackKey, false);
-    window_->loopButton()->setChecked(loopPlayback_);
+    controls()->setLooping(loopPlayback_);
     const PXPWindowFrame frame = sizing.openingFrame(video, panelHeight, decodeOptions_.string(kAVMPlaybackSizingKey));
     activeWindow_ = window_;
     setActiveWindowFrame(frame);
+    window_->setAspectRatio(QSizeF(frame.size.width, frame.size.height));
     window_->show();
     window_->raise();
     window_->activateWindow();
-    window_->timingSlider()->setFocus();
+    window_->setFocus();
 }
 
 void PXPAppDelegate::changeTheAspectRatio(uint64_t a, uint64_t b)
@@ -209,6 +243,8 @@ void PXPAppDelegate::changeTheAspectRatio(uint64_t a, uint64_t b)
     if (!playbackDimensions_ || a == 0 || b == 0)
         return;
     playbackDimensions_ = PXPWindowSizing::sizeForAspectRatio(*playbackDimensions_, a, b);
+    if (activeWindow_)
+        activeWindow_->setAspectRatio(QSizeF(static_cast<double>(a), static_cast<double>(b)));
     PXPWindowFrame frame = activeWindowFrame();
     frame.size = *playbackDimensions_;
     setActiveWindowFrame(frame);

@@ -3,6 +3,9 @@
 #include "app/PXPAppDelegate.h"
 
 #include "app/PXPPlaybackWindow.h"
+#include "app/ui/PXPPlaybackControllerView.h"
+#include "app/ui/PXPPlaybackSlider.h"
+#include "app/ui/PXPTimingPopUpButton.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 #include "playback/view/AVPOpenGLView.h"
@@ -13,9 +16,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QSlider>
+#include <QToolButton>
+#include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellix {
@@ -51,14 +55,13 @@ QVariantMap PXPAppDelegate::testState() const
         state.insert(QStringLiteral("videoHeight"), view->height());
     }
     state.insert(QStringLiteral("timeText"), QString::fromStdString(frameTimeStampValue()));
-    state.insert(QStringLiteral("timeLabel"), window_->timeDisplay()->text());
+    state.insert(QStringLiteral("timeLabel"), controls()->timeDisplay()->text());
     state.insert(QStringLiteral("timeDisplayIndex"), static_cast<qulonglong>(selectedTimeStampIndex_.load()));
     state.insert(QStringLiteral("loop"), loopPlayback_);
     state.insert(QStringLiteral("directionalKeyPressed"), directionalKeyPressed_);
-    state.insert(QStringLiteral("sliderSeconds"), window_->timingSliderSeconds());
-    const QSlider* volume = window_->volumeSlider();
-    state.insert(QStringLiteral("volume"), volume->value() / static_cast<double>(volume->maximum()));
-    state.insert(QStringLiteral("volumeIcon"), window_->volumeIcon()->property("imageName").toString());
+    state.insert(QStringLiteral("sliderSeconds"), controls()->playbackSlider()->doubleValue());
+    state.insert(QStringLiteral("volume"), controls()->volumeSlider()->doubleValue());
+    state.insert(QStringLiteral("volumeIcon"), controls()->volumeLevelImageView()->property("imageName").toString());
     state.insert(QStringLiteral("route"), lastRoute_ ? static_cast<int>(*lastRoute_) : -1);
     QStringList itemKeys;
     for (const auto& [key, value] : decodeOptions_)
@@ -85,39 +88,49 @@ QVariantMap PXPAppDelegate::testState() const
 bool PXPAppDelegate::performTestControl(const QString& control, double value)
 {
     const auto is = [&control](const char* name) { return control == QLatin1String(name); };
-    QSlider* slider = window_->timingSlider();
+    PXPPlaybackSlider* slider = controls()->playbackSlider();
+    // A pointer event on the timing slider at the place of a time.
+    const auto pointer = [slider](QEvent::Type type, double seconds) {
+        const double span = slider->doubleMaximum() - slider->doubleMinimum();
+        const double fraction = span > 0 ? (seconds - slider->doubleMinimum()) / span : 0.0;
+        const QPointF at(std::clamp(fraction, 0.0, 1.0) * slider->width(), slider->height() / 2.0);
+        QMouseEvent event(type, at, slider->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(slider, &event);
+    };
     if (is("playPause"))
-        window_->playPauseButton()->click();
+        controls()->playPauseButton()->click();
     else if (is("stepForward"))
-        window_->stepForwardButton()->click();
+        controls()->stepForwardButton()->click();
     else if (is("stepBack"))
-        window_->stepBackButton()->click();
+        controls()->stepBackButton()->click();
     else if (is("firstFrame"))
-        window_->firstFrameButton()->click();
+        controls()->firstFrameButton()->click();
     else if (is("lastFrame"))
-        window_->lastFrameButton()->click();
+        controls()->lastFrameButton()->click();
     else if (is("loop"))
-        window_->loopButton()->click();
+        controls()->loopButton()->click();
     else if (is("mute"))
-        window_->muteButton()->click();
+        muteAudio();
     else if (is("volumeUp"))
         increaseAudioLevel();
     else if (is("volumeDown"))
         decreaseAudioLevel();
     else if (is("volume"))
-        window_->volumeSlider()->setValue(static_cast<int>(std::lround(value * window_->volumeSlider()->maximum())));
+        updateAllAudioTracksToVolumeLevel(value);
     else if (is("timeDisplayIndex"))
-        window_->timeDisplayPopUp()->setCurrentIndex(static_cast<int>(value));
-    else if (is("scrub")) {
-        slider->setSliderDown(true);
-        slider->setSliderPosition(static_cast<int>(std::lround(value * PXPPlaybackWindow::kSliderUnitsPerSecond)));
-    } else if (is("scrubRelease"))
-        slider->setSliderDown(false);
+        controls()->timingPopUp()->setCurrentIndex(static_cast<int>(value));
+    else if (is("scrubPress"))
+        pointer(QEvent::MouseButtonPress, value);
+    else if (is("scrubMove"))
+        pointer(QEvent::MouseMove, value);
+    else if (is("scrubRelease"))
+        pointer(QEvent::MouseButtonRelease, value);
     else if (is("keyPress") || is("keyRelease")) {
         static const int keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Space};
         const auto index = static_cast<size_t>(std::clamp(value, 0.0, 4.0));
         QKeyEvent event(is("keyPress") ? QEvent::KeyPress : QEvent::KeyRelease, keys[index], Qt::NoModifier);
-        QCoreApplication::sendEvent(slider, &event);
+        QCoreApplication::sendEvent(window_, &event);
     } else if (is("halfSize"))
         sizePlaybackWindowToHalfSize();
     else if (is("fitScreen"))

@@ -3,6 +3,10 @@
 #include "app/PXPAppDelegate.h"
 
 #include "app/PXPPlaybackWindow.h"
+#include "app/ui/PXPPlaybackControllerView.h"
+#include "app/ui/PXPPlaybackSlider.h"
+#include "app/ui/PXPTimingPopUpButton.h"
+#include "app/ui/PXPMetadataWindowController.h"
 #include "formats/HDFMetadataKeys.h"
 #include "playback/AVPVideoPlayerProtocol.h"
 #include "playback/composition/AVPCompositionPlayer.h"
@@ -40,7 +44,7 @@ void PXPAppDelegate::setFrameTimeStampValue(std::string text)
         std::lock_guard lock(timeMutex_);
         frameTimeStampValue_ = text;
     }
-    QPointer<QLabel> label = window_->timeDisplay();
+    QPointer<QLabel> label = controls()->timeDisplay();
     QMetaObject::invokeMethod(
         label, [label, text = QString::fromStdString(text)] {
             if (label)
@@ -77,7 +81,7 @@ void PXPAppDelegate::establishNativeTimeStampDisplayType(AVMTimeDisplayType type
     nativeDisplayTypeForLoadedVideo_ = type;
     const uint64_t index = PXPTimeDisplay::indexForDisplayType(type);
     selectedTimeStampIndex_ = index;
-    QComboBox* popUp = window_->timeDisplayPopUp();
+    QComboBox* popUp = controls()->timingPopUp();
     const QSignalBlocker quiet(popUp);
     popUp->setCurrentIndex(static_cast<int>(index));
 }
@@ -103,8 +107,9 @@ void PXPAppDelegate::establishInitialPlaybackForLoadedVideoWithMetadata(Dictiona
     {
         std::lock_guard lock(timeMutex_);
         timecodeManager_ = std::move(timing.timecodeManager);
-        mediaMetadata_ = std::move(metadata);
+        mediaMetadata_ = metadata;
     }
+    metadataWindowController_->loadMetadataDictionary(metadata);
     // The frame on screen is shown again with the new clip's time-code manager.
     timecodeDisplayMenuSelectionOccured();
 }

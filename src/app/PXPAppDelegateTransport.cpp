@@ -2,6 +2,9 @@
 #include "app/PXPAppDelegate.h"
 
 #include "app/PXPPlaybackWindow.h"
+#include "app/ui/PXPPlaybackControllerView.h"
+#include "app/ui/PXPPlaybackSlider.h"
+#include "app/ui/PXPTimingPopUpButton.h"
 #include "app/PXPVolumeLevels.h"
 #include "base/HostClock.h"
 #include "base/MainQueue.h"
@@ -11,8 +14,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
-#include <QSlider>
+#include <QToolButton>
+#include "app/ui/PXPImageLibrary.h"
 
 #include <cmath>
 
@@ -63,7 +66,7 @@ void PXPAppDelegate::resetPlaybackToFirstFrame()
         return;
     compositionPlayer_->forcePause();
     compositionPlayer_->updatePlaybackLocationToTimeStamp(0.0, !directionalKeyPressed_, [](bool) {});
-    window_->setTimingSliderSeconds(0.0);
+    controls()->playbackSlider()->setDoubleValue(0.0);
 }
 
 void PXPAppDelegate::resetPlaybackToLastFrame()
@@ -82,20 +85,35 @@ void PXPAppDelegate::resetPlaybackToLastFrame()
     }
     target = std::max(0.0, target);
     compositionPlayer_->updatePlaybackLocationToTimeStamp(target, !directionalKeyPressed_, [](bool) {});
-    window_->setTimingSliderSeconds(target);
+    controls()->playbackSlider()->setDoubleValue(target);
+}
+
+void PXPAppDelegate::stepTimingSlider(int direction)
+{
+    if (!compositionPlayer_)
+        return;
+    double frame = 0.04;
+    if (auto framePlayer = compositionPlayer_->videoFramePlayer()) {
+        const AVMFramesPerSeconds fps = framePlayer->framesPerSeconds();
+        if (fps.frames > 0)
+            frame = static_cast<double>(fps.realSeconds) / static_cast<double>(fps.frames);
+    }
+    PXPPlaybackSlider* slider = controls()->playbackSlider();
+    slider->setDoubleValue(slider->doubleValue() + direction * frame);
+    timingSliderClicked(false);
 }
 
 void PXPAppDelegate::timingSliderClicked(bool mouseUp)
 {
     if (!compositionPlayer_)
         return;
-    compositionPlayer_->updatePlaybackLocationToTimeStamp(window_->timingSliderSeconds(), mouseUp, [](bool) {});
+    compositionPlayer_->updatePlaybackLocationToTimeStamp(controls()->playbackSlider()->doubleValue(), mouseUp, [](bool) {});
 }
 
 void PXPAppDelegate::toggleLoopPlayback()
 {
     loopPlayback_ = !loopPlayback_;
-    window_->loopButton()->setChecked(loopPlayback_);
+    controls()->setLooping(loopPlayback_);
 }
 
 void PXPAppDelegate::muteAudio()
@@ -105,20 +123,19 @@ void PXPAppDelegate::muteAudio()
 
 void PXPAppDelegate::increaseAudioLevel()
 {
-    updateAllAudioTracksToVolumeLevel(PXPVolumeLevels::increasedLevel(static_cast<float>(
-        window_->volumeSlider()->value() / static_cast<double>(window_->volumeSlider()->maximum()))));
+    updateAllAudioTracksToVolumeLevel(
+        PXPVolumeLevels::increasedLevel(static_cast<float>(controls()->volumeSlider()->doubleValue())));
 }
 
 void PXPAppDelegate::decreaseAudioLevel()
 {
-    updateAllAudioTracksToVolumeLevel(PXPVolumeLevels::decreasedLevel(static_cast<float>(
-        window_->volumeSlider()->value() / static_cast<double>(window_->volumeSlider()->maximum()))));
+    updateAllAudioTracksToVolumeLevel(
+        PXPVolumeLevels::decreasedLevel(static_cast<float>(controls()->volumeSlider()->doubleValue())));
 }
 
 void PXPAppDelegate::audioSliderValueChanged()
 {
-    const QSlider* slider = window_->volumeSlider();
-    updateAllAudioTracksToVolumeLevel(static_cast<float>(slider->value() / static_cast<double>(slider->maximum())));
+    updateAllAudioTracksToVolumeLevel(static_cast<float>(controls()->volumeSlider()->doubleValue()));
 }
 
 void PXPAppDelegate::updateAllAudioTracksToVolumeLevel(double level)
@@ -127,20 +144,16 @@ void PXPAppDelegate::updateAllAudioTracksToVolumeLevel(double level)
         return;
     level = PXPVolumeLevels::clampedLevel(level);
     compositionPlayer_->setAudioVolume(level);
-    QSlider* slider = window_->volumeSlider();
-    const QSignalBlocker quiet(slider);
-    slider->setValue(static_cast<int>(std::lround(static_cast<float>(level) * slider->maximum())));
+    controls()->volumeSlider()->setDoubleValue(static_cast<float>(level));
     refreshVolumeIcon(level);
 }
 
 void PXPAppDelegate::refreshVolumeIcon(double level)
 {
     const QString name = QString::fromLatin1(PXPVolumeLevels::imageNameForAudioVolumeLevel(level));
-    QLabel* icon = window_->volumeIcon();
+    QLabel* icon = controls()->volumeLevelImageView();
     icon->setProperty("imageName", name);
-    icon->setToolTip(name);
-    const int bars = level == 0.0 ? 0 : level < 0.33f ? 1 : level < 0.66f ? 2 : 3;
-    icon->setText(bars == 0 ? QStringLiteral("🔇") : QString(bars, QChar(0x2590)));
+    icon->setPixmap(PXPImageLibrary::imageNamed(name, icon->size().isEmpty() ? QSize(18, 18) : icon->size()));
 }
 
 void PXPAppDelegate::bufferingHasCompleted()
@@ -170,7 +183,7 @@ bool PXPAppDelegate::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (isArrowKey(key) && !key->isAutoRepeat() && directionalKeyPressed_) {
             if (compositionPlayer_)
-                compositionPlayer_->updateAudioPlaybackLocationToTimeStamp(window_->timingSliderSeconds());
+                compositionPlayer_->updateAudioPlaybackLocationToTimeStamp(controls()->playbackSlider()->doubleValue());
             directionalKeyReleased_ = true;
             directionalKeyPressed_ = false;
         }
@@ -183,12 +196,12 @@ void PXPAppDelegate::updateInterfaceToMatchPlayback()
     if (!compositionPlayer_)
         return;
     const bool paused = compositionPlayer_->pauseRendering();
-    window_->playPauseButton()->setText(paused ? QStringLiteral("▶") : QStringLiteral("❚❚"));
+    controls()->setPaused(paused);
     auto framePlayer = compositionPlayer_->videoFramePlayer();
-    if (!framePlayer || window_->timingSlider()->isSliderDown() || directionalKeyPressed_)
+    if (!framePlayer || controls()->playbackSlider()->isSliderDown() || directionalKeyPressed_)
         return;
     if (!paused)
-        window_->setTimingSliderSeconds(framePlayer->presentationTimeAtHostTime(hostTimeNs()));
+        controls()->playbackSlider()->setDoubleValue(framePlayer->presentationTimeAtHostTime(hostTimeNs()));
 }
 
 } // namespace pellix

@@ -1,99 +1,31 @@
 #include "app/PXPPlaybackWindow.h"
 
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMenuBar>
-#include <QPushButton>
-#include <QSlider>
-#include <QVBoxLayout>
+#include "app/ui/PXPPlaybackControllerView.h"
+#include "app/ui/PXPPlaybackWindowTitleBarView.h"
 
-#include <cmath>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QVBoxLayout>
 
 namespace pellix {
 
-const QStringList& PXPPlaybackWindow::timeDisplayEntryTitles()
+PXPPlaybackWindow::PXPPlaybackWindow(QWidget* parent) : PXPPlayerWindow(parent)
 {
-    static const QStringList titles{QStringLiteral("Elapsed Time"),      QStringLiteral("Frame Count"),
-                                    QStringLiteral("Timecode"),          QStringLiteral("Timecode (Non-Drop)"),
-                                    QStringLiteral("Timecode (Drop Frame)"), QStringLiteral("Absolute Frame")};
-    return titles;
-}
-
-PXPPlaybackWindow::PXPPlaybackWindow(QWidget* parent) : QWidget(parent, Qt::Window)
-{
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    setStyleSheet(QStringLiteral("background-color: black; color: white;"));
-    auto* layout = new QVBoxLayout(this);
+    setFocusPolicy(Qt::StrongFocus);
+    auto* content = new QWidget(this);
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    menuBar_ = new QMenuBar(this);
+    menuBar_ = new QMenuBar(content);
     layout->setMenuBar(menuBar_);
-    auto* videoHost = new QWidget(this);
+    auto* videoHost = new QWidget(content);
     videoArea_ = new QVBoxLayout(videoHost);
     videoArea_->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(videoHost, 1);
-    panel_ = buildPanel();
-    layout->addWidget(panel_, 0);
-}
-
-QWidget* PXPPlaybackWindow::buildPanel()
-{
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("transportPanel"));
-    auto* rows = new QVBoxLayout(panel);
-    rows->setContentsMargins(8, 4, 8, 4);
-
-    timingSlider_ = new QSlider(Qt::Horizontal, panel);
-    timingSlider_->setObjectName(QStringLiteral("timingSlider"));
-    timingSlider_->setFocusPolicy(Qt::StrongFocus);
-    timingSlider_->setSingleStep(40);
-    rows->addWidget(timingSlider_);
-
-    auto* buttons = new QHBoxLayout();
-    auto button = [panel](const char* name, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), panel);
-        b->setObjectName(QLatin1String(name));
-        b->setFocusPolicy(Qt::NoFocus);
-        return b;
-    };
-    firstFrame_ = button("firstFrame", "|◀");
-    stepBack_ = button("stepBack", "◀|");
-    playPause_ = button("playPause", "▶");
-    stepForward_ = button("stepForward", "|▶");
-    lastFrame_ = button("lastFrame", "▶|");
-    loop_ = button("loop", "⟲");
-    loop_->setCheckable(true);
-    for (QPushButton* b : {firstFrame_, stepBack_, playPause_, stepForward_, lastFrame_, loop_})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
-
-    timeDisplay_ = new QLabel(panel);
-    timeDisplay_->setObjectName(QStringLiteral("timeDisplay"));
-    timeDisplay_->setMinimumWidth(110);
-    buttons->addWidget(timeDisplay_);
-    timePopUp_ = new QComboBox(panel);
-    timePopUp_->setObjectName(QStringLiteral("timeDisplayPopUp"));
-    timePopUp_->setFocusPolicy(Qt::NoFocus);
-    timePopUp_->addItems(timeDisplayEntryTitles());
-    buttons->addWidget(timePopUp_);
-    buttons->addStretch(1);
-
-    mute_ = button("mute", "✕");
-    volumeIcon_ = new QLabel(panel);
-    volumeIcon_->setObjectName(QStringLiteral("volumeIcon"));
-    volumeSlider_ = new QSlider(Qt::Horizontal, panel);
-    volumeSlider_->setObjectName(QStringLiteral("volumeSlider"));
-    volumeSlider_->setFocusPolicy(Qt::NoFocus);
-    volumeSlider_->setRange(0, 1000);
-    volumeSlider_->setValue(1000);
-    volumeSlider_->setMaximumWidth(120);
-    buttons->addWidget(mute_);
-    buttons->addWidget(volumeIcon_);
-    buttons->addWidget(volumeSlider_);
-    rows->addLayout(buttons);
-    return panel;
+    controller_ = new PXPPlaybackControllerView(content);
+    layout->addWidget(controller_, 0);
+    setContentWidget(content);
 }
 
 void PXPPlaybackWindow::setVideoView(QWidget* view)
@@ -112,29 +44,30 @@ void PXPPlaybackWindow::setVideoView(QWidget* view)
 
 double PXPPlaybackWindow::chromeHeight() const
 {
-    return panel_->sizeHint().height() + menuBar_->sizeHint().height();
-}
-
-double PXPPlaybackWindow::timingSliderSeconds() const
-{
-    return timingSlider_->value() / kSliderUnitsPerSecond;
-}
-
-void PXPPlaybackWindow::setTimingSliderRange(double seconds)
-{
-    timingSlider_->setRange(0, static_cast<int>(std::lround(std::max(0.0, seconds) * kSliderUnitsPerSecond)));
-}
-
-void PXPPlaybackWindow::setTimingSliderSeconds(double seconds)
-{
-    if (timingSlider_->isSliderDown())
-        return;
-    timingSlider_->setValue(static_cast<int>(std::lround(seconds * kSliderUnitsPerSecond)));
+    return PXPPlaybackWindowTitleBarView::kHeight + menuBar_->sizeHint().height() + controller_->sizeHint().height();
 }
 
 void PXPPlaybackWindow::closeEvent(QCloseEvent* event)
 {
     emit closing(this);
+    event->accept();
+}
+
+void PXPPlaybackWindow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        emit arrowKeyStep(-1);
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        emit arrowKeyStep(1);
+        break;
+    default:
+        PXPPlayerWindow::keyPressEvent(event);
+        return;
+    }
     event->accept();
 }
 

@@ -1,80 +1,43 @@
-// The playback window built in code: the video area on top and the transport panel below it
-// (first/last frame, frame steps, play/pause, looping, the timing slider, the time display and
-// its pop-up, mute and the volume slider with its level icon).
+// The playback window built in code: under the black title bar, the menus, the video area and
+// the transport panel. Arrow keys that no control takes step the timing slider.
 #pragma once
 
-#include <QWidget>
+#include "app/ui/PXPPlayerWindow.h"
 
-class QComboBox;
-class QLabel;
 class QMenuBar;
-class QPushButton;
-class QSlider;
 class QVBoxLayout;
 
 namespace pellix {
 
-class PXPPlaybackWindow : public QWidget {
+class PXPPlaybackControllerView;
+
+class PXPPlaybackWindow : public PXPPlayerWindow {
     Q_OBJECT
 public:
-    // The pop-up entries, in the order of the display types 2, 1, 4, 12, 20, 32.
-    static const QStringList& timeDisplayEntryTitles();
-
     explicit PXPPlaybackWindow(QWidget* parent = nullptr);
 
-    // Puts the view into the video area (the window does not take ownership of a view that
-    // already has a parent elsewhere; it reparents it).
+    // Puts the view into the video area (reparented into it).
     void setVideoView(QWidget* view);
     QWidget* videoView() const { return videoView_; }
-    QWidget* controllerPanel() const { return panel_; }
+    PXPPlaybackControllerView* controller() const { return controller_; }
     QMenuBar* menuBar() const { return menuBar_; }
-    // The height of everything in the window that is not picture: menus and transport panel.
+    // The height of everything in the window that is not picture: title bar, menus and panel.
     double chromeHeight() const;
-
-    QPushButton* playPauseButton() const { return playPause_; }
-    QPushButton* firstFrameButton() const { return firstFrame_; }
-    QPushButton* lastFrameButton() const { return lastFrame_; }
-    QPushButton* stepBackButton() const { return stepBack_; }
-    QPushButton* stepForwardButton() const { return stepForward_; }
-    QPushButton* loopButton() const { return loop_; }
-    QPushButton* muteButton() const { return mute_; }
-    QSlider* timingSlider() const { return timingSlider_; }
-    QSlider* volumeSlider() const { return volumeSlider_; }
-    QLabel* volumeIcon() const { return volumeIcon_; }
-    QLabel* timeDisplay() const { return timeDisplay_; }
-    QComboBox* timeDisplayPopUp() const { return timePopUp_; }
-
-    // The timing slider in seconds (it counts milliseconds).
-    static constexpr double kSliderUnitsPerSecond = 1000.0;
-    double timingSliderSeconds() const;
-    void setTimingSliderRange(double seconds);
-    void setTimingSliderSeconds(double seconds);
 
 signals:
     void closing(QWidget* window);
+    // -1 for left and down, +1 for right and up.
+    void arrowKeyStep(int direction);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QWidget* buildPanel();
-
     QVBoxLayout* videoArea_ = nullptr;
     QWidget* videoView_ = nullptr;
-    QWidget* panel_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
-    QPushButton* playPause_ = nullptr;
-    QPushButton* firstFrame_ = nullptr;
-    QPushButton* lastFrame_ = nullptr;
-    QPushButton* stepBack_ = nullptr;
-    QPushButton* stepForward_ = nullptr;
-    QPushButton* loop_ = nullptr;
-    QPushButton* mute_ = nullptr;
-    QSlider* timingSlider_ = nullptr;
-    QSlider* volumeSlider_ = nullptr;
-    QLabel* volumeIcon_ = nullptr;
-    QLabel* timeDisplay_ = nullptr;
-    QComboBox* timePopUp_ = nullptr;
+    PXPPlaybackControllerView* controller_ = nullptr;
 };
 
 } // namespace pellix
