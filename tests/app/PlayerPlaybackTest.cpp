@@ -1,11 +1,11 @@
 // Loads through the bus and what the player then shows, plays and does with its controls.
 #include "AppFixtureClips.h"
+#include "ParentOptions.h"
 #include "PlayerSession.h"
 
 #include "playback/audio/MonitorRecorder.h"
 #include "readers/ffmpeg/FixtureClips.h"
 
-#include <QDBusArgument>
 #include <QDir>
 #include <QThread>
 
@@ -21,13 +21,11 @@ using test::PlayerSession;
 const QString kName = QStringLiteral("playback test");
 constexpr int kWaitMs = 15000;
 
+// The parent's form of a size value.
 QVariant sizeValue(double width, double height)
 {
-    QDBusArgument argument;
-    argument.beginStructure();
-    argument << width << height;
-    argument.endStructure();
-    return QVariant::fromValue(argument);
+    QString error;
+    return ParentOptions::typedValue(QStringLiteral("size:%1x%2").arg(width).arg(height), error).value_or(QVariant());
 }
 
 QString text(const QVariantMap& state)
