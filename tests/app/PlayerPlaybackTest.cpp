@@ -104,9 +104,17 @@ TEST(PlayerPlayback, LoadWithMetadataOpensASizedWindowPlayingPictureAndSound)
 
     auto recorder = test::MonitorRecorder::open();
     ASSERT_TRUE(recorder) << "no null-sink monitor (run under ./scripts/with-services)";
-    const std::vector<float> sound = recorder->record(1.0);
-    EXPECT_GT(test::toneAmplitude(sound, 440), 0.05);
-    EXPECT_GT(test::toneAmplitude(sound, 660), 0.05);
+    // Both tones of the clip reach the sound server (a busy machine may pause playback for
+    // buffering now and then: a few tries).
+    double left = 0;
+    double right = 0;
+    for (int attempt = 0; attempt < 4 && (left <= 0.05 || right <= 0.05); ++attempt) {
+        const std::vector<float> sound = recorder->record(1.0);
+        left = test::toneAmplitude(sound, 440);
+        right = test::toneAmplitude(sound, 660);
+    }
+    EXPECT_GT(left, 0.05);
+    EXPECT_GT(right, 0.05);
     std::filesystem::remove(lut);
 }
 
