@@ -121,8 +121,21 @@ struct PlayerRig {
         if (withImages) {
             reader->imageForFrame = [](uint64_t) { return AVMImage::imageWithWidth(2, 2, 32); };
         }
+        wire(AVPVideoFramePlayer::videoPlayerWithTrackPipeline(pipeline, {2, 2}));
+    }
+
+    // A rig over a pipeline and player made elsewhere (a real reader's).
+    PlayerRig(std::shared_ptr<AVMAssetTrackIOPipeline> trackPipeline, std::shared_ptr<AVPVideoFramePlayer> framePlayer,
+              uint64_t frameCount)
+        : rate(trackPipeline->assetTrack()->naturalFrameRate()), frames(frameCount), pipeline(std::move(trackPipeline))
+    {
+        wire(std::move(framePlayer));
+    }
+
+    void wire(std::shared_ptr<AVPVideoFramePlayer> framePlayer)
+    {
         channel = pipeline->trackChannelAtIndex(0);
-        player = AVPVideoFramePlayer::videoPlayerWithTrackPipeline(pipeline, {2, 2});
+        player = std::move(framePlayer);
         player->setVideoFrameRenderDelegate(render);
         player->setTimecodeDelegate(timecode);
         player->setBufferingDelegate(buffering);
@@ -137,7 +150,7 @@ struct PlayerRig {
     // Starts decoding and refreshes until the first frame is on screen and the player is ready.
     void start()
     {
-        reader->readNextDataSegment();
+        pipeline->trackReader()->readNextDataSegment();
         for (int i = 0; i < 1000 && !player->playerCanBeginPlayback(); ++i) {
             ASSERT_TRUE(eventually([&] { return channel->totalEnqueuedMediaFrames() > 0; }));
             refresh();
