@@ -20,11 +20,14 @@ function(pellix_library name)
   add_library(pellix::${name} ALIAS ${name})
 endfunction()
 
-# pellix_tests(NAME DIR <dir> LIBS <targets>...)
-# One GoogleTest program per test folder; every TEST becomes a CTest test.
+# pellix_tests(NAME DIR <dir> [EXCLUDE <subdir>...] LIBS <targets>...)
+# One GoogleTest program per test folder (minus excluded subfolders); every TEST becomes a CTest test.
 function(pellix_tests name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${ARG_DIR}/${ex}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -116,7 +116,8 @@ bool KRVFileSystemUtility::sizeOfFileAtPathEqualsSizeAtPath(const std::string& a
 bool KRVFileSystemUtility::bytesForFileAtPath(const std::string& a, const std::string& b) const
 {
     const std::string compare = pathForTerminalCommand("cmp").value_or("cmp");
-    const ProcessResult result = runProcess({compare, a, b});
+    // "--": a path that starts with "-" is still a path.
+    const ProcessResult result = runProcess({compare, "--", a, b});
     return result.started && result.exitStatus == 0;
 }
 

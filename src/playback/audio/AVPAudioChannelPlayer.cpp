@@ -1,0 +1,163 @@
+#include "playback/audio/AVPAudioChannelPlayer.h"
+
+#include "base/HostClock.h"
+#include "base/Log.h"
+#include "playback/AVPPlaybackFoundation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellix {
+
+std::shared_ptr<AVPAudioChannelPlayer> AVPAudioChannelPlayer::audioPlayerWithPlaybackDataSource(
+    const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource,
+    const AudioStreamBasicDescription& audioOutputStreamDescription,
+    const AVMAudioWordBasicDescription& wordDescriptionOfDataToPlay,
+    const std::shared_ptr<AVMAssetTrackChannel>& channel, std::shared_ptr<PulseConnection> connection)
+{
+    auto player = std::make_shared<AVPAudioChannelPlayer>();
+    player->adoptDescriptions(audioOutputStreamDescription, wordDescriptionOfDataToPlay);
+    player->adoptChannel(channel);
+    if (dataSource) {
+        player->setDataSource(dataSource);
+    } else {
+        player->useSelfAsDataSource(player.get());
+    }
+    player->openOutput(std::move(connection));
+    return player;
+}
+
+AVPAudioChannelPlayer::AVPAudioChannelPlayer()
+{
+    // The clock runs exactly while the player is not paused, however the flag is switched.
+    pauseSubscription_ = observePauseRendering([this](const bool& paused) {
+        if (paused) {
+            clock_.stop(hostTimeNs());
+        } else {
+            clock_.startIfStopped(hostTimeNs());
+        }
+    });
+}
+
+AVPAudioChannelPlayer::~AVPAudioChannelPlayer()
+{
+    closeOutput();
+}
+
+void AVPAudioChannelPlayer::adoptChannel(const std::shared_ptr<AVMAssetTrackChannel>& channel)
+{
+    audioChannel_ = channel;
+    AVPAudioWordConverter converter(wordDescriptionOfDataToPlay());
+    if (!converter.isValid()) {
+        logf("audio player: cannot play samples of {} bytes (type {}); the channel stays silent",
+             wordDescriptionOfDataToPlay().bytesPerWord, wordDescriptionOfDataToPlay().dataType);
+    }
+    if (channel) {
+        cursor_ = std::make_unique<AVPAudioFrameCursor>(
+            channel, converter, audioStreamSpecification().mSampleRate,
+            [this](const std::shared_ptr<AVMAudioMediaFrame>& frame) { releaseFrame(frame); });
+    }
+}
+
+void AVPAudioChannelPlayer::setAudioPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline)
+{
+    audioPipeline_.set(pipeline);
+    channelIndex_.store(pipeline && audioChannel_ ? pipeline->indexOfTrackChannel(audioChannel_) : kAVMNotFound);
+}
+
+std::shared_ptr<AVMAudioMediaFrame> AVPAudioChannelPlayer::currentFrame() const
+{
+    return cursor_ ? cursor_->currentFrame() : nullptr;
+}
+
+void AVPAudioChannelPlayer::releaseFrame(const std::shared_ptr<AVMAudioMediaFrame>& frame)
+{
+    const uint64_t index = channelIndex_.load();
+    auto pipeline = audioPipeline_.get();
+    if (pipeline && index != kAVMNotFound) {
+        pipeline->asynchronuslyDequeueFrame(frame, index, true);
+    } else if (audioChannel_) {
+        audioChannel_->asynchronuslyRemoveFrameFromTheFrameBuffer(frame, {});
+    }
+}
+
+void AVPAudioChannelPlayer::playMediaAtHostTime(int64_t hostTimeNs)
+{
+    clock_.start(hostTimeNs);
+    setPauseRendering(false);
+}
+
+void AVPAudioChannelPlayer::updatePlaybackLocationToTimeStamp(double timeStamp, CompletionHandler completionHandler)
+{
+    clock_.moveTo(timeStamp, hostTimeNs());
+    AVPPlayer::updatePlaybackLocationToTimeStamp(timeStamp, {});
+    moveReadHeadUnlessBuffered(timeStamp);
+    if (completionHandler) {
+        completionHandler(true);
+    }
+}
+
+void AVPAudioChannelPlayer::updateCurrentPlaybackPointToTimeStamp(double seconds)
+{
+    clock_.moveTo(seconds, hostTimeNs());
+}
+
+void AVPAudioChannelPlayer::moveReadHeadUnlessBuffered(double seconds)
+{
+    if (!audioChannel_) {
+        return;
+    }
+    std::weak_ptr<AVMAssetTrackIOPipeline> weakPipeline = audioPipeline();
+    const uint64_t index = channelIndex_.load();
+    audioChannel_->locateQueuedMediaFrameEncompassingTimeStamp(
+        seconds, [weakPipeline, index, seconds](std::shared_ptr<AVMMediaFrame> frame, uint64_t) {
+            auto pipeline = weakPipeline.lock();
+            auto reader = pipeline ? pipeline->trackReader() : nullptr;
+            if (frame || !reader || index == kAVMNotFound) {
+                return; // buffered (the next render finds it), or nothing to move
+            }
+            reader->repositionReadHeadToTimeLocation(seconds, [weakPipeline, index](bool) {
+                if (auto p = weakPipeline.lock()) {
+                    p->asynchronuslyDequeueAllFramesFromChannelAtIndex(index, true, {});
+                }
+            });
+        });
+}
+
+void AVPAudioChannelPlayer::populateAudioDataBuffers(AVMAudioBufferList& buffers, const AVMAudioTimeStamp& timeStamp,
+                                                     uint32_t frameCount)
+{
+    const double now = double(timeStamp.hostTimeNs) / 1e9;
+    setRenderCycleDuration(now - lastRenderTime_.exchange(now));
+    AVPPlaybackFoundation::silenceAllAudioBuffersInList(&buffers, frameCount);
+    if (!buffers.buffers || buffers.numberBuffers == 0 || !buffers.buffers[0].data || pauseRendering() || !cursor_) {
+        return;
+    }
+    if (audioPopulationInProgress_.exchange(true)) {
+        return;
+    }
+    const uint32_t count = std::min<uint32_t>(frameCount, buffers.buffers[0].dataByteSize / sizeof(float));
+    render(static_cast<float*>(buffers.buffers[0].data), count, timeStamp.hostTimeNs);
+    audioPopulationInProgress_.store(false);
+}
+
+void AVPAudioChannelPlayer::render(float* out, uint32_t count, int64_t hostTimeNs)
+{
+    const AVPAudioPlaybackClock::Reading clock = clock_.read();
+    if (!clock.running) {
+        return;
+    }
+    if (clock.generation != seenGeneration_) {
+        seenGeneration_ = clock.generation;
+        cursor_->invalidate();
+    }
+    // Samples heard before the clock's anchor stay silent.
+    uint32_t lead = 0;
+    if (hostTimeNs < clock.anchorHostNs) {
+        const double rate = audioStreamSpecification().mSampleRate > 0 ? audioStreamSpecification().mSampleRate : 48000.0;
+        lead = uint32_t(std::min<double>(count, std::round(double(clock.anchorHostNs - hostTimeNs) * rate / 1e9)));
+    }
+    cursor_->read(clock.secondsAt(hostTimeNs), out + lead, count - lead, float(audioVolume()), silencePlayback());
+}
+
+} // namespace pellix

@@ -1,0 +1,88 @@
+// Plays one channel of an audio track on its own output stream, on the playback clock: every
+// render asks the clock which media time the render's first sample is heard at (the output's
+// time stamp, in host time) and reads the channel's frames from there, releasing each frame it
+// has played so the track's reader refills the channel. Muted channels consume alike; a channel
+// that runs dry is silent and plays again, in step, as soon as frames arrive.
+#pragma once
+
+#include "base/Subscription.h"
+#include "media/io/AVMAssetTrackIOPipeline.h"
+#include "media/model/AVMAssetTrackChannel.h"
+#include "media/model/AVMAtomicProperty.h"
+#include "media/model/AVMAudioMediaFrame.h"
+#include "media/model/AVMAudioPlaybackDataSource.h"
+#include "playback/audio/AVPAudioFrameCursor.h"
+#include "playback/audio/AVPAudioPacketPlayer.h"
+#include "playback/audio/AVPAudioPlaybackClock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace pellix {
+
+class AVPAudioChannelPlayer : public AVPAudioPacketPlayer, public AVMAudioPlaybackDataSource {
+public:
+    static constexpr uint64_t kNoTrack = uint64_t(INT64_MAX);
+
+    // A paused player of the channel with its output opened on the connection (isConfigured
+    // tells whether that worked), not started. With no data source given it plays the channel.
+    static std::shared_ptr<AVPAudioChannelPlayer> audioPlayerWithPlaybackDataSource(
+        const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource,
+        const AudioStreamBasicDescription& audioOutputStreamDescription,
+        const AVMAudioWordBasicDescription& wordDescriptionOfDataToPlay,
+        const std::shared_ptr<AVMAssetTrackChannel>& channel,
+        std::shared_ptr<PulseConnection> connection = PulseConnection::shared());
+
+    AVPAudioChannelPlayer();
+    ~AVPAudioChannelPlayer() override;
+
+    // Transport: play and pause go through pauseRendering (base class); the clock follows it.
+    // Starts playback so that the current location is heard at the host time (several players
+    // given the same time start together).
+    void playMediaAtHostTime(int64_t hostTimeNs);
+    // The seek: calls the handler with true before returning. Within the buffered frames the
+    // next render plays from the time; otherwise the reader's read head is moved there and the
+    // channel emptied, and playback resumes with the reader's first new frames.
+    void updatePlaybackLocationToTimeStamp(double timeStamp, CompletionHandler completionHandler = {}) override;
+
+    // Data source.
+    bool suppressPlayback() override { return pauseRendering(); }
+    void populateAudioDataBuffers(AVMAudioBufferList& buffers, const AVMAudioTimeStamp& timeStamp,
+                                  uint32_t frameCount) override;
+    // Moves playback to the time within the buffered frames only (no read-head move).
+    void updateCurrentPlaybackPointToTimeStamp(double seconds) override;
+
+    uint64_t trackNumber() const { return trackNumber_.load(); }
+    void setTrackNumber(uint64_t track) { trackNumber_.store(track); }
+    std::shared_ptr<AVMAssetTrackChannel> audioChannel() const { return audioChannel_; }
+    // The channel's track pipeline: played frames are released through it (read-next on).
+    std::shared_ptr<AVMAssetTrackIOPipeline> audioPipeline() const { return audioPipeline_.get(); }
+    void setAudioPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline);
+
+    // The frame being played; null when none.
+    std::shared_ptr<AVMAudioMediaFrame> currentFrame() const;
+    // Host seconds of the latest render; 0.0 before any.
+    double lastRenderTime() const { return lastRenderTime_.load(); }
+    bool audioPopulationInProgress() const { return audioPopulationInProgress_.load(); }
+
+private:
+    void adoptChannel(const std::shared_ptr<AVMAssetTrackChannel>& channel);
+    void render(float* out, uint32_t count, int64_t hostTimeNs);
+    void releaseFrame(const std::shared_ptr<AVMAudioMediaFrame>& frame);
+    void moveReadHeadUnlessBuffered(double seconds);
+
+    std::shared_ptr<AVMAssetTrackChannel> audioChannel_;
+    AVMAtomicProperty<std::shared_ptr<AVMAssetTrackIOPipeline>> audioPipeline_;
+    std::atomic<uint64_t> channelIndex_{kAVMNotFound};
+    std::atomic<uint64_t> trackNumber_{kNoTrack};
+    std::atomic<double> lastRenderTime_{0.0};
+    std::atomic<bool> audioPopulationInProgress_{false};
+
+    AVPAudioPlaybackClock clock_;
+    std::unique_ptr<AVPAudioFrameCursor> cursor_;
+    uint64_t seenGeneration_ = 0; // render thread only
+    Subscription pauseSubscription_;
+};
+
+} // namespace pellix

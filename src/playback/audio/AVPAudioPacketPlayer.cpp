@@ -1,0 +1,115 @@
+#include "playback/audio/AVPAudioPacketPlayer.h"
+
+#include "base/Log.h"
+#include "media/audio/AVMAudioConversions.h"
+#include "playback/AVPPlaybackFoundation.h"
+#include "playback/audio/PulseOutputStream.h"
+
+#include <algorithm>
+
+namespace pellix {
+
+AVPAudioPacketPlayer::AVPAudioPacketPlayer()
+    : audioStreamSpecification_(AVMAudioConversions::canonicalOSXAudioStreamDescription()),
+      audioOutputSpecification_(AVMAudioConversions::canonicalOSXAudioStreamDescription())
+{
+}
+
+AVPAudioPacketPlayer::~AVPAudioPacketPlayer()
+{
+    closeOutput();
+}
+
+AVMAudioStreamAdvancedDescription AVPAudioPacketPlayer::defaultPlayerAdvancedStreamDescription()
+{
+    return AVMAudioConversions::canonicalCoreAudioAdvancedAudioStreamDescription();
+}
+
+void AVPAudioPacketPlayer::adoptDescriptions(const AudioStreamBasicDescription& stream,
+                                             const AVMAudioWordBasicDescription& word)
+{
+    audioStreamSpecification_ = stream;
+    wordDescriptionOfDataToPlay_ = word;
+    streamToOutputBytesPerFrameRatio_ = audioOutputSpecification_.mBytesPerFrame == 0
+                                            ? 1.0
+                                            : double(stream.mBytesPerFrame) / audioOutputSpecification_.mBytesPerFrame;
+}
+
+void AVPAudioPacketPlayer::openOutput(std::shared_ptr<PulseConnection> connection)
+{
+    connection_ = std::move(connection);
+    output_ = PulseOutputStream::open(connection_, "audio channel",
+                                      [this](float* samples, uint32_t frames, int64_t hostTimeNs) {
+                                          AVMAudioBuffer buffer{1, frames * uint32_t(sizeof(float)), samples};
+                                          AVMAudioBufferList list{1, &buffer};
+                                          const AVMAudioTimeStamp stamp{hostTimeNs, double(samplesRendered_)};
+                                          samplesRendered_ += frames;
+                                          renderAudioCallback(list, stamp, frames);
+                                      });
+    configured_.store(output_ != nullptr);
+    if (output_ && outputVolumeLevel_.load() != 1.0) {
+        output_->setVolume(outputVolumeLevel_.load());
+    }
+}
+
+void AVPAudioPacketPlayer::closeOutput()
+{
+    output_.reset();
+}
+
+void AVPAudioPacketPlayer::invokeRenderCallback()
+{
+    if (output_ && !output_->start()) {
+        logLine("audio rendering failed to begin");
+    }
+}
+
+void AVPAudioPacketPlayer::haltRenderCallback()
+{
+    if (output_) {
+        output_->stop();
+    }
+}
+
+void AVPAudioPacketPlayer::modifyVolumeLevel(double level)
+{
+    const double clamped = std::clamp(level, 0.0, 1.0);
+    outputVolumeLevel_.store(clamped);
+    if (output_) {
+        output_->setVolume(clamped);
+    }
+}
+
+std::shared_ptr<AVMAudioPlaybackDataSource> AVPAudioPacketPlayer::dataSource() const
+{
+    if (ownSource_) {
+        return std::dynamic_pointer_cast<AVMAudioPlaybackDataSource>(
+            std::const_pointer_cast<AVPPlayer>(shared_from_this()));
+    }
+    return dataSource_.get().lock();
+}
+
+void AVPAudioPacketPlayer::setDataSource(const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource)
+{
+    dataSource_.set(dataSource);
+}
+
+void AVPAudioPacketPlayer::renderAudioCallback(AVMAudioBufferList& buffers, const AVMAudioTimeStamp& timeStamp,
+                                               uint32_t frames)
+{
+    cachedBusNumber_.store(0);
+    // The player itself is used by pointer: it outlives every render of its output.
+    std::shared_ptr<AVMAudioPlaybackDataSource> held;
+    AVMAudioPlaybackDataSource* source = ownSource_;
+    if (!source) {
+        held = dataSource_.get().lock();
+        source = held.get();
+    }
+    if (source && !source->suppressPlayback()) {
+        source->populateAudioDataBuffers(buffers, timeStamp, frames);
+        return;
+    }
+    AVPPlaybackFoundation::silenceAllAudioBuffersInList(&buffers, frames);
+}
+
+} // namespace pellix

@@ -1,0 +1,97 @@
+// Plays what a data source renders through one output stream of the sound server: opens the
+// stream, forwards every render request to the data source (silence while the source suppresses
+// playback or is gone), and starts, stops and sets the level of the stream.
+#pragma once
+
+#include "media/audio/AVMAudioDescriptions.h"
+#include "media/model/AVMAtomicProperty.h"
+#include "media/model/AVMAudioPlaybackDataSource.h"
+#include "playback/audio/AVPAudioPlaybackDelegate.h"
+#include "playback/audio/AVPAudioPlayer.h"
+#include "playback/audio/PulseConnection.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace pellix {
+
+class PulseOutputStream;
+
+class AVPAudioPacketPlayer : public AVPAudioPlayer, public AVPAudioPlaybackDelegate {
+public:
+    static constexpr uint64_t kNoRenderYet = uint64_t(INT64_MAX);
+
+    // A player of class Self (made with make_shared) whose output stream is opened on the
+    // connection, configured when that worked, not started. The data source is held weakly.
+    template <class Self = AVPAudioPacketPlayer>
+    static std::shared_ptr<Self> audioPlayerWithPlaybackDataSource(
+        const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource,
+        const AudioStreamBasicDescription& audioOutputStreamDescription,
+        const AVMAudioWordBasicDescription& wordDescriptionOfDataToPlay,
+        std::shared_ptr<PulseConnection> connection = PulseConnection::shared())
+    {
+        auto player = std::make_shared<Self>();
+        player->adoptDescriptions(audioOutputStreamDescription, wordDescriptionOfDataToPlay);
+        player->setDataSource(dataSource);
+        player->openOutput(std::move(connection));
+        return player;
+    }
+
+    AVPAudioPacketPlayer();
+    // Closes the output first: no render runs once the player is going.
+    ~AVPAudioPacketPlayer() override;
+
+    // Output control. invokeRenderCallback logs "audio rendering failed to begin" when the
+    // server refuses to start the stream; without an output both do nothing.
+    void invokeRenderCallback() override;
+    void haltRenderCallback() override;
+    // The stream's own level, clamped to [0, 1]; kept and applied whenever the stream exists.
+    void modifyVolumeLevel(double level) override;
+    double outputVolumeLevel() const { return outputVolumeLevel_.load(); }
+
+    // One render: with a data source that does not suppress playback, the source fills the
+    // buffers; otherwise they are silenced. Called by the output on its event-loop thread.
+    void renderAudioCallback(AVMAudioBufferList& buffers, const AVMAudioTimeStamp& timeStamp, uint32_t frames);
+
+    // The source asked to fill each render: the one given, or the player itself.
+    std::shared_ptr<AVMAudioPlaybackDataSource> dataSource() const;
+    void setDataSource(const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource);
+
+    bool isConfigured() const { return configured_.load(); }
+    AudioStreamBasicDescription audioStreamSpecification() const { return audioStreamSpecification_; }
+    AudioStreamBasicDescription audioOutputSpecification() const { return audioOutputSpecification_; }
+    AVMAudioWordBasicDescription wordDescriptionOfDataToPlay() const { return wordDescriptionOfDataToPlay_; }
+    double streamToOutputBytesPerFrameRatio() const { return streamToOutputBytesPerFrameRatio_; }
+    uint64_t bytesPerInputSample() const { return 0; }
+    // 0 once the output has rendered; kNoRenderYet before.
+    uint64_t cachedBusNumber() const { return cachedBusNumber_.load(); }
+
+    static AVMAudioStreamAdvancedDescription defaultPlayerAdvancedStreamDescription();
+
+protected:
+    void adoptDescriptions(const AudioStreamBasicDescription& stream, const AVMAudioWordBasicDescription& word);
+    // The player renders its own samples (it is the data source).
+    void useSelfAsDataSource(AVMAudioPlaybackDataSource* self) { ownSource_ = self; }
+    void openOutput(std::shared_ptr<PulseConnection> connection);
+    // Ends all rendering; a subclass calls it first in its destructor, before its own state goes.
+    void closeOutput();
+
+private:
+    AudioStreamBasicDescription audioStreamSpecification_;
+    AudioStreamBasicDescription audioOutputSpecification_;
+    AVMAudioWordBasicDescription wordDescriptionOfDataToPlay_;
+    double streamToOutputBytesPerFrameRatio_ = 1.0;
+    std::atomic<bool> configured_{false};
+    std::atomic<uint64_t> cachedBusNumber_{kNoRenderYet};
+    std::atomic<double> outputVolumeLevel_{1.0};
+    AVMAtomicProperty<std::weak_ptr<AVMAudioPlaybackDataSource>> dataSource_;
+    AVMAudioPlaybackDataSource* ownSource_ = nullptr;
+    uint64_t samplesRendered_ = 0; // render thread only
+    // Kept also when it is unusable, so that the players made together share one attempt.
+    std::shared_ptr<PulseConnection> connection_;
+    // Last, so that it goes first.
+    std::unique_ptr<PulseOutputStream> output_;
+};
+
+} // namespace pellix

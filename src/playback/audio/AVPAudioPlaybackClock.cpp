@@ -1,0 +1,57 @@
+#include "playback/audio/AVPAudioPlaybackClock.h"
+
+namespace pellix {
+
+double AVPAudioPlaybackClock::Reading::secondsAt(int64_t hostNs) const
+{
+    if (!running || hostNs <= anchorHostNs) {
+        return anchorSeconds;
+    }
+    return anchorSeconds + double(hostNs - anchorHostNs) / 1e9;
+}
+
+void AVPAudioPlaybackClock::start(int64_t hostNs)
+{
+    std::lock_guard lock(mutex_);
+    startLocked(hostNs);
+}
+
+void AVPAudioPlaybackClock::startIfStopped(int64_t hostNs)
+{
+    std::lock_guard lock(mutex_);
+    if (!state_.running) {
+        startLocked(hostNs);
+    }
+}
+
+void AVPAudioPlaybackClock::startLocked(int64_t hostNs)
+{
+    state_.anchorSeconds = state_.secondsAt(hostNs);
+    state_.anchorHostNs = hostNs;
+    state_.running = true;
+    ++state_.generation;
+}
+
+void AVPAudioPlaybackClock::stop(int64_t hostNs)
+{
+    std::lock_guard lock(mutex_);
+    state_.anchorSeconds = state_.secondsAt(hostNs);
+    state_.anchorHostNs = hostNs;
+    state_.running = false;
+}
+
+void AVPAudioPlaybackClock::moveTo(double seconds, int64_t hostNs)
+{
+    std::lock_guard lock(mutex_);
+    state_.anchorSeconds = seconds;
+    state_.anchorHostNs = hostNs;
+    ++state_.generation;
+}
+
+AVPAudioPlaybackClock::Reading AVPAudioPlaybackClock::read() const
+{
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+} // namespace pellix

@@ -1,0 +1,41 @@
+// The time line an audio channel player plays on: media seconds tied to host time
+// (base/HostClock). While running, media time advances with host time from an anchor; while
+// stopped it stands still. Every move of the anchor by a start or a seek gets a new generation,
+// so the render thread knows to place itself anew.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+namespace pellix {
+
+class AVPAudioPlaybackClock {
+public:
+    struct Reading {
+        bool running = false;
+        int64_t anchorHostNs = 0;
+        double anchorSeconds = 0.0;
+        uint64_t generation = 0;
+
+        // Media seconds at the host time; before the anchor, the anchor's own seconds.
+        double secondsAt(int64_t hostNs) const;
+    };
+
+    // Runs from hostNs on, from the seconds it stands at; a running clock is left alone by
+    // startIfStopped.
+    void start(int64_t hostNs);
+    void startIfStopped(int64_t hostNs);
+    // Stands still at the seconds reached at hostNs.
+    void stop(int64_t hostNs);
+    // Stands at the seconds from hostNs on, running or not as it was.
+    void moveTo(double seconds, int64_t hostNs);
+    Reading read() const;
+
+private:
+    void startLocked(int64_t hostNs);
+
+    mutable std::mutex mutex_;
+    Reading state_;
+};
+
+} // namespace pellix

@@ -1,0 +1,205 @@
+#include "playback/audio/PulseOutputStream.h"
+
+#include "base/HostClock.h"
+#include "base/Log.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/stream.h>
+#include <pulse/volume.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace pellix {
+
+namespace {
+
+constexpr size_t kBytesPerFrame = sizeof(float);
+
+// Runs an operation to its end with the loop locked; true when the server reported success.
+template <class Start>
+bool completeOperation(PulseConnection& connection, Start start)
+{
+    struct Outcome {
+        PulseThreadedMainloop* loop;
+        bool success = false;
+    } outcome{connection.mainloop()};
+    auto done = [](auto*, int success, void* userdata) {
+        auto* o = static_cast<Outcome*>(userdata);
+        o->success = success != 0;
+        o->loop->signal();
+    };
+    pa_operation* operation = start(done, &outcome);
+    if (!operation) {
+        return false;
+    }
+    // A lost connection cancels the operation and signals the loop through the state callbacks.
+    const bool finished = connection.waitUntil([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }) &&
+                          pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    if (!finished) {
+        pa_operation_cancel(operation);
+    }
+    pa_operation_unref(operation);
+    return finished && outcome.success;
+}
+
+} // namespace
+
+std::unique_ptr<PulseOutputStream> PulseOutputStream::open(std::shared_ptr<PulseConnection> connection,
+                                                           const std::string& name, Render render)
+{
+    if (!connection || !connection->isReady() || !render) {
+        return nullptr;
+    }
+    std::unique_ptr<PulseOutputStream> stream(new PulseOutputStream(std::move(connection), std::move(render)));
+    if (!stream->connect(name)) {
+        return nullptr;
+    }
+    return stream;
+}
+
+PulseOutputStream::PulseOutputStream(std::shared_ptr<PulseConnection> connection, Render render)
+    : connection_(std::move(connection)), loop_(*connection_->mainloop()), render_(std::move(render))
+{
+}
+
+bool PulseOutputStream::connect(const std::string& name)
+{
+    std::lock_guard lock(loop_);
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
+    stream_ = pa_stream_new(connection_->context(), name.c_str(), &spec, nullptr);
+    if (!stream_) {
+        logf("audio output: the sound server refused a stream ({})", pa_strerror(pa_context_errno(connection_->context())));
+        return false;
+    }
+    pa_stream_set_state_callback(stream_, &PulseOutputStream::onStateChange, this);
+    pa_stream_set_write_callback(stream_, &PulseOutputStream::onWrite, this);
+
+    pa_buffer_attr attributes;
+    attributes.maxlength = uint32_t(-1);
+    attributes.tlength = uint32_t(kSampleRate * kBytesPerFrame * kTargetLatencyNs / 1'000'000'000);
+    attributes.prebuf = uint32_t(-1);
+    attributes.minreq = uint32_t(-1);
+    attributes.fragsize = uint32_t(-1);
+    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                         PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+        logf("audio output: could not connect a stream ({})", pa_strerror(pa_context_errno(connection_->context())));
+        return false;
+    }
+    connection_->waitUntil([this] {
+        const pa_stream_state_t state = pa_stream_get_state(stream_);
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    });
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        logf("audio output: a stream failed to connect ({})", pa_strerror(pa_context_errno(connection_->context())));
+        return false;
+    }
+    return true;
+}
+
+PulseOutputStream::~PulseOutputStream()
+{
+    if (!stream_) {
+        return;
+    }
+    // Callbacks run with the loop locked: once the lock is held none is running, and none is
+    // called again once they are cleared.
+    std::lock_guard lock(loop_);
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
+        pa_stream_disconnect(stream_);
+    }
+    pa_stream_unref(stream_);
+}
+
+bool PulseOutputStream::start()
+{
+    return cork(false);
+}
+
+bool PulseOutputStream::stop()
+{
+    return cork(true);
+}
+
+bool PulseOutputStream::cork(bool corked)
+{
+    std::lock_guard lock(loop_);
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        return false;
+    }
+    return completeOperation(*connection_, [&](pa_stream_success_cb_t done, void* outcome) {
+        return pa_stream_cork(stream_, corked ? 1 : 0, done, outcome);
+    });
+}
+
+bool PulseOutputStream::setVolume(double linear)
+{
+    std::lock_guard lock(loop_);
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        return false;
+    }
+    pa_cvolume volume;
+    pa_cvolume_set(&volume, 1, pa_sw_volume_from_linear(std::clamp(linear, 0.0, 1.0)));
+    const uint32_t index = pa_stream_get_index(stream_);
+    return completeOperation(*connection_, [&](pa_context_success_cb_t done, void* outcome) {
+        return pa_context_set_sink_input_volume(connection_->context(), index, &volume, done, outcome);
+    });
+}
+
+uint32_t PulseOutputStream::serverIndex() const
+{
+    std::lock_guard lock(loop_);
+    return pa_stream_get_index(stream_);
+}
+
+int64_t PulseOutputStream::latencyNs() const
+{
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream_, &latency, &negative) < 0) {
+        return kTargetLatencyNs; // no timing information yet: what was asked for
+    }
+    return negative ? -int64_t(latency) * 1000 : int64_t(latency) * 1000;
+}
+
+void PulseOutputStream::fill(size_t bytes)
+{
+    while (bytes >= kBytesPerFrame) {
+        void* data = nullptr;
+        size_t size = bytes;
+        if (pa_stream_begin_write(stream_, &data, &size) < 0 || !data) {
+            return;
+        }
+        size = std::min(size, bytes) / kBytesPerFrame * kBytesPerFrame;
+        if (size == 0) {
+            pa_stream_cancel_write(stream_);
+            return;
+        }
+        // The server's buffer may hold anything: a render that writes nothing leaves silence.
+        std::memset(data, 0, size);
+        // What is written now is heard after the stream's whole latency.
+        render_(static_cast<float*>(data), uint32_t(size / kBytesPerFrame), hostTimeNs() + latencyNs());
+        if (pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            return;
+        }
+        bytes -= size;
+    }
+}
+
+void PulseOutputStream::onWrite(pa_stream*, size_t bytes, void* self)
+{
+    static_cast<PulseOutputStream*>(self)->fill(bytes);
+}
+
+void PulseOutputStream::onStateChange(pa_stream*, void* self)
+{
+    static_cast<PulseOutputStream*>(self)->loop_.signal();
+}
+
+} // namespace pellix

@@ -1,0 +1,97 @@
+#include "playback/audio/MonitorRecorder.h"
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+namespace pellix::test {
+
+namespace {
+
+constexpr uint32_t kRate = 48000;
+
+} // namespace
+
+namespace {
+
+pa_simple* openMonitor(const char* monitor)
+{
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
+    const pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1), 480 * sizeof(float)};
+    return pa_simple_new(nullptr, "pellix test", PA_STREAM_RECORD, monitor, "monitor", &spec, nullptr, &attributes,
+                         nullptr);
+}
+
+} // namespace
+
+std::unique_ptr<MonitorRecorder> MonitorRecorder::open()
+{
+    const char* monitor = std::getenv("PELLIX_NULL_SINK_MONITOR");
+    if (!monitor || !*monitor) {
+        return nullptr;
+    }
+    pa_simple* stream = openMonitor(monitor);
+    if (!stream) {
+        return nullptr;
+    }
+    return std::unique_ptr<MonitorRecorder>(new MonitorRecorder(stream, monitor));
+}
+
+MonitorRecorder::~MonitorRecorder()
+{
+    if (stream_) {
+        pa_simple_free(stream_);
+    }
+}
+
+void MonitorRecorder::restart()
+{
+    // A flush leaves what already reached this side of the connection: a new stream does not.
+    pa_simple_free(stream_);
+    stream_ = openMonitor(monitor_.c_str());
+}
+
+std::vector<float> MonitorRecorder::record(double seconds)
+{
+    std::vector<float> samples(size_t(seconds * kRate));
+    if (!stream_ || pa_simple_read(stream_, samples.data(), samples.size() * sizeof(float), nullptr) < 0) {
+        return {};
+    }
+    return samples;
+}
+
+double toneAmplitude(const std::vector<float>& samples, double hz)
+{
+    if (samples.empty()) {
+        return 0.0;
+    }
+    const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * hz / kRate);
+    double previous = 0.0;
+    double beforePrevious = 0.0;
+    for (float sample : samples) {
+        const double current = sample + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = current;
+    }
+    const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    return 2.0 * std::sqrt(std::max(power, 0.0)) / double(samples.size());
+}
+
+double strongestFrequencyNear(const std::vector<float>& samples, double hz, double span)
+{
+    double best = hz;
+    double bestAmplitude = -1.0;
+    for (double f = hz - span; f <= hz + span; f += 1.0) {
+        const double amplitude = toneAmplitude(samples, f);
+        if (amplitude > bestAmplitude) {
+            bestAmplitude = amplitude;
+            best = f;
+        }
+    }
+    return best;
+}
+
+} // namespace pellix::test
