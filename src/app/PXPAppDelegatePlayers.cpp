@@ -142,6 +142,10 @@ void PXPAppDelegate::playbackMechanismsConfigured(const std::shared_ptr<AVPCompo
         videoLoadedWithMetadata(*metadata);
     else
         establishInitialPlaybackForLoadedVideoWithMetadata(Dictionary());
+    // A loaded clip plays; when its first frames are not decoded yet, the frame player pauses
+    // for buffering and asks for play again once they are.
+    player->playMediaAtNormalForwardRate();
+    updateInterfaceToMatchPlayback();
 }
 
 void PXPAppDelegate::addAudioTrackRows()

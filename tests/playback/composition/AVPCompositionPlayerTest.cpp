@@ -133,6 +133,14 @@ TEST(AVPCompositionPlayerTest, TransportFansOutAndPauseStatesMoveTogether)
 
     player.playMediaAtNormalForwardRate();
     EXPECT_TRUE(allPaused(player, false));
+    // The clip's and the external file's channels all play: each moves on through its frames.
+    for (const auto& audio : player.audioTrackPlayers()) {
+        const auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(audio);
+        ASSERT_TRUE(channel);
+        EXPECT_TRUE(eventually([&] { return channel->currentFrame() != nullptr; }));
+        const auto first = channel->currentFrame();
+        EXPECT_TRUE(eventually([&] { return channel->currentFrame() != first; }));
+    }
     player.forcePause();
     EXPECT_TRUE(allPaused(player, true));
 
