@@ -6,6 +6,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDir>
 #include <QElapsedTimer>
@@ -135,6 +136,63 @@ TEST(PlayerLife, AFileThatCannotPlayShowsTheAlertAndThePlayerKeepsServing)
     const QDBusMessage reply = session.call(kName, QStringLiteral("LoadVideoFileAtURL"),
                                             {QString::fromStdString(noise.string()), QStringList{}, QVariantMap{}});
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    // The next request plays.
+    PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::H264AacMp4);
+    session.call(kName, QStringLiteral("LoadVideoFileAtPath"), {QString::fromStdString(clip.string())});
+    EXPECT_TRUE(session.waitForState(
+        kName,
+        [](const QVariantMap& s) {
+            return s.value(QStringLiteral("windowVisible")).toBool() && !s.value(QStringLiteral("paused")).toBool();
+        },
+        15000));
+}
+
+TEST(PlayerLife, ARegistryEntryLoadsItsClipAndAnEntryWithoutOneNothing)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::H264AacMp4);
+    qDBusRegisterMetaType<QMap<QString, QVariantMap>>();
+    ASSERT_TRUE(session.ownParentName());
+    session.startPlayer({kName});
+    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    const QMap<QString, QVariantMap> registry{
+        {QStringLiteral("1"), {{QStringLiteral("playbackFile"), QString::fromStdString(clip.string())},
+                               {QStringLiteral("timeDisplayKey"), qlonglong{1}}}},
+        {QStringLiteral("2"), {{QStringLiteral("timeDisplayKey"), qlonglong{1}}}}};
+    session.call(kName, QStringLiteral("LoadMultipleFilePlaybackWithDictionary"),
+                 {QVariant::fromValue(registry), QStringLiteral("2")});
+    QThread::msleep(1000);
+    QVariantMap state = session.state(kName);
+    EXPECT_FALSE(state.value(QStringLiteral("windowVisible")).toBool());
+    EXPECT_TRUE(state.value(QStringLiteral("alerts")).toStringList().isEmpty());
+    session.call(kName, QStringLiteral("LoadMultipleFilePlaybackWithDictionary"),
+                 {QVariant::fromValue(registry), QStringLiteral("1")});
+    ASSERT_TRUE(session.waitForState(
+        kName, [](const QVariantMap& s) { return s.value(QStringLiteral("windowVisible")).toBool(); }, 15000, &state));
+    EXPECT_EQ(state.value(QStringLiteral("windowTitle")).toString(), QString::fromStdString(clip.filename().string()));
+    EXPECT_EQ(state.value(QStringLiteral("timeDisplayIndex")).toInt(), 1);
+}
+
+TEST(PlayerLife, TheStandInParentStartsThePlayerLoadsItsClipAndEndsWithIt)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::H264AacMp4);
+    QProcess& parent = session.startParent({QStringLiteral("--name"), kName, QStringLiteral("--sizing"),
+                                            QStringLiteral("actualSize"), QStringLiteral("--meta"),
+                                            QStringLiteral("Dimensions=size:640x360"), QStringLiteral("--loop"),
+                                            QString::fromStdString(clip.string())});
+    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    QVariantMap state;
+    ASSERT_TRUE(session.waitForState(
+        kName, [](const QVariantMap& s) { return s.value(QStringLiteral("windowVisible")).toBool(); }, 15000, &state));
+    EXPECT_EQ(state.value(QStringLiteral("windowTitle")).toString(), QString::fromStdString(clip.filename().string()));
+    EXPECT_TRUE(state.value(QStringLiteral("loop")).toBool());
+    EXPECT_NEAR(state.value(QStringLiteral("windowHeight")).toDouble(),
+                360 + state.value(QStringLiteral("chromeHeight")).toDouble(), 2);
+    // The player's window closes: the player ends, and the parent with it.
+    session.perform(kName, QStringLiteral("closeWindow"));
+    EXPECT_TRUE(PlayerSession::waitForExit(parent, 5000));
+    EXPECT_EQ(parent.exitCode(), 0);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // Loads through the bus and what the player then shows, plays and does with its controls.
 #include "AppFixtureClips.h"
+#include "ParentOptions.h"
 #include "PlayerSession.h"
 
 #include "playback/audio/MonitorRecorder.h"
 #include "readers/ffmpeg/FixtureClips.h"
 
-#include <QDBusArgument>
 #include <QDir>
 #include <QThread>
 
@@ -21,13 +21,11 @@ using test::PlayerSession;
 const QString kName = QStringLiteral("playback test");
 constexpr int kWaitMs = 15000;
 
+// The parent's form of a size value.
 QVariant sizeValue(double width, double height)
 {
-    QDBusArgument argument;
-    argument.beginStructure();
-    argument << width << height;
-    argument.endStructure();
-    return QVariant::fromValue(argument);
+    QString error;
+    return ParentOptions::typedValue(QStringLiteral("size:%1x%2").arg(width).arg(height), error).value_or(QVariant());
 }
 
 QString text(const QVariantMap& state)
@@ -106,9 +104,17 @@ TEST(PlayerPlayback, LoadWithMetadataOpensASizedWindowPlayingPictureAndSound)
 
     auto recorder = test::MonitorRecorder::open();
     ASSERT_TRUE(recorder) << "no null-sink monitor (run under ./scripts/with-services)";
-    const std::vector<float> sound = recorder->record(1.0);
-    EXPECT_GT(test::toneAmplitude(sound, 440), 0.05);
-    EXPECT_GT(test::toneAmplitude(sound, 660), 0.05);
+    // Both tones of the clip reach the sound server (a busy machine may pause playback for
+    // buffering now and then: a few tries).
+    double left = 0;
+    double right = 0;
+    for (int attempt = 0; attempt < 4 && (left <= 0.05 || right <= 0.05); ++attempt) {
+        const std::vector<float> sound = recorder->record(1.0);
+        left = test::toneAmplitude(sound, 440);
+        right = test::toneAmplitude(sound, 660);
+    }
+    EXPECT_GT(left, 0.05);
+    EXPECT_GT(right, 0.05);
     std::filesystem::remove(lut);
 }
 

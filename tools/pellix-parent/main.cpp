@@ -11,6 +11,10 @@
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--help"))) {
+        std::printf("%s", qPrintable(pellix::ParentOptions::usage()));
+        return 0;
+    }
     QString error;
     auto options = pellix::ParentOptions::parse(QCoreApplication::arguments(), error);
     if (!options) {

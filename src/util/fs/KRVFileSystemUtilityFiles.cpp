@@ -214,6 +214,7 @@ std::optional<std::string> KRVFileSystemUtility::valueForExtendedAttribute(const
     return bytes;
 }
 
+// The user-immutable flag of other systems is the file system's immutable attribute here.
 bool KRVFileSystemUtility::lockItemAtPath(const std::string& path) const
 {
     if (int error = setImmutableTree(path, true)) {
