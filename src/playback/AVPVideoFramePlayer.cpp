@@ -19,9 +19,11 @@
 #include "readers/ffmpeg/FFMAssetTrackIOPipeline.h"
 #include "readers/ffmpeg/FFMAssetTrackReader.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace pellix {
@@ -31,6 +33,8 @@ namespace {
 // Readers stamp frame i as tick i of the global 1/600-s frame clock.
 constexpr uint64_t kNaturalTicksPerSecond = 600;
 constexpr uint64_t kNoFrame = std::numeric_limits<uint64_t>::max();
+// How long the frame queue looks for a sought frame after the read head moved.
+constexpr auto kFrameAfterMoveWait = std::chrono::seconds(2);
 
 using Snapshot = std::vector<std::shared_ptr<AVMMediaFrame>>;
 using FrameRef = AVPVideoFramePlayer::FrameRef;
@@ -604,15 +608,20 @@ void AVPVideoFramePlayer::updatePlaybackLocationToTimeStamp(double timeStamp, Co
     auto request = AVPBufferedShuttleRequest::shuttleRequestWithTimeStamp(timeStamp);
     request->setCompletionHandler(std::move(completionHandler));
     RequestRef replaced;
+    bool waits = false;
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->pending) {
+        waits = state_->pending != nullptr;
+        if (waits) {
             replaced = std::exchange(state_->waiting, request);
         } else {
             state_->pending = request;
         }
     }
     callHandler(replaced, false);
+    if (!waits) {
+        carryOutPendingSeekSoon();
+    }
 }
 
 void AVPVideoFramePlayer::shuttleRequestCameToAnEnd(const std::shared_ptr<AVPBufferedShuttleRequest>& request)
@@ -647,7 +656,9 @@ void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRe
         reader = s.pipeline ? s.pipeline->trackReader() : nullptr;
     }
     if (found || moved) {
-        finishScrubLookUp(request, found, frames, moved);
+        if (!finishScrubLookUp(request, found, frames, moved)) {
+            s.searchInProgress = false; // the next refresh looks again
+        }
         return;
     }
     if (!reader) {
@@ -704,7 +715,9 @@ void AVPVideoFramePlayer::readHeadMoved(const RequestRef& request, const std::ve
         state_->framesBeforeMove.assign(oldFrames.begin(), oldFrames.end());
     }
     refillFromNewPosition(oldFrames);
-    finishScrubLookUp(request, nullptr, state_->snapshot(), true);
+    if (!finishScrubLookUp(request, nullptr, state_->snapshot(), true)) {
+        awaitFrameAfterMove(request);
+    }
 }
 
 void AVPVideoFramePlayer::refillFromNewPosition(const std::vector<FrameRef>& oldFrames)
@@ -723,7 +736,7 @@ void AVPVideoFramePlayer::refillFromNewPosition(const std::vector<FrameRef>& old
     }
 }
 
-void AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef found, const Snapshot& frames,
+bool AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef found, const Snapshot& frames,
                                             bool afterMove)
 {
     State& s = *state_;
@@ -746,13 +759,13 @@ void AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
         }
         if (found) {
             s.showFrame(*this, found);
+            s.pausedLastRender = true; // resuming starts the clock from here
             stale = s.framesBefore(frames, s.numberOf(*found));
             s.endRequest(request);
         }
     }
     if (!found) {
-        s.searchInProgress = false; // the next refresh looks again
-        return;
+        return false;
     }
     s.dequeue(stale);
     bool showBuffering = false;
@@ -763,6 +776,58 @@ void AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
     s.deliver(showBuffering);
     callHandler(request, true);
     s.searchInProgress = false;
+    carryOutPendingSeekSoon();
+    return true;
+}
+
+void AVPVideoFramePlayer::carryOutPendingSeekSoon()
+{
+    state_->frameQueue->async([weak = weakSelf<AVPVideoFramePlayer>()] {
+        if (auto player = weak.lock()) {
+            player->carryOutPendingSeek();
+        }
+    });
+}
+
+void AVPVideoFramePlayer::carryOutPendingSeek()
+{
+    State& s = *state_;
+    RequestRef pending;
+    {
+        std::lock_guard lock(s.mutex);
+        pending = s.pending;
+    }
+    // Before the first frame is on screen the refreshes start seeks, once the player is ready.
+    if (!pending || !playerCanBeginPlayback() || s.searchInProgress.exchange(true)) {
+        return;
+    }
+    if (!pauseRendering()) {
+        forcePause();
+    }
+    locateFrameCorrespondingToScrubRequest(pending);
+}
+
+void AVPVideoFramePlayer::awaitFrameAfterMove(const RequestRef& request)
+{
+    // On the frame queue: looks for the frame as the reader delivers it, for a while, so a seek
+    // completes whether refreshes come or not. The player is held only while looking.
+    state_->frameQueue->async([weak = weakSelf<AVPVideoFramePlayer>(), request] {
+        const auto deadline = std::chrono::steady_clock::now() + kFrameAfterMoveWait;
+        while (true) {
+            if (auto player = weak.lock()) {
+                if (player->finishScrubLookUp(request, nullptr, player->state_->snapshot(), true)) {
+                    return;
+                }
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    player->state_->searchInProgress = false; // later refreshes look again
+                    return;
+                }
+            } else {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
 }
 
 void AVPVideoFramePlayer::failScrubRequest(const RequestRef& request)
@@ -774,6 +839,7 @@ void AVPVideoFramePlayer::failScrubRequest(const RequestRef& request)
     logf("Seek to {:.3f} s failed: the read head could not be moved", request->timeStamp());
     callHandler(request, false);
     state_->searchInProgress = false;
+    carryOutPendingSeekSoon();
 }
 
 std::shared_ptr<AVPBufferedShuttleRequest> AVPVideoFramePlayer::pendingShuttleRequest() const
@@ -815,6 +881,7 @@ void AVPVideoFramePlayer::stepToNextVideoFrame()
         }
         if (next) {
             s.showFrame(*this, next);
+            s.pausedLastRender = true; // resuming starts the clock from here
             stale = s.framesBefore(frames, s.numberOf(*next));
         } else {
             seekTo = s.timeLine().secondsOfFrame(current + 1);

@@ -175,7 +175,12 @@ private:
     // The seek look-up for the request being carried out: the buffered frame when there is one,
     // else the read head moves there and later refreshes find the frame in the refilled channel.
     void locateFrameCorrespondingToScrubRequest(const RequestRef& request);
-    void finishScrubLookUp(const RequestRef& request, FrameRef found, const Snapshot& frames, bool afterMove);
+    // Shows the request's frame and ends the request; false when the frame is not there yet.
+    bool finishScrubLookUp(const RequestRef& request, FrameRef found, const Snapshot& frames, bool afterMove);
+    // Seeks go ahead without waiting for a refresh; refreshes carry them on when they come.
+    void carryOutPendingSeekSoon();
+    void carryOutPendingSeek();
+    void awaitFrameAfterMove(const RequestRef& request);
     void readHeadMoved(const RequestRef& request, const std::vector<FrameRef>& oldFrames, bool moved);
     void failScrubRequest(const RequestRef& request);
     // Releases the frames of the old position (or, with none, asks for the next segment).

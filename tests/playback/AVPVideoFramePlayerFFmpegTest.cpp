@@ -59,7 +59,7 @@ TEST(AVPVideoFramePlayerFFmpeg, PlaysSeeksAndStepsThroughADecodedClip)
     rig.player->stepToPriorVideoFrame();
     ASSERT_TRUE(test::eventually([&] {
         rig.refresh();
-        return !rig.player->pendingShuttleRequest();
+        return !rig.player->pendingShuttleRequest() && !rig.player->videoFrameSearchInProgress();
     }));
     EXPECT_EQ(pictureNumber(rig.render->last().frame), 49);
     rig.waitForFrame(50);

@@ -158,7 +158,7 @@ TEST(AVPVideoFramePlayerPresentation, PausesForBufferingAndReportsWhenEnoughIsBu
     EXPECT_EQ(rig.buffering->completions, 0);
 
     rig.refresh(); // still starved: the graphic stays on
-    EXPECT_TRUE(rig.render->last().buffering);
+    EXPECT_TRUE(rig.render->last().buffering) << rig.channel->totalEnqueuedMediaFrames() << " frames buffered";
     EXPECT_EQ(rig.buffering->completions, 0);
 
     {

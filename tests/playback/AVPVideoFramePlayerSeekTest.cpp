@@ -86,7 +86,6 @@ TEST(AVPVideoFramePlayerSeek, LandsOnTheAskedFrameAndStaysPaused)
         playFor(rig, 30); // at frame 12, frames up to ~87 buffered
         HandlerLog log;
         rig.player->updatePlaybackLocationToTimeStamp(c.seconds, log.handler(1));
-        EXPECT_EQ(rig.player->pendingShuttleRequest()->timeStamp(), c.seconds);
         refreshUntil(rig, [&] { return log.has(1); });
         EXPECT_EQ(log.all(), (std::vector<std::pair<int, bool>>{{1, true}}));
         EXPECT_EQ(rig.player->pendingShuttleRequest(), nullptr);
@@ -109,6 +108,21 @@ TEST(AVPVideoFramePlayerSeek, LandsOnTheAskedFrameAndStaysPaused)
     }
 }
 
+TEST(AVPVideoFramePlayerSeek, SeeksCompleteWithoutWaitingForRefreshes)
+{
+    PlayerRig rig({25, 1, 1}, 250);
+    rig.start();
+    rig.waitForFrame(20);
+    HandlerLog log;
+    rig.player->updatePlaybackLocationToTimeStamp(0.4, log.handler(1)); // buffered
+    ASSERT_TRUE(test::eventually([&] { return log.has(1); }));
+    EXPECT_EQ(numberOf(rig.render->last().frame), 10u);
+    rig.player->updatePlaybackLocationToTimeStamp(8.0, log.handler(2)); // the read head moves
+    ASSERT_TRUE(test::eventually([&] { return log.has(2); }));
+    EXPECT_EQ(numberOf(rig.render->last().frame), 200u);
+    EXPECT_EQ(log.all(), (std::vector<std::pair<int, bool>>{{1, true}, {2, true}}));
+}
+
 TEST(AVPVideoFramePlayerSeek, NtscSeekUsesTheExactRate)
 {
     PlayerRig rig({30000, 1000, 1001}, 18000);
@@ -124,18 +138,16 @@ TEST(AVPVideoFramePlayerSeek, ABurstOfSeeksRunsTheFirstAndTheLatestAndReportsEve
     PlayerRig rig({25, 1, 1}, 250);
     rig.start();
     HandlerLog log;
-    rig.player->updatePlaybackLocationToTimeStamp(2.0, log.handler(1));
-    rig.player->updatePlaybackLocationToTimeStamp(4.0, log.handler(2));
-    rig.player->updatePlaybackLocationToTimeStamp(8.0, log.handler(3));
-    // The second was replaced while waiting: told at once, not dropped.
-    EXPECT_EQ(log.all(), (std::vector<std::pair<int, bool>>{{2, false}}));
-    EXPECT_EQ(rig.player->waitingShuttleRequest()->timeStamp(), 8.0);
-
-    refreshUntil(rig, [&] { return log.has(1); });
-    EXPECT_EQ(numberOf(rig.render->last().frame), 50u);
-    EXPECT_EQ(rig.player->pendingShuttleRequest()->timeStamp(), 8.0);
-    EXPECT_EQ(rig.player->waitingShuttleRequest(), nullptr);
-
+    {
+        test::QueueHold hold(*rig.player->frameRetrievalQueue()); // nothing is carried out meanwhile
+        rig.player->updatePlaybackLocationToTimeStamp(2.0, log.handler(1));
+        rig.player->updatePlaybackLocationToTimeStamp(4.0, log.handler(2));
+        rig.player->updatePlaybackLocationToTimeStamp(8.0, log.handler(3));
+        // The second was replaced while waiting: told at once, not dropped.
+        EXPECT_EQ(log.all(), (std::vector<std::pair<int, bool>>{{2, false}}));
+        EXPECT_EQ(rig.player->pendingShuttleRequest()->timeStamp(), 2.0);
+        EXPECT_EQ(rig.player->waitingShuttleRequest()->timeStamp(), 8.0);
+    }
     refreshUntil(rig, [&] { return log.has(3); });
     EXPECT_EQ(log.all(), (std::vector<std::pair<int, bool>>{{2, false}, {1, true}, {3, true}}));
     EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 200u);
@@ -171,11 +183,14 @@ TEST(AVPVideoFramePlayerSeek, StepsMoveOneFrameAndStopAtTheEdges)
     EXPECT_EQ(numberOf(rig.render->last().frame), 9u);
 
     // Back is a seek to the frame before; steps made before it is carried out add up.
-    rig.player->stepToPriorVideoFrame();
-    EXPECT_DOUBLE_EQ(rig.player->pendingShuttleRequest()->timeStamp(), 8 / 25.0);
-    rig.player->stepToPriorVideoFrame();
-    rig.player->stepToPriorVideoFrame();
-    refreshUntil(rig, [&] { return !rig.player->pendingShuttleRequest(); });
+    {
+        test::QueueHold hold(*rig.player->frameRetrievalQueue());
+        rig.player->stepToPriorVideoFrame();
+        EXPECT_DOUBLE_EQ(rig.player->pendingShuttleRequest()->timeStamp(), 8 / 25.0);
+        rig.player->stepToPriorVideoFrame();
+        rig.player->stepToPriorVideoFrame();
+    }
+    refreshUntil(rig, [&] { return !rig.player->pendingShuttleRequest() && !rig.player->videoFrameSearchInProgress(); });
     EXPECT_EQ(numberOf(rig.render->last().frame), 6u);
 
     // At the last frame forward does nothing.
@@ -212,24 +227,10 @@ TEST(AVPVideoFramePlayerSeek, TheCurrentFrameImageIsTheFrameOnScreen)
     EXPECT_EQ(numberOf(rig.render->last().frame), 75u);
 }
 
-// A reader whose read-head moves always fail.
-class StuckReader : public test::SyntheticReader {
-public:
-    using SyntheticReader::SyntheticReader;
-    void repositionReadHeadToFrameAtIndex(uint64_t, MoveCompletion completion) override
-    {
-        readQueue->async([completion] { completion(false); });
-    }
-};
-
 TEST(AVPVideoFramePlayerSeek, ASeekTheReaderCannotCarryOutReportsFailureAndFreesTheWay)
 {
     PlayerRig rig({25, 1, 1}, 250);
-    auto stuck = std::make_shared<StuckReader>(rig.pipeline->assetTrack(), rig.pipeline);
-    stuck->ticksPerFrame = 1;
-    stuck->sourceFrames = 250;
-    rig.pipeline->setTrackReader(stuck);
-    rig.reader = stuck;
+    rig.reader->onMove = [&](uint64_t, AVMAssetTrackReader::MoveCompletion completion) { completion(false); };
     rig.start();
     rig.waitForFrame(10);
     HandlerLog log;
@@ -244,34 +245,38 @@ TEST(AVPVideoFramePlayerSeek, ASeekTheReaderCannotCarryOutReportsFailureAndFrees
 
 TEST(AVPVideoFramePlayerSeek, TeardownWhileBusyReportsQueuedSeeksAndCallsNothingAfterwards)
 {
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        PlayerRig rig({25, 1, 1}, 250);
-        rig.start();
-        rig.play();
-        playFor(rig, 10);
-        HandlerLog log;
-        rig.player->updatePlaybackLocationToTimeStamp(8.0, log.handler(1));
-        rig.player->updatePlaybackLocationToTimeStamp(9.0, log.handler(2));
-        if (round == 1) {
-            rig.link.tick(); // the read head starts moving; the player goes while it moves
-        }
-        std::weak_ptr<AVPVideoFramePlayer> weak = rig.player;
-        rig.player.reset();
-        EXPECT_TRUE(weak.expired());
-        const size_t delivered = rig.render->count();
-        const auto calls = log.all();
-        EXPECT_EQ(calls.size(), 2u);
-        for (const auto& call : calls) {
-            EXPECT_FALSE(call.second);
-        }
-        rig.reader->finishQueuedReads();
-        test::drain(*rig.channel);
-        rig.reader->finishQueuedReads();
-        rig.link.tick();
-        EXPECT_EQ(rig.render->count(), delivered);
-        EXPECT_EQ(log.all().size(), 2u);
-    }
+    PlayerRig rig({25, 1, 1}, 250);
+    std::mutex moveMutex;
+    AVMAssetTrackReader::MoveCompletion heldMove;
+    rig.reader->onMove = [&](uint64_t, AVMAssetTrackReader::MoveCompletion completion) {
+        std::lock_guard lock(moveMutex);
+        heldMove = std::move(completion); // the read head is still moving
+    };
+    rig.start();
+    rig.play();
+    playFor(rig, 10);
+    HandlerLog log;
+    rig.player->updatePlaybackLocationToTimeStamp(8.0, log.handler(1));
+    rig.player->updatePlaybackLocationToTimeStamp(9.0, log.handler(2));
+    ASSERT_TRUE(test::eventually([&] {
+        std::lock_guard lock(moveMutex);
+        return heldMove != nullptr;
+    }));
+
+    std::weak_ptr<AVPVideoFramePlayer> weak = rig.player;
+    rig.player.reset();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(log.all(), (std::vector<std::pair<int, bool>>{{1, false}, {2, false}}));
+
+    // The move ends, the reader delivers, the link ticks: nobody is told anything more.
+    const size_t delivered = rig.render->count();
+    heldMove(true);
+    rig.reader->readNextDataSegment();
+    rig.reader->finishQueuedReads();
+    test::drain(*rig.channel);
+    rig.link.tick();
+    EXPECT_EQ(rig.render->count(), delivered);
+    EXPECT_EQ(log.all().size(), 2u);
 }
 
 // The display link on its own thread while another thread plays, seeks and steps: every seek is
@@ -301,7 +306,7 @@ TEST(AVPVideoFramePlayerSeek, TransportFromAnotherThreadWhileTheLinkRuns)
             rig.player->stepToPriorVideoFrame();
         }
     }
-    EXPECT_TRUE(test::eventually([&] { return !rig.player->pendingShuttleRequest(); }));
+    EXPECT_TRUE(test::eventually([&] { return !rig.player->pendingShuttleRequest() && !rig.player->videoFrameSearchInProgress(); }));
     EXPECT_EQ(reports, seeks);
     rig.player.reset();
     link.stop();

@@ -5,6 +5,7 @@
 
 #include "base/ManualDisplayLink.h"
 #include "base/Observable.h"
+#include "base/SerialQueue.h"
 #include "media/image/AVMImage.h"
 #include "media/io/AVMOptionKeys.h"
 #include "media/io/IoTestSupport.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -95,6 +97,36 @@ public:
     std::function<void()> onCompletion;
 };
 
+// Keeps a queue busy while it lives: whatever is queued there meanwhile waits.
+class QueueHold {
+public:
+    explicit QueueHold(SerialQueue& queue)
+    {
+        queue.async([future = released_.get_future().share()] { future.wait_for(kWaitLimit); });
+    }
+    ~QueueHold() { released_.set_value(); }
+    QueueHold(const QueueHold&) = delete;
+    QueueHold& operator=(const QueueHold&) = delete;
+
+private:
+    std::promise<void> released_;
+};
+
+// The synthetic reader with read-head moves handed to the test when it asks for them.
+class ScriptedReader : public SyntheticReader {
+public:
+    using SyntheticReader::SyntheticReader;
+    std::function<void(uint64_t, MoveCompletion)> onMove;
+    void repositionReadHeadToFrameAtIndex(uint64_t frameIndex, MoveCompletion completion) override
+    {
+        if (onMove) {
+            onMove(frameIndex, std::move(completion));
+        } else {
+            SyntheticReader::repositionReadHeadToFrameAtIndex(frameIndex, std::move(completion));
+        }
+    }
+};
+
 // The number the readers give frame i: its start tick on the 1/600-s clock.
 inline uint64_t numberOf(const std::shared_ptr<AVMMediaFrame>& frame)
 {
@@ -115,7 +147,8 @@ struct PlayerRig {
         Dictionary options;
         options.set(kAVMTotalNumberOfSecondsToBufferKey, int64_t(secondsToBuffer));
         pipeline = buildSynthetic(composition->tracks(), options).at(0);
-        reader = syntheticReaderOf(pipeline);
+        reader = std::make_shared<ScriptedReader>(pipeline->assetTrack(), pipeline);
+        pipeline->setTrackReader(reader);
         reader->ticksPerFrame = 1;
         reader->sourceFrames = frameCount;
         if (withImages) {
@@ -226,7 +259,7 @@ struct PlayerRig {
     uint64_t available = UINT64_MAX;
     std::shared_ptr<AVMMutableComposition> composition;
     std::shared_ptr<AVMAssetTrackIOPipeline> pipeline;
-    std::shared_ptr<SyntheticReader> reader;
+    std::shared_ptr<ScriptedReader> reader;
     std::shared_ptr<AVMAssetTrackChannel> channel;
     std::shared_ptr<RenderRecorder> render = std::make_shared<RenderRecorder>();
     std::shared_ptr<TimecodeRecorder> timecode = std::make_shared<TimecodeRecorder>();
