@@ -19,19 +19,17 @@ ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duratio
 ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=8" \
   -c:v prores_ks -profile:v 2 -pix_fmt yuv422p10le "$prores"
 
-# ffmpeg's own decode rate: frames / wall time, best of three.
+# ffmpeg's own decode rate: frames / the wall time of its decoding loop (-benchmark's rtime, which
+# leaves out opening and probing the file, as the reader's figure leaves out configuring), best of three.
 ffmpeg_fps() {
-  local clip=$1 frames best=0
+  local clip=$1 frames best="" t
   frames=$(ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 "$clip")
   for _ in 1 2 3; do
-    local start end fps
-    start=$(date +%s.%N)
-    ffmpeg -nostdin -v error -threads "$threads" -i "$clip" -map 0:v -f null -
-    end=$(date +%s.%N)
-    fps=$(echo "$frames / ($end - $start)" | bc -l)
-    best=$(echo "if ($fps > $best) $fps else $best" | bc -l)
+    ffmpeg -nostdin -hide_banner -nostats -benchmark -threads "$threads" -i "$clip" -map 0:v -f null - 2>"$work/log.txt"
+    t=$(sed -n 's/.*rtime=\([0-9.]*\)s.*/\1/p' "$work/log.txt")
+    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (a == "" || b < a) ? b : a }')
   done
-  printf '%.1f' "$best"
+  awk -v f="$frames" -v t="$best" 'BEGIN { printf "%.1f", f / t }'
 }
 
 reader_fps() {

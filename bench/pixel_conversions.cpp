@@ -10,6 +10,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -134,8 +135,9 @@ int largestDifference(const Road& road)
     return largest;
 }
 
-// Keeps the shortest time per iteration of each benchmark over its repetitions (the least
-// disturbed by other load on the machine) and prints the ratios at the end.
+// Keeps the shortest wall and CPU time per iteration of each benchmark over its repetitions (the
+// least disturbed by other load on the machine) and prints the ratios at the end. On a busy
+// machine the CPU time of these one-thread conversions is the steadier figure.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -146,10 +148,11 @@ public:
                 continue;
             }
             const std::string name = r.benchmark_name();
-            const double t = r.GetAdjustedRealTime();
+            const Times t{r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
             auto [it, added] = best_.emplace(name.substr(0, name.find("/min_time")), t);
-            if (!added && t < it->second) {
-                it->second = t;
+            if (!added) {
+                it->second.wall = std::min(it->second.wall, t.wall);
+                it->second.cpu = std::min(it->second.cpu, t.cpu);
             }
         }
     }
@@ -158,16 +161,21 @@ public:
         for (const char* road : {"y420_to_2vuy", "y420_to_ARGB"}) {
             const auto ours = best_.find(std::string("BM_Ours/") + road);
             const auto theirs = best_.find(std::string("BM_Swscale/") + road);
-            if (ours == best_.end() || theirs == best_.end() || ours->second <= 0) {
+            if (ours == best_.end() || theirs == best_.end() || ours->second.wall <= 0 || ours->second.cpu <= 0) {
                 continue;
             }
-            std::printf("%s (best of the repetitions): ours %.3f ms, libswscale %.3f ms, libswscale/ours = %.2f\n",
-                        road, ours->second, theirs->second, theirs->second / ours->second);
+            std::printf("%s (best of the repetitions): wall ours %.3f ms, libswscale %.3f ms, libswscale/ours = %.2f;"
+                        " CPU ours %.3f ms, libswscale %.3f ms, libswscale/ours = %.2f\n",
+                        road, ours->second.wall, theirs->second.wall, theirs->second.wall / ours->second.wall,
+                        ours->second.cpu, theirs->second.cpu, theirs->second.cpu / ours->second.cpu);
         }
     }
 
 private:
-    std::map<std::string, double> best_;
+    struct Times {
+        double wall, cpu;
+    };
+    std::map<std::string, Times> best_;
 };
 
 } // namespace

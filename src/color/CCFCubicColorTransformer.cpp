@@ -16,6 +16,12 @@ namespace {
 // The pair table holds 2^depth + 1 entries of 32 bytes: 128 MiB at this depth (a 129-point cube).
 constexpr uint64_t kMaximumShaperBitDepth = 22;
 constexpr uint64_t kMaximumTableBitDepth = 32;
+// Cell offsets of the 8-bit path are 32-bit.
+constexpr uint64_t kMaximumCells = uint64_t{1} << 31;
+
+// Four floats in one SSE register (GCC vector extension).
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
 
 bool shaperIsUsable(const std::vector<int>& shaper, uint64_t edge, uint64_t depth)
 {
@@ -34,7 +40,8 @@ std::shared_ptr<CCFCubicColorTransformer> CCFCubicColorTransformer::cubicColorTr
     uint64_t shaperBitDepth)
 {
     const uint64_t edge = KRVMathUtility::integerIsPerfectCube(rows.size()) ? KRVMathUtility::cubeRootOfInteger(rows.size()) : 0;
-    if (edge < 2 || tableBitDepth > kMaximumTableBitDepth || !shaperIsUsable(shaperValues, edge, shaperBitDepth)) {
+    if (edge < 2 || rows.size() > kMaximumCells || tableBitDepth > kMaximumTableBitDepth
+        || !shaperIsUsable(shaperValues, edge, shaperBitDepth)) {
         logf("No cubic colour transformer from {} rows at {} bits with {} samples at {} bits", rows.size(),
              tableBitDepth, shaperValues.size(), shaperBitDepth);
         return nullptr;
@@ -48,8 +55,7 @@ std::shared_ptr<CCFCubicColorTransformer> CCFCubicColorTransformer::cubicColorTr
     transformer->shaperDepth_ = shaperBitDepth;
     transformer->constructLowHighTable();
     transformer->detectAxisOrder(rows);
-    for (uint64_t x = 0; x < 256; ++x)
-        transformer->eightBitPositions_[x] = transformer->positionOfCode(CCFColorCode::convertCodeDepth(x, 8, shaperBitDepth));
+    transformer->prepareEightBitTables();
     return transformer;
 }
 
@@ -155,17 +161,65 @@ void CCFCubicColorTransformer::correctRedValue(int* red, int* green, int* blue, 
         *values[c] = static_cast<int>(CCFColorCode::roundedCodeDepth(output[c], colorBitDepthOfTransformationTable(), depth));
 }
 
-void CCFCubicColorTransformer::correctARGBRow(const uint8_t* in, uint8_t* out, size_t width) const
+void CCFCubicColorTransformer::prepareEightBitTables()
 {
-    // The nearest byte to each blended code (as roundedCodeDepth, without a division per pixel).
+    // Each input byte's samples as cell offsets along its channel's axis, and the cube's codes
+    // scaled to bytes, so a pixel costs three look-ups, eight cell reads and seven blends.
+    const uint64_t edge = faceLength_;
+    const uint64_t strideOfSlot[3] = {edge * edge, edge, 1};
+    for (size_t c = 0; c < 3; ++c) {
+        const uint64_t stride = strideOfSlot[slots_[c]];
+        for (uint64_t x = 0; x < 256; ++x) {
+            const AxisPosition p = positionOfCode(CCFColorCode::convertCodeDepth(x, 8, shaperDepth_));
+            byteAxes_[c][x] = {static_cast<uint32_t>(p.lowIndex * stride),
+                               static_cast<uint32_t>((p.highIndex - p.lowIndex) * stride), static_cast<float>(p.fraction)};
+        }
+    }
     const uint64_t maximum = CCFColorCode::maximumCode(colorBitDepthOfTransformationTable());
     const double scale = maximum == 0 ? 0.0 : 255.0 / static_cast<double>(maximum);
+    const auto& table = transformationLookupTable();
+    eightBitCube_.resize(table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        eightBitCube_[i] = {{static_cast<float>(static_cast<double>(table[i].red) * scale),
+                             static_cast<float>(static_cast<double>(table[i].green) * scale),
+                             static_cast<float>(static_cast<double>(table[i].blue) * scale), 0.0f}};
+    }
+}
+
+void CCFCubicColorTransformer::correctARGBRow(const uint8_t* in, uint8_t* out, size_t width) const
+{
+    const EightBitCell* cube = eightBitCube_.data();
+    auto cell = [cube](uint32_t index) {
+        Float4 v;
+        __builtin_memcpy(&v, cube[index].value, sizeof v);
+        return v;
+    };
+    const Float4 half = {0.5f, 0.5f, 0.5f, 0.5f};
+    const Float4 top = {255.0f, 255.0f, 255.0f, 255.0f};
     for (size_t i = 0; i < width; ++i, in += kBytesPerARGBPixel, out += kBytesPerARGBPixel) {
-        const AxisPosition positions[3] = {eightBitPositions_[in[1]], eightBitPositions_[in[2]], eightBitPositions_[in[3]]};
-        double output[3];
-        blend(positions, output);
-        for (size_t c = 0; c < 3; ++c)
-            out[c + 1] = static_cast<uint8_t>(std::min(255.0, output[c] * scale + 0.5));
+        const ByteAxis& r = byteAxes_[0][in[1]];
+        const ByteAxis& g = byteAxes_[1][in[2]];
+        const ByteAxis& b = byteAxes_[2][in[3]];
+        const uint32_t base = r.low + g.low + b.low;
+        const Float4 fr = {r.fraction, r.fraction, r.fraction, r.fraction};
+        const Float4 fg = {g.fraction, g.fraction, g.fraction, g.fraction};
+        const Float4 fb = {b.fraction, b.fraction, b.fraction, b.fraction};
+        auto alongRed = [&](uint32_t at) {
+            const Float4 low = cell(at);
+            return low + (cell(at + r.step) - low) * fr;
+        };
+        const Float4 c00 = alongRed(base);
+        const Float4 c10 = alongRed(base + g.step);
+        const Float4 c01 = alongRed(base + b.step);
+        const Float4 c11 = alongRed(base + g.step + b.step);
+        const Float4 c0 = c00 + (c10 - c00) * fg;
+        const Float4 c1 = c01 + (c11 - c01) * fg;
+        Float4 v = c0 + (c1 - c0) * fb + half;
+        v = v < top ? v : top;  // the nearest byte; values are never negative
+        const Int4 bytes = __builtin_convertvector(v, Int4);
+        out[1] = static_cast<uint8_t>(bytes[0]);
+        out[2] = static_cast<uint8_t>(bytes[1]);
+        out[3] = static_cast<uint8_t>(bytes[2]);
     }
 }
 

@@ -63,13 +63,27 @@ private:
     AxisPosition positionOfCode(uint64_t shaperCode) const;
     // Trilinear blend of the output codes (at the table depth) around one input colour.
     void blend(const AxisPosition (&red_green_blue)[3], double output[3]) const;
+    // The tables of the 8-bit pixel path, made once by the builder.
+    void prepareEightBitTables();
+
+    // Where an input byte lies along its channel's axis, as cell offsets in the cube.
+    struct ByteAxis {
+        uint32_t low = 0;   // offset of the sample at or below the byte
+        uint32_t step = 0;  // offset from there to the sample at or above it
+        float fraction = 0;
+    };
+    // One cube cell as output bytes (red, green, blue, unused), not yet rounded.
+    struct alignas(16) EightBitCell {
+        float value[4];
+    };
 
     std::vector<int32_t> shaper_;
     uint64_t shaperDepth_ = 0;
     std::vector<CCFLowHighPair> pairs_;
     uint64_t faceLength_ = 0;
     uint64_t slots_[3] = {0, 1, 2};
-    std::array<AxisPosition, 256> eightBitPositions_{};  // of every input byte
+    std::array<std::array<ByteAxis, 256>, 3> byteAxes_{};  // per input channel, of every byte
+    std::vector<EightBitCell> eightBitCube_;
 };
 
 } // namespace pellix

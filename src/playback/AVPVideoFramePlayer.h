@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pellix {
 
@@ -162,6 +163,29 @@ public:
     struct State;
 
 private:
+    using RequestRef = std::shared_ptr<AVPBufferedShuttleRequest>;
+    using Snapshot = std::vector<std::shared_ptr<AVMMediaFrame>>;
+
+    void presentWhilePaused(int64_t nowNs, const RequestRef& pending);
+    void presentWhilePlaying(int64_t nowNs);
+    // Shows the first buffered frame once the channel holds enough; true from the refresh after.
+    bool allVideoPlaybackMechanismsAreConfigured(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
+                                                 const std::shared_ptr<AVMAssetTrackChannel>& channel);
+    void attemptToLocateIndexOfFirstTangibleFrame();
+    // The seek look-up for the request being carried out: the buffered frame when there is one,
+    // else the read head moves there and later refreshes find the frame in the refilled channel.
+    void locateFrameCorrespondingToScrubRequest(const RequestRef& request);
+    // Shows the request's frame and ends the request; false when the frame is not there yet.
+    bool finishScrubLookUp(const RequestRef& request, FrameRef found, const Snapshot& frames, bool afterMove);
+    // Seeks go ahead without waiting for a refresh; refreshes carry them on when they come.
+    void carryOutPendingSeekSoon();
+    void carryOutPendingSeek();
+    void awaitFrameAfterMove(const RequestRef& request);
+    void readHeadMoved(const RequestRef& request, const std::vector<FrameRef>& oldFrames, bool moved);
+    void failScrubRequest(const RequestRef& request);
+    // Releases the frames of the old position (or, with none, asks for the next segment).
+    void refillFromNewPosition(const std::vector<FrameRef>& oldFrames);
+
     std::shared_ptr<State> state_;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -44,22 +45,28 @@ TEST(ClockDisplayLink, CallsBackWithFutureRefreshesAndStopsCleanly)
     ClockDisplayLink link(200);
     for (int round = 0; round < 3; ++round) {
         std::mutex mutex;
+        std::condition_variable called;
         std::vector<DisplayTimeStamp> stamps;
         std::vector<int64_t> calledAt;
         link.setCallback([&](const DisplayTimeStamp& s) {
             std::lock_guard lock(mutex);
             stamps.push_back(s);
             calledAt.push_back(hostTimeNs());
+            called.notify_all();
         });
         const int64_t startedAt = hostTimeNs();
         link.start();
         EXPECT_TRUE(link.isRunning());
-        std::this_thread::sleep_for(30ms);
+        {
+            // A loaded machine (or a sanitizer build) may hold the clock thread up for a while.
+            std::unique_lock lock(mutex);
+            called.wait_for(lock, 10s, [&] { return stamps.size() >= 3; });
+        }
         link.stop();
         EXPECT_FALSE(link.isRunning());
 
         std::lock_guard lock(mutex);
-        ASSERT_GE(stamps.size(), 1u);
+        ASSERT_GE(stamps.size(), 3u);
         // The stamp is the refresh being prepared: never before the start, and never far
         // behind the call (a loaded machine may hold the callback thread up for a while).
         EXPECT_GT(stamps[0].hostTimeNs, startedAt);

@@ -194,6 +194,12 @@ TEST(AVPOpenGLView, BufferingSpinnerFollowsTheFlagAndKeepsThePicture)
     EXPECT_EQ(f.view->cachedVideoFrame(), frame);
     EXPECT_LE(colourDistance(f.view->grabFramebuffer(), 160, 90, 0, 0, 255), 1);
 
+    // A frame placed without the flag is drawn and leaves the spinner alone.
+    auto green = uniformFrame(kAVMFourCC_32ARGB, 16, 9, {255, 0, 255, 0});
+    f.view->placeVideoFrameInTheDrawBuffer(green, true);
+    EXPECT_LE(colourDistance(f.view->grabFramebuffer(), 160, 90, 0, 255, 0), 1);
+    EXPECT_TRUE(f.view->holdPlayback());
+
     BufferingIndicator* indicator = f.view->loadIndicator();
     f.view->requestedVideoFrame(nullptr, true); // the same flag again changes nothing
     f.view->requestedVideoFrame(nullptr, false);

@@ -1,7 +1,7 @@
 // One row of the audio-tracks window's channel list: "Channel n" and the player it switches.
 #pragma once
 
-#include "app/ui/PXPAudioChannelSwitch.h"
+#include "playback/audio/AVPAudioPlayer.h"
 
 #include <memory>
 #include <string>
@@ -10,7 +10,7 @@ namespace pellix {
 
 struct PXPAudioChannelInterface {
     std::string name;
-    std::shared_ptr<PXPAudioChannelSwitch> channelPlayer;
+    std::shared_ptr<AVPAudioPlayer> channelPlayer;
 };
 
 } // namespace pellix

@@ -26,9 +26,10 @@ QTableWidget* makeTable(const QString& title, QAbstractItemView::SelectionMode m
     table->setSelectionMode(mode);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setShowGrid(false);
-    table->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette palette = table->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    table->setPalette(palette);
     table->viewport()->setAutoFillBackground(false);
-    table->setStyleSheet(QStringLiteral("QTableWidget { background: transparent; }"));
     return table;
 }
 
@@ -73,7 +74,7 @@ PXPAudioWindowController::PXPAudioWindowController(QWidget* parent) : QWidget(pa
 PXPAudioWindowController::~PXPAudioWindowController() { subscriptions_.clear(); }
 
 void PXPAudioWindowController::addTrackRepresentationForAudioTrackNumber(
-    uint64_t trackNumber, std::vector<std::shared_ptr<PXPAudioChannelSwitch>> players, std::set<size_t> selectedChannels)
+    uint64_t trackNumber, std::vector<std::shared_ptr<AVPAudioPlayer>> players, std::set<size_t> selectedChannels)
 {
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
@@ -88,7 +89,7 @@ void PXPAudioWindowController::addTrackRepresentationForAudioTrackNumber(
 }
 
 void PXPAudioWindowController::addTrack(uint64_t trackNumber,
-                                        std::vector<std::shared_ptr<PXPAudioChannelSwitch>> players,
+                                        std::vector<std::shared_ptr<AVPAudioPlayer>> players,
                                         const std::set<size_t>& selectedChannels)
 {
     auto track = std::make_shared<PXPAudioTracksCollectionInterface>();
@@ -122,7 +123,7 @@ void PXPAudioWindowController::observeChannel(const std::shared_ptr<PXPAudioChan
 {
     QPointer<PXPAudioWindowController> self(this);
     std::weak_ptr<PXPAudioChannelInterface> weakChannel = channel;
-    subscriptions_.push_back(channel->channelPlayer->observeSilencePlayback([self, weakChannel](bool) {
+    subscriptions_.push_back(channel->channelPlayer->observeSilencePlayback([self, weakChannel](const bool&) {
         auto deliver = [self, weakChannel] {
             const auto channel = weakChannel.lock();
             if (self && channel)

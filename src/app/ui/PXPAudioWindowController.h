@@ -26,10 +26,11 @@ public:
     ~PXPAudioWindowController() override;
 
     // Appends the row "Track n" with one channel row "Channel i" per player (from 1); the
-    // channels in selectedChannels are made audible, the others silent. May be called from any
+    // channels in selectedChannels are made audible, the others silent. Any audio player serves:
+    // a channel player, an audio-file player (one channel) or a track switch. May be called from any
     // thread: the work then moves to the window's thread.
     void addTrackRepresentationForAudioTrackNumber(uint64_t trackNumber,
-                                                   std::vector<std::shared_ptr<PXPAudioChannelSwitch>> players,
+                                                   std::vector<std::shared_ptr<AVPAudioPlayer>> players,
                                                    std::set<size_t> selectedChannels);
 
     // The track check box of a row was set: every selected track row, and the clicked one,
@@ -43,7 +44,7 @@ public:
     QTableWidget* tableAudioChannels() const { return tableAudioChannels_; }
 
 private:
-    void addTrack(uint64_t trackNumber, std::vector<std::shared_ptr<PXPAudioChannelSwitch>> players,
+    void addTrack(uint64_t trackNumber, std::vector<std::shared_ptr<AVPAudioPlayer>> players,
                   const std::set<size_t>& selectedChannels);
     void observeChannel(const std::shared_ptr<PXPAudioChannelInterface>& channel);
     void channelSilenceChanged(const PXPAudioChannelInterface* channel);

@@ -2,12 +2,15 @@
 
 #include "app/ui/PXPGradient.h"
 #include "app/ui/PXPPlaybackWindowTitleBarView.h"
+#include "app/ui/PXPResizeGrip.h"
 
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSizeGrip>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace pellix {
 
@@ -19,8 +22,7 @@ PXPPlayerWindow::PXPPlayerWindow(QWidget* parent) : QWidget(parent, Qt::Window |
     titleBar_ = new PXPPlaybackWindowTitleBarView(this);
     layout_->addWidget(titleBar_);
     setContentWidget(new QWidget(this));
-    sizeGrip_ = new QSizeGrip(this);
-    sizeGrip_->resize(12, 12);
+    resizeGrip_ = new PXPResizeGrip([this](QSize proposed) { return sizeKeepingAspectRatio(proposed); }, this);
 }
 
 void PXPPlayerWindow::setContentWidget(QWidget* content)
@@ -34,8 +36,8 @@ void PXPPlayerWindow::setContentWidget(QWidget* content)
     content_ = content;
     content_->setParent(this);
     layout_->addWidget(content_, 1);
-    if (sizeGrip_)
-        sizeGrip_->raise();
+    if (resizeGrip_)
+        resizeGrip_->raise();
 }
 
 void PXPPlayerWindow::paintEvent(QPaintEvent* event)
@@ -55,8 +57,26 @@ void PXPPlayerWindow::changeEvent(QEvent* event)
 void PXPPlayerWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    sizeGrip_->move(width() - sizeGrip_->width(), height() - sizeGrip_->height());
-    sizeGrip_->raise();
+    resizeGrip_->move(width() - resizeGrip_->width(), height() - resizeGrip_->height());
+    resizeGrip_->raise();
+}
+
+void PXPPlayerWindow::setAspectRatio(QSizeF ratio)
+{
+    aspectRatio_ = ratio.isValid() && !ratio.isEmpty() ? ratio : QSizeF();
+}
+
+QSize PXPPlayerWindow::sizeKeepingAspectRatio(QSize proposed) const
+{
+    const QSize least = minimumSizeHint().expandedTo(minimumSize()).expandedTo(QSize(1, 1));
+    QSize size = proposed.expandedTo(least);
+    if (aspectRatio_.isEmpty())
+        return size;
+    const double heightPerWidth = aspectRatio_.height() / aspectRatio_.width();
+    size.setHeight(static_cast<int>(std::lround(size.width() * heightPerWidth)));
+    if (size.height() < least.height())
+        size = QSize(static_cast<int>(std::lround(least.height() / heightPerWidth)), least.height());
+    return size;
 }
 
 } // namespace pellix

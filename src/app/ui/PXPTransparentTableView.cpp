@@ -6,10 +6,11 @@ namespace pellix {
 
 PXPTransparentTableView::PXPTransparentTableView(QWidget* parent) : QTableWidget(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    QPalette transparent = palette();
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    setPalette(transparent);
     viewport()->setAutoFillBackground(false);
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("QTableWidget { background: transparent; }"));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     verticalHeader()->setVisible(false);

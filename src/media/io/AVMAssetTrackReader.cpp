@@ -51,6 +51,8 @@ void AVMAssetTrackReader::setFrameManagementDelegate(
 void AVMAssetTrackReader::setRepositioningReadHead(bool repositioning)
 {
     if (repositioning) {
+        // Flagged before the new epoch: a segment that reads the new epoch also sees the move.
+        repositioning_.store(true);
         epoch_.fetch_add(1);
     }
     repositioning_.store(repositioning);
@@ -93,6 +95,8 @@ void AVMAssetTrackReader::runSegment()
 {
     // Cleared before anything is decoded: a request made from here on queues the next segment.
     segmentRequestPending_.store(false);
+    // Taken before the move flag is read: a move starting after this makes the segment stale.
+    const uint64_t epoch = readHeadEpoch();
     // Marked before the flag is read, so that a move ending meanwhile sees the request.
     requestDeferredByMove_.store(true);
     if (repositioningReadHead()) {
@@ -103,7 +107,7 @@ void AVMAssetTrackReader::runSegment()
     if (!delegate || !delegate->channelsHaveRoomForNextSegment()) {
         return;
     }
-    segmentEpoch_ = readHeadEpoch();
+    segmentEpoch_ = epoch;
     inSegment_ = true;
     decodeNextDataSegment();
     inSegment_ = false;

@@ -75,11 +75,14 @@ class Device {
 public:
     static Device* forType(cl_device_type type)
     {
+        // Kept for the life of the process and never released: releasing the context at exit makes
+        // the OpenCL runtime unload its kernel libraries while other exit handlers may still run.
         static std::once_flag gpuOnce, cpuOnce;
-        static std::unique_ptr<Device> gpu, cpu;
+        static Device* gpu = nullptr;
+        static Device* cpu = nullptr;
         const bool isGPU = type == CL_DEVICE_TYPE_GPU;
-        std::call_once(isGPU ? gpuOnce : cpuOnce, [&] { (isGPU ? gpu : cpu) = make(type); });
-        return (isGPU ? gpu : cpu).get();
+        std::call_once(isGPU ? gpuOnce : cpuOnce, [&] { (isGPU ? gpu : cpu) = make(type).release(); });
+        return isGPU ? gpu : cpu;
     }
 
     bool run(size_t index, const AVMPlanarRowsPlan& plan, const std::vector<cl_int>& scalars,

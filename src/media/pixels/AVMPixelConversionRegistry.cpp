@@ -136,7 +136,8 @@ std::optional<AVMPixelFormatConversionMethods> AVMPixelConversionRegistryEntry(A
 
 const AVMPixelConversionMethodList& AVMGPUAcceleratedConversionMethods()
 {
-    static const AVMPixelConversionMethodList list = {
+    // Never destroyed: decoding threads still finishing a segment may read it while the process exits.
+    static const AVMPixelConversionMethodList& list = *new AVMPixelConversionMethodList{
         RGB_16Bit_Planar_To_ARGB_8Bit_Interleaved_2D_GPU,      YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU,
         YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_1D_GPU, YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU,
         YUV422_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU,  YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved_2D_GPU,

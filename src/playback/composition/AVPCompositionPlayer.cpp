@@ -71,31 +71,39 @@ void AVPCompositionPlayer::finishConfiguration(uint64_t configuration, bool prim
     PlayerList players;
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->configuration.load() != configuration) {
-            completion(false);
-            return;
+        if (state_->configuration.load() == configuration) {
+            players = state_->allTrackPlayersLocked();
+            auto primary = state_->videoPlayer;
+            if (!primary && primaryMayBeAudio && !state_->audioTrackPlayers.empty()) {
+                primary = state_->audioTrackPlayers.front();
+            }
+            state_->primaryTrackPlayer = primary;
+            for (const auto& player : players) {
+                state_->subscriptions.push_back(observePauseStateOf(player));
+            }
+        } else {
+            configuration = 0;
         }
-        players = state_->allTrackPlayersLocked();
-        std::shared_ptr<AVPPlayer> primary = state_->videoPlayer;
-        if (!primary && primaryMayBeAudio && !state_->audioTrackPlayers.empty()) {
-            primary = state_->audioTrackPlayers.front();
-        }
-        state_->primaryTrackPlayer = primary;
-        for (const auto& player : players) {
-            std::weak_ptr<AVPPlayer> weakPlayer = player;
-            state_->subscriptions.push_back(
-                player->observePauseRendering([weakSelf = weakSelf<AVPCompositionPlayer>(), weakPlayer](const bool&) {
-                    auto self = weakSelf.lock();
-                    auto observed = weakPlayer.lock();
-                    if (self && observed) {
-                        self->trackPlayerPauseStateChanged(observed);
-                    }
-                }));
-        }
+    }
+    if (configuration == 0) {
+        completion(false);
+        return;
     }
     const bool built = !players.empty();
     setPlayerTracksAreBuilt(built);
     completion(built);
+}
+
+Subscription AVPCompositionPlayer::observePauseStateOf(const std::shared_ptr<AVPPlayer>& player)
+{
+    return player->observePauseRendering(
+        [weakSelf = weakSelf<AVPCompositionPlayer>(), weakPlayer = std::weak_ptr<AVPPlayer>(player)](const bool&) {
+            auto self = weakSelf.lock();
+            auto observed = weakPlayer.lock();
+            if (self && observed) {
+                self->trackPlayerPauseStateChanged(observed);
+            }
+        });
 }
 
 void AVPCompositionPlayer::trackPlayerPauseStateChanged(const std::shared_ptr<AVPPlayer>& player)

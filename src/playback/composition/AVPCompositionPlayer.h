@@ -167,6 +167,7 @@ private:
     void adoptFFmpegVideoPipelines(uint64_t configuration, const TrackPipelineList& pipelines,
                                    VideoStepCompletion completion);
     void addExternalAudio(uint64_t configuration, URLList urls, std::function<void(bool)> completion);
+    [[nodiscard]] Subscription observePauseStateOf(const std::shared_ptr<AVPPlayer>& player);
     // Makes every track player follow the one whose pause state changed.
     void trackPlayerPauseStateChanged(const std::shared_ptr<AVPPlayer>& player);
     void playStep();

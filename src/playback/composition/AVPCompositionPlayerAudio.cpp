@@ -5,6 +5,7 @@
 #include "media/model/AVMAsset.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/time/AVMMediaType.h"
+#include "playback/audio/AVPAudioChannelPlayer.h"
 #include "playback/composition/AVPCompositionPlayerState.h"
 #include "playback/platform/AVPPlatformMediaFacade.h"
 #include "readers/ffmpeg/FFMAssetFileIOPipeline.h"
@@ -37,12 +38,41 @@ AVMAsset::TrackList audioTracksOf(const AVMAsset& asset)
     return tracks;
 }
 
-// The channel players of the audio track pipelines; the audio output players are not built yet.
-AVPCompositionPlayer::PlayerList channelPlayersForPipelines(const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>&,
+// Started, paused channel players for every channel of each audio track pipeline with an FFmpeg
+// reader, numbered by track from 0; each reader then starts decoding.
+AVPCompositionPlayer::PlayerList channelPlayersForPipelines(const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
                                                             size_t& tracksPlayed)
 {
+    AVPCompositionPlayer::PlayerList players;
     tracksPlayed = 0;
-    return {};
+    for (const auto& pipeline : pipelines) {
+        const auto track = pipeline ? pipeline->assetTrack() : nullptr;
+        const auto ffmpegPipeline = std::dynamic_pointer_cast<FFMAssetTrackIOPipeline>(pipeline);
+        const auto reader = ffmpegPipeline ? ffmpegPipeline->ffmpegTrackReader() : nullptr;
+        if (!track || track->mediaType() != AVMMediaTypeAudio || !reader) {
+            continue;
+        }
+        const auto transformer = std::dynamic_pointer_cast<FFMAudioMediaTransformer>(reader->mediaTransformer());
+        const auto word = transformer ? transformer->audioConversionPipeline().audioConversionDescription.convertedWordDescription
+                                      : AVMAudioWordBasicDescription{};
+        for (const auto& [index, channel] : track->channelRegistry()) {
+            auto player = AVPAudioChannelPlayer::audioPlayerWithPlaybackDataSource(
+                nullptr, AVMAudioConversions::canonicalOSXAudioStreamDescription(), word, channel);
+            if (!player) {
+                continue;
+            }
+            player->setTrackNumber(tracksPlayed);
+            player->setAudioPipeline(pipeline);
+            if (transformer) {
+                player->setNativeBitRate(transformer->nativeBitRate());
+            }
+            player->invokeRenderCallback();
+            players.push_back(std::move(player));
+        }
+        ++tracksPlayed;
+        reader->readNextDataSegment();
+    }
+    return players;
 }
 
 } // namespace
@@ -98,7 +128,15 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
     }
 }
 
-void AVPCompositionPlayer::setAudioVolume(double) {}
+void AVPCompositionPlayer::setAudioVolume(double level)
+{
+    const double gain = level > 0 ? std::min(level, 1.0) : 0.0;
+    for (const auto& player : audioTrackPlayers()) {
+        if (auto audio = std::dynamic_pointer_cast<AVPAudioPlayer>(player)) {
+            audio->setAudioVolume(gain);
+        }
+    }
+}
 
 bool AVPCompositionPlayer::appendAudioPlayers(uint64_t configuration, const PlayerList& players)
 {

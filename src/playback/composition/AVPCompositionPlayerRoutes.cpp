@@ -145,9 +145,8 @@ void AVPCompositionPlayer::asynchronuslyAddVideoPlayerFromMediaFileAtURL(uint64_
     if (appleVideoPlaybackPermitted) {
         auto answer = AVPPlatformMediaFacade::shared()->nativeVideoPlayerForFile(url);
         hasVideoTrack = answer.hasVideoTrack;
-        if (std::dynamic_pointer_cast<AVPVideoPlayerProtocol>(answer.player) &&
-            installVideoPlayer(configuration, answer.player)) {
-            completion(hasVideoTrack, true);
+        if (std::dynamic_pointer_cast<AVPVideoPlayerProtocol>(answer.player)) {
+            completion(hasVideoTrack, installVideoPlayer(configuration, answer.player));
             return;
         }
     }

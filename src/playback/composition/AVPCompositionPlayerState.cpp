@@ -1,5 +1,7 @@
 #include "playback/composition/AVPCompositionPlayerState.h"
 
+#include "playback/audio/AVPPlaybackDelegate.h"
+
 namespace pellix {
 
 void AVPCompositionPlayer::State::Released::release()
@@ -7,6 +9,9 @@ void AVPCompositionPlayer::State::Released::release()
     subscriptions.clear();
     for (const auto& player : players) {
         player->forcePause();
+        if (auto output = std::dynamic_pointer_cast<AVPPlaybackDelegate>(player)) {
+            output->haltRenderCallback();
+        }
     }
     players.clear();
     assets.clear();

@@ -87,9 +87,7 @@ void AVPOpenGLView::requestedVideoFrame(const std::shared_ptr<AVMVideoMediaFrame
 
 void AVPOpenGLView::placeVideoFrameInTheDrawBuffer(const std::shared_ptr<AVMVideoMediaFrame>& frame, bool)
 {
-    if (frame) {
-        mailbox_->requestedVideoFrame(frame, mailbox_->bufferingGraphicRequested());
-    }
+    mailbox_->placeVideoFrame(frame);
 }
 
 std::shared_ptr<AVMVideoMediaFrame> AVPOpenGLView::cachedVideoFrame() const

@@ -39,6 +39,8 @@ public:
     // The delegate call itself (any thread): a frame replaces the cached frame, nil keeps it;
     // the flag shows or hides the buffering spinner.
     void requestedVideoFrame(const std::shared_ptr<AVMVideoMediaFrame>& frame, bool showBufferingGraphic);
+    // Only the frame (any thread): it replaces the cached frame, nil keeps it. Draws follow
+    // delivery whatever drawAfterInsertion says.
     void placeVideoFrameInTheDrawBuffer(const std::shared_ptr<AVMVideoMediaFrame>& frame, bool drawAfterInsertion);
 
     // The newest frame delivered; it is drawn on every repaint until a newer one replaces it.

@@ -16,6 +16,17 @@ void VideoFrameMailbox::requestedVideoFrame(std::shared_ptr<AVMVideoMediaFrame> 
     }
 }
 
+void VideoFrameMailbox::placeVideoFrame(std::shared_ptr<AVMVideoMediaFrame> frame)
+{
+    std::lock_guard lock(mutex_);
+    if (frame) {
+        cachedVideoFrame_ = std::move(frame);
+    }
+    if (wakeUp_) {
+        wakeUp_();
+    }
+}
+
 std::shared_ptr<AVMVideoMediaFrame> VideoFrameMailbox::cachedVideoFrame() const
 {
     std::lock_guard lock(mutex_);

@@ -17,6 +17,9 @@ public:
     // A frame replaces the cached one; nil leaves it. The flag is stored either way.
     void requestedVideoFrame(std::shared_ptr<AVMVideoMediaFrame> frame, bool showBufferingGraphic) override;
 
+    // A frame replaces the cached one; nil leaves it. The flag is not touched.
+    void placeVideoFrame(std::shared_ptr<AVMVideoMediaFrame> frame);
+
     std::shared_ptr<AVMVideoMediaFrame> cachedVideoFrame() const;
     bool bufferingGraphicRequested() const;
 

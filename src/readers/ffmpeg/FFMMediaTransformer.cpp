@@ -10,6 +10,22 @@
 
 namespace pellix {
 
+namespace {
+
+// One decoding thread per processor. A ThreadSanitizer build decodes on the reader's thread
+// alone: the decoder's own threads synchronise inside libavcodec, which the sanitizer cannot see,
+// so every frame it hands back would be reported as a race.
+int decoderThreadCount()
+{
+#ifdef PELLIX_TSAN_BUILD
+    return 1;
+#else
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+#endif
+}
+
+} // namespace
+
 FFMMediaTransformer::~FFMMediaTransformer() = default;
 
 std::shared_ptr<FFMMediaTransformer> FFMMediaTransformer::transformerForStream(AVStream* stream)
@@ -45,7 +61,7 @@ bool FFMMediaTransformer::openDecoderForStream(const AVStream* stream)
     int result = avcodec_parameters_to_context(context.get(), stream->codecpar);
     if (result >= 0) {
         context->pkt_timebase = stream->time_base;
-        context->thread_count = int(std::max(1u, std::thread::hardware_concurrency()));
+        context->thread_count = decoderThreadCount();
         context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         result = avcodec_open2(context.get(), decoder, nullptr);
     }

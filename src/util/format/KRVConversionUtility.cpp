@@ -244,6 +244,9 @@ std::string KRVConversionUtility::secondsToHoursMinutesSeconds(double seconds)
 {
     if (!std::isfinite(seconds))
         return fmt::format("{:.2f}", seconds);
+    // Rounded to hundredths before the split, so 59.999 s reads 01:0.00 rather than 60.00.
+    if (std::fabs(seconds) < 1e15)
+        seconds = std::round(seconds * 100.0) / 100.0;
     const double hours = wholeUnits(seconds, 3600);
     const double afterHours = hours > 0 ? std::max(0.0, seconds - hours * 3600) : seconds;
     const double minutes = wholeUnits(afterHours, 60);

@@ -239,6 +239,7 @@ bool KRVFileSystemUtility::filePathIsHidden(std::string_view path) const
     return PosixPathText::hasPrefix(PosixPathText::lastPathComponent(path), ".") || PosixPathText::hasPrefix(path, ".");
 }
 
+// No volume catalogue on Linux: the mount roots of removable media are recognised by their place.
 bool KRVFileSystemUtility::directoryIsRootOfAMountedVolume(std::string_view path) const
 {
     const std::vector<std::string> parts = PosixPathText::components(path);
@@ -251,6 +252,7 @@ bool KRVFileSystemUtility::directoryIsRootOfAMountedVolume(std::string_view path
     return parts.size() == 5 && parts[1] == "run" && parts[2] == "media";
 }
 
+// No indexer folders on Linux; cards written on other systems still carry their bookkeeping folders.
 bool KRVFileSystemUtility::pathIsPartOfSpotlightFolder(std::string_view path) const
 {
     static constexpr std::array<std::string_view, 4> kBookkeeping{".Trashes", "._.Trashes", ".fseventsd",
@@ -262,6 +264,7 @@ bool KRVFileSystemUtility::pathIsPartOfSpotlightFolder(std::string_view path) co
     return false;
 }
 
+// Linux has no Finder aliases; symbolic links are what a path can stand in for.
 std::string KRVFileSystemUtility::resolvePath(const std::string& path) const
 {
     std::error_code ec;
@@ -311,6 +314,12 @@ std::string KRVFileSystemUtility::fileCopySpeedDescriptionFromPerSecondSpeed(dou
             return fmt::format("{:.2f} {}/s", bytesPerSecond / unit.scale, unit.unit);
     }
     return fmt::format("{:.2f} KB/s", bytesPerSecond / 1e3);
+}
+
+// No workspace icons on Linux: there is never an image to give.
+std::shared_ptr<PixelBuffer> KRVFileSystemUtility::imageForItemAtPath(const std::string&) const
+{
+    return nullptr;
 }
 
 } // namespace pellix

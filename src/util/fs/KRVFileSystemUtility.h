@@ -13,6 +13,8 @@
 
 namespace pellix {
 
+class PixelBuffer;
+
 class KRVFileSystemUtility {
 public:
     KRVFileSystemUtility() = default;
@@ -62,6 +64,8 @@ public:
 
     // Other.
     std::string generateUUID() const;
+    // The item's icon; there are none on Linux, so always null.
+    std::shared_ptr<PixelBuffer> imageForItemAtPath(const std::string& path) const;
     // "%.2f %@" of the size in KB, MB, GB or TB (decimal units).
     static std::string fileSizeDescriptionFromRawSize(int64_t bytes);
     static std::string fileCopySpeedDescriptionFromPerSecondSpeed(double bytesPerSecond);

@@ -116,7 +116,8 @@ bool KRVFileSystemUtility::sizeOfFileAtPathEqualsSizeAtPath(const std::string& a
 bool KRVFileSystemUtility::bytesForFileAtPath(const std::string& a, const std::string& b) const
 {
     const std::string compare = pathForTerminalCommand("cmp").value_or("cmp");
-    const ProcessResult result = runProcess({compare, a, b});
+    // "--": a path that starts with "-" is still a path.
+    const ProcessResult result = runProcess({compare, "--", a, b});
     return result.started && result.exitStatus == 0;
 }
 
@@ -213,6 +214,7 @@ std::optional<std::string> KRVFileSystemUtility::valueForExtendedAttribute(const
     return bytes;
 }
 
+// The user-immutable flag of other systems is the file system's immutable attribute here.
 bool KRVFileSystemUtility::lockItemAtPath(const std::string& path) const
 {
     if (int error = setImmutableTree(path, true)) {

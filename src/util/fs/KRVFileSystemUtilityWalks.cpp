@@ -262,6 +262,7 @@ uint64_t KRVFileSystemUtility::numberOfBytesAtDirectory(const std::string& folde
     return size;
 }
 
+// No bulk catalogue reads on Linux: one lstat per entry of the walk.
 uint64_t KRVFileSystemUtility::fastFolderSizeAtFSRef(const std::string& folder) const
 {
     uint64_t total = 0;

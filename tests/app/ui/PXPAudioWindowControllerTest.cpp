@@ -1,6 +1,5 @@
 #include "app/ui/PXPAudioWindowController.h"
 #include "UiTestApp.h"
-#include "base/Observable.h"
 
 #include <QCoreApplication>
 #include <QItemSelectionModel>
@@ -15,33 +14,14 @@
 namespace pellix {
 namespace {
 
-// An audio player's silence flag that notifies on every set, like the engine's players.
-class FakeChannel : public PXPAudioChannelSwitch {
-public:
-    bool silencePlayback() const override { return silence_.get(); }
-    void setSilencePlayback(bool silence) override { silence_.set(silence); }
-    Subscription observeSilencePlayback(std::function<void(bool)> observer) override
-    {
-        return silence_.subscribe([observer](const bool& v) { observer(v); });
-    }
-
-private:
-    Observable<bool> silence_{true};
-};
-
-using Channels = std::vector<std::shared_ptr<FakeChannel>>;
+using Channels = std::vector<std::shared_ptr<AVPAudioPlayer>>;
 
 Channels makeChannels(size_t n)
 {
     Channels channels;
     for (size_t i = 0; i < n; ++i)
-        channels.push_back(std::make_shared<FakeChannel>());
+        channels.push_back(std::make_shared<AVPAudioPlayer>());
     return channels;
-}
-
-std::vector<std::shared_ptr<PXPAudioChannelSwitch>> players(const Channels& channels)
-{
-    return {channels.begin(), channels.end()};
 }
 
 std::set<size_t> all(size_t n)
@@ -69,11 +49,12 @@ struct AudioWindowFixture : ::testing::Test {
 TEST_F(AudioWindowFixture, TrackRowsLabelTheirChannelsAndSetTheirSilence)
 {
     const Channels four = makeChannels(4);
-    window.addTrackRepresentationForAudioTrackNumber(2, players(four), all(4));
+    four[2]->setSilencePlayback(true); // selected channels are made audible
+    window.addTrackRepresentationForAudioTrackNumber(2, four, all(4));
     const Channels one = makeChannels(1);
-    window.addTrackRepresentationForAudioTrackNumber(3, players(one), all(1));
+    window.addTrackRepresentationForAudioTrackNumber(3, one, all(1));
     const Channels partly = makeChannels(3);
-    window.addTrackRepresentationForAudioTrackNumber(4, players(partly), {1});
+    window.addTrackRepresentationForAudioTrackNumber(4, partly, {1});
 
     const auto& tracks = window.trackInterfaces();
     ASSERT_EQ(tracks.size(), 3u);
@@ -101,7 +82,7 @@ TEST_F(AudioWindowFixture, TrackRowsLabelTheirChannelsAndSetTheirSilence)
 TEST_F(AudioWindowFixture, TrackBoxSwitchesAllItsChannels)
 {
     const Channels channels = makeChannels(3);
-    window.addTrackRepresentationForAudioTrackNumber(1, players(channels), all(3));
+    window.addTrackRepresentationForAudioTrackNumber(1, channels, all(3));
     channels[1]->setSilencePlayback(true);
 
     // Unticking through the table silences every channel; ticking makes every one audible.
@@ -117,9 +98,9 @@ TEST_F(AudioWindowFixture, TrackBoxSwitchesAllItsChannels)
 TEST_F(AudioWindowFixture, TrackBoxFollowsItsChannels)
 {
     const Channels channels = makeChannels(3);
-    window.addTrackRepresentationForAudioTrackNumber(1, players(channels), all(3));
+    window.addTrackRepresentationForAudioTrackNumber(1, channels, all(3));
     const Channels other = makeChannels(2);
-    window.addTrackRepresentationForAudioTrackNumber(2, players(other), all(2));
+    window.addTrackRepresentationForAudioTrackNumber(2, other, all(2));
 
     // Through the channel table of the selected first track, and from elsewhere.
     window.tableAudioChannels()->item(0, 0)->setCheckState(Qt::Unchecked);
@@ -140,9 +121,9 @@ TEST_F(AudioWindowFixture, TrackBoxFollowsItsChannels)
 TEST_F(AudioWindowFixture, SelectedTrackRowsEachTakeTheirOwnState)
 {
     const Channels a = makeChannels(2), b = makeChannels(2), c = makeChannels(2);
-    window.addTrackRepresentationForAudioTrackNumber(1, players(a), all(2));
-    window.addTrackRepresentationForAudioTrackNumber(2, players(b), all(2));
-    window.addTrackRepresentationForAudioTrackNumber(3, players(c), all(2));
+    window.addTrackRepresentationForAudioTrackNumber(1, a, all(2));
+    window.addTrackRepresentationForAudioTrackNumber(2, b, all(2));
+    window.addTrackRepresentationForAudioTrackNumber(3, c, all(2));
     b[0]->setSilencePlayback(true);
     b[1]->setSilencePlayback(true); // track 2 now off
 
@@ -161,7 +142,7 @@ TEST_F(AudioWindowFixture, SelectedTrackRowsEachTakeTheirOwnState)
 TEST_F(AudioWindowFixture, SilenceChangesOnOtherThreadsReachTheWindowOnItsOwn)
 {
     const Channels channels = makeChannels(1);
-    std::thread([&] { window.addTrackRepresentationForAudioTrackNumber(5, players(channels), all(1)); }).join();
+    std::thread([&] { window.addTrackRepresentationForAudioTrackNumber(5, channels, all(1)); }).join();
     EXPECT_TRUE(window.trackInterfaces().empty());
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(window.trackInterfaces().size(), 1u);

@@ -2,6 +2,8 @@
 #include "app/ui/PXPMetadataWindowController.h"
 #include "app/ui/PXPTransparentTableView.h"
 #include "UiTestApp.h"
+#include "formats/FormatFixtures.h"
+#include "formats/digital/HDFMXFUtility.h"
 
 #include <QCoreApplication>
 
@@ -100,6 +102,28 @@ TEST(PXPMetadataRowsTest, DurationText)
     };
     for (const auto& [seconds, expected] : cases)
         EXPECT_EQ(PXPMetadataRows::durationText(seconds), expected) << seconds.doubleValue();
+}
+
+TEST(PXPMetadataRowsTest, RowsOfAClipsOwnMetadata)
+{
+    const auto file = test::fixture(test::Fixture::MXFDropFrame); // 64 × 48, 29.97 drop-frame, 12 frames
+    if (file.empty())
+        GTEST_SKIP() << "ffmpeg cannot make the fixture";
+    const auto rows = PXPMetadataRows::rowsForMetadata(HDFMXFUtility().metadataDictionaryForFileAtURL(file));
+    ASSERT_TRUE(rows);
+    std::vector<std::string> keys;
+    for (const auto& row : *rows)
+        keys.push_back(row.key);
+    const std::vector<std::string> fixedKeys = {"File Path",      "Media Format", "Frame Rate", "Drop Frame",
+                                                "Start Timecode", "Duration",     "Dimensions", "File Size"};
+    ASSERT_GE(keys.size(), fixedKeys.size());
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + fixedKeys.size()), fixedKeys);
+    EXPECT_EQ((*rows)[0].value, file.string());
+    EXPECT_EQ((*rows)[2].value, "30000 / 1001");
+    EXPECT_EQ((*rows)[4].value, "01:00:00;00");
+    EXPECT_EQ((*rows)[5].value, "00:00:00.40");
+    EXPECT_EQ((*rows)[6].value, "64 x 48");
+    EXPECT_TRUE((*rows)[7].value.ends_with(" KB")) << (*rows)[7].value;
 }
 
 TEST(PXPMetadataWindowControllerTest, EachClipReplacesTheRowsAndTitle)

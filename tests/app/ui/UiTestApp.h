@@ -1,5 +1,6 @@
-// The one QApplication of the window tests, made on first use; without a display the
-// offscreen platform stands in.
+// The one QApplication of the window tests, made on first use and never destroyed (Qt's own
+// globals may be gone by the time static destructors run); without a display the offscreen
+// platform stands in.
 #pragma once
 
 #include <QApplication>
@@ -13,8 +14,8 @@ inline QApplication& uiTestApp()
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 } // namespace pellix::test

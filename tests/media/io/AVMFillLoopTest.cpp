@@ -198,3 +198,87 @@ TEST(AVMFillLoop, FramesDecodedBeforeASeekAreDroppedOnInsertion)
     EXPECT_EQ(test::startsOf(clip.channel->channelFrames()), startsFrom(100, 10));
     EXPECT_EQ(clip.channel->totalEnqueuedMediaFrames(), 10u);
 }
+
+TEST(AVMFillLoop, DisplayAudioAndReaderThreadsShareAChannel)
+{
+    // The reader fills from its queue, a display thread looks frames up by time and removes
+    // what it presented, an audio-side thread reads counts and looks frames up by index.
+    VideoClip clip(1);
+    clip.pipeline->updateChannelMediaFrameLimit(16);
+    constexpr uint64_t kPresent = 2000;
+    clip.reader->readNextDataSegment();
+
+    std::atomic<bool> done{false};
+    std::atomic<uint64_t> inconsistencies{0};
+    std::thread audio([&] {
+        while (!done.load()) {
+            const auto frames = clip.channel->channelFrames();
+            if (frames.size() > 16 || clip.channel->totalEnqueuedMediaFrames() > 16) {
+                ++inconsistencies;
+            }
+            clip.channel->mediaFrameAtIndex(0, [](FrameRef) {});
+            clip.channel->indexesContainingRealFrames();
+            std::this_thread::yield();
+        }
+    });
+    std::thread display([&] {
+        const auto deadline = std::chrono::steady_clock::now() + test::kWaitLimit;
+        for (uint64_t shown = 0; shown < kPresent && std::chrono::steady_clock::now() < deadline;) {
+            const double seconds = (double(shown * kTick) + 1.0) / 600.0;
+            const auto [frame, index] = test::await<std::pair<FrameRef, uint64_t>>([&](auto found) {
+                clip.channel->locateQueuedMediaFrameEncompassingTimeStamp(
+                    seconds, [found](FrameRef f, uint64_t i) { found({f, i}); });
+            });
+            if (!frame) {
+                std::this_thread::yield();
+                continue;
+            }
+            if (frame->naturalTimeRange().start != shown * kTick || index != 0) {
+                ++inconsistencies;
+            }
+            clip.pipeline->asynchronuslyDequeueFrame(frame, 0, true);
+            ++shown;
+        }
+        done = true;
+    });
+    display.join();
+    audio.join();
+    EXPECT_EQ(inconsistencies.load(), 0u);
+    ASSERT_TRUE(test::eventually([&] { return clip.channel->channelFrameCount() == 16; }));
+    settle(*clip.reader, *clip.track);
+    EXPECT_EQ(test::startsOf(clip.channel->channelFrames()), startsFrom(kPresent, 16));
+    EXPECT_EQ(clip.channel->totalEnqueuedMediaFrames(), 16u);
+    EXPECT_LE(clip.reader->largestCount->load(), 16u);
+}
+
+TEST(AVMFillLoop, AReleasedCompositionFreesItsFramesAndReaders)
+{
+    std::weak_ptr<AVMMutableComposition> composition;
+    std::weak_ptr<AVMAssetTrack> track;
+    std::weak_ptr<AVMAssetTrackChannel> channel;
+    std::weak_ptr<AVMAssetTrackIOPipeline> pipeline;
+    std::weak_ptr<AVMAssetTrackReader> reader;
+    std::vector<std::weak_ptr<AVMMediaFrame>> frames;
+    {
+        VideoClip clip(1);
+        clip.reader->readNextDataSegment();
+        ASSERT_TRUE(test::eventually([&] { return clip.channel->channelFrameCount() == 25; }));
+        settle(*clip.reader, *clip.track);
+        composition = clip.composition;
+        track = clip.track;
+        channel = clip.channel;
+        pipeline = clip.pipeline;
+        reader = clip.reader;
+        for (const auto& frame : clip.channel->channelFrames()) {
+            frames.emplace_back(frame);
+        }
+    }
+    // The reader's and channel's queues may still hold their last tasks for a moment.
+    EXPECT_TRUE(test::eventually([&] { return reader.expired() && channel.expired(); }));
+    EXPECT_TRUE(composition.expired());
+    EXPECT_TRUE(track.expired());
+    EXPECT_TRUE(pipeline.expired());
+    for (const auto& frame : frames) {
+        EXPECT_TRUE(frame.expired());
+    }
+}

@@ -2,6 +2,7 @@
 // requests it gets, and a synthetic decoder that makes one frame per channel and segment.
 #pragma once
 
+#include "media/image/AVMImage.h"
 #include "media/io/AVMAssetFileIOPipeline.h"
 #include "media/io/AVMAssetTrackIOPipeline.h"
 #include "media/io/AVMAssetTrackReader.h"
@@ -42,6 +43,10 @@ public:
     static constexpr uint64_t kTicksPerFrame = 24;
 
     uint64_t sourceFrames = UINT64_MAX;
+    // Ticks each frame lasts (video readers stamp frame i as tick i, lasting one tick).
+    uint64_t ticksPerFrame = kTicksPerFrame;
+    // When set, video frames carry the image it makes for the frame index.
+    std::function<std::shared_ptr<AVMImage>(uint64_t)> imageForFrame;
     // Runs on the read queue before a segment's frames are handed over, with the frame index.
     std::function<void(uint64_t)> beforeDelivery;
     // The largest count any insertion reported, and the segments decoded.
@@ -93,11 +98,16 @@ protected:
         if (beforeDelivery) {
             beforeDelivery(index);
         }
-        const AVMTimeRange range = AVMTimeRangeMake(index * kTicksPerFrame, kTicksPerFrame, AVMTimeBaseMake(1, 600));
+        const AVMTimeRange range = AVMTimeRangeMake(index * ticksPerFrame, ticksPerFrame, AVMTimeBaseMake(1, 600));
         for (const auto& entry : track->channelRegistry()) {
-            FrameRef frame = track->mediaType() == AVMMediaTypeAudio
-                                 ? FrameRef(AVMAudioMediaFrame::audioMediaFrameWithTimeRange(range, nullptr, 4, 0))
-                                 : FrameRef(AVMVideoMediaFrame::mediaObjectWithTimeRange(range));
+            FrameRef frame;
+            if (track->mediaType() == AVMMediaTypeAudio) {
+                frame = AVMAudioMediaFrame::audioMediaFrameWithTimeRange(range, nullptr, 4, 0);
+            } else if (imageForFrame) {
+                frame = AVMVideoMediaFrame::videoMediaFrameWithImage(imageForFrame(index), range);
+            } else {
+                frame = AVMVideoMediaFrame::mediaObjectWithTimeRange(range);
+            }
             delegate->enqueueFrameIntoChannelAtIndex(frame, static_cast<uint64_t>(entry.first),
                                                      [largest = largestCount](uint64_t count, const FrameRef&) {
                                                          uint64_t seen = largest->load();

@@ -39,6 +39,8 @@ TEST(AVMTimeCodeManager, DisplayTextByType)
         {"01:00:00;00", k2997DF, 0, 32, "107892"},      {"01:00:00:00", k2997, 0, 20, "01:00:03;18"},
         {"01:00:00:00", k2997, 0, 12, "01:00:00:00"},   {"00:05:00;04", k5994DF, 0, 7, "00:05:00;04"},
         {"00:05:00;04", k5994DF, 3596, 4, "00:06:00;04"}, {"00:09:59;59", k5994DF, 1, 0, "00:10:00;00"},
+        // A frame number that is really -1: one frame before the start, or no timecode before midnight.
+        {"01:00:00:00", k25, uint64_t(-1), 4, "00:59:59:24"}, {"00:00:00:00", k25, uint64_t(-1), 4, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " frame " + std::to_string(c.frame) + " type " + std::to_string(c.type));

@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "color/CCFColorTransformer.h"
 #include "playback/AVPVideoFramePlayer.h"
+#include "playback/audio/AVPAudioChannelPlayer.h"
 #include "playback/composition/CompositionTestSupport.h"
 #include "readers/ffmpeg/FixtureClips.h"
 #include "util/TempDir.h"
@@ -40,14 +41,61 @@ Configured configure(const std::filesystem::path& clip, URLList audio = {},
     return c;
 }
 
-TEST(AVPCompositionPlayerTest, VideoRouteBuildsTheFramePlayer)
+std::vector<uint64_t> trackNumbers(const AVPCompositionPlayer& player)
 {
-    for (auto kind : {FixtureClip::H264AacMp4, FixtureClip::RandomBytes}) {
-        PELLIX_REQUIRE_CLIP(clip, kind);
+    std::vector<uint64_t> numbers;
+    for (const auto& p : player.audioTrackPlayers()) {
+        if (auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(p)) {
+            numbers.push_back(channel->trackNumber());
+        }
+    }
+    return numbers;
+}
+
+bool allPaused(const AVPCompositionPlayer& player, bool paused)
+{
+    for (const auto& p : player.allTrackPlayers()) {
+        if (p->pauseRendering() != paused) {
+            return false;
+        }
+    }
+    return player.pauseRendering() == paused;
+}
+
+TEST(AVPCompositionPlayerTest, ConfigurationReportsOnceOffTheCallingThread)
+{
+    struct Case {
+        FixtureClip clip;
+        bool built;
+        bool video;
+        std::vector<uint64_t> tracks; // track number of each channel player
+        bool startsLate;
+    };
+    const Case cases[] = {
+        {FixtureClip::H264AacMp4, true, true, {0, 0}, false},  // AAC stereo: two channels of track 0
+        {FixtureClip::Mpeg2Mxf, true, true, {0, 1}, false},    // two mono PCM tracks
+        {FixtureClip::H264AacTs, true, true, {0}, true},       // a stream that starts after 0
+        {FixtureClip::StereoWav, true, false, {0, 0}, false},  // audio only
+        {FixtureClip::RandomBytes, false, false, {}, false},
+        {FixtureClip::TruncatedMp4, false, false, {}, false},
+    };
+    for (const auto& c : cases) {
+        PELLIX_REQUIRE_CLIP(clip, c.clip);
+        SCOPED_TRACE(clip.filename().string());
         const auto configured = configure(clip);
-        EXPECT_EQ(configured.built, kind == FixtureClip::H264AacMp4);
-        EXPECT_EQ(bool(configured.player->videoFramePlayer()), configured.built);
+        const auto& player = *configured.player;
+        EXPECT_EQ(configured.built, c.built);
+        EXPECT_EQ(player.playerTracksAreBuilt(), c.built);
         EXPECT_NE(configured.record->thread(), std::this_thread::get_id());
+        EXPECT_EQ(bool(player.videoFramePlayer()), c.video);
+        EXPECT_EQ(trackNumbers(player), c.tracks);
+        EXPECT_EQ(player.primaryTrackPlayer(),
+                  c.video ? player.videoPlayer()
+                          : (c.tracks.empty() ? nullptr : player.audioTrackPlayers().front()));
+        if (c.video) {
+            EXPECT_EQ(player.videoFramePlayer()->playbackStartOffsetInSeconds() > 0, c.startsLate);
+        }
+        EXPECT_TRUE(player.pauseRendering());
         EXPECT_EQ(configured.record->count(), 1u);
     }
 }
@@ -59,6 +107,212 @@ TEST(AVPCompositionPlayerTest, AMissingFileReportsFalse)
     EXPECT_FALSE(configured.built);
     EXPECT_TRUE(configured.player->allTrackPlayers().empty());
     EXPECT_EQ(configured.record->count(), 1u);
+}
+
+TEST(AVPCompositionPlayerTest, ExternalAudioFilesAddTheirChannelPlayers)
+{
+    PELLIX_REQUIRE_CLIP(clip, FixtureClip::H264AacMp4);
+    PELLIX_REQUIRE_CLIP(wav, FixtureClip::StereoWav);
+    test::TempDir dir;
+    // The WAV listed twice plays once; a file that opens nowhere is skipped.
+    const auto configured = configure(clip, {wav, dir / "missing.wav", wav});
+    ASSERT_TRUE(configured.built);
+    EXPECT_TRUE(configured.player->videoFramePlayer());
+    // Each file counts its audio tracks from 0.
+    EXPECT_EQ(trackNumbers(*configured.player), (std::vector<uint64_t>{0, 0, 0, 0}));
+}
+
+TEST(AVPCompositionPlayerTest, TransportFansOutAndPauseStatesMoveTogether)
+{
+    PELLIX_REQUIRE_CLIP(clip, FixtureClip::H264AacMp4);
+    PELLIX_REQUIRE_CLIP(wav, FixtureClip::StereoWav);
+    const auto configured = configure(clip, {wav});
+    ASSERT_TRUE(configured.built);
+    auto& player = *configured.player;
+    ASSERT_EQ(player.allTrackPlayers().size(), 5u);
+
+    player.playMediaAtNormalForwardRate();
+    EXPECT_TRUE(allPaused(player, false));
+    // The clip's and the external file's channels all play: each moves on through its frames.
+    for (const auto& audio : player.audioTrackPlayers()) {
+        const auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(audio);
+        ASSERT_TRUE(channel);
+        EXPECT_TRUE(eventually([&] { return channel->currentFrame() != nullptr; }));
+        const auto first = channel->currentFrame();
+        EXPECT_TRUE(eventually([&] { return channel->currentFrame() != first; }));
+    }
+    player.forcePause();
+    EXPECT_TRUE(allPaused(player, true));
+
+    // A track player that pauses or resumes by itself takes everything with it.
+    player.playMediaAtNormalForwardRate();
+    player.videoPlayer()->forcePause();
+    EXPECT_TRUE(allPaused(player, true));
+    player.audioTrackPlayers().back()->setPauseRendering(false);
+    EXPECT_TRUE(allPaused(player, false));
+
+    // Volume reaches every audio player, clamped.
+    player.setAudioVolume(1.7);
+    for (const auto& audio : player.audioTrackPlayers()) {
+        EXPECT_EQ(std::dynamic_pointer_cast<AVPAudioPlayer>(audio)->audioVolume(), 1.0);
+    }
+    player.setAudioVolume(0.25);
+    EXPECT_EQ(std::dynamic_pointer_cast<AVPAudioPlayer>(player.audioTrackPlayers().front())->audioVolume(), 0.25);
+}
+
+TEST(AVPCompositionPlayerTest, SeekCompletesOnceAfterEveryPlayerHasAnswered)
+{
+    PELLIX_REQUIRE_CLIP(mov, FixtureClip::ProResMov);
+    PELLIX_REQUIRE_CLIP(wav, FixtureClip::StereoWav);
+    auto facade = std::make_shared<RecordingPlatformFacade>();
+    auto video = std::make_shared<FakeVideoPlayer>();
+    facade->video = [video](const auto&) { return AVPPlatformMediaFacade::VideoAnswer{true, video}; };
+    InstalledFacade installed(facade);
+    const auto configured = configure(mov, {wav});
+    ASSERT_TRUE(configured.built);
+    auto& player = *configured.player;
+    ASSERT_EQ(player.videoPlayer(), video);
+    ASSERT_EQ(player.audioTrackPlayers().size(), 3u); // the clip's mono track, the WAV's two channels
+
+    struct Case {
+        double time;
+        bool syncAudio;
+        bool videoReaches;
+        double locationAfter;
+    };
+    const Case cases[] = {
+        {0.5, true, true, 0.5},
+        {0.25, false, true, 0.25},
+        {0.75, true, false, 0.25}, // the video did not get there: reported, location kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        player.playMediaAtNormalForwardRate();
+        CompletionRecord seek;
+        player.updatePlaybackLocationToTimeStamp(c.time, c.syncAudio, seek.handler());
+        EXPECT_TRUE(allPaused(player, true));
+        EXPECT_FALSE(seek.answered());
+        EXPECT_EQ(video->pendingSeeks(), 1u);
+        video->answerSeeks(c.videoReaches);
+        EXPECT_EQ(seek.count(), 1u);
+        EXPECT_EQ(seek.waitForAnswer(), c.videoReaches);
+        EXPECT_DOUBLE_EQ(player.playbackLocation(), c.locationAfter);
+    }
+
+    // Steps pause and move the video player.
+    player.playMediaAtNormalForwardRate();
+    player.advanceToNextFrame();
+    EXPECT_TRUE(allPaused(player, true));
+    player.retreatToPreviousFrame();
+    EXPECT_EQ(video->stepsForward.load(), 1);
+    EXPECT_EQ(video->stepsBack.load(), 1);
+
+    // Play at the end seeks everything to the start first, then plays.
+    video->setPlaybackDuration(1.0);
+    video->setPlaybackLocation(1.0);
+    player.playMediaAtNormalForwardRate();
+    EXPECT_TRUE(allPaused(player, true));
+    ASSERT_EQ(video->pendingSeeks(), 1u);
+    video->answerSeeks(true);
+    EXPECT_TRUE(allPaused(player, false));
+    EXPECT_DOUBLE_EQ(player.playbackLocation(), 0.0);
+}
+
+TEST(AVPCompositionPlayerTest, AudioOnlySeekWithoutAudioCompletesAtOnce)
+{
+    PELLIX_REQUIRE_CLIP(wav, FixtureClip::StereoWav);
+    const auto configured = configure(wav);
+    ASSERT_TRUE(configured.built);
+    CompletionRecord seek;
+    configured.player->updatePlaybackLocationToTimeStamp(1.5, false, seek.handler());
+    EXPECT_EQ(seek.count(), 1u);
+    EXPECT_TRUE(seek.waitForAnswer());
+    EXPECT_DOUBLE_EQ(configured.player->playbackLocation(), 1.5);
+}
+
+TEST(AVPCompositionPlayerTest, OnlyQuickTimeFilesWithoutTransformerAreOfferedToThePlatformPlayer)
+{
+    PELLIX_REQUIRE_CLIP(mov, FixtureClip::ProResMov);
+    PELLIX_REQUIRE_CLIP(mp4, FixtureClip::H264AacMp4);
+    test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::filesystem::path target;
+        bool transformer;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"lower.mov", mov, false, true},
+        {"UPPER.MOV", mov, false, true},
+        {"graded.mov", mov, true, false},
+        {"clip.mp4", mp4, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto link = dir / c.name;
+        std::filesystem::create_symlink(c.target, link);
+        // The platform sees a video track it cannot play: FFmpeg decodes it.
+        auto facade = std::make_shared<RecordingPlatformFacade>();
+        facade->video = [](const auto&) { return AVPPlatformMediaFacade::VideoAnswer{true, nullptr}; };
+        InstalledFacade installed(facade);
+        const auto configured = configure(link, {}, c.transformer ? std::make_shared<CCFColorTransformer>() : nullptr);
+        EXPECT_TRUE(configured.built);
+        EXPECT_TRUE(configured.player->videoFramePlayer());
+        EXPECT_EQ(facade->videoOffers().size(), c.offered ? 1u : 0u);
+    }
+}
+
+TEST(AVPCompositionPlayerTest, AacFilesThePlatformPlaysComeFirst)
+{
+    PELLIX_REQUIRE_CLIP(clip, FixtureClip::Mpeg2Mxf);
+    PELLIX_REQUIRE_CLIP(aac, FixtureClip::CoverArtM4a);
+    auto facade = std::make_shared<RecordingPlatformFacade>();
+    auto aacPlayer = std::make_shared<AVPPlayer>();
+    facade->aac = [&](const auto& url) { return url == aac ? aacPlayer : nullptr; };
+    InstalledFacade installed(facade);
+    const auto configured = configure(clip, {aac});
+    ASSERT_TRUE(configured.built);
+    const auto audio = configured.player->audioTrackPlayers();
+    ASSERT_EQ(audio.size(), 3u);
+    EXPECT_EQ(audio.front(), aacPlayer);
+}
+
+TEST(AVPCompositionPlayerTest, ANewConfigurationSupersedesOneStillRunning)
+{
+    PELLIX_REQUIRE_CLIP(clip, FixtureClip::H264AacMp4);
+    PELLIX_REQUIRE_CLIP(wav, FixtureClip::StereoWav);
+    auto player = AVPCompositionPlayer::unconfiguredPlayer();
+    CompletionRecord first;
+    CompletionRecord second;
+    player->asynchronuslyConfigurePlayerToMediaFileAtURL(clip, first.handler());
+    player->asynchronuslyConfigurePlayerToMediaFileAtURL(wav, second.handler());
+    EXPECT_TRUE(second.waitForAnswer());
+    EXPECT_FALSE(first.waitForAnswer());
+    EXPECT_FALSE(player->videoPlayer());
+    EXPECT_EQ(trackNumbers(*player), (std::vector<uint64_t>{0, 0}));
+    EXPECT_EQ(first.count(), 1u);
+}
+
+TEST(AVPCompositionPlayerTest, ReleasingAPlayingCompositionPausesAndFreesItsPlayers)
+{
+    PELLIX_REQUIRE_CLIP(clip, FixtureClip::H264AacMp4);
+    PELLIX_REQUIRE_CLIP(wav, FixtureClip::StereoWav);
+    auto configured = configure(clip, {wav});
+    ASSERT_TRUE(configured.built);
+    configured.player->playMediaAtNormalForwardRate();
+    std::vector<std::weak_ptr<AVPPlayer>> released;
+    for (const auto& p : configured.player->allTrackPlayers()) {
+        released.push_back(p);
+    }
+    // Someone else (a window) still holds one audio player.
+    const auto held = configured.player->audioTrackPlayers().back();
+    configured.player.reset();
+    EXPECT_TRUE(held->pauseRendering());
+    for (const auto& weak : released) {
+        if (weak.lock() != held) {
+            EXPECT_TRUE(eventually([&] { return weak.expired(); }));
+        }
+    }
 }
 
 TEST(AVPCompositionPlayerTest, RoutesWithoutADecoderReportFalseWithALogLine)

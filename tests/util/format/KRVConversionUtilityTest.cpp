@@ -139,9 +139,10 @@ TEST(KRVConversionUtility, DurationText)
         {65.25, "01:5.25"},
         {5, "5.00"},
         {3600, "01:00:0.00"},
-        {59.999, "60.00"},      // rounding happens after the split
+        {59.999, "01:0.00"},    // rounded before the split
         {36000, "10:00:0.00"},
-        {3599.999, "59:60.00"},
+        {3599.999, "01:00:0.00"},
+        {59.994, "59.99"},
         {0, "0.00"},
         {-5, "-5.00"},
         {std::numeric_limits<double>::quiet_NaN(), "nan"},

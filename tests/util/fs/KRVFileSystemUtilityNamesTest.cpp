@@ -107,6 +107,19 @@ TEST(KRVFileSystemUtilityNames, RunsProgramsWithoutAShell)
     EXPECT_EQ(utility.executeTerminalCommand("echo", {"y"}, false), "y");  // looked up on PATH
     EXPECT_EQ(utility.pathForTerminalCommand("cmp"), "/usr/bin/cmp");
 
+    // Awkward names reach the program byte for byte, as one argument each.
+    const TempDir dir;
+    const std::string awkward[] = {"it's", "say \"hi\"", "`id`", "$(id)", "a b", "line\nbreak", "-n", "*"};
+    for (const std::string& name : awkward) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(utility.executeTerminalCommandWithDelimitedArguments("/usr/bin/printf", {"%s|", name}, true),
+                  name + "|");
+        const fs::path same = dir.write(name, "payload"), other = dir.write(name + ".2", "payload");
+        const fs::path differs = dir.write(name + ".3", "PAYLOAD");
+        EXPECT_TRUE(utility.bytesForFileAtPath(same.string(), other.string()));
+        EXPECT_FALSE(utility.bytesForFileAtPath(same.string(), differs.string()));
+    }
+
     LogCapture log;
     EXPECT_FALSE(utility.executeTerminalCommand("/no/such/program", {}));
     EXPECT_FALSE(utility.executeTerminalCommand("/usr/bin/printf", {"\\377"}));  // not UTF-8

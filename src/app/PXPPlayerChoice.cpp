@@ -1,0 +1,32 @@
+#include "app/PXPPlayerChoice.h"
+
+#include "formats/digital/HDFRawImageSequenceUtility.h"
+#include "formats/engines/HDFAppleAVUtility.h"
+#include "formats/makers/adobe/HDFAdobeCinemaDNGUtility.h"
+#include "formats/makers/arri/HDFARRIRawUtility.h"
+#include "formats/makers/red/HDFRedUtility.h"
+
+#include <typeinfo>
+
+namespace pellix {
+
+PXPConfigureRoute PXPPlayerChoice::configureRoute(const HDFUtility* playbackUtility, const HDFUtility* mediaUtility,
+                                                  bool hasColorTransformer)
+{
+    if (dynamic_cast<const HDFRawImageSequenceUtility*>(playbackUtility)) {
+        if (dynamic_cast<const HDFARRIRawUtility*>(playbackUtility))
+            return PXPConfigureRoute::ArriRawVolume;
+        if (dynamic_cast<const HDFAdobeCinemaDNGUtility*>(playbackUtility))
+            return PXPConfigureRoute::CinemaDNGVolume;
+        if (typeid(*playbackUtility) == typeid(HDFRawImageSequenceUtility))
+            return PXPConfigureRoute::ImageVolume;
+        return PXPConfigureRoute::UnsupportedImageSequence;
+    }
+    if (dynamic_cast<const HDFRedUtility*>(mediaUtility))
+        return PXPConfigureRoute::REDFile;
+    if (hasColorTransformer && dynamic_cast<const HDFAppleAVUtility*>(playbackUtility))
+        return PXPConfigureRoute::PlatformReader;
+    return PXPConfigureRoute::MultiMedia;
+}
+
+} // namespace pellix

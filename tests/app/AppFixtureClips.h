@@ -1,0 +1,18 @@
+// Clips for the player's end-to-end tests, made with the ffmpeg command once per build tree
+// (written under a temporary name, then renamed, so parallel test processes share them).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace pellix::test {
+
+enum class AppClip {
+    Tones720p,  // 1280x720 moving test picture, 25 fps, 8 s; stereo PCM: 440 Hz left, 660 Hz right
+    Ntsc2997,   // 320x180, 30000/1001 fps, 4 s; mono PCM 440 Hz
+};
+
+// Nothing when ffmpeg cannot make it here.
+std::optional<std::filesystem::path> appClip(AppClip clip);
+
+} // namespace pellix::test

@@ -1,0 +1,118 @@
+#include "app/PXPPlaybackItem.h"
+#include "app/PXPPlayerChoice.h"
+
+#include "formats/HDFFormatAggregate.h"
+#include "formats/digital/HDFDPXUtility.h"
+#include "formats/digital/HDFRawImageSequenceUtility.h"
+#include "formats/engines/HDFAppleAVUtility.h"
+#include "formats/engines/HDFFFmpegUtility.h"
+#include "formats/makers/adobe/HDFAdobeCinemaDNGUtility.h"
+#include "formats/makers/arri/HDFARRIRawUtility.h"
+#include "formats/makers/red/HDFRedUtility.h"
+#include "media/io/AVMOptionKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace pellix {
+namespace {
+
+HDFUtilityList discoveryList()
+{
+    return HDFFormatAggregate::sharedInstance()->orderedUtilitiesByFormatDiscoverySpeed();
+}
+
+TEST(PXPPlaybackItem, WithoutMetadataHoldsTheClipAndTheDefaultsOnly)
+{
+    const Dictionary item = PXPPlaybackItem::playbackItem("/clips/a.mov", nullptr, PXPPlaybackItem::readLoadOptions(nullptr),
+                                                          discoveryList(), nullptr);
+    EXPECT_EQ(item.path(kPXPVideoURLKey), std::filesystem::path("/clips/a.mov"));
+    ASSERT_NE(item.list(kPXPAudioURLsKey), nullptr);
+    EXPECT_TRUE(item.list(kPXPAudioURLsKey)->empty());
+    EXPECT_TRUE(item.boolValue(kAVMUseGPUAccelerationKey));
+    EXPECT_TRUE(item.boolValue(kAVMConfigureForVideoPlaybackKey));
+    EXPECT_EQ(item.size(), 4u);
+    // An empty dictionary is what the bus carries for "no metadata".
+    const Dictionary empty;
+    EXPECT_EQ(PXPPlaybackItem::playbackItem("/clips/a.mov", &empty, PXPPlaybackItem::readLoadOptions(&empty),
+                                            discoveryList(), nullptr),
+              item);
+}
+
+TEST(PXPPlaybackItem, CarriesTheParentsChoicesAndNamedUtilities)
+{
+    const Dictionary metadata{{"Decoder Utility", "red"},
+                              {"Format Utility", "RED"},
+                              {"gpuAcceleration", false},
+                              {"loopPlaybackKey", true},
+                              {"scaleFactor", 0.5},
+                              {"playbackSizing", "halfSize"},
+                              {"timeDisplayKey", int64_t{4}},
+                              {"audioURLs", List{Value("/a/one.wav"), Value("file:///a/two%20b.wav"), Value(int64_t{3})}},
+                              {"colorTransformer", "/no/such/file.cube"}};
+    const PXPLoadOptions options = PXPPlaybackItem::readLoadOptions(&metadata);
+    EXPECT_FALSE(options.lutPath); // no file there
+    const Dictionary item = PXPPlaybackItem::playbackItem("/clips/r.R3D", &metadata, options, discoveryList(), nullptr);
+    EXPECT_EQ(item.object<HDFUtility>(kPXPPlaybackUtilityKey), HDFRedUtility::sharedInstance());
+    EXPECT_EQ(item.object<HDFUtility>(kPXPMediaUtilityKey), HDFRedUtility::sharedInstance());
+    EXPECT_FALSE(item.boolValue(kAVMUseGPUAccelerationKey, true));
+    EXPECT_TRUE(item.boolValue(kAVMLoopPlaybackKey));
+    EXPECT_EQ(item.doubleValue(kAVMScaleFactorKey), 0.5);
+    EXPECT_EQ(item.string(kAVMPlaybackSizingKey), "halfSize");
+    EXPECT_EQ(item.unsignedIntegerValue(kAVMTimeDisplayTypeKey), 4u);
+    EXPECT_FALSE(item.contains(kAVMColorTransformerKey));
+    ASSERT_NE(item.dictionary(kPXPMetadataKey), nullptr);
+    EXPECT_EQ(*item.dictionary(kPXPMetadataKey), metadata);
+    const List& audio = *item.list(kPXPAudioURLsKey);
+    ASSERT_EQ(audio.size(), 2u); // the number is not a file
+    EXPECT_EQ(audio[1].path(), std::filesystem::path("/a/two b.wav"));
+}
+
+TEST(PXPPlaybackItem, UnknownUtilityNamesMatchNothingAndLutFilesAreKept)
+{
+    const auto lut = std::filesystem::temp_directory_path() / "pellix-app-test.cube";
+    std::ofstream(lut) << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
+    const Dictionary metadata{{"Decoder Utility", "No Such Utility"}, {"colorTransformer", lut.string()}};
+    const PXPLoadOptions options = PXPPlaybackItem::readLoadOptions(&metadata);
+    EXPECT_EQ(options.lutPath, lut);
+    const Dictionary item = PXPPlaybackItem::playbackItem("/c.mov", &metadata, options, discoveryList(), nullptr);
+    EXPECT_FALSE(item.contains(kPXPPlaybackUtilityKey));
+    EXPECT_FALSE(item.contains(kPXPMediaUtilityKey));
+    EXPECT_EQ(PXPPlaybackItem::utilityNamed(discoveryList(), std::nullopt), nullptr);
+    std::filesystem::remove(lut);
+}
+
+TEST(PXPPlayerChoice, FirstMatchingRowWins)
+{
+    const auto arri = HDFARRIRawUtility::sharedInstance();
+    const auto dng = HDFAdobeCinemaDNGUtility::sharedInstance();
+    const auto images = HDFRawImageSequenceUtility::sharedInstance();
+    const auto dpx = HDFDPXUtility::sharedInstance();
+    const auto red = HDFRedUtility::sharedInstance();
+    const auto apple = HDFAppleAVUtility::sharedInstance();
+    const auto ffmpeg = HDFFFmpegUtility::sharedInstance();
+    struct Case {
+        const HDFUtility* playback;
+        const HDFUtility* media;
+        bool transformer;
+        PXPConfigureRoute route;
+    };
+    const Case cases[] = {
+        {arri.get(), red.get(), true, PXPConfigureRoute::ArriRawVolume},
+        {dng.get(), nullptr, false, PXPConfigureRoute::CinemaDNGVolume},
+        {images.get(), nullptr, false, PXPConfigureRoute::ImageVolume},
+        {dpx.get(), nullptr, false, PXPConfigureRoute::UnsupportedImageSequence},
+        {apple.get(), red.get(), true, PXPConfigureRoute::REDFile}, // RED wins over the platform
+        {apple.get(), apple.get(), true, PXPConfigureRoute::PlatformReader},
+        {apple.get(), apple.get(), false, PXPConfigureRoute::MultiMedia},
+        {ffmpeg.get(), nullptr, true, PXPConfigureRoute::MultiMedia},
+        {nullptr, nullptr, false, PXPConfigureRoute::MultiMedia},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PXPPlayerChoice::configureRoute(c.playback, c.media, c.transformer), c.route)
+            << (c.playback ? c.playback->name() : "none") << " / " << (c.media ? c.media->name() : "none");
+}
+
+} // namespace
+} // namespace pellix

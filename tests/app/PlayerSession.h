@@ -1,0 +1,73 @@
+// End-to-end harness: a private session bus, the parent's bus name, and pellix2-player (or the
+// stand-in parent) started in process groups of their own, all ended when the session ends.
+// The player runs with its test probe on, so its state can be read over the bus.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pellix::test {
+
+class PlayerSession {
+public:
+    // Empty when the session cannot run here (no display or no dbus-daemon): tests skip.
+    static QString unavailableReason();
+
+    PlayerSession();
+    ~PlayerSession();
+    PlayerSession(const PlayerSession&) = delete;
+    PlayerSession& operator=(const PlayerSession&) = delete;
+
+    bool ready() const { return connected_; }
+    QDBusConnection& bus() { return *bus_; }
+
+    // The parent's name, on a connection of its own; releasing closes that connection.
+    bool ownParentName();
+    void releaseParentName();
+
+    // Starts the player with the arguments (the registration name first).
+    QProcess& startPlayer(const QStringList& arguments);
+    // Starts the stand-in parent with the arguments.
+    QProcess& startParent(const QStringList& arguments);
+    static QString playerBusName(const QString& registrationName);
+    bool waitForName(const QString& busName, int timeoutMs);
+    // Waits for the process to end; true when it did.
+    static bool waitForExit(QProcess& process, int timeoutMs);
+
+    QDBusMessage call(const QString& registrationName, const QString& member, const QVariantList& arguments,
+                      const QString& interface = QStringLiteral("com.pellix.Pellix2.Player"));
+    QVariantMap state(const QString& registrationName);
+    bool perform(const QString& registrationName, const QString& control, double value = 0);
+    // Polls the player's state until the predicate holds; false at the timeout.
+    bool waitForState(const QString& registrationName, const std::function<bool(const QVariantMap&)>& predicate,
+                      int timeoutMs, QVariantMap* last = nullptr);
+
+private:
+    QProcess& start(const QString& program, const QStringList& arguments);
+
+    QProcess daemon_;
+    QString address_;
+    QString busConnectionName_;
+    QString parentConnectionName_;
+    std::unique_ptr<QDBusConnection> bus_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+    bool connected_ = false;
+};
+
+} // namespace pellix::test
+
+#define PELLIX_REQUIRE_PLAYER_SESSION(session)                                      \
+    if (const QString reason = ::pellix::test::PlayerSession::unavailableReason();  \
+        !reason.isEmpty()) {                                                        \
+        GTEST_SKIP() << reason.toStdString();                                       \
+    }                                                                               \
+    ::pellix::test::PlayerSession session;                                          \
+    ASSERT_TRUE(session.ready()) << "private session bus did not start"

@@ -1,0 +1,246 @@
+// Presentation in virtual time: the frame for every refresh, the first frame while paused,
+// buffering pauses, frame numbers, the end of the clip.
+#include "PlaybackTestSupport.h"
+
+#include "base/Log.h"
+#include "base/NotificationCenter.h"
+#include "media/time/AVMFrameRate.h"
+#include "playback/AVPPlaybackConstants.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+
+namespace pellix {
+namespace {
+
+using test::numberOf;
+using test::PlayerRig;
+
+// Counts the end notifications a player posts.
+struct EndCounter {
+    explicit EndCounter(const AVPPlayer* player)
+        : subscription(NotificationCenter::defaultCenter().addObserver(
+              kAVPPlaybackReachedTheEndMessage, player, [this](const Notification&) { ++posted; }))
+    {
+    }
+    std::atomic<int> posted{0};
+    Subscription subscription;
+};
+
+struct RateCase {
+    const char* name;
+    AVMFramesPerSeconds fps;
+    uint64_t globalScaleFactor;
+};
+
+TEST(AVPVideoFramePlayerPresentation, EveryRefreshShowsTheFrameOfTheExactTimeLine)
+{
+    const RateCase cases[] = {
+        {"23.976", {24000, 1000, 1001}, 25},
+        {"25", {25, 1, 1}, 24},
+        {"29.97", {30000, 1000, 1001}, 20},
+        {"50", {50000, 1000, 1000}, 12},
+    };
+    for (const RateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRig rig(c.fps, 150); // 3 to 6 seconds
+        EndCounter end(rig.player.get());
+        EXPECT_EQ(rig.player->globalScaleFactor(), c.globalScaleFactor);
+        rig.start();
+        rig.play();
+        const int refreshes = rig.playToTheEnd(1000);
+
+        const double duration = 150.0 * double(c.fps.nominalSeconds) / double(c.fps.frames);
+        EXPECT_NEAR(refreshes, duration * 60, 2);
+        EXPECT_TRUE(rig.player->pauseRendering());
+        EXPECT_EQ(end.posted, 1);
+        EXPECT_EQ(rig.player->playbackLocation(), rig.player->playbackDuration());
+        EXPECT_EQ(numberOf(rig.player->lastFrame()), 149u);
+
+        // Each frame went to the view once, in order, with its number to the timecode delegate.
+        const auto calls = rig.render->calls();
+        std::vector<uint64_t> shown;
+        for (const auto& call : calls) {
+            EXPECT_FALSE(call.buffering);
+            if (shown.empty() || shown.back() != numberOf(call.frame)) {
+                shown.push_back(numberOf(call.frame));
+            }
+        }
+        ASSERT_EQ(shown.size(), 150u);
+        for (uint64_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i], i);
+        }
+        const auto numbers = rig.timecode->numbers();
+        EXPECT_EQ(numbers.size(), calls.size());
+        EXPECT_EQ(numbers.back(), 149u);
+        EXPECT_EQ(rig.timecode->rate(), rig.player->playbackVideoFrameRate());
+
+        // Playing on from the end only pauses again.
+        rig.player->playMediaAtNormalForwardRate();
+        rig.refresh();
+        rig.refresh();
+        EXPECT_TRUE(rig.player->pauseRendering());
+        EXPECT_EQ(end.posted, 1);
+    }
+}
+
+TEST(AVPVideoFramePlayerPresentation, ShowsTheFirstFrameWhilePausedAndRepeatsItEachRefresh)
+{
+    PlayerRig rig({25, 1, 1}, 50);
+    rig.refresh(); // nothing buffered yet: nothing to show
+    EXPECT_EQ(rig.render->count(), 0u);
+    rig.start();
+    EXPECT_TRUE(rig.player->pauseRendering());
+    ASSERT_NE(rig.player->firstFrame(), nullptr);
+    EXPECT_EQ(rig.player->lastRenderedFrame(), rig.player->firstFrame());
+    EXPECT_EQ(rig.player->inTimeOfFirstFrame(), AVPVideoFramePlayer::kFirstFrameStartsAtZero);
+
+    const size_t before = rig.render->count();
+    for (int i = 0; i < 5; ++i) {
+        rig.refresh();
+    }
+    const auto calls = rig.render->calls();
+    ASSERT_EQ(calls.size(), before + 5);
+    for (const auto& call : calls) {
+        EXPECT_EQ(call.frame, rig.player->firstFrame());
+    }
+    EXPECT_EQ(rig.timecode->numbers(), std::vector<uint64_t>(calls.size(), 0));
+    EXPECT_EQ(rig.player->playbackLocation(), 0.0);
+}
+
+TEST(AVPVideoFramePlayerPresentation, FrameNumbersCountFromTheClipsFirstFrame)
+{
+    PlayerRig rig({25, 1, 1}, 80);
+    rig.reader->repositionReadHeadToFrameAtIndex(5, nullptr); // the stream starts at frame 5
+    rig.start();
+    EXPECT_DOUBLE_EQ(rig.player->inTimeOfFirstFrame(), 5.0 / 600);
+    EXPECT_EQ(rig.timecode->numbers().back(), 0u);
+    EXPECT_EQ(rig.player->playbackLocation(), 0.0);
+
+    rig.player->playMediaAtNormalForwardRate();
+    for (int i = 0; i < 133; ++i) { // the first refresh at 0 s, the last at 2.2 s
+        rig.waitForFrame(70);
+        rig.refresh();
+    }
+    EXPECT_EQ(rig.timecode->numbers().back(), 55u);
+    EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 60u);
+    EXPECT_DOUBLE_EQ(rig.player->playbackLocation(), 2.2);
+}
+
+TEST(AVPVideoFramePlayerPresentation, PausesForBufferingAndReportsWhenEnoughIsBuffered)
+{
+    PlayerRig rig({25, 1, 1}, 250, 1); // 10 s, one second (25 frames) buffered
+    // Decoding stalls at frame 40 until released.
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool open = false;
+    rig.reader->beforeDelivery = [&](uint64_t index) {
+        if (index == 40) {
+            std::unique_lock lock(gateMutex);
+            gate.wait_for(lock, test::kWaitLimit, [&] { return open; });
+        }
+    };
+    rig.buffering->onCompletion = [&] { rig.player->playMediaAtNormalForwardRate(); };
+    rig.start();
+    rig.play();
+    LogCapture log;
+    int refreshes = 0;
+    while (!rig.player->pauseRendering() && refreshes++ < 500) {
+        rig.waitForFrame(std::min<uint64_t>(rig.expectedFrameAt(rig.link.nowNs() + rig.link.refreshPeriodNs()), 39));
+        rig.refresh();
+    }
+    ASSERT_TRUE(rig.player->pausedForBuffering());
+    EXPECT_TRUE(log.contains("Need to buffer"));
+    EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 39u);
+    EXPECT_TRUE(rig.render->last().buffering);
+    EXPECT_EQ(rig.buffering->completions, 0);
+
+    rig.refresh(); // still starved: the graphic stays on
+    EXPECT_TRUE(rig.render->last().buffering) << rig.channel->totalEnqueuedMediaFrames() << " frames buffered";
+    EXPECT_EQ(rig.buffering->completions, 0);
+
+    {
+        std::lock_guard lock(gateMutex);
+        open = true;
+    }
+    gate.notify_all();
+    ASSERT_TRUE(test::eventually([&] { return rig.channel->totalEnqueuedMediaFrames() >= 25; }));
+    rig.refresh(); // buffered: the delegate is told once and resumes
+    EXPECT_EQ(rig.buffering->completions, 1);
+    EXPECT_FALSE(rig.player->pausedForBuffering());
+    EXPECT_FALSE(rig.player->pauseRendering());
+
+    // Playback goes on from the frame it stopped at, nothing skipped.
+    rig.resumedAt = rig.link.nowNs() + rig.link.refreshPeriodNs();
+    rig.resumedFrom = 39;
+    rig.playToTheEnd(1000);
+    EXPECT_EQ(rig.buffering->completions, 1);
+    EXPECT_EQ(rig.player->playbackLocation(), rig.player->playbackDuration());
+}
+
+TEST(AVPVideoFramePlayerPresentation, AMissingFrameNearTheEndDoesNotPauseForBuffering)
+{
+    PlayerRig rig({25, 1, 1}, 50); // 2 s; the reader delivers only 40 frames (1.6 s)
+    rig.reader->sourceFrames = rig.available = 40;
+    EndCounter end(rig.player.get());
+    rig.start();
+    rig.play();
+    LogCapture log;
+    rig.playToTheEnd(200);
+    EXPECT_FALSE(rig.player->pausedForBuffering());
+    EXPECT_FALSE(log.contains("Need to buffer"));
+    EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 39u);
+    EXPECT_EQ(end.posted, 1); // the clock still reached the end
+}
+
+TEST(AVPVideoFramePlayerPresentation, NoVideoOrNoViewMakesRefreshesDoNothing)
+{
+    PlayerRig rig({25, 1, 1}, 50);
+    rig.reader->readNextDataSegment();
+    rig.waitForFrame(10);
+    rig.player->setVideoFrameRate(0);
+    rig.refresh();
+    EXPECT_EQ(rig.render->count(), 0u);
+    EXPECT_FALSE(rig.player->playerCanBeginPlayback());
+
+    rig.player->setVideoFrameRate(AVMFrameRate::progressiveVideoFrameRateFromFramesPerSeconds({25, 1, 1}));
+    rig.player->setVideoFrameRenderDelegate({});
+    rig.refresh();
+    EXPECT_FALSE(rig.player->playerCanBeginPlayback());
+    EXPECT_EQ(rig.timecode->numbers().size(), 0u);
+    EXPECT_EQ(rig.player->playbackFrameRate(), 25.0);
+}
+
+// Ten minutes of 29.97 material: the clock never drifts from the frames, so the clip plays
+// through to its end without a buffering pause, and the audio clock mapping agrees.
+TEST(AVPVideoFramePlayerPresentation, TenMinutesOfNtscMaterialReachTheEndOnTheTimeLine)
+{
+    const uint64_t frames = 17982; // 599.9994 s
+    PlayerRig rig({30000, 1000, 1001}, frames);
+    EndCounter end(rig.player.get());
+    rig.start();
+    EXPECT_EQ(rig.player->playbackFrameRate(), 30.0);
+    rig.play();
+
+    // Half-way: the clock the audio shares (host time to presentation time) agrees with the
+    // exact time line and with the frame on screen.
+    rig.playToTheEnd(18000);
+    const int64_t now = rig.link.nowNs();
+    const double clock = rig.player->presentationTimeAtHostTime(now);
+    EXPECT_NEAR(clock, double(now - rig.resumedAt) / 1e9, 1e-9);
+    const double shownAt = rig.player->presentationTimeForFrame(*rig.player->lastRenderedFrame());
+    EXPECT_GE(clock, shownAt);
+    EXPECT_LT(clock, shownAt + 1001.0 / 30000);
+
+    rig.playToTheEnd(40000);
+    EXPECT_FALSE(HasFailure());
+    EXPECT_FALSE(rig.player->pausedForBuffering());
+    EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), frames - 1);
+    EXPECT_EQ(end.posted, 1);
+    EXPECT_DOUBLE_EQ(rig.player->playbackDuration(), frames * 1001.0 / 30000);
+}
+
+} // namespace
+} // namespace pellix
