@@ -60,6 +60,12 @@ std::unique_ptr<MonitorRecorder> MonitorRecorder::open(const std::string& monito
     return std::unique_ptr<MonitorRecorder>(new MonitorRecorder(stream, monitor));
 }
 
+std::unique_ptr<MonitorRecorder> MonitorRecorder::open()
+{
+    const char* monitor = std::getenv("PELLIX_NULL_SINK_MONITOR");
+    return monitor && *monitor ? open(std::string(monitor)) : nullptr;
+}
+
 MonitorRecorder::~MonitorRecorder()
 {
     if (stream_) {

@@ -31,6 +31,9 @@ class MonitorRecorder {
 public:
     // A recorder of the monitor source; null when it cannot be opened.
     static std::unique_ptr<MonitorRecorder> open(const std::string& monitor);
+    // A recorder of the default null sink's monitor, which PELLIX_NULL_SINK_MONITOR names under
+    // scripts/with-services; null when none is named.
+    static std::unique_ptr<MonitorRecorder> open();
     ~MonitorRecorder();
 
     // Drops what was recorded so far: the next record starts now.
