@@ -198,7 +198,8 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
         const AVPTimeLine line = s.timeLine();
         const int64_t t = s.clock.presentationTimeNs(nowNs);
         const double duration = playbackDuration();
-        if (t >= AVPTimeLine::nanosecondsForSeconds(duration)) {
+        // A duration of 0 is unknown: the clip then ends where its frames do, not by the clock.
+        if (duration > 0 && t >= AVPTimeLine::nanosecondsForSeconds(duration)) {
             reachedEnd = true;
             if (!s.lastFrame) {
                 s.lastFrame = s.lastRendered;

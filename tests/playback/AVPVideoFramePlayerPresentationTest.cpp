@@ -221,6 +221,23 @@ TEST(AVPVideoFramePlayerPresentation, AMissingFrameNearTheEndDoesNotPauseForBuff
     EXPECT_EQ(end.posted, 1); // the clock still reached the end
 }
 
+TEST(AVPVideoFramePlayerPresentation, AnUnknownDurationPlaysTheFramesThereAre)
+{
+    PlayerRig rig({25, 1, 1}, 30);
+    rig.player->setPlaybackDuration(0.0);
+    EndCounter end(rig.player.get());
+    rig.start();
+    rig.play();
+    for (int i = 0; i < 90; ++i) { // 1.5 s: the frames run out at 1.2 s
+        rig.waitForFrame(std::min<uint64_t>(rig.expectedFrameAt(rig.link.nowNs() + rig.link.refreshPeriodNs()), 29));
+        rig.refresh();
+    }
+    EXPECT_FALSE(rig.player->pauseRendering());
+    EXPECT_FALSE(rig.player->pausedForBuffering());
+    EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 29u);
+    EXPECT_EQ(end.posted, 0);
+}
+
 TEST(AVPVideoFramePlayerPresentation, NoVideoOrNoViewMakesRefreshesDoNothing)
 {
     PlayerRig rig({25, 1, 1}, 50);
