@@ -70,6 +70,7 @@ void AVPAudioFrameCursor::place(double seconds)
         }
         makeCurrent(frame, uint64_t(std::max<int64_t>(due, 0)) * word);
         placed_ = true;
+        drift_ = 0.0;
         leadSamples_ = due < 0 ? uint64_t(-due) : 0;
         return;
     }
@@ -100,6 +101,45 @@ void AVPAudioFrameCursor::advance()
     makeCurrent(next, 0);
 }
 
+void AVPAudioFrameCursor::skip(uint64_t samples)
+{
+    const uint32_t word = converter_.bytesPerWord();
+    while (samples > 0 && current_) {
+        const uint64_t available = (frameBytes(*current_) - byteOffset_) / word;
+        const uint64_t taken = std::min(available, samples);
+        byteOffset_ += taken * word;
+        samples -= taken;
+        if (frameBytes(*current_) - byteOffset_ < word) {
+            advance();
+        }
+    }
+}
+
+uint32_t AVPAudioFrameCursor::ease(double seconds, float* out, uint32_t count, float gain, bool silent)
+{
+    // The drift is averaged over renders so that the jitter of the time stamps is not followed.
+    // Behind the time asked for, a few samples are left out; ahead, the first is held a few
+    // samples longer: a quarter of the drift a render, at most 1/256 of the render's samples, a
+    // change of speed too small to be heard.
+    drift_ += ((seconds - position()) * sampleRate_ - drift_) / kDriftAveraging;
+    if (std::abs(drift_) < kEaseThresholdSamples) {
+        return 0;
+    }
+    const double most = std::max<uint32_t>(count / 256, 1);
+    const uint32_t samples = uint32_t(std::clamp(std::round(std::abs(drift_) / 4), 1.0, most));
+    const bool behind = drift_ > 0;
+    drift_ -= behind ? double(samples) : -double(samples); // the correction counts at once
+    if (behind) {
+        skip(samples);
+        return 0;
+    }
+    if (!silent) {
+        converter_.convert(current_->audioBuffer() + byteOffset_, 1, gain, out);
+        std::fill(out + 1, out + samples, out[0]);
+    }
+    return samples;
+}
+
 void AVPAudioFrameCursor::read(double seconds, float* out, uint32_t count, float gain, bool silent)
 {
     std::memset(out, 0, size_t(count) * sizeof(float));
@@ -121,6 +161,8 @@ void AVPAudioFrameCursor::read(double seconds, float* out, uint32_t count, float
         }
         written = uint32_t(leadSamples_);
         leadSamples_ = 0;
+    } else {
+        written = ease(seconds, out, count, gain, silent);
     }
     const uint32_t word = converter_.bytesPerWord();
     while (written < count && current_) {
