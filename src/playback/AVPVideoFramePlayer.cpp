@@ -150,7 +150,7 @@ void AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
             s.clockTimeAtLastPause = double(nowNs) / 1e9;
             s.pausedLastRender = true;
         }
-        if (s.pausedForBuffering && s.channel && s.pipeline) {
+        if (s.pausedForBuffering && !pending && s.channel && s.pipeline) {
             const uint64_t n = s.channel->totalEnqueuedMediaFrames();
             const double reach = playbackLocation() + double(n) * s.timeLine().frameDuration();
             if (n >= s.pipeline->channelMediaFrameLimit() || reach >= playbackDuration() - kBufferingMargin) {

@@ -174,6 +174,9 @@ bool AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
         if (found) {
             s.showFrame(*this, found);
             s.pausedLastRender = true; // resuming starts the clock from here
+            // The seek ends a buffering pause: the player stays paused where it now stands,
+            // and resuming is the caller's business, not the buffering delegate's.
+            s.pausedForBuffering = false;
             stale = s.framesBefore(frames, s.numberOf(*found));
             s.endRequest(request);
         }
@@ -182,12 +185,7 @@ bool AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
         return false;
     }
     s.dequeue(stale);
-    bool showBuffering = false;
-    {
-        std::lock_guard lock(s.mutex);
-        showBuffering = s.pausedForBuffering;
-    }
-    s.deliver(showBuffering);
+    s.deliver(false);
     callHandler(request, true);
     s.searchInProgress = false;
     carryOutPendingSeekSoon();
