@@ -180,6 +180,32 @@ TEST(AVPVideoFramePlayerPresentation, PausesForBufferingAndReportsWhenEnoughIsBu
     EXPECT_EQ(rig.player->playbackLocation(), rig.player->playbackDuration());
 }
 
+TEST(AVPVideoFramePlayerPresentation, ASeekEndsABufferingPause)
+{
+    PlayerRig rig({25, 1, 1}, 250, 1);
+    rig.reader->sourceFrames = rig.available = 30; // decoding stops after frame 29
+    rig.start();
+    rig.play();
+    rig.playToTheEnd(500);
+    ASSERT_TRUE(rig.player->pausedForBuffering());
+
+    bool sought = false;
+    rig.player->updatePlaybackLocationToTimeStamp(0.4, [&](bool finished) { sought = finished; });
+    ASSERT_TRUE(test::eventually([&] {
+        rig.refresh();
+        return sought && !rig.player->videoFrameSearchInProgress();
+    }));
+    rig.waitForFrame(29);
+    for (int i = 0; i < 60; ++i) {
+        rig.refresh();
+    }
+    EXPECT_FALSE(rig.player->pausedForBuffering());
+    EXPECT_FALSE(rig.render->last().buffering);
+    EXPECT_EQ(rig.buffering->completions, 0); // nobody is asked to resume
+    EXPECT_TRUE(rig.player->pauseRendering());
+    EXPECT_EQ(numberOf(rig.render->last().frame), 10u);
+}
+
 TEST(AVPVideoFramePlayerPresentation, AMissingFrameNearTheEndDoesNotPauseForBuffering)
 {
     PlayerRig rig({25, 1, 1}, 50); // 2 s; the reader delivers only 40 frames (1.6 s)
