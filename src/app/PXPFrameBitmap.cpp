@@ -87,11 +87,14 @@ std::optional<PXPFrameBitmap> PXPFrameBitmap::bitmapImageRepWithImage(const AVMI
     const bool yuv = format == kAVMFourCC_2vuy;
     const bool argb = format == kAVMFourCC_32ARGB;
     const bool bgra = format == kAVMFourCC_BGRA;
-    if (!yuv && !argb && !bgra) {
+    const bool rgb24 = format == kAVMFourCC_24RGB;
+    const bool bgr24 = format == kAVMFourCC_24BG;
+    if (!yuv && !argb && !bgra && !rgb24 && !bgr24) {
         logf("snapshot: frames of format {:#x} cannot be saved", format);
         return std::nullopt;
     }
-    const size_t rowBytes = yuv ? (width + 1) / 2 * 4 : width * 4;
+    const size_t pixelBytes = rgb24 || bgr24 ? 3 : 4;
+    const size_t rowBytes = yuv ? (width + 1) / 2 * 4 : width * pixelBytes;
     if (width == 0 || height == 0 || width * height > kMaxPixels || stride < rowBytes ||
         buffer->heightOfPlane(0) < height) {
         logf("snapshot: the frame's planes do not hold a {}x{} picture", width, height);
@@ -109,10 +112,13 @@ std::optional<PXPFrameBitmap> PXPFrameBitmap::bitmapImageRepWithImage(const AVMI
                 const auto rgb = matrix.rgbForYCbCr(pair[x % 2 == 0 ? 1 : 3], pair[0], pair[2]);
                 std::copy(rgb.begin(), rgb.end(), out);
             } else {
-                const uint8_t* pixel = row + x * 4;
-                out[0] = argb ? pixel[1] : pixel[2];
-                out[1] = argb ? pixel[2] : pixel[1];
-                out[2] = argb ? pixel[3] : pixel[0];
+                // Offsets of red, green and blue in the pixel.
+                const uint8_t* pixel = row + x * pixelBytes;
+                const int red = argb ? 1 : rgb24 ? 0 : 2;
+                const int blue = argb ? 3 : rgb24 ? 2 : 0;
+                out[0] = pixel[red];
+                out[1] = pixel[argb ? 2 : 1];
+                out[2] = pixel[blue];
             }
         }
     }

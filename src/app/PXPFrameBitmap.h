@@ -1,6 +1,7 @@
 // The frame on screen as a bitmap: the picture's pixels ('2vuy', 32-bit ARGB or 'BGRA', the
-// formats the video view draws) turned into 8-bit RGB at the picture's own size, with the same
-// Y'CbCr matrix the view uses, and its TIFF representation for the PNG bridge.
+// formats the video view draws, and 24-bit RGB or BGR) turned into 8-bit RGB at the picture's
+// own size, with the same Y'CbCr matrix the view uses, and its TIFF representation for the PNG
+// bridge.
 #pragma once
 
 #include <cstddef>

@@ -122,14 +122,20 @@ TEST(PXPSnapshotFile, NewFilesNeverReplaceOldOnesAndTheFolderIsMade)
 
 TEST(PXPFrameBitmap, FramesBecomePngPicturesOfTheirOwnSize)
 {
-    // 4 x 2 pictures: white on the left half, black on the right.
+    // 4 x 2 pictures: the left half one colour, the right half another.
+    const QRgb red = qRgb(255, 0, 0);
+    const QRgb blue = qRgb(0, 0, 255);
     const struct {
         uint32_t format;
         std::vector<uint8_t> row;
+        QRgb left;
+        QRgb right;
     } cases[] = {
-        {kAVMFourCC_2vuy, {128, 235, 128, 235, 128, 16, 128, 16}},
-        {kAVMFourCC_BGRA, {255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255}},
-        {kAVMFourCC_32ARGB, {255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0}},
+        {kAVMFourCC_2vuy, {128, 235, 128, 235, 128, 16, 128, 16}, qRgb(255, 255, 255), qRgb(0, 0, 0)},
+        {kAVMFourCC_BGRA, {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255}, red, blue},
+        {kAVMFourCC_32ARGB, {255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255}, red, blue},
+        {kAVMFourCC_24RGB, {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255}, red, blue},
+        {kAVMFourCC_24BG, {0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0}, red, blue},
     };
     for (const auto& c : cases) {
         auto image = AVMImage::imageWithWidth(4, 2, c.format);
@@ -145,8 +151,8 @@ TEST(PXPFrameBitmap, FramesBecomePngPicturesOfTheirOwnSize)
         ASSERT_TRUE(png);
         const QImage picture = QImage::fromData(png->data(), static_cast<int>(png->size()), "PNG");
         ASSERT_EQ(picture.size(), QSize(4, 2)) << c.format;
-        EXPECT_EQ(qGray(picture.pixel(0, 1)), 255) << c.format;
-        EXPECT_EQ(qGray(picture.pixel(3, 0)), 0) << c.format;
+        EXPECT_EQ(picture.pixel(0, 1) & 0xFFFFFF, c.left & 0xFFFFFF) << c.format;
+        EXPECT_EQ(picture.pixel(3, 0) & 0xFFFFFF, c.right & 0xFFFFFF) << c.format;
     }
     EXPECT_FALSE(PXPFrameBitmap::bitmapImageRepWithImage(AVMImage()));
     auto v210 = AVMImage::imageWithWidth(6, 2, kAVMFourCC_v210);

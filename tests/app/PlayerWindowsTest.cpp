@@ -36,17 +36,18 @@ struct Tones {
     double right = 0; // 660 Hz, channel 2
 };
 
-// What the null sink plays now, once the last switch has reached it. While a tone is expected
-// a few tries ride out a pause for buffering or the loop's restart.
-Tones listen(test::MonitorRecorder& recorder, bool expectSound)
+// What the null sink plays once the last switch has reached it: a few tries ride out the sound
+// server's latency and a pause for buffering or the loop's restart.
+Tones listen(test::MonitorRecorder& recorder, bool left, bool right)
 {
-    QThread::msleep(400);
     Tones tones;
-    for (int attempt = 0; attempt < (expectSound ? 4 : 1); ++attempt) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
         recorder.restart();
         const std::vector<float> sound = recorder.record(0.6);
         tones = {test::toneAmplitude(sound, 440), test::toneAmplitude(sound, 660)};
-        if (tones.left > 0.05 || tones.right > 0.05)
+        const bool leftAsWanted = left ? tones.left > 0.05 : tones.left < 0.01;
+        const bool rightAsWanted = right ? tones.right > 0.05 : tones.right < 0.01;
+        if (leftAsWanted && rightAsWanted)
             break;
     }
     return tones;
@@ -115,14 +116,19 @@ TEST(PlayerWindows, AudioTracksWindowSilencesTracksAndChannelsAndMetadataWindowS
         if (step.control) {
             ASSERT_TRUE(session.perform(kName, QLatin1String(step.control), step.value)) << label;
         }
-        EXPECT_EQ(strings(session.state(kName), "audioTracks"), QStringList{QLatin1String(step.shown)}) << label;
-        const Tones heard = listen(*recorder, step.left || step.right);
-        EXPECT_EQ(heard.left > 0.05, step.left) << label << ": 440 Hz at " << heard.left;
-        EXPECT_EQ(heard.right > 0.05, step.right) << label << ": 660 Hz at " << heard.right;
-        if (!step.left) {
+        const QStringList shown{QLatin1String(step.shown)};
+        EXPECT_TRUE(session.waitForState(
+            kName, [&shown](const QVariantMap& s) { return strings(s, "audioTracks") == shown; }, 3000, &state))
+            << label << ": " << strings(state, "audioTracks").join(QLatin1Char(' ')).toStdString();
+        const Tones heard = listen(*recorder, step.left, step.right);
+        if (step.left) {
+            EXPECT_GT(heard.left, 0.05) << label;
+        } else {
             EXPECT_LT(heard.left, 0.01) << label;
         }
-        if (!step.right) {
+        if (step.right) {
+            EXPECT_GT(heard.right, 0.05) << label;
+        } else {
             EXPECT_LT(heard.right, 0.01) << label;
         }
     }
