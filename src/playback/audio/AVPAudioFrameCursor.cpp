@@ -71,6 +71,7 @@ void AVPAudioFrameCursor::place(double seconds)
         makeCurrent(frame, uint64_t(std::max<int64_t>(due, 0)) * word);
         placed_ = true;
         drift_ = 0.0;
+        easeBudget_ = 0.0;
         leadSamples_ = due < 0 ? uint64_t(-due) : 0;
         return;
     }
@@ -118,15 +119,16 @@ void AVPAudioFrameCursor::skip(uint64_t samples)
 uint32_t AVPAudioFrameCursor::ease(double seconds, float* out, uint32_t count, float gain, bool silent)
 {
     // The drift is averaged over renders so that the jitter of the time stamps is not followed.
-    // Behind the time asked for, a few samples are left out; ahead, the first is held a few
-    // samples longer: a quarter of the drift a render, at most 1/256 of the render's samples, a
-    // change of speed too small to be heard.
+    // Behind the time asked for, a sample now and then is left out; ahead, one is held a sample
+    // longer: at most one in kEaseSpacing, a change of speed (0.1%) too small to be heard, and
+    // ten times what a sound card's clock strays from the host's.
     drift_ += ((seconds - position()) * sampleRate_ - drift_) / kDriftAveraging;
-    if (std::abs(drift_) < kEaseThresholdSamples) {
+    easeBudget_ = std::min(easeBudget_ + double(count) / kEaseSpacing, 1.0 + double(count) / kEaseSpacing);
+    if (std::abs(drift_) < kEaseThresholdSamples || easeBudget_ < 1.0) {
         return 0;
     }
-    const double most = std::max<uint32_t>(count / 256, 1);
-    const uint32_t samples = uint32_t(std::clamp(std::round(std::abs(drift_) / 4), 1.0, most));
+    const uint32_t samples = uint32_t(std::min(easeBudget_, std::abs(drift_)));
+    easeBudget_ -= samples;
     const bool behind = drift_ > 0;
     drift_ -= behind ? double(samples) : -double(samples); // the correction counts at once
     if (behind) {

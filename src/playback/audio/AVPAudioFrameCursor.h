@@ -24,11 +24,12 @@ public:
     using Release = std::function<void(const FrameRef&)>;
 
     // Drift between the time asked for and the cursor's own position beyond which it places
-    // itself anew; below it, an average drift of more than half a millisecond is eased out a few
-    // samples a render.
+    // itself anew; below it, an average drift of more than half a millisecond is eased out one
+    // sample in kEaseSpacing at most.
     static constexpr double kToleranceSeconds = 0.02;
     static constexpr double kEaseThresholdSamples = 24.0;
     static constexpr double kDriftAveraging = 8.0;
+    static constexpr double kEaseSpacing = 1000.0;
 
     AVPAudioFrameCursor(std::shared_ptr<AVMAssetTrackChannel> channel, AVPAudioWordConverter converter,
                         double sampleRate, Release release);
@@ -63,6 +64,7 @@ private:
     bool placed_ = false;
     uint64_t leadSamples_ = 0; // silence still due before the current frame begins
     double drift_ = 0.0;       // averaged samples the cursor is behind the time asked for
+    double easeBudget_ = 0.0;  // samples that may be eased out or held now
     AVMAtomicProperty<FrameRef> currentFrameSnapshot_;
 };
 

@@ -206,27 +206,29 @@ TEST(AVPAudioChannelPlayer, ATimeStampPastTheToleranceIsFollowedAtOnce)
 
 TEST(AVPAudioChannelPlayer, DriftIsEasedOutAndJitterIsNot)
 {
-    // Stamps 2 ms late or early, with a jitter of ±10 samples, for 60 renders of 512 samples.
-    for (int64_t offset : {96, -96, 0}) {
+    // Stamps 1 ms late or early, with a jitter of ±10 samples, for 120 renders of 512 samples.
+    for (int64_t offset : {48, -48, 0}) {
         AudioTrackFixture f;
-        f.appendRamp(0, 32768, 1024);
+        f.appendRamp(0, 121 * 512, 1024);
         auto player = f.player();
         player->playMediaAtHostTime(kStart);
         renderRun(*player, 0, 512, 1);
         std::vector<float> out;
         int held = 0;
-        for (int64_t r = 1; r <= 60; ++r) {
+        for (int64_t r = 1; r <= 120; ++r) {
             const int64_t jitter = r % 2 ? 10 : -10;
             out = renderAt(*player, hostAtSample(kStart, r * 512 + offset + jitter), 512);
-            // Samples follow each other within a render but for those held (easing out samples
-            // happens between renders).
+            // Samples follow each other within a render (the ramp wraps at 2^15) but for those
+            // held; samples are eased out between renders.
             for (size_t i = 1; i < out.size(); ++i) {
                 const float step = (out[i] - out[i - 1]) * 32768;
                 held += step == 0.0f;
-                ASSERT_TRUE(step == 1.0f || (offset < 0 && step == 0.0f)) << offset << " render " << r << " at " << i;
+                ASSERT_TRUE(step == 1.0f || step == -32767.0f || (offset < 0 && step == 0.0f))
+                    << offset << " render " << r << " at " << i;
             }
         }
-        EXPECT_NEAR(out.front() * 32768, 60.0 * 512 + double(offset), 30.0) << offset;
+        const int64_t reached = int64_t(out.front() * 32768);
+        EXPECT_NEAR(double(reached), double((120 * 512 + offset) % 32768), 30.0) << offset;
         EXPECT_EQ(held > 0, offset < 0);
     }
 }
