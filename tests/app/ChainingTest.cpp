@@ -9,11 +9,11 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -52,8 +52,11 @@ int livingProcessesInGroup(qint64 group)
         entry.toLongLong(&isPid);
         if (!isPid)
             continue;
-        std::ifstream stat("/proc/" + entry.toStdString() + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // A process may end while it is read: then it simply does not count.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const std::string text = stat.readAll().toStdString();
         const size_t close = text.rfind(')');
         if (close == std::string::npos)
             continue;
@@ -114,7 +117,9 @@ QVariant registryArgument(const std::map<QString, QString>& clips)
     registry.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QVariantMap>());
     for (const auto& [key, path] : clips) {
         registry.beginMapEntry();
-        registry << key << QVariantMap{{QStringLiteral("playbackFile"), path}};
+        // Looping is asked for, but does not apply while a registry is set.
+        registry << key << QVariantMap{{QStringLiteral("playbackFile"), path}, {QStringLiteral("loopPlaybackKey"), true},
+                                       {QStringLiteral("Dimensions"), PlayerSession::sizeArgument(160, 90)}};
         registry.endMapEntry();
     }
     registry.endMap();
@@ -206,6 +211,7 @@ TEST(PlayerEndOfClip, ARegistryPlaysInKeyOrderEachClipInANewPlayer)
     EXPECT_EQ(chainedPlayers(session), QStringList{current});
     const QVariantMap last = stateOf(session, current);
     EXPECT_EQ(last.value(QStringLiteral("registryKey")).toString(), QStringLiteral("10"));
+    EXPECT_TRUE(last.value(QStringLiteral("loop")).toBool()) << "the registry's entries reach the new player whole";
     EXPECT_GE(number(last, "sliderSeconds"), number(last, "duration") - 0.2);
 
     // Without the parent the last one quits too: no player of the chain is left.

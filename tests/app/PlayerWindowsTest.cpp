@@ -17,15 +17,6 @@ using test::PlayerSession;
 
 const QString kName = QStringLiteral("windows test");
 
-QVariant sizeValue(double width, double height)
-{
-    QDBusArgument argument;
-    argument.beginStructure();
-    argument << width << height;
-    argument.endStructure();
-    return QVariant::fromValue(argument);
-}
-
 QStringList strings(const QVariantMap& state, const char* key)
 {
     return state.value(QLatin1String(key)).toStringList();
@@ -73,7 +64,7 @@ TEST(PlayerWindows, AudioTracksWindowSilencesTracksAndChannelsAndMetadataWindowS
         {QStringLiteral("Drop Frame"), false},
         {QStringLiteral("Start Timecode"), QStringLiteral("01:00:00:00")},
         {QStringLiteral("Duration"), 3725.25},
-        {QStringLiteral("Dimensions"), sizeValue(1280.7, 720.2)},
+        {QStringLiteral("Dimensions"), PlayerSession::sizeArgument(1280.7, 720.2)},
         {QStringLiteral("Size"), qlonglong{1500000}},
         {QStringLiteral("Additional Metadata"),
          QVariantMap{{QStringLiteral("b"), QStringLiteral("2")}, {QStringLiteral("A"), QStringLiteral("1")}}},
