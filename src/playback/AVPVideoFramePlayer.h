@@ -3,7 +3,8 @@
 // refresh it chooses the frame that belongs to the refresh on the clip's exact time line, keeps the
 // buffered frames moving, pauses for buffering when decoding falls behind, detects the end, and
 // reports each frame shown to its render and timecode delegates. Seeks are queued as shuttle
-// requests (one carried out, one waiting) and carried out by the following refreshes.
+// requests (one carried out, one waiting) and carried out on the player's frame queue and by the
+// following refreshes, whichever comes first.
 #pragma once
 
 #include "base/DisplayLink.h"
@@ -148,6 +149,7 @@ public:
     bool videoFrameSearchInProgress() const;
     bool pausedLastRender() const;
     bool firstTangibleFrameDisplayed() const;
+    // The first frame is taken from the channel within one refresh: never true between refreshes.
     bool findingFirstTangibleFrame() const;
     bool pausedForBuffering() const;
     // Host seconds of the first refresh after the last resume / the last pause.
