@@ -62,8 +62,20 @@ std::optional<pid_t> PXPPlayerLauncher::performLaunchPlayerTaskWithArguments(con
     for (std::string& argument : argv)
         pointers.push_back(argument.data());
     pointers.push_back(nullptr);
+    // The new player starts with default signal handling and nothing blocked, whatever the
+    // calling thread has set; it stays in this process group.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, pointers.data(), environ);
+    const int error = ::posix_spawn(&pid, executable.c_str(), nullptr, &attributes, pointers.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         logf("could not start {}: error {}", executable, error);
         return std::nullopt;
