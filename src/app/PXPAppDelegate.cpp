@@ -123,6 +123,7 @@ void PXPAppDelegate::applicationDidFinishLaunching()
 
     monitorKeyPressActions();
     observePlaybackEnd();
+    observeSnapshotFailures();
     qApp->setQuitOnLastWindowClosed(false);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &PXPAppDelegate::applicationWillTerminate);
 

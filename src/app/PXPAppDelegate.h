@@ -127,6 +127,8 @@ public:
     void endOfClipReached();
     // The PNG of the frame on screen into the Desktop folder; "Snapshot Failed" when that fails.
     void takeSnapshotOfCurrentFrame();
+    // Shows "Snapshot Failed" when a video player reports that its own snapshot failed (at launch).
+    void observeSnapshotFailures();
     // The open panel; the chosen item goes to openChosenVideoItem.
     void browseForVideoFile();
     // Recognises the item (file or card folder), builds its playback item and plays it.
@@ -141,6 +143,7 @@ private:
     void addWindowsTestState(QVariantMap& state) const;
     bool performWindowsTestControl(const QString& control, double value);
     Subscription playbackEndObserver_;
+    Subscription snapshotFailedObserver_;
     bool chainingStarted_ = false;
 
 protected:

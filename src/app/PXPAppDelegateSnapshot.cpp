@@ -1,35 +1,21 @@
 // Snapshots: the frame on screen saved as a PNG file in the user's Desktop folder.
 #include "app/PXPAppDelegate.h"
 
-#include "app/PXPFrameBitmap.h"
 #include "app/PXPPlaybackWindow.h"
 #include "app/PXPSnapshotFile.h"
 #include "base/GlobalQueue.h"
 #include "base/Log.h"
 #include "base/MainQueue.h"
 #include "media/image/AVMImage.h"
+#include "media/image/AVMImageBitmap.h"
+#include "playback/AVPPlaybackConstants.h"
 #include "playback/AVPVideoPlayerProtocol.h"
 #include "playback/composition/AVPCompositionPlayer.h"
+#include "util/fs/DesktopFiles.h"
 
 #include <QMessageBox>
 
 namespace pellix {
-
-namespace {
-
-// The PNG bytes of the frame, or nothing.
-std::optional<std::vector<uint8_t>> pngDataForImage(const std::shared_ptr<AVMImage>& image)
-{
-    if (!image)
-        return std::nullopt;
-    const auto bitmap = PXPFrameBitmap::bitmapImageRepWithImage(*image);
-    if (!bitmap)
-        return std::nullopt;
-    const auto tiff = bitmap->TIFFRepresentation();
-    return tiff ? AVMImage::pngDataFromTiffData(*tiff) : std::nullopt;
-}
-
-} // namespace
 
 void PXPAppDelegate::takeSnapshotOfCurrentFrame()
 {
@@ -42,10 +28,10 @@ void PXPAppDelegate::takeSnapshotOfCurrentFrame()
     GlobalQueue::shared().async([weakSelf, video, title, timeText] {
         video->asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(
             [weakSelf, title, timeText](std::shared_ptr<AVMImage> image) {
-                const auto png = pngDataForImage(image);
+                const auto png = AVMImageBitmap::pngDataWithImage(image);
                 const bool saved =
-                    png && PXPSnapshotFile::writeNewFile(
-                               PXPSnapshotFile::desktopFolder(),
+                    png && DesktopFiles::writeNewFile(
+                               DesktopFiles::desktopFolder(),
                                PXPSnapshotFile::fileName(title, timeText, std::chrono::system_clock::now()), *png);
                 if (saved)
                     return;
@@ -55,6 +41,18 @@ void PXPAppDelegate::takeSnapshotOfCurrentFrame()
                 });
             });
     });
+}
+
+void PXPAppDelegate::observeSnapshotFailures()
+{
+    std::weak_ptr<PXPAppDelegate> weakSelf = weak_from_this();
+    snapshotFailedObserver_ = NotificationCenter::defaultCenter().addObserver(
+        kAVPSnapshotFailedMessage, nullptr, [weakSelf](const Notification&) {
+            MainQueue::async([weakSelf] {
+                if (auto self = weakSelf.lock())
+                    self->showSnapshotFailedAlert();
+            });
+        });
 }
 
 void PXPAppDelegate::showSnapshotFailedAlert()

@@ -99,6 +99,8 @@ public:
     std::shared_ptr<AVPVideoTimecodeDelegate> timecodeDelegate() const override;
     void setTimecodeDelegate(std::weak_ptr<AVPVideoTimecodeDelegate> delegate) override;
     Size videoDimensions() const override;
+    // On a background thread: the frame shown as "Pellix Snap Shot-<UTC date>.png" in the Desktop
+    // folder (a taken name gets a number); kAVPSnapshotFailedMessage when it cannot be saved.
     void takeSnapShotOfCurrentFrame() override;
     // Forward: the next buffered frame, or the frame a little over one frame on; nothing at the
     // end. Back: a seek to one frame before the frame shown; nothing at the first frame.

@@ -328,11 +328,6 @@ void AVPVideoFramePlayer::asynchronuslyRetrieveCurrentFrameImageWithCompletionHa
     }
 }
 
-void AVPVideoFramePlayer::takeSnapShotOfCurrentFrame()
-{
-    logLine("Snapshot Failed: Pellix failed to retrieve the requested snapshot.  Please try again.");
-}
-
 void AVPVideoFramePlayer::tiePlaybackToView(void*) {}
 
 } // namespace pellix

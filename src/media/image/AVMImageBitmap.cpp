@@ -1,9 +1,9 @@
-#include "app/PXPFrameBitmap.h"
+#include "media/image/AVMImageBitmap.h"
 
 #include "base/Log.h"
 #include "media/image/AVMImage.h"
 #include "media/pixels/AVMPixelFormat.h"
-#include "playback/view/VideoColorMatrix.h"
+#include "media/pixels/VideoColorMatrix.h"
 
 #include <tiffio.h>
 
@@ -73,11 +73,11 @@ void unmapNothing(thandle_t, void*, toff_t) {}
 
 } // namespace
 
-std::optional<PXPFrameBitmap> PXPFrameBitmap::bitmapImageRepWithImage(const AVMImage& image)
+std::optional<AVMImageBitmap> AVMImageBitmap::bitmapImageRepWithImage(const AVMImage& image)
 {
     const PixelBufferRef& buffer = image.pixelBuffer();
     if (!buffer || !buffer->baseAddress()) {
-        logf("snapshot: the frame has no pixels");
+        logf("bitmap: the frame has no pixels");
         return std::nullopt;
     }
     const uint32_t format = buffer->pixelFormatType();
@@ -90,17 +90,17 @@ std::optional<PXPFrameBitmap> PXPFrameBitmap::bitmapImageRepWithImage(const AVMI
     const bool rgb24 = format == kAVMFourCC_24RGB;
     const bool bgr24 = format == kAVMFourCC_24BG;
     if (!yuv && !argb && !bgra && !rgb24 && !bgr24) {
-        logf("snapshot: frames of format {:#x} cannot be saved", format);
+        logf("bitmap: frames of format {:#x} cannot be saved", format);
         return std::nullopt;
     }
     const size_t pixelBytes = rgb24 || bgr24 ? 3 : 4;
     const size_t rowBytes = yuv ? (width + 1) / 2 * 4 : width * pixelBytes;
     if (width == 0 || height == 0 || width * height > kMaxPixels || stride < rowBytes ||
         buffer->heightOfPlane(0) < height) {
-        logf("snapshot: the frame's planes do not hold a {}x{} picture", width, height);
+        logf("bitmap: the frame's planes do not hold a {}x{} picture", width, height);
         return std::nullopt;
     }
-    PXPFrameBitmap bitmap(width, height);
+    AVMImageBitmap bitmap(width, height);
     const VideoColorMatrix matrix = videoColorMatrixForStandard(videoColorStandardForDimensions(width, height));
     const auto* base = static_cast<const uint8_t*>(buffer->baseAddress());
     for (size_t y = 0; y < height; ++y) {
@@ -125,13 +125,13 @@ std::optional<PXPFrameBitmap> PXPFrameBitmap::bitmapImageRepWithImage(const AVMI
     return bitmap;
 }
 
-std::optional<std::vector<uint8_t>> PXPFrameBitmap::TIFFRepresentation() const
+std::optional<std::vector<uint8_t>> AVMImageBitmap::TIFFRepresentation() const
 {
     MemoryFile file;
     TIFF* tiff = TIFFClientOpen("memory", "w", &file, readBytes, writeBytes, seekTo, closeNothing, sizeOf, mapNothing,
                                 unmapNothing);
     if (!tiff) {
-        logf("snapshot: no TIFF encoder");
+        logf("bitmap: no TIFF encoder");
         return std::nullopt;
     }
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width_));
@@ -147,10 +147,17 @@ std::optional<std::vector<uint8_t>> PXPFrameBitmap::TIFFRepresentation() const
     const bool written = TIFFWriteEncodedStrip(tiff, 0, const_cast<uint8_t*>(rgb_.data()), bytes) == bytes;
     TIFFClose(tiff);
     if (!written) {
-        logf("snapshot: the TIFF encoder failed");
+        logf("bitmap: the TIFF encoder failed");
         return std::nullopt;
     }
     return std::move(file.bytes);
+}
+
+std::optional<std::vector<uint8_t>> AVMImageBitmap::pngDataWithImage(const std::shared_ptr<AVMImage>& image)
+{
+    const auto bitmap = image ? bitmapImageRepWithImage(*image) : std::nullopt;
+    const auto tiff = bitmap ? bitmap->TIFFRepresentation() : std::nullopt;
+    return tiff ? AVMImage::pngDataFromTiffData(*tiff) : std::nullopt;
 }
 
 } // namespace pellix

@@ -1,4 +1,4 @@
-// The frame on screen as a bitmap: the picture's pixels ('2vuy', 32-bit ARGB or 'BGRA', the
+// A picture as a bitmap: its pixels ('2vuy', 32-bit ARGB or 'BGRA', the
 // formats the video view draws, and 24-bit RGB or BGR) turned into 8-bit RGB at the picture's
 // own size, with the same Y'CbCr matrix the view uses, and its TIFF representation for the PNG
 // bridge.
@@ -14,13 +14,17 @@ namespace pellix {
 
 class AVMImage;
 
-class PXPFrameBitmap {
+class AVMImageBitmap {
 public:
     // Nothing for a missing buffer, an unknown format or planes too small for the size.
-    static std::optional<PXPFrameBitmap> bitmapImageRepWithImage(const AVMImage& image);
+    static std::optional<AVMImageBitmap> bitmapImageRepWithImage(const AVMImage& image);
 
     // An uncompressed 8-bit RGB TIFF of the bitmap; nothing when libtiff fails.
     std::optional<std::vector<uint8_t>> TIFFRepresentation() const;
+
+    // The picture as PNG through the bitmap, its TIFF and the PNG bridge; nothing for no image
+    // or when a step fails.
+    static std::optional<std::vector<uint8_t>> pngDataWithImage(const std::shared_ptr<AVMImage>& image);
 
     size_t width() const { return width_; }
     size_t height() const { return height_; }
@@ -28,7 +32,7 @@ public:
     const std::vector<uint8_t>& rgb() const { return rgb_; }
 
 private:
-    PXPFrameBitmap(size_t width, size_t height) : width_(width), height_(height), rgb_(width * height * 3) {}
+    AVMImageBitmap(size_t width, size_t height) : width_(width), height_(height), rgb_(width * height * 3) {}
 
     size_t width_ = 0;
     size_t height_ = 0;
