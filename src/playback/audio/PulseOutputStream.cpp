@@ -70,8 +70,8 @@ PulseOutputStream::PulseOutputStream(std::shared_ptr<PulseConnection> connection
 bool PulseOutputStream::connect(const std::string& name)
 {
     std::lock_guard lock(loop_);
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
-    stream_ = pa_stream_new(connection_->context(), name.c_str(), &spec, nullptr);
+    const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
+    stream_ = pa_stream_new(connection_->context(), name.c_str(), &sampleSpec, nullptr);
     if (!stream_) {
         logf("audio output: the sound server refused a stream ({})", pa_strerror(pa_context_errno(connection_->context())));
         return false;

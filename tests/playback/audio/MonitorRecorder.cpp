@@ -22,9 +22,9 @@ namespace {
 
 pa_simple* openMonitor(const char* monitor)
 {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
+    const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, kRate, 1};
     const pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1), 480 * sizeof(float)};
-    return pa_simple_new(nullptr, "pellix test", PA_STREAM_RECORD, monitor, "monitor", &spec, nullptr, &attributes,
+    return pa_simple_new(nullptr, "pellix test", PA_STREAM_RECORD, monitor, "monitor", &sampleSpec, nullptr, &attributes,
                          nullptr);
 }
 
