@@ -122,6 +122,8 @@ void PXPAppDelegate::applicationDidFinishLaunching()
     interfaceTimer_.start();
 
     monitorKeyPressActions();
+    observePlaybackEnd();
+    observeSnapshotFailures();
     qApp->setQuitOnLastWindowClosed(false);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &PXPAppDelegate::applicationWillTerminate);
 
@@ -221,6 +223,7 @@ void PXPAppDelegate::buildMenus()
                        [this] { toggleVisibilityForWindow(audioWindowController_.get()); });
     windows->addAction(QStringLiteral("Metadata"), this,
                        [this] { toggleVisibilityForWindow(metadataWindowController_.get()); });
+    addFileMenu();
     bar->addMenu(QStringLiteral("Help"))->addAction(QStringLiteral("Pellix 2 Help"), this, [this] { openTheHelpFile(); });
 }
 

@@ -9,6 +9,8 @@
 #include "app/PXPTimeDisplay.h"
 #include "app/PXPWindowSizing.h"
 #include "base/Dictionary.h"
+#include "base/NotificationCenter.h"
+#include "formats/HDFUtility.h"
 #include "base/SerialQueue.h"
 #include "media/time/AVMVideoFrameRate.h"
 #include "playback/AVPVideoBufferingDelegate.h"
@@ -21,6 +23,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -113,6 +116,35 @@ public:
     void videoLoadedWithMetadata(const Dictionary& metadata);
     void establishInitialPlaybackForLoadedVideoWithMetadata(Dictionary metadata);
     std::string frameTimeStampValue() const;
+
+    // --- end of playback and chaining, snapshots, the open panel ---
+    // Observes the engine's end-of-clip notification from any player (at launch).
+    void observePlaybackEnd();
+    // Any thread: the decision between chaining, looping and staying at the end is taken on the
+    // main thread.
+    void playerReachedTheEndNotification(const Notification& notification);
+    // Main thread: chains, loops or leaves playback at the end.
+    void endOfClipReached();
+    // The PNG of the frame on screen into the Desktop folder; "Snapshot Failed" when that fails.
+    void takeSnapshotOfCurrentFrame();
+    // Shows "Snapshot Failed" when a video player reports that its own snapshot failed (at launch).
+    void observeSnapshotFailures();
+    // The open panel; the chosen item goes to openChosenVideoItem.
+    void browseForVideoFile();
+    // Recognises the item (file or card folder), builds its playback item and plays it.
+    void openChosenVideoItem(const std::filesystem::path& url);
+    // The format utility of the item (or null) and its metadata merged under `existing`.
+    static void loadMetadataForVideoVolumeAtURL(const std::filesystem::path& url, Dictionary existing,
+                                                std::function<void(HDFUtilityRef, Dictionary)> handler);
+
+private:
+    void showSnapshotFailedAlert();
+    void addFileMenu();
+    void addWindowsTestState(QVariantMap& state) const;
+    bool performWindowsTestControl(const QString& control, double value);
+    Subscription playbackEndObserver_;
+    Subscription snapshotFailedObserver_;
+    bool chainingStarted_ = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -82,6 +82,7 @@ QVariantMap PXPAppDelegate::testState() const
         }
     }
     state.insert(QStringLiteral("pictureChecksum"), pictureChecksum(openGLView_));
+    addWindowsTestState(state);
     return state;
 }
 
@@ -140,7 +141,7 @@ bool PXPAppDelegate::performTestControl(const QString& control, double value)
     else if (is("closeWindow"))
         window_->close();
     else
-        return false;
+        return performWindowsTestControl(control, value);
     return true;
 }
 

@@ -195,11 +195,46 @@ QVariantMap PXPDBusValues::toBus(const Dictionary& dictionary)
         case Value::Kind::Dictionary:
             map.insert(name, toBus(*value.dictionary()));
             break;
+        case Value::Kind::Size: {
+            QDBusArgument size;
+            size.beginStructure();
+            size << value.size()->width << value.size()->height;
+            size.endStructure();
+            map.insert(name, QVariant::fromValue(size));
+            break;
+        }
+        case Value::Kind::List: {
+            QStringList strings;
+            for (const Value& entry : *value.list())
+                strings << QString::fromStdString(entry.stringValue());
+            map.insert(name, strings);
+            break;
+        }
+        case Value::Kind::Date:
+            map.insert(name, static_cast<qlonglong>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                        value.date()->time_since_epoch())
+                                                        .count()));
+            break;
         default:
             break;
         }
     }
     return map;
+}
+
+QVariant PXPDBusValues::registryToBus(const Dictionary& registry)
+{
+    QDBusArgument argument;
+    argument.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QVariantMap>());
+    for (const auto& [key, entry] : registry) {
+        if (const Dictionary* dictionary = entry.dictionary()) {
+            argument.beginMapEntry();
+            argument << QString::fromStdString(key) << toBus(*dictionary);
+            argument.endMapEntry();
+        }
+    }
+    argument.endMap();
+    return QVariant::fromValue(argument);
 }
 
 } // namespace pellix

@@ -24,9 +24,12 @@ public:
     // The content of one variant.
     static std::optional<Value> value(const QVariant& content, QString& error, int depth = 0);
 
-    // The bus form of a dictionary of plain values (strings, numbers, booleans, sizes, nested
-    // dictionaries); other kinds are left out.
+    // The bus form of a dictionary of plain values (strings, paths, numbers, booleans, sizes
+    // (dd), string lists, dates (x, microseconds since the Unix epoch), nested dictionaries);
+    // other kinds are left out.
     static QVariantMap toBus(const Dictionary& dictionary);
+    // The a{sa{sv}} form of a registry: a dictionary of dictionaries (other entries are left out).
+    static QVariant registryToBus(const Dictionary& registry);
 };
 
 } // namespace pellix

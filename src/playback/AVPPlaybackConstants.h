@@ -1,12 +1,15 @@
-// The engine's exported names: the end-of-playback notification, the image-volume option key and
-// the metadata keys and values clip metadata is read with (the same texts format recognition
-// writes, plus the engine's own).
+// The engine's exported names: the end-of-playback and snapshot-failure notifications, the
+// image-volume option key and the metadata keys and values clip metadata is read with (the same
+// texts format recognition writes, plus the engine's own).
 #pragma once
 
 namespace pellix {
 
 // Posted on the default notification centre with the video player as object when a clip ends.
 inline constexpr char kAVPPlaybackReachedTheEndMessage[] = "kAVPPlaybackReachedTheEndMessage";
+// Posted on the default notification centre, from a background thread, with the video player as
+// object when a snapshot of the frame shown could not be saved.
+inline constexpr char kAVPSnapshotFailedMessage[] = "kAVPSnapshotFailedMessage";
 inline constexpr char kAVPImageVolumeObjectKey[] = "imageVolumeKey";
 
 inline constexpr char kAVPMetadataValueUnknown[] = "Unknown";

@@ -3,7 +3,8 @@
 // refresh it chooses the frame that belongs to the refresh on the clip's exact time line, keeps the
 // buffered frames moving, pauses for buffering when decoding falls behind, detects the end, and
 // reports each frame shown to its render and timecode delegates. Seeks are queued as shuttle
-// requests (one carried out, one waiting) and carried out by the following refreshes.
+// requests (one carried out, one waiting) and carried out on the player's frame queue and by the
+// following refreshes, whichever comes first.
 #pragma once
 
 #include "base/DisplayLink.h"
@@ -98,6 +99,8 @@ public:
     std::shared_ptr<AVPVideoTimecodeDelegate> timecodeDelegate() const override;
     void setTimecodeDelegate(std::weak_ptr<AVPVideoTimecodeDelegate> delegate) override;
     Size videoDimensions() const override;
+    // On a background thread: the frame shown as "Pellix Snap Shot-<UTC date>.png" in the Desktop
+    // folder (a taken name gets a number); kAVPSnapshotFailedMessage when it cannot be saved.
     void takeSnapShotOfCurrentFrame() override;
     // Forward: the next buffered frame, or the frame a little over one frame on; nothing at the
     // end. Back: a seek to one frame before the frame shown; nothing at the first frame.
@@ -148,6 +151,7 @@ public:
     bool videoFrameSearchInProgress() const;
     bool pausedLastRender() const;
     bool firstTangibleFrameDisplayed() const;
+    // The first frame is taken from the channel within one refresh: never true between refreshes.
     bool findingFirstTangibleFrame() const;
     bool pausedForBuffering() const;
     // Host seconds of the first refresh after the last resume / the last pause.

@@ -3,6 +3,7 @@
 #include "util/identity/BusName.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -129,6 +130,15 @@ QProcess& PlayerSession::startParent(const QStringList& arguments)
 QString PlayerSession::playerBusName(const QString& registrationName)
 {
     return QString::fromStdString(busNameFor(registrationName.toStdString()));
+}
+
+QVariant PlayerSession::sizeArgument(double width, double height)
+{
+    QDBusArgument argument;
+    argument.beginStructure();
+    argument << width << height;
+    argument.endStructure();
+    return QVariant::fromValue(argument);
 }
 
 bool PlayerSession::waitForName(const QString& busName, int timeoutMs)

@@ -38,6 +38,8 @@ public:
     // Starts the stand-in parent with the arguments.
     QProcess& startParent(const QStringList& arguments);
     static QString playerBusName(const QString& registrationName);
+    // A size as the parent sends it: (dd).
+    static QVariant sizeArgument(double width, double height);
     bool waitForName(const QString& busName, int timeoutMs);
     // Waits for the process to end; true when it did.
     static bool waitForExit(QProcess& process, int timeoutMs);

@@ -180,6 +180,32 @@ TEST(AVPVideoFramePlayerPresentation, PausesForBufferingAndReportsWhenEnoughIsBu
     EXPECT_EQ(rig.player->playbackLocation(), rig.player->playbackDuration());
 }
 
+TEST(AVPVideoFramePlayerPresentation, ASeekEndsABufferingPause)
+{
+    PlayerRig rig({25, 1, 1}, 250, 1);
+    rig.reader->sourceFrames = rig.available = 30; // decoding stops after frame 29
+    rig.start();
+    rig.play();
+    rig.playToTheEnd(500);
+    ASSERT_TRUE(rig.player->pausedForBuffering());
+
+    bool sought = false;
+    rig.player->updatePlaybackLocationToTimeStamp(0.4, [&](bool finished) { sought = finished; });
+    ASSERT_TRUE(test::eventually([&] {
+        rig.refresh();
+        return sought && !rig.player->videoFrameSearchInProgress();
+    }));
+    rig.waitForFrame(29);
+    for (int i = 0; i < 60; ++i) {
+        rig.refresh();
+    }
+    EXPECT_FALSE(rig.player->pausedForBuffering());
+    EXPECT_FALSE(rig.render->last().buffering);
+    EXPECT_EQ(rig.buffering->completions, 0); // nobody is asked to resume
+    EXPECT_TRUE(rig.player->pauseRendering());
+    EXPECT_EQ(numberOf(rig.render->last().frame), 10u);
+}
+
 TEST(AVPVideoFramePlayerPresentation, AMissingFrameNearTheEndDoesNotPauseForBuffering)
 {
     PlayerRig rig({25, 1, 1}, 50); // 2 s; the reader delivers only 40 frames (1.6 s)
@@ -193,6 +219,23 @@ TEST(AVPVideoFramePlayerPresentation, AMissingFrameNearTheEndDoesNotPauseForBuff
     EXPECT_FALSE(log.contains("Need to buffer"));
     EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 39u);
     EXPECT_EQ(end.posted, 1); // the clock still reached the end
+}
+
+TEST(AVPVideoFramePlayerPresentation, AnUnknownDurationPlaysTheFramesThereAre)
+{
+    PlayerRig rig({25, 1, 1}, 30);
+    rig.player->setPlaybackDuration(0.0);
+    EndCounter end(rig.player.get());
+    rig.start();
+    rig.play();
+    for (int i = 0; i < 90; ++i) { // 1.5 s: the frames run out at 1.2 s
+        rig.waitForFrame(std::min<uint64_t>(rig.expectedFrameAt(rig.link.nowNs() + rig.link.refreshPeriodNs()), 29));
+        rig.refresh();
+    }
+    EXPECT_FALSE(rig.player->pauseRendering());
+    EXPECT_FALSE(rig.player->pausedForBuffering());
+    EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 29u);
+    EXPECT_EQ(end.posted, 0);
 }
 
 TEST(AVPVideoFramePlayerPresentation, NoVideoOrNoViewMakesRefreshesDoNothing)

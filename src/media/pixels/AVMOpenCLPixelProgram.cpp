@@ -282,8 +282,8 @@ std::optional<std::vector<cl_int>> scalarsFor(AVMOpenCLKernel kernel, const AVMP
 bool AVMOpenCLPixelProgram::run(AVMOpenCLKernel kernel, const AVMPixelConversionEssence& essence, bool preferGPU)
 {
     const size_t index = size_t(kernel);
-    const KernelSpec& spec = kKernels[index];
-    const auto plan = AVMPlanPlanarRows(essence, spec.name, spec.layout, spec.output, false);
+    const KernelSpec& entry = kKernels[index];
+    const auto plan = AVMPlanPlanarRows(essence, entry.name, entry.layout, entry.output, false);
     if (!plan || plan->groups == 0 || plan->height == 0) {
         return false;
     }
@@ -295,9 +295,9 @@ bool AVMOpenCLPixelProgram::run(AVMOpenCLKernel kernel, const AVMPixelConversion
     if (device == nullptr) {
         return false;
     }
-    const std::array<size_t, 2> global = spec.perRow ? std::array<size_t, 2>{size_t(plan->height), 1}
+    const std::array<size_t, 2> global = entry.perRow ? std::array<size_t, 2>{size_t(plan->height), 1}
                                                      : std::array<size_t, 2>{size_t(plan->groups), size_t(plan->height)};
-    return device->run(index, *plan, *scalars, global, spec.perRow ? 1 : 2);
+    return device->run(index, *plan, *scalars, global, entry.perRow ? 1 : 2);
 }
 
 bool AVMOpenCLPixelProgram::available() { return deviceFor(false) != nullptr; }

@@ -134,20 +134,20 @@ void storeEntry(uint8_t* o, int32_t v, bool sixteen)
 // Pixels are taken two at a time in reading order and written [Cb, Y0, Cr, Y1]. With an even
 // width every row holds whole pairs and rows follow the destination row step; with an odd width a
 // pair straddles two rows and the destination is one packed run. A lone last pixel is dropped.
-bool encodeRun(AVMPixelConversionEssence* e, const RunSpec& spec)
+bool encodeRun(AVMPixelConversionEssence* e, const RunSpec& run)
 {
     if (e == nullptr) {
         return false;
     }
-    AVMPlaneCheck c(*e, spec.name);
+    AVMPlaneCheck c(*e, run.name);
     const uint64_t w = uint64_t(c.width()), h = uint64_t(c.height());
-    const uint64_t unit = spec.sixteenBitOutput ? 2 : 1;
+    const uint64_t unit = run.sixteenBitOutput ? 2 : 1;
     const bool evenWidth = w % 2 == 0;
     const uint64_t pairBytes = 4 * unit;
     const uint64_t step = evenWidth ? c.outputStep(0, 2 * unit * w) : 0;
     const uint8_t* bases[3] = {};
     uint64_t steps[3] = {};
-    sourcePlanes(c, spec.source, bases, steps);
+    sourcePlanes(c, run.source, bases, steps);
     uint8_t* d = evenWidth ? c.output(0, step, (w / 2) * pairBytes, h) : c.output(0, 0, (w * h / 2) * pairBytes, 1);
     if (!c.valid()) {
         return false;
@@ -162,17 +162,17 @@ bool encodeRun(AVMPixelConversionEssence* e, const RunSpec& spec)
             cursor = d + r * step;
         }
         for (uint64_t x = 0; x < w; ++x) {
-            const YCbCr v = encode(spec.encoding, fetch(spec.source, rows, int64_t(x)));
+            const YCbCr v = encode(run.encoding, fetch(run.source, rows, int64_t(x)));
             if (!haveFirst) {
                 first = v;
                 haveFirst = true;
                 continue;
             }
-            const bool average = spec.chroma == Chroma::Averaged;
-            storeEntry(cursor, average ? (first.cb + v.cb) >> 1 : first.cb, spec.sixteenBitOutput);
-            storeEntry(cursor + unit, first.y, spec.sixteenBitOutput);
-            storeEntry(cursor + 2 * unit, average ? (first.cr + v.cr) >> 1 : first.cr, spec.sixteenBitOutput);
-            storeEntry(cursor + 3 * unit, v.y, spec.sixteenBitOutput);
+            const bool average = run.chroma == Chroma::Averaged;
+            storeEntry(cursor, average ? (first.cb + v.cb) >> 1 : first.cb, run.sixteenBitOutput);
+            storeEntry(cursor + unit, first.y, run.sixteenBitOutput);
+            storeEntry(cursor + 2 * unit, average ? (first.cr + v.cr) >> 1 : first.cr, run.sixteenBitOutput);
+            storeEntry(cursor + 3 * unit, v.y, run.sixteenBitOutput);
             cursor += pairBytes;
             haveFirst = false;
         }

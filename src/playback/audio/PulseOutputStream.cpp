@@ -10,6 +10,7 @@
 #include <pulse/volume.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -69,8 +70,8 @@ PulseOutputStream::PulseOutputStream(std::shared_ptr<PulseConnection> connection
 bool PulseOutputStream::connect(const std::string& name)
 {
     std::lock_guard lock(loop_);
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
-    stream_ = pa_stream_new(connection_->context(), name.c_str(), &spec, nullptr);
+    const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
+    stream_ = pa_stream_new(connection_->context(), name.c_str(), &sampleSpec, nullptr);
     if (!stream_) {
         logf("audio output: the sound server refused a stream ({})", pa_strerror(pa_context_errno(connection_->context())));
         return false;
@@ -81,7 +82,9 @@ bool PulseOutputStream::connect(const std::string& name)
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
     attributes.tlength = uint32_t(kSampleRate * kBytesPerFrame * kTargetLatencyNs / 1'000'000'000);
-    attributes.prebuf = uint32_t(-1);
+    // No pre-buffering: after an underrun the stream does not pause and resume late, shifted
+    // against the other channels; it plays silence and stays on the device's time line.
+    attributes.prebuf = 0;
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
@@ -168,6 +171,23 @@ int64_t PulseOutputStream::latencyNs() const
     return negative ? -int64_t(latency) * 1000 : int64_t(latency) * 1000;
 }
 
+int64_t PulseOutputStream::hostTimeOfNextFrame()
+{
+    // What is written now is heard after the stream's whole latency. Readings of it are taken
+    // back to the host time at which the stream's first frame was heard, which stays put while
+    // the device keeps time; the median of the last few leaves out a reading that a late timing
+    // update spoiled, without lagging behind a device that drifts.
+    const double frameNs = 1e9 / kSampleRate;
+    origins_[nextOrigin_ % origins_.size()] =
+        double(hostTimeNs() + latencyNs()) - double(framesWritten_) * frameNs;
+    ++nextOrigin_;
+    const size_t held = std::min(nextOrigin_, origins_.size());
+    std::array<double, kOriginReadings> sorted{};
+    std::copy_n(origins_.begin(), held, sorted.begin());
+    std::sort(sorted.begin(), sorted.begin() + long(held));
+    return int64_t(std::llround(sorted[held / 2] + double(framesWritten_) * frameNs));
+}
+
 void PulseOutputStream::fill(size_t bytes)
 {
     while (bytes >= kBytesPerFrame) {
@@ -183,8 +203,9 @@ void PulseOutputStream::fill(size_t bytes)
         }
         // The server's buffer may hold anything: a render that writes nothing leaves silence.
         std::memset(data, 0, size);
-        // What is written now is heard after the stream's whole latency.
-        render_(static_cast<float*>(data), uint32_t(size / kBytesPerFrame), hostTimeNs() + latencyNs());
+        const uint32_t frames = uint32_t(size / kBytesPerFrame);
+        render_(static_cast<float*>(data), frames, hostTimeOfNextFrame());
+        framesWritten_ += frames;
         if (pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             return;
         }

@@ -6,6 +6,7 @@
 
 #include "playback/audio/PulseConnection.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +47,7 @@ private:
     bool cork(bool corked);
     void fill(size_t bytes);
     int64_t latencyNs() const;
+    int64_t hostTimeOfNextFrame();
     static void onWrite(pa_stream* stream, size_t bytes, void* self);
     static void onStateChange(pa_stream* stream, void* self);
 
@@ -53,6 +55,12 @@ private:
     PulseThreadedMainloop& loop_;
     Render render_;
     pa_stream* stream_ = nullptr;
+    // Event-loop thread only: frames written so far, and the latest readings of the host time
+    // at which the first of them was heard.
+    static constexpr size_t kOriginReadings = 5;
+    uint64_t framesWritten_ = 0;
+    std::array<double, kOriginReadings> origins_{};
+    size_t nextOrigin_ = 0;
 };
 
 } // namespace pellix

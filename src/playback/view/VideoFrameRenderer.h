@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/PixelBuffer.h"
-#include "playback/view/VideoColorMatrix.h"
+#include "media/pixels/VideoColorMatrix.h"
 
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>

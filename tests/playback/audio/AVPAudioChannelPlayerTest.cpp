@@ -187,16 +187,50 @@ TEST(AVPAudioChannelPlayer, StarvedChannelPlaysAgainInStepWhenFramesArrive)
     EXPECT_EQ(f.framesHeld(), 1u);
 }
 
-TEST(AVPAudioChannelPlayer, RenderTimeStampsKeepTheChannelOnTheClock)
+TEST(AVPAudioChannelPlayer, ATimeStampPastTheToleranceIsFollowedAtOnce)
 {
-    AudioTrackFixture f;
-    f.appendRamp(0, 9216, 1024);
-    auto player = f.player();
-    player->playMediaAtHostTime(kStart);
-    renderRun(*player, 0, 1024, 1);
-    // Small jitter of the stamps is not followed; a jump past the tolerance is.
-    EXPECT_EQ(renderAt(*player, hostAtSample(kStart, 1024 + 48), 1024), ramp(1024, 1024));
-    EXPECT_EQ(renderAt(*player, hostAtSample(kStart, 2048 + 2400), 1024), ramp(2048 + 2400, 1024));
+    struct Case {
+        int64_t late;
+        uint64_t firstSample;
+    } cases[] = {{96, 1024}, {-96, 1024}, {2400, 1024 + 2400}};
+    for (const auto& c : cases) {
+        AudioTrackFixture f;
+        f.appendRamp(0, 9216, 1024);
+        auto player = f.player();
+        player->playMediaAtHostTime(kStart);
+        renderRun(*player, 0, 1024, 1);
+        auto out = renderAt(*player, hostAtSample(kStart, 1024 + c.late), 1024);
+        EXPECT_EQ(out.front(), rampValue(c.firstSample)) << c.late;
+    }
+}
+
+TEST(AVPAudioChannelPlayer, DriftIsEasedOutAndJitterIsNot)
+{
+    // Stamps 1 ms late or early, with a jitter of ±10 samples, for 120 renders of 512 samples.
+    for (int64_t offset : {48, -48, 0}) {
+        AudioTrackFixture f;
+        f.appendRamp(0, 121 * 512, 1024);
+        auto player = f.player();
+        player->playMediaAtHostTime(kStart);
+        renderRun(*player, 0, 512, 1);
+        std::vector<float> out;
+        int held = 0;
+        for (int64_t r = 1; r <= 120; ++r) {
+            const int64_t jitter = r % 2 ? 10 : -10;
+            out = renderAt(*player, hostAtSample(kStart, r * 512 + offset + jitter), 512);
+            // Samples follow each other within a render (the ramp wraps at 2^15) but for those
+            // held; samples are eased out between renders.
+            for (size_t i = 1; i < out.size(); ++i) {
+                const float step = (out[i] - out[i - 1]) * 32768;
+                held += step == 0.0f;
+                ASSERT_TRUE(step == 1.0f || step == -32767.0f || (offset < 0 && step == 0.0f))
+                    << offset << " render " << r << " at " << i;
+            }
+        }
+        const int64_t reached = int64_t(out.front() * 32768);
+        EXPECT_NEAR(double(reached), double((120 * 512 + offset) % 32768), 30.0) << offset;
+        EXPECT_EQ(held > 0, offset < 0);
+    }
 }
 
 TEST(AVPAudioChannelPlayer, SeekWithinTheBufferedFramesPlaysFromTheTime)

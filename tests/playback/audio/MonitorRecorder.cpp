@@ -1,11 +1,14 @@
 #include "playback/audio/MonitorRecorder.h"
 
+#include "base/Process.h"
+
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <unistd.h>
 
 namespace pellix::test {
 
@@ -19,25 +22,48 @@ namespace {
 
 pa_simple* openMonitor(const char* monitor)
 {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
+    const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, kRate, 1};
     const pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1), 480 * sizeof(float)};
-    return pa_simple_new(nullptr, "pellix test", PA_STREAM_RECORD, monitor, "monitor", &spec, nullptr, &attributes,
+    return pa_simple_new(nullptr, "pellix test", PA_STREAM_RECORD, monitor, "monitor", &sampleSpec, nullptr, &attributes,
                          nullptr);
 }
 
 } // namespace
 
-std::unique_ptr<MonitorRecorder> MonitorRecorder::open()
+std::unique_ptr<PrivateNullSink> PrivateNullSink::load()
 {
-    const char* monitor = std::getenv("PELLIX_NULL_SINK_MONITOR");
-    if (!monitor || !*monitor) {
+    const std::string name = "pellix_test_" + std::to_string(getpid());
+    const ProcessOptions options{{}, {}, std::chrono::milliseconds(10000)};
+    const ProcessResult loaded = runProcess(
+        {"pactl", "load-module", "module-null-sink", "sink_name=" + name, "rate=48000"}, options);
+    if (loaded.exitStatus != 0) {
         return nullptr;
     }
-    pa_simple* stream = openMonitor(monitor);
+    std::string module = loaded.standardOutput;
+    module.erase(module.find_last_not_of(" \n") + 1);
+    setenv("PULSE_SINK", name.c_str(), 1);
+    return std::unique_ptr<PrivateNullSink>(new PrivateNullSink(name, module));
+}
+
+PrivateNullSink::~PrivateNullSink()
+{
+    unsetenv("PULSE_SINK");
+    runProcess({"pactl", "unload-module", module_}, ProcessOptions{{}, {}, std::chrono::milliseconds(10000)});
+}
+
+std::unique_ptr<MonitorRecorder> MonitorRecorder::open(const std::string& monitor)
+{
+    pa_simple* stream = openMonitor(monitor.c_str());
     if (!stream) {
         return nullptr;
     }
     return std::unique_ptr<MonitorRecorder>(new MonitorRecorder(stream, monitor));
+}
+
+std::unique_ptr<MonitorRecorder> MonitorRecorder::open()
+{
+    const char* monitor = std::getenv("PELLIX_NULL_SINK_MONITOR");
+    return monitor && *monitor ? open(std::string(monitor)) : nullptr;
 }
 
 MonitorRecorder::~MonitorRecorder()
@@ -84,7 +110,7 @@ double strongestFrequencyNear(const std::vector<float>& samples, double hz, doub
 {
     double best = hz;
     double bestAmplitude = -1.0;
-    for (double f = hz - span; f <= hz + span; f += 1.0) {
+    for (double f = hz - span; f <= hz + span; f += 0.5) {
         const double amplitude = toneAmplitude(samples, f);
         if (amplitude > bestAmplitude) {
             bestAmplitude = amplitude;
@@ -92,6 +118,11 @@ double strongestFrequencyNear(const std::vector<float>& samples, double hz, doub
         }
     }
     return best;
+}
+
+double toneAmplitudeNear(const std::vector<float>& samples, double hz)
+{
+    return toneAmplitude(samples, strongestFrequencyNear(samples, hz, hz * 0.01));
 }
 
 } // namespace pellix::test

@@ -1,6 +1,6 @@
-// Records what the sound server's null sink plays (its monitor source, named by
-// PELLIX_NULL_SINK_MONITOR under scripts/with-services) as mono floats at 48 kHz, and measures
-// tones in a recording.
+// A null sink of the test's own on the sound server, made the default sink of the process's
+// audio outputs, so that tests running side by side do not hear each other; a recorder of what
+// it plays (its monitor source) as mono floats at 48 kHz; and measures of tones in a recording.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +12,27 @@ struct pa_simple;
 
 namespace pellix::test {
 
+class PrivateNullSink {
+public:
+    // Loads the sink and names it in PULSE_SINK, which sound-server connections made afterwards
+    // play to; null when the server cannot be reached.
+    static std::unique_ptr<PrivateNullSink> load();
+    // Unloads the sink and clears PULSE_SINK.
+    ~PrivateNullSink();
+    std::string monitorName() const { return name_ + ".monitor"; }
+
+private:
+    PrivateNullSink(std::string name, std::string module) : name_(std::move(name)), module_(std::move(module)) {}
+    std::string name_;
+    std::string module_;
+};
+
 class MonitorRecorder {
 public:
-    // A recorder of the null sink's monitor; null when no monitor is named or it cannot be opened.
+    // A recorder of the monitor source; null when it cannot be opened.
+    static std::unique_ptr<MonitorRecorder> open(const std::string& monitor);
+    // A recorder of the default null sink's monitor, which PELLIX_NULL_SINK_MONITOR names under
+    // scripts/with-services; null when none is named.
     static std::unique_ptr<MonitorRecorder> open();
     ~MonitorRecorder();
 
@@ -31,7 +49,10 @@ private:
 
 // Amplitude of the frequency in the samples (Goertzel), 1.0 for a full-scale sine.
 double toneAmplitude(const std::vector<float>& samples, double hz);
-// The frequency with the largest amplitude within ±span Hz of hz, in 1 Hz steps.
+// The frequency with the largest amplitude within ±span Hz of hz, in 0.5 Hz steps.
 double strongestFrequencyNear(const std::vector<float>& samples, double hz, double span);
+// The largest amplitude within 1% of the frequency: a player keeping to the clock of a device
+// that runs a little fast or slow plays its tones that much higher or lower.
+double toneAmplitudeNear(const std::vector<float>& samples, double hz);
 
 } // namespace pellix::test

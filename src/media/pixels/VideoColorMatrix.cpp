@@ -1,4 +1,4 @@
-#include "playback/view/VideoColorMatrix.h"
+#include "media/pixels/VideoColorMatrix.h"
 
 #include <algorithm>
 #include <cmath>

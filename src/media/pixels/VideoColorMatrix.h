@@ -1,4 +1,4 @@
-// The Y'CbCr to RGB matrix the video view's shader applies to 8-bit limited-range pictures:
+// The Y'CbCr to RGB matrix the video view's shader and frame bitmaps apply to 8-bit limited-range pictures:
 // BT.709 for HD sizes, BT.601 for SD sizes. Qt-free, so the constants can be checked alone.
 #pragma once
 

@@ -1,0 +1,333 @@
+#include "playback/AVPVideoFramePlayer.h"
+
+#include "playback/AVPVideoFramePlayerState.h"
+
+#include "base/Log.h"
+#include "media/image/AVMImage.h"
+
+#include <chrono>
+#include <thread>
+
+namespace pellix {
+
+using frameplayer::FrameRef;
+using frameplayer::kFrameAfterMoveWait;
+using frameplayer::RequestRef;
+using frameplayer::Snapshot;
+
+// --- seeking ---
+
+void AVPVideoFramePlayer::updatePlaybackLocationToTimeStamp(double timeStamp, CompletionHandler completionHandler)
+{
+    auto request = AVPBufferedShuttleRequest::shuttleRequestWithTimeStamp(timeStamp);
+    request->setCompletionHandler(std::move(completionHandler));
+    RequestRef replaced;
+    bool waits = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        waits = state_->pending != nullptr;
+        if (waits) {
+            replaced = std::exchange(state_->waiting, request);
+        } else {
+            state_->pending = request;
+        }
+    }
+    callHandler(replaced, false);
+    if (!waits) {
+        carryOutPendingSeekSoon();
+    }
+}
+
+void AVPVideoFramePlayer::shuttleRequestCameToAnEnd(const std::shared_ptr<AVPBufferedShuttleRequest>& request)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->endRequest(request);
+}
+
+void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRef& request)
+{
+    State& s = *state_;
+    const bool moved = request->exchangeReadHeadRepositioned(true);
+    const Snapshot frames = s.snapshot();
+    uint64_t target = 0;
+    uint64_t readerIndex = 0;
+    FrameRef found;
+    std::shared_ptr<AVMAssetTrackReader> reader;
+    {
+        std::lock_guard lock(s.mutex);
+        target = s.targetNumberFor(request->timeStamp(), playbackDuration());
+        readerIndex = target + s.firstTick;
+        // Frames behind the one on screen are on their way out: only those from it on count.
+        const uint64_t shown = s.lastRendered ? s.numberOf(*s.lastRendered) : 0;
+        Snapshot current;
+        for (const auto& entry : frames) {
+            FrameRef frame = asVideoFrame(entry);
+            if (frame && s.numberOf(*frame) >= shown) {
+                current.push_back(frame);
+            }
+        }
+        found = s.frameForNumber(current, target);
+        reader = s.pipeline ? s.pipeline->trackReader() : nullptr;
+    }
+    if (found || moved) {
+        if (!finishScrubLookUp(request, found, frames, moved)) {
+            s.searchInProgress = false; // the next refresh looks again
+        }
+        return;
+    }
+    if (!reader) {
+        failScrubRequest(request);
+        return;
+    }
+    // The move runs from the channel's queue, where no frame goes in or out meanwhile: the frames
+    // buffered then are all of the old position, and the move's new seek epoch refuses every
+    // frame decoded before it, so all frames admitted afterwards are of the new position. Once
+    // the read head has moved the old ones go, which lets the reader refill the channel.
+    std::shared_ptr<AVMAssetTrackChannel> channel;
+    {
+        std::lock_guard lock(s.mutex);
+        channel = s.channel;
+    }
+    if (!channel) {
+        failScrubRequest(request);
+        return;
+    }
+    auto weak = weakSelf<AVPVideoFramePlayer>();
+    channel->bufferGatekeeper()->async([weak, request, reader, readerIndex, channel] {
+        if (weak.expired()) {
+            return;
+        }
+        std::vector<FrameRef> old;
+        for (const auto& entry : channel->channelFrames()) {
+            if (FrameRef frame = asVideoFrame(entry)) {
+                old.push_back(std::move(frame));
+            }
+        }
+        reader->repositionReadHeadToFrameAtIndex(readerIndex, [weak, request, old](bool done) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            self->state_->frameQueue->async([weak, request, old, done] {
+                if (auto player = weak.lock()) {
+                    player->readHeadMoved(request, old, done);
+                }
+            });
+        });
+    });
+}
+
+void AVPVideoFramePlayer::readHeadMoved(const RequestRef& request, const std::vector<FrameRef>& oldFrames,
+                                        bool moved)
+{
+    if (!moved) {
+        failScrubRequest(request);
+        return;
+    }
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->framesBeforeMove.assign(oldFrames.begin(), oldFrames.end());
+    }
+    refillFromNewPosition(oldFrames);
+    if (!finishScrubLookUp(request, nullptr, state_->snapshot(), true)) {
+        awaitFrameAfterMove(request);
+    }
+}
+
+void AVPVideoFramePlayer::refillFromNewPosition(const std::vector<FrameRef>& oldFrames)
+{
+    if (!oldFrames.empty()) {
+        state_->dequeue(oldFrames);
+        return;
+    }
+    std::shared_ptr<AVMAssetTrackReader> reader;
+    {
+        std::lock_guard lock(state_->mutex);
+        reader = state_->pipeline ? state_->pipeline->trackReader() : nullptr;
+    }
+    if (reader) {
+        reader->readNextDataSegment();
+    }
+}
+
+bool AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef found, const Snapshot& frames,
+                                            bool afterMove)
+{
+    State& s = *state_;
+    std::vector<FrameRef> stale;
+    {
+        std::lock_guard lock(s.mutex);
+        const uint64_t target = s.targetNumberFor(request->timeStamp(), playbackDuration());
+        if (!found) {
+            found = s.frameForNumber(frames, target);
+        }
+        if (!found && afterMove) {
+            // The reader landed after the target (no frame there): the first frame it gave.
+            for (const auto& entry : frames) {
+                FrameRef frame = asVideoFrame(entry);
+                if (frame && s.numberOf(*frame) > target && !s.fromBeforeMove(frame)) {
+                    found = frame;
+                    break;
+                }
+            }
+        }
+        if (found) {
+            s.showFrame(*this, found);
+            s.pausedLastRender = true; // resuming starts the clock from here
+            // The seek ends a buffering pause: the player stays paused where it now stands,
+            // and resuming is the caller's business, not the buffering delegate's.
+            s.pausedForBuffering = false;
+            stale = s.framesBefore(frames, s.numberOf(*found));
+            s.endRequest(request);
+        }
+    }
+    if (!found) {
+        return false;
+    }
+    s.dequeue(stale);
+    s.deliver(false);
+    callHandler(request, true);
+    s.searchInProgress = false;
+    carryOutPendingSeekSoon();
+    return true;
+}
+
+void AVPVideoFramePlayer::carryOutPendingSeekSoon()
+{
+    state_->frameQueue->async([weak = weakSelf<AVPVideoFramePlayer>()] {
+        if (auto player = weak.lock()) {
+            player->carryOutPendingSeek();
+        }
+    });
+}
+
+void AVPVideoFramePlayer::carryOutPendingSeek()
+{
+    State& s = *state_;
+    RequestRef pending;
+    {
+        std::lock_guard lock(s.mutex);
+        pending = s.pending;
+    }
+    // Before the first frame is on screen the refreshes start seeks, once the player is ready.
+    if (!pending || !playerCanBeginPlayback() || s.searchInProgress.exchange(true)) {
+        return;
+    }
+    if (!pauseRendering()) {
+        forcePause();
+    }
+    locateFrameCorrespondingToScrubRequest(pending);
+}
+
+void AVPVideoFramePlayer::awaitFrameAfterMove(const RequestRef& request)
+{
+    // On the frame queue: looks for the frame as the reader delivers it, for a while, so a seek
+    // completes whether refreshes come or not. The player is held only while looking.
+    state_->frameQueue->async([weak = weakSelf<AVPVideoFramePlayer>(), request] {
+        const auto deadline = std::chrono::steady_clock::now() + kFrameAfterMoveWait;
+        while (true) {
+            if (auto player = weak.lock()) {
+                if (player->finishScrubLookUp(request, nullptr, player->state_->snapshot(), true)) {
+                    return;
+                }
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    player->state_->searchInProgress = false; // later refreshes look again
+                    return;
+                }
+            } else {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+}
+
+void AVPVideoFramePlayer::failScrubRequest(const RequestRef& request)
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->endRequest(request);
+    }
+    logf("Seek to {:.3f} s failed: the read head could not be moved", request->timeStamp());
+    callHandler(request, false);
+    state_->searchInProgress = false;
+    carryOutPendingSeekSoon();
+}
+
+std::shared_ptr<AVPBufferedShuttleRequest> AVPVideoFramePlayer::pendingShuttleRequest() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->pending;
+}
+
+std::shared_ptr<AVPBufferedShuttleRequest> AVPVideoFramePlayer::waitingShuttleRequest() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->waiting;
+}
+
+// --- steps and the current frame ---
+
+void AVPVideoFramePlayer::stepToNextVideoFrame()
+{
+    forcePause();
+    State& s = *state_;
+    const Snapshot frames = s.snapshot();
+    std::vector<FrameRef> stale;
+    double seekTo = -1.0;
+    {
+        std::lock_guard lock(s.mutex);
+        const uint64_t current = s.currentNumber(playbackDuration());
+        if (current == kNoFrame || current >= s.lastFrameNumber(playbackDuration())) {
+            return;
+        }
+        FrameRef next;
+        if (!s.pending) {
+            for (const auto& entry : frames) {
+                FrameRef frame = asVideoFrame(entry);
+                if (frame && s.numberOf(*frame) > current) {
+                    next = frame;
+                    break;
+                }
+            }
+        }
+        if (next) {
+            s.showFrame(*this, next);
+            s.pausedLastRender = true; // resuming starts the clock from here
+            stale = s.framesBefore(frames, s.numberOf(*next));
+        } else {
+            seekTo = s.timeLine().secondsOfFrame(current + 1);
+        }
+    }
+    s.dequeue(stale);
+    if (seekTo >= 0.0) {
+        updatePlaybackLocationToTimeStamp(seekTo, [](bool) {});
+    }
+}
+
+void AVPVideoFramePlayer::stepToPriorVideoFrame()
+{
+    forcePause();
+    double seekTo = 0.0;
+    {
+        std::lock_guard lock(state_->mutex);
+        const uint64_t current = state_->currentNumber(playbackDuration());
+        if (current == kNoFrame || current == 0) {
+            return;
+        }
+        seekTo = state_->timeLine().secondsOfFrame(current - 1);
+    }
+    updatePlaybackLocationToTimeStamp(seekTo, [](bool) {});
+}
+
+void AVPVideoFramePlayer::asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(ImageHandler handler)
+{
+    const FrameRef frame = lastRenderedFrame();
+    if (handler) {
+        handler(frame ? frame->coreVideoCapableImage() : nullptr);
+    }
+}
+
+void AVPVideoFramePlayer::tiePlaybackToView(void*) {}
+
+} // namespace pellix

@@ -1,0 +1,114 @@
+// Snapshots end to end: the frame on screen saved as a PNG into the Desktop folder.
+#include "PlayerSession.h"
+
+#include "readers/ffmpeg/FixtureClips.h"
+
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace pellix {
+namespace {
+
+using test::PlayerSession;
+
+const QString kName = QStringLiteral("snapshot test");
+
+// The player started while HOME points at the folder finds its Desktop there.
+class HomeFolder {
+public:
+    explicit HomeFolder(const QString& path) : path_(path)
+    {
+        QDir(path_).removeRecursively();
+        QDir().mkpath(path_ + QStringLiteral("/config"));
+        save("HOME");
+        save("XDG_CONFIG_HOME");
+        ::setenv("HOME", path_.toLocal8Bit().constData(), 1);
+        ::setenv("XDG_CONFIG_HOME", (path_ + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
+    }
+    ~HomeFolder()
+    {
+        for (const auto& [name, value] : saved_)
+            value.isNull() ? ::unsetenv(name) : ::setenv(name, value.constData(), 1);
+        QDir(path_).removeRecursively();
+    }
+    QStringList pictures(const QString& folder) const
+    {
+        return QDir(path_ + QLatin1Char('/') + folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    }
+    const QString& path() const { return path_; }
+
+private:
+    void save(const char* name)
+    {
+        const char* value = std::getenv(name);
+        saved_.emplace_back(name, value ? QByteArray(value) : QByteArray());
+    }
+    QString path_;
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+QStringList alerts(const QVariantMap& state)
+{
+    return state.value(QStringLiteral("alerts")).toStringList();
+}
+
+TEST(PlayerSnapshot, SavesTheFrameOnScreenToTheDesktopAndNeverOverwrites)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::H264AacMp4);
+    HomeFolder home(QDir::temp().filePath(QStringLiteral("pellix-snapshot-home-%1").arg(::getpid())));
+    ASSERT_TRUE(session.ownParentName());
+    session.startPlayer({kName});
+    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    // Without a clip the action does nothing.
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("snapshot")));
+    session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
+                 {QString::fromStdString(clip.string()), QVariantMap{{QStringLiteral("timeDisplayKey"), qlonglong{4}}}});
+    ASSERT_TRUE(session.waitForState(
+        kName, [](const QVariantMap& s) { return s.value(QStringLiteral("duration")).toDouble() > 0; }, 15000));
+    // A frame late in the clip: its grey level is far from black.
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("lastFrame")));
+    QVariantMap state;
+    ASSERT_TRUE(session.waitForState(
+        kName, [](const QVariantMap& s) { return s.value(QStringLiteral("timeText")).toString().endsWith(QLatin1String(":15")); },
+        10000, &state))
+        << state.value(QStringLiteral("timeText")).toString().toStdString();
+    EXPECT_FALSE(QDir(home.path() + QStringLiteral("/Desktop")).exists());
+
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("snapshot")));
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("snapshot")));
+    for (int i = 0; i < 100 && home.pictures(QStringLiteral("Desktop")).size() < 2; ++i)
+        QThread::msleep(50);
+    const QStringList pictures = home.pictures(QStringLiteral("Desktop"));
+    ASSERT_EQ(pictures.size(), 2) << pictures.join(QLatin1Char(',')).toStdString();
+    const QString stem = QString::fromStdString(clip.stem().string());
+    const QRegularExpression name(QStringLiteral("^Pellix  Snap Shot-%1-00-00-02-15-\\d{4}-\\d{2}-\\d{2} at "
+                                                 "\\d{2}\\.\\d{2}\\.\\d{2} [AP]M( 2)?\\.png$")
+                                      .arg(QRegularExpression::escape(stem)));
+    for (const QString& picture : pictures) {
+        EXPECT_TRUE(name.match(picture).hasMatch()) << picture.toStdString();
+        const QImage image(home.path() + QStringLiteral("/Desktop/") + picture);
+        EXPECT_EQ(image.size(), QSize(160, 90));
+        EXPECT_GT(qGray(image.pixel(80, 45)), 150) << picture.toStdString();
+    }
+    EXPECT_TRUE(alerts(session.state(kName)).isEmpty());
+
+    // A Desktop that cannot be made (a file is in its place): the failure alert.
+    std::ofstream((home.path() + QStringLiteral("/blocked")).toStdString()) << "x";
+    std::ofstream((home.path() + QStringLiteral("/config/user-dirs.dirs")).toStdString())
+        << "XDG_DESKTOP_DIR=\"$HOME/blocked\"\n";
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("snapshot")));
+    ASSERT_TRUE(session.waitForState(kName, [](const QVariantMap& s) { return !alerts(s).isEmpty(); }, 5000, &state));
+    EXPECT_EQ(alerts(state), QStringList{QStringLiteral(
+                                 "Snapshot Failed|Pellix failed to retrieve the requested snapshot.  Please try again.")});
+}
+
+} // namespace
+} // namespace pellix
