@@ -33,7 +33,8 @@ std::filesystem::path madeCube()
         for (int g = 0; g < 33; ++g)
             for (int r = 0; r < 33; ++r) {
                 const double R = r / 32.0, G = g / 32.0, B = b / 32.0;
-                out << fmt::format("{:.6f} {:.6f} {:.6f}\n", std::sqrt(R), 0.5 * (G * G + B), 1.0 - 0.8 * B + 0.1 * R);
+                out << fmt::format("{:.6f} {:.6f} {:.6f}\n", std::sqrt(R), 0.5 * (G * G + B),
+                                   1.0 - 0.8 * B + 0.1 * R);
             }
     return path;
 }
@@ -44,7 +45,7 @@ std::shared_ptr<CCFColorTransformer> cube()
     const auto path = given ? std::filesystem::path(given) : madeCube();
     std::shared_ptr<CCFColorTransformer> result;
     CCFColorTransformer::asynchronuslyBuildColorTransformerFromColorLUTFileAtURL(
-        path, [&](std::shared_ptr<CCFColorTransformer> t) { result = std::move(t); });
+            path, [&](std::shared_ptr<CCFColorTransformer> t) { result = std::move(t); });
     if (!given) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
@@ -65,7 +66,8 @@ PixelBufferRef picture()
         std::memcpy(bytes, raw.data(), 4 * kWidth * kHeight);
     } else {
         std::mt19937 rng(7);
-        for (size_t i = 0; i < 4 * kWidth * kHeight; ++i) bytes[i] = uint8_t(rng());
+        for (size_t i = 0; i < 4 * kWidth * kHeight; ++i)
+            bytes[i] = uint8_t(rng());
     }
     return buffer;
 }
@@ -79,7 +81,8 @@ void BM_Cube33OnARGB1080(benchmark::State& state)
         return;
     }
     const auto source = picture();
-    const auto destination = PixelBuffer::createWithLayout(32, kWidth, kHeight, {{kWidth, kHeight, 4 * kWidth}});
+    const auto destination =
+            PixelBuffer::createWithLayout(32, kWidth, kHeight, {{kWidth, kHeight, 4 * kWidth}});
     for (auto _ : state) {
         transformer->transformColorsInPixelBuffer(*source, *destination);
         benchmark::DoNotOptimize(destination->baseAddress());

@@ -46,8 +46,8 @@ std::optional<std::filesystem::path> clipAt(int rate)
     ProcessOptions options;
     options.timeout = std::chrono::minutes(10);
     const auto result = runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                    "testsrc2=size=1920x1080:duration=20:rate=" + std::to_string(rate), "-c:v",
-                                    "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g",
+                                    "testsrc2=size=1920x1080:duration=20:rate=" + std::to_string(rate),
+                                    "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g",
                                     std::to_string(rate), temporary.string()},
                                    options);
     if (!result.started || result.timedOut || result.exitStatus != 0) {
@@ -165,7 +165,8 @@ void BM_ConfigureToFirstFrame1080p(benchmark::State& state)
             return;
         }
         const auto firstFrameAt = *presentation.view->firstFrameAt;
-        state.SetIterationTime(std::chrono::duration<double>(firstFrameAt - presentation.configuredAt).count());
+        state.SetIterationTime(
+                std::chrono::duration<double>(firstFrameAt - presentation.configuredAt).count());
     }
 }
 

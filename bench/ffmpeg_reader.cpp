@@ -46,12 +46,18 @@ public:
         return frames_;
     }
 
-    void enqueueFrameIntoChannelAtIndex(const FrameRef& frame, uint64_t, EnqueueCompletion) override { enqueueFrame(frame); }
+    void enqueueFrameIntoChannelAtIndex(const FrameRef& frame, uint64_t, EnqueueCompletion) override
+    {
+        enqueueFrame(frame);
+    }
     void simpleEnqueueFrame(const FrameRef& frame, uint64_t, uint64_t*) override { enqueueFrame(frame); }
     void simpleDequeueFrame(const FrameRef&, uint64_t, uint64_t*, bool) override {}
     void asynchronuslyDequeueFrame(const FrameRef&, uint64_t) override {}
     void asynchronuslyDequeueFrame(const FrameRef&, uint64_t, bool) override {}
-    void asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(uint64_t, bool, std::function<void()>) override {}
+    void asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(uint64_t, bool,
+                                                                 std::function<void()>) override
+    {
+    }
     void asynchronuslyDequeueAllFramesFromChannelAtIndex(uint64_t, bool, std::function<void()>) override {}
     uint64_t channelMediaFrameLimit() const override { return UINT64_MAX; }
     void updateChannelMediaFrameLimit(uint64_t) override {}
@@ -106,7 +112,8 @@ void readWholeClip(benchmark::State& state, const char* variable)
         const auto start = std::chrono::steady_clock::now();
         reader->readNextDataSegment();
         frames = delegate->waitForEnd();
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
         seconds += elapsed;
     }
@@ -114,8 +121,14 @@ void readWholeClip(benchmark::State& state, const char* variable)
     state.counters["fps"] = seconds > 0 ? double(frames) * double(state.iterations()) / seconds : 0;
 }
 
-void BM_ReaderH264To2vuy(benchmark::State& state) { readWholeClip(state, "PELLIX_BENCH_H264"); }
-void BM_ReaderProResTo2vuy(benchmark::State& state) { readWholeClip(state, "PELLIX_BENCH_PRORES"); }
+void BM_ReaderH264To2vuy(benchmark::State& state)
+{
+    readWholeClip(state, "PELLIX_BENCH_H264");
+}
+void BM_ReaderProResTo2vuy(benchmark::State& state)
+{
+    readWholeClip(state, "PELLIX_BENCH_PRORES");
+}
 
 BENCHMARK(BM_ReaderH264To2vuy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReaderProResTo2vuy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -72,8 +72,8 @@ struct SwsDeleter {
 std::unique_ptr<SwsContext, SwsDeleter> swsFor(const Road& road)
 {
     return std::unique_ptr<SwsContext, SwsDeleter>(sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUV420P, kWidth,
-                                                                  kHeight, road.ffmpegOutput, SWS_POINT, nullptr,
-                                                                  nullptr, nullptr));
+                                                                  kHeight, road.ffmpegOutput, SWS_POINT,
+                                                                  nullptr, nullptr, nullptr));
 }
 
 void convertSws(SwsContext* c, const Road& road, std::vector<uint8_t>& out)
@@ -88,7 +88,8 @@ void convertSws(SwsContext* c, const Road& road, std::vector<uint8_t>& out)
 
 void BM_Ours(benchmark::State& state, Road road, bool gpu)
 {
-    const auto converter = AVMPixelConverter::pixelConverterWithInputPixelFormat(kAVMPixelFormat_y420, road.output, gpu);
+    const auto converter =
+            AVMPixelConverter::pixelConverterWithInputPixelFormat(kAVMPixelFormat_y420, road.output, gpu);
     std::vector<uint8_t> out(size_t(kWidth) * kHeight * size_t(road.bytesPerPixel));
     for (auto _ : state) {
         if (!convertOurs(*converter, out)) {
@@ -111,17 +112,33 @@ void BM_Swscale(benchmark::State& state, Road road)
     }
 }
 
-BENCHMARK_CAPTURE(BM_Ours, y420_to_2vuy, kTo2vuy, false)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
-BENCHMARK_CAPTURE(BM_Swscale, y420_to_2vuy, kTo2vuy)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
-BENCHMARK_CAPTURE(BM_Ours, y420_to_ARGB, kToARGB, false)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
-BENCHMARK_CAPTURE(BM_Swscale, y420_to_ARGB, kToARGB)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Ours, y420_to_2vuy, kTo2vuy, false)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5)
+        ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Swscale, y420_to_2vuy, kTo2vuy)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5)
+        ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Ours, y420_to_ARGB, kToARGB, false)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5)
+        ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Swscale, y420_to_ARGB, kToARGB)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5)
+        ->Repetitions(5);
 // The OpenCL member on whatever device the machine offers (not single-threaded on a CPU device).
-BENCHMARK_CAPTURE(BM_Ours, y420_to_ARGB_OpenCL, kToARGB, true)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Ours, y420_to_ARGB_OpenCL, kToARGB, true)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5)
+        ->Repetitions(5);
 
 // Largest per-byte difference between our output and libswscale's for the same frame.
 int largestDifference(const Road& road)
 {
-    const auto converter = AVMPixelConverter::pixelConverterWithInputPixelFormat(kAVMPixelFormat_y420, road.output, false);
+    const auto converter =
+            AVMPixelConverter::pixelConverterWithInputPixelFormat(kAVMPixelFormat_y420, road.output, false);
     std::vector<uint8_t> ours(size_t(kWidth) * kHeight * size_t(road.bytesPerPixel));
     std::vector<uint8_t> theirs(ours.size());
     if (!convertOurs(*converter, ours)) {
@@ -161,10 +178,12 @@ public:
         for (const char* road : {"y420_to_2vuy", "y420_to_ARGB"}) {
             const auto ours = best_.find(std::string("BM_Ours/") + road);
             const auto theirs = best_.find(std::string("BM_Swscale/") + road);
-            if (ours == best_.end() || theirs == best_.end() || ours->second.wall <= 0 || ours->second.cpu <= 0) {
+            if (ours == best_.end() || theirs == best_.end() || ours->second.wall <= 0 ||
+                ours->second.cpu <= 0) {
                 continue;
             }
-            std::printf("%s (best of the repetitions): wall ours %.3f ms, libswscale %.3f ms, libswscale/ours = %.2f;"
+            std::printf("%s (best of the repetitions): wall ours %.3f ms, libswscale %.3f ms, "
+                        "libswscale/ours = %.2f;"
                         " CPU ours %.3f ms, libswscale %.3f ms, libswscale/ours = %.2f\n",
                         road, ours->second.wall, theirs->second.wall, theirs->second.wall / ours->second.wall,
                         ours->second.cpu, theirs->second.cpu, theirs->second.cpu / ours->second.cpu);

@@ -13,8 +13,10 @@ public:
     virtual ~AVPDistributedMediaPlayer() = default;
 
     virtual void loadVideoFileAtPathWithMetaData(const std::string& path, const Dictionary& metadata) = 0;
-    virtual void loadMultipleFilePlaybackWithDictionary(const Dictionary& registry, const std::string& key) = 0;
-    virtual void loadVideoFileAtURL(const std::string& url, const List& audioFiles, const Dictionary& metadata) = 0;
+    virtual void loadMultipleFilePlaybackWithDictionary(const Dictionary& registry,
+                                                        const std::string& key) = 0;
+    virtual void loadVideoFileAtURL(const std::string& url, const List& audioFiles,
+                                    const Dictionary& metadata) = 0;
     virtual void loadVideoFileAtPath(const std::string& path) = 0;
     virtual void killCommunication() = 0;
 };

@@ -103,7 +103,8 @@ void PXPAppDelegate::applicationDidFinishLaunching()
     connect(c->lastFrameButton(), &QToolButton::clicked, this, [this] { resetPlaybackToLastFrame(); });
     connect(c->loopButton(), &QToolButton::clicked, this, [this] { toggleLoopPlayback(); });
     connect(c->volumeSlider(), &PXPSlider::actionSent, this, [this] { audioSliderValueChanged(); });
-    connect(c->playbackSlider(), &PXPSlider::actionSent, this, [this](bool mouseUp) { timingSliderClicked(mouseUp); });
+    connect(c->playbackSlider(), &PXPSlider::actionSent, this,
+            [this](bool mouseUp) { timingSliderClicked(mouseUp); });
     connect(c->timingPopUp(), &QComboBox::currentIndexChanged, this, [this](int index) {
         selectedTimeStampIndex_ = index < 0 ? 0 : static_cast<uint64_t>(index);
         timecodeDisplayMenuSelectionOccured();
@@ -142,8 +143,9 @@ void PXPAppDelegate::vendSelf()
         return;
     }
     if (PXPTestProbe::enabledByEnvironment())
-        probe_ = std::make_unique<PXPTestProbe>([this] { return testState(); },
-                                                [this](const QString& c, double v) { return performTestControl(c, v); });
+        probe_ = std::make_unique<PXPTestProbe>(
+                [this] { return testState(); },
+                [this](const QString& c, double v) { return performTestControl(c, v); });
     busObject_ = new PXPPlayerBusObject(*this, probe_.get(), this);
     if (!bus.registerVirtualObject(QLatin1String(kPXPPlayerObjectPath), busObject_)) {
         logf("could not register the player object; the player is not published");
@@ -171,7 +173,8 @@ void PXPAppDelegate::forceAppToFront()
 void PXPAppDelegate::maintainContactWithOldPellixApplication()
 {
     const QString parent = QString::fromStdString(busNameFor(Pellix2Application().distributedId()));
-    parentWatch_ = new PXPParentWatch(QDBusConnection::sessionBus(), parent, [this] { killCommunication(); }, this);
+    parentWatch_ = new PXPParentWatch(
+            QDBusConnection::sessionBus(), parent, [this] { killCommunication(); }, this);
     parentWatch_->start();
 }
 
@@ -194,14 +197,16 @@ void PXPAppDelegate::buildMenus()
 {
     QMenuBar* bar = window_->menuBar();
     QMenu* playback = bar->addMenu(QStringLiteral("Playback"));
-    playback->addAction(QStringLiteral("Play/Pause"), QKeySequence(Qt::Key_Space), this, [this] { playPausePushed(); });
+    playback->addAction(QStringLiteral("Play/Pause"), QKeySequence(Qt::Key_Space), this,
+                        [this] { playPausePushed(); });
     playback->addAction(QStringLiteral("Step Forward"), this, [this] { stepForward(); });
     playback->addAction(QStringLiteral("Step Back"), this, [this] { stepBack(); });
     playback->addAction(QStringLiteral("First Frame"), this, [this] { resetPlaybackToFirstFrame(); });
     playback->addAction(QStringLiteral("Last Frame"), this, [this] { resetPlaybackToLastFrame(); });
     playback->addAction(QStringLiteral("Loop"), this, [this] { toggleLoopPlayback(); });
     QMenu* audio = bar->addMenu(QStringLiteral("Audio"));
-    audio->addAction(QStringLiteral("Mute"), QKeySequence(Qt::CTRL | Qt::Key_M), this, [this] { muteAudio(); });
+    audio->addAction(QStringLiteral("Mute"), QKeySequence(Qt::CTRL | Qt::Key_M), this,
+                     [this] { muteAudio(); });
     audio->addAction(QStringLiteral("Louder"), this, [this] { increaseAudioLevel(); });
     audio->addAction(QStringLiteral("Softer"), this, [this] { decreaseAudioLevel(); });
     QMenu* view = bar->addMenu(QStringLiteral("View"));
@@ -224,7 +229,9 @@ void PXPAppDelegate::buildMenus()
     windows->addAction(QStringLiteral("Metadata"), this,
                        [this] { toggleVisibilityForWindow(metadataWindowController_.get()); });
     addFileMenu();
-    bar->addMenu(QStringLiteral("Help"))->addAction(QStringLiteral("Pellix 2 Help"), this, [this] { openTheHelpFile(); });
+    bar->addMenu(QStringLiteral("Help"))->addAction(QStringLiteral("Pellix 2 Help"), this, [this] {
+        openTheHelpFile();
+    });
 }
 
 PXPPlaybackControllerView* PXPAppDelegate::controls() const

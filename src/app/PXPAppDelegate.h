@@ -77,7 +77,8 @@ public:
     // --- load requests ---
     void loadVideoFileAtPathWithMetaData(const std::string& path, const Dictionary& metadata) override;
     void loadMultipleFilePlaybackWithDictionary(const Dictionary& registry, const std::string& key) override;
-    void loadVideoFileAtURL(const std::string& url, const List& audioFiles, const Dictionary& metadata) override;
+    void loadVideoFileAtURL(const std::string& url, const List& audioFiles,
+                            const Dictionary& metadata) override;
     void loadVideoFileAtPath(const std::string& path) override;
     void loadPlayersForPlaybackItems(const Dictionary& item);
     // The "Could not play" alert, shown on the main queue.
@@ -150,7 +151,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void continueLoad(const std::filesystem::path& clip, const Dictionary* metadata, const PXPLoadOptions& options);
+    void continueLoad(const std::filesystem::path& clip, const Dictionary* metadata,
+                      const PXPLoadOptions& options);
     void setFrameTimeStampValue(std::string text);
     void refreshVolumeIcon(double level);
     PXPPlaybackControllerView* controls() const;

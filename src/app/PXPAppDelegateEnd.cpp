@@ -33,8 +33,8 @@ bool handOver(const std::string& executable, const Dictionary& registry, const s
         return false;
     }
     QDBusMessage message = QDBusMessage::createMethodCall(
-        QString::fromStdString(*busName), QLatin1String(kPXPPlayerObjectPath), QLatin1String(kPXPPlayerInterface),
-        QStringLiteral("LoadMultipleFilePlaybackWithDictionary"));
+            QString::fromStdString(*busName), QLatin1String(kPXPPlayerObjectPath),
+            QLatin1String(kPXPPlayerInterface), QStringLiteral("LoadMultipleFilePlaybackWithDictionary"));
     message.setArguments({PXPDBusValues::registryToBus(registry), QString::fromStdString(key)});
     return QDBusConnection::sessionBus().send(message);
 }
@@ -57,8 +57,8 @@ void PXPAppDelegate::observePlaybackEnd()
 {
     std::weak_ptr<PXPAppDelegate> weakSelf = weak_from_this();
     playbackEndObserver_ = NotificationCenter::defaultCenter().addObserver(
-        kAVPPlaybackReachedTheEndMessage, nullptr,
-        [weakSelf](const Notification& notification) { forwardEndToMainThread(weakSelf, notification); });
+            kAVPPlaybackReachedTheEndMessage, nullptr,
+            [weakSelf](const Notification& notification) { forwardEndToMainThread(weakSelf, notification); });
 }
 
 void PXPAppDelegate::playerReachedTheEndNotification(const Notification& notification)
@@ -73,22 +73,24 @@ void PXPAppDelegate::endOfClipReached()
         if (chainingStarted_)
             return;
         chainingStarted_ = true;
-        const auto next = PXPRegistryOrder::keyAfter(*multipleFilePlaybackRegistry_, keyForCurrentMultiplePlaybackEntry_);
+        const auto next = PXPRegistryOrder::keyAfter(*multipleFilePlaybackRegistry_,
+                                                     keyForCurrentMultiplePlaybackEntry_);
         if (!next)
             return;
         std::weak_ptr<PXPAppDelegate> weakSelf = weak_from_this();
         const std::string executable = QCoreApplication::applicationFilePath().toStdString();
         // The starts and lookups block for seconds: not on the main thread.
-        GlobalQueue::shared().async([weakSelf, executable, registry = *multipleFilePlaybackRegistry_, key = *next] {
-            if (!handOver(executable, registry, key))
-                return;
-            MainQueue::async([weakSelf] {
-                QTimer::singleShot(kQuitAfterHandOverMs, qApp, [weakSelf] {
-                    if (auto self = weakSelf.lock())
-                        self->killCommunication();
+        GlobalQueue::shared().async(
+                [weakSelf, executable, registry = *multipleFilePlaybackRegistry_, key = *next] {
+                    if (!handOver(executable, registry, key))
+                        return;
+                    MainQueue::async([weakSelf] {
+                        QTimer::singleShot(kQuitAfterHandOverMs, qApp, [weakSelf] {
+                            if (auto self = weakSelf.lock())
+                                self->killCommunication();
+                        });
+                    });
                 });
-            });
-        });
         return;
     }
     if (!loopPlayback_ || !compositionPlayer_)

@@ -28,10 +28,10 @@ void PXPAppDelegate::loadVideoFileAtPathWithMetaData(const std::string& path, co
     const PXPLoadOptions options = PXPPlaybackItem::readLoadOptions(sent);
     if (options.lutPath) {
         CCFColorTransformer::asynchronuslyBuildColorTransformerFromColorLUTFileAtURL(
-            *options.lutPath, [this](std::shared_ptr<CCFColorTransformer> transformer) {
-                if (transformer)
-                    colorTransformer_ = std::move(transformer);
-            });
+                *options.lutPath, [this](std::shared_ptr<CCFColorTransformer> transformer) {
+                    if (transformer)
+                        colorTransformer_ = std::move(transformer);
+                });
     }
     continueLoad(clip, sent, options);
 }
@@ -39,11 +39,14 @@ void PXPAppDelegate::loadVideoFileAtPathWithMetaData(const std::string& path, co
 void PXPAppDelegate::continueLoad(const std::filesystem::path& clip, const Dictionary* metadata,
                                   const PXPLoadOptions& options)
 {
-    const HDFUtilityList utilities = HDFFormatAggregate::sharedInstance()->orderedUtilitiesByFormatDiscoverySpeed();
-    loadPlayersForPlaybackItems(PXPPlaybackItem::playbackItem(clip, metadata, options, utilities, colorTransformer_));
+    const HDFUtilityList utilities =
+            HDFFormatAggregate::sharedInstance()->orderedUtilitiesByFormatDiscoverySpeed();
+    loadPlayersForPlaybackItems(
+            PXPPlaybackItem::playbackItem(clip, metadata, options, utilities, colorTransformer_));
 }
 
-void PXPAppDelegate::loadMultipleFilePlaybackWithDictionary(const Dictionary& registry, const std::string& key)
+void PXPAppDelegate::loadMultipleFilePlaybackWithDictionary(const Dictionary& registry,
+                                                            const std::string& key)
 {
     multipleFilePlaybackRegistry_ = registry;
     keyForCurrentMultiplePlaybackEntry_ = key;
@@ -64,12 +67,12 @@ void PXPAppDelegate::loadVideoFileAtURL(const std::string& url, const List&, con
         clip = *fromURI;
     std::weak_ptr<PXPAppDelegate> weakSelf = weak_from_this();
     HDFFormatAggregate::sharedInstance()->discoverCoreUtilityForItemAtURL(
-        clip, 1, [weakSelf](HDFUtilityRef, const HDFURL&, HDFNodeType) {
-            MainQueue::async([weakSelf] {
-                if (auto self = weakSelf.lock())
-                    self->forceAppToFront();
+            clip, 1, [weakSelf](HDFUtilityRef, const HDFURL&, HDFNodeType) {
+                MainQueue::async([weakSelf] {
+                    if (auto self = weakSelf.lock())
+                        self->forceAppToFront();
+                });
             });
-        });
 }
 
 void PXPAppDelegate::loadVideoFileAtPath(const std::string& path)

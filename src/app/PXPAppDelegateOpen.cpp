@@ -65,42 +65,46 @@ void PXPAppDelegate::loadMetadataForVideoVolumeAtURL(const std::filesystem::path
     GlobalQueue::shared().async([url, existing = std::move(existing), handler = std::move(handler)] {
         auto aggregate = HDFFormatAggregate::sharedInstance();
         aggregate->discoverFormatUtilityForItemAtURLLimitSearchToFormatUtilities(
-            url, aggregate->orderedUtilitiesByFormatDiscoverySpeed(),
-            [existing, handler](HDFUtilityRef utility, const HDFURL& item, HDFNodeType) {
-                Dictionary metadata = existing;
-                if (utility) {
-                    Dictionary found = utility->metadataDictionaryForFileAtURL(item);
-                    if (!found.empty())
-                        metadata = HDFUtility::sharedInstance()->mergeMetadataDictionariesInListOrderedByPriority(
-                            {existing, std::move(found)});
-                }
-                handler(std::move(utility), std::move(metadata));
-            });
+                url, aggregate->orderedUtilitiesByFormatDiscoverySpeed(),
+                [existing, handler](HDFUtilityRef utility, const HDFURL& item, HDFNodeType) {
+                    Dictionary metadata = existing;
+                    if (utility) {
+                        Dictionary found = utility->metadataDictionaryForFileAtURL(item);
+                        if (!found.empty())
+                            metadata = HDFUtility::sharedInstance()
+                                               ->mergeMetadataDictionariesInListOrderedByPriority(
+                                                       {existing, std::move(found)});
+                    }
+                    handler(std::move(utility), std::move(metadata));
+                });
     });
 }
 
 void PXPAppDelegate::openChosenVideoItem(const std::filesystem::path& url)
 {
     std::weak_ptr<PXPAppDelegate> weakSelf = weak_from_this();
-    loadMetadataForVideoVolumeAtURL(url, Dictionary(), [weakSelf, url](HDFUtilityRef format, Dictionary metadata) {
-        HDFFormatAggregate::sharedInstance()->discoverCoreUtilityForItemAtURL(
-            url, 1, [weakSelf, url, format, metadata](HDFUtilityRef core, const HDFURL&, HDFNodeType) {
-                auto p2 = HDFPanasonicP2Utility::sharedInstance();
-                p2->discoverFormatNodeTypeOfItemAtURL(url, [weakSelf, url, format, metadata, core, p2](HDFNodeType type) {
-                    std::vector<HDFURL> audio;
-                    if (type & 1)
-                        audio = p2->associatedExternalAudioURLsForVideoFileAtURL(url);
-                    // The delegate's state belongs to the main thread: the item is built there.
-                    MainQueue::async([weakSelf, url, format, metadata, core, audio] {
-                        auto self = weakSelf.lock();
-                        if (!self)
-                            return;
-                        self->loadPlayersForPlaybackItems(
-                            openPanelPlaybackItem(url, audio, metadata, core, format, self->colorTransformer_));
-                    });
-                });
+    loadMetadataForVideoVolumeAtURL(
+            url, Dictionary(), [weakSelf, url](HDFUtilityRef format, Dictionary metadata) {
+                HDFFormatAggregate::sharedInstance()->discoverCoreUtilityForItemAtURL(
+                        url, 1,
+                        [weakSelf, url, format, metadata](HDFUtilityRef core, const HDFURL&, HDFNodeType) {
+                            auto p2 = HDFPanasonicP2Utility::sharedInstance();
+                            p2->discoverFormatNodeTypeOfItemAtURL(url, [weakSelf, url, format, metadata, core,
+                                                                        p2](HDFNodeType type) {
+                                std::vector<HDFURL> audio;
+                                if (type & 1)
+                                    audio = p2->associatedExternalAudioURLsForVideoFileAtURL(url);
+                                // The delegate's state belongs to the main thread: the item is built there.
+                                MainQueue::async([weakSelf, url, format, metadata, core, audio] {
+                                    auto self = weakSelf.lock();
+                                    if (!self)
+                                        return;
+                                    self->loadPlayersForPlaybackItems(openPanelPlaybackItem(
+                                            url, audio, metadata, core, format, self->colorTransformer_));
+                                });
+                            });
+                        });
             });
-    });
 }
 
 } // namespace pellix
@@ -111,11 +115,13 @@ void PXPAppDelegate::addFileMenu()
 {
     QMenuBar* bar = window_->menuBar();
     auto* file = new QMenu(QStringLiteral("File"), bar);
-    file->addAction(QStringLiteral("Open…"), QKeySequence(Qt::CTRL | Qt::Key_O), this, [this] { browseForVideoFile(); });
+    file->addAction(QStringLiteral("Open…"), QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                    [this] { browseForVideoFile(); });
     file->addAction(QStringLiteral("Take Snapshot"), QKeySequence(Qt::CTRL | Qt::Key_T), this,
                     [this] { takeSnapshotOfCurrentFrame(); });
     file->addSeparator();
-    file->addAction(QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { killCommunication(); });
+    file->addAction(QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
+                    [this] { killCommunication(); });
     const QList<QAction*> menus = bar->actions();
     bar->insertMenu(menus.isEmpty() ? nullptr : menus.first(), file);
 }

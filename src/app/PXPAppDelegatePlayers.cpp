@@ -64,8 +64,8 @@ void PXPAppDelegate::loadPlayersForPlaybackItems(const Dictionary& item)
     decodeOptions_ = item;
     player->setExternalConfigurationOptions(item);
     const PXPConfigureRoute route = PXPPlayerChoice::configureRoute(
-        item.object<HDFUtility>(kPXPPlaybackUtilityKey).get(), item.object<HDFUtility>(kPXPMediaUtilityKey).get(),
-        item.contains(kAVMColorTransformerKey));
+            item.object<HDFUtility>(kPXPPlaybackUtilityKey).get(),
+            item.object<HDFUtility>(kPXPMediaUtilityKey).get(), item.contains(kAVMColorTransformerKey));
     lastRoute_ = route;
     configurePlayer(route, item);
 }
@@ -91,7 +91,8 @@ void PXPAppDelegate::configurePlayer(PXPConfigureRoute route, const Dictionary& 
         player->asynchronuslyConfigurePlayerForArriRawVolue(video, audio, transformer, item, completion);
         break;
     case PXPConfigureRoute::CinemaDNGVolume:
-        player->asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(video, audio, transformer, item, completion);
+        player->asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(video, audio, transformer, item,
+                                                                    completion);
         break;
     case PXPConfigureRoute::ImageVolume:
         // No image volume is built for the folder yet; the configure call reports failure.
@@ -105,7 +106,8 @@ void PXPAppDelegate::configurePlayer(PXPConfigureRoute route, const Dictionary& 
         player->asynchronuslyConfigurePlayerForREDFile(video, audio, transformer, item, completion);
         break;
     case PXPConfigureRoute::PlatformReader:
-        player->asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(video, audio, transformer, completion);
+        player->asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(video, audio, transformer,
+                                                                        completion);
         break;
     case PXPConfigureRoute::MultiMedia:
         player->asynchronuslyConfigurePlayerForMultiMediaFileAtURL(video, audio, transformer, completion);
@@ -113,7 +115,8 @@ void PXPAppDelegate::configurePlayer(PXPConfigureRoute route, const Dictionary& 
     }
 }
 
-void PXPAppDelegate::playbackMechanismsConfigured(const std::shared_ptr<AVPCompositionPlayer>& player, bool success)
+void PXPAppDelegate::playbackMechanismsConfigured(const std::shared_ptr<AVPCompositionPlayer>& player,
+                                                  bool success)
 {
     if (player != compositionPlayer_)
         return; // a later load has replaced it
@@ -125,9 +128,10 @@ void PXPAppDelegate::playbackMechanismsConfigured(const std::shared_ptr<AVPCompo
     if (!framePlayer)
         return;
     framePlayer->setVideoFrameRenderDelegate(
-        std::static_pointer_cast<AVPVideoFrameRenderDelegate>(openGLView_->renderDelegate()));
+            std::static_pointer_cast<AVPVideoFrameRenderDelegate>(openGLView_->renderDelegate()));
     framePlayer->setTimecodeDelegate(std::static_pointer_cast<AVPVideoTimecodeDelegate>(shared_from_this()));
-    framePlayer->setBufferingDelegate(std::static_pointer_cast<AVPVideoBufferingDelegate>(shared_from_this()));
+    framePlayer->setBufferingDelegate(
+            std::static_pointer_cast<AVPVideoBufferingDelegate>(shared_from_this()));
     openGLView_->setVideoDataSource(framePlayer);
     controls()->playbackSlider()->setDoubleRange(0.0, framePlayer->playbackDuration());
     controls()->playbackSlider()->setDoubleValue(0);
@@ -138,7 +142,8 @@ void PXPAppDelegate::playbackMechanismsConfigured(const std::shared_ptr<AVPCompo
     framePlayer->tiePlaybackToView(openGLView_);
     activeWindow_ = window_;
     addAudioTrackRows();
-    if (const Dictionary* metadata = decodeOptions_.dictionary(kPXPMetadataKey); metadata && !metadata->empty())
+    if (const Dictionary* metadata = decodeOptions_.dictionary(kPXPMetadataKey);
+        metadata && !metadata->empty())
         videoLoadedWithMetadata(*metadata);
     else
         establishInitialPlaybackForLoadedVideoWithMetadata(Dictionary());
@@ -165,7 +170,8 @@ void PXPAppDelegate::addAudioTrackRows()
         std::set<size_t> all;
         for (size_t i = 0; i < trackPlayers.size(); ++i)
             all.insert(i);
-        audioWindowController_->addTrackRepresentationForAudioTrackNumber(track + 1, std::move(trackPlayers), all);
+        audioWindowController_->addTrackRepresentationForAudioTrackNumber(track + 1, std::move(trackPlayers),
+                                                                          all);
     }
 }
 
@@ -197,7 +203,8 @@ PXPWindowFrame PXPAppDelegate::activeWindowFrame() const
         return {};
     const QRect g = activeWindow_->geometry();
     const double sh = screenSize().height;
-    return {static_cast<double>(g.x()), sh - g.y() - g.height(),
+    return {static_cast<double>(g.x()),
+            sh - g.y() - g.height(),
             {static_cast<double>(g.width()), static_cast<double>(g.height())}};
 }
 
@@ -216,7 +223,8 @@ void PXPAppDelegate::configureAndOpenPlaybackWindow()
 {
     Size video = naturalDimensions_.value_or(Size{});
     if (naturalDimensions_) {
-        defaultAspectAction_->setText(QString::fromStdString(PXPWindowSizing::defaultAspectRatioTitle(video)));
+        defaultAspectAction_->setText(
+                QString::fromStdString(PXPWindowSizing::defaultAspectRatioTitle(video)));
     } else {
         auto framePlayer = compositionPlayer_ ? compositionPlayer_->videoFramePlayer() : nullptr;
         video = framePlayer ? framePlayer->videoDimensions() : Size{};
@@ -228,7 +236,8 @@ void PXPAppDelegate::configureAndOpenPlaybackWindow()
         establishNativeTimeStampDisplayType(type->unsignedIntegerValue());
     loopPlayback_ = decodeOptions_.boolValue(kAVMLoopPlaybackKey, false);
     controls()->setLooping(loopPlayback_);
-    const PXPWindowFrame frame = sizing.openingFrame(video, panelHeight, decodeOptions_.string(kAVMPlaybackSizingKey));
+    const PXPWindowFrame frame =
+            sizing.openingFrame(video, panelHeight, decodeOptions_.string(kAVMPlaybackSizingKey));
     activeWindow_ = window_;
     setActiveWindowFrame(frame);
     window_->setAspectRatio(QSizeF(frame.size.width, frame.size.height));

@@ -61,7 +61,8 @@ QVariantMap PXPAppDelegate::testState() const
     state.insert(QStringLiteral("directionalKeyPressed"), directionalKeyPressed_);
     state.insert(QStringLiteral("sliderSeconds"), controls()->playbackSlider()->doubleValue());
     state.insert(QStringLiteral("volume"), controls()->volumeSlider()->doubleValue());
-    state.insert(QStringLiteral("volumeIcon"), controls()->volumeLevelImageView()->property("imageName").toString());
+    state.insert(QStringLiteral("volumeIcon"),
+                 controls()->volumeLevelImageView()->property("imageName").toString());
     state.insert(QStringLiteral("route"), lastRoute_ ? static_cast<int>(*lastRoute_) : -1);
     QStringList itemKeys;
     for (const auto& [key, value] : decodeOptions_)
@@ -75,7 +76,8 @@ QVariantMap PXPAppDelegate::testState() const
     if (compositionPlayer_) {
         state.insert(QStringLiteral("paused"), compositionPlayer_->pauseRendering());
         state.insert(QStringLiteral("location"), compositionPlayer_->playbackLocation());
-        state.insert(QStringLiteral("audioPlayers"), static_cast<int>(compositionPlayer_->audioTrackPlayers().size()));
+        state.insert(QStringLiteral("audioPlayers"),
+                     static_cast<int>(compositionPlayer_->audioTrackPlayers().size()));
         if (auto frames = compositionPlayer_->videoFramePlayer()) {
             state.insert(QStringLiteral("duration"), frames->playbackDuration());
             state.insert(QStringLiteral("videoFrameRate"), static_cast<qulonglong>(frames->videoFrameRate()));

@@ -19,7 +19,8 @@ namespace pellix {
 
 void PXPAppDelegate::takeSnapshotOfCurrentFrame()
 {
-    std::shared_ptr<AVPVideoPlayerProtocol> video = compositionPlayer_ ? compositionPlayer_->videoPlayerProtocol() : nullptr;
+    std::shared_ptr<AVPVideoPlayerProtocol> video =
+            compositionPlayer_ ? compositionPlayer_->videoPlayerProtocol() : nullptr;
     if (!video)
         return;
     const std::string title = window_->windowTitle().toStdString();
@@ -27,19 +28,21 @@ void PXPAppDelegate::takeSnapshotOfCurrentFrame()
     std::weak_ptr<PXPAppDelegate> weakSelf = weak_from_this();
     GlobalQueue::shared().async([weakSelf, video, title, timeText] {
         video->asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(
-            [weakSelf, title, timeText](std::shared_ptr<AVMImage> image) {
-                const auto png = AVMImageBitmap::pngDataWithImage(image);
-                const bool saved =
-                    png && DesktopFiles::writeNewFile(
-                               DesktopFiles::desktopFolder(),
-                               PXPSnapshotFile::fileName(title, timeText, std::chrono::system_clock::now()), *png);
-                if (saved)
-                    return;
-                MainQueue::async([weakSelf] {
-                    if (auto self = weakSelf.lock())
-                        self->showSnapshotFailedAlert();
+                [weakSelf, title, timeText](std::shared_ptr<AVMImage> image) {
+                    const auto png = AVMImageBitmap::pngDataWithImage(image);
+                    const bool saved =
+                            png && DesktopFiles::writeNewFile(
+                                           DesktopFiles::desktopFolder(),
+                                           PXPSnapshotFile::fileName(title, timeText,
+                                                                     std::chrono::system_clock::now()),
+                                           *png);
+                    if (saved)
+                        return;
+                    MainQueue::async([weakSelf] {
+                        if (auto self = weakSelf.lock())
+                            self->showSnapshotFailedAlert();
+                    });
                 });
-            });
     });
 }
 
@@ -47,19 +50,20 @@ void PXPAppDelegate::observeSnapshotFailures()
 {
     std::weak_ptr<PXPAppDelegate> weakSelf = weak_from_this();
     snapshotFailedObserver_ = NotificationCenter::defaultCenter().addObserver(
-        kAVPSnapshotFailedMessage, nullptr, [weakSelf](const Notification&) {
-            MainQueue::async([weakSelf] {
-                if (auto self = weakSelf.lock())
-                    self->showSnapshotFailedAlert();
+            kAVPSnapshotFailedMessage, nullptr, [weakSelf](const Notification&) {
+                MainQueue::async([weakSelf] {
+                    if (auto self = weakSelf.lock())
+                        self->showSnapshotFailedAlert();
+                });
             });
-        });
 }
 
 void PXPAppDelegate::showSnapshotFailedAlert()
 {
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Snapshot Failed"),
-                                  QStringLiteral("Pellix failed to retrieve the requested snapshot.  Please try again."),
-                                  QMessageBox::Ok);
+    auto* alert = new QMessageBox(
+            QMessageBox::Warning, QStringLiteral("Snapshot Failed"),
+            QStringLiteral("Pellix failed to retrieve the requested snapshot.  Please try again."),
+            QMessageBox::Ok);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setObjectName(QStringLiteral("snapshotFailedAlert"));
     alert->show();

@@ -17,7 +17,7 @@
 namespace pellix {
 
 void PXPAppDelegate::asynchronuslyUpdateVideoFrameRenderedAtFrameNumber(uint64_t frameNumber,
-                                                                       AVMVideoFrameRate playbackRate)
+                                                                        AVMVideoFrameRate playbackRate)
 {
     std::weak_ptr<PXPAppDelegate> weakSelf = weak_from_this();
     timecodeDisplayQueue_->async([weakSelf, frameNumber, playbackRate] {
@@ -31,8 +31,8 @@ void PXPAppDelegate::asynchronuslyUpdateVideoFrameRenderedAtFrameNumber(uint64_t
             self->tsLastFrameNumber_ = frameNumber;
             manager = self->timecodeManager_;
         }
-        auto text = self->timeDisplay_.textForFrame(frameNumber, playbackRate, self->preferredTimeStampDisplayType(),
-                                                    manager.get());
+        auto text = self->timeDisplay_.textForFrame(frameNumber, playbackRate,
+                                                    self->preferredTimeStampDisplayType(), manager.get());
         if (text)
             self->setFrameTimeStampValue(std::move(*text));
     });
@@ -46,11 +46,12 @@ void PXPAppDelegate::setFrameTimeStampValue(std::string text)
     }
     QPointer<QLabel> label = controls()->timeDisplay();
     QMetaObject::invokeMethod(
-        label, [label, text = QString::fromStdString(text)] {
-            if (label)
-                label->setText(text);
-        },
-        Qt::QueuedConnection);
+            label,
+            [label, text = QString::fromStdString(text)] {
+                if (label)
+                    label->setText(text);
+            },
+            Qt::QueuedConnection);
 }
 
 std::string PXPAppDelegate::frameTimeStampValue() const

@@ -107,7 +107,8 @@ void PXPAppDelegate::timingSliderClicked(bool mouseUp)
 {
     if (!compositionPlayer_)
         return;
-    compositionPlayer_->updatePlaybackLocationToTimeStamp(controls()->playbackSlider()->doubleValue(), mouseUp, [](bool) {});
+    compositionPlayer_->updatePlaybackLocationToTimeStamp(controls()->playbackSlider()->doubleValue(),
+                                                          mouseUp, [](bool) {});
 }
 
 void PXPAppDelegate::toggleLoopPlayback()
@@ -124,13 +125,13 @@ void PXPAppDelegate::muteAudio()
 void PXPAppDelegate::increaseAudioLevel()
 {
     updateAllAudioTracksToVolumeLevel(
-        PXPVolumeLevels::increasedLevel(static_cast<float>(controls()->volumeSlider()->doubleValue())));
+            PXPVolumeLevels::increasedLevel(static_cast<float>(controls()->volumeSlider()->doubleValue())));
 }
 
 void PXPAppDelegate::decreaseAudioLevel()
 {
     updateAllAudioTracksToVolumeLevel(
-        PXPVolumeLevels::decreasedLevel(static_cast<float>(controls()->volumeSlider()->doubleValue())));
+            PXPVolumeLevels::decreasedLevel(static_cast<float>(controls()->volumeSlider()->doubleValue())));
 }
 
 void PXPAppDelegate::audioSliderValueChanged()
@@ -183,7 +184,8 @@ bool PXPAppDelegate::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (isArrowKey(key) && !key->isAutoRepeat() && directionalKeyPressed_) {
             if (compositionPlayer_)
-                compositionPlayer_->updateAudioPlaybackLocationToTimeStamp(controls()->playbackSlider()->doubleValue());
+                compositionPlayer_->updateAudioPlaybackLocationToTimeStamp(
+                        controls()->playbackSlider()->doubleValue());
             directionalKeyReleased_ = true;
             directionalKeyPressed_ = false;
         }

@@ -44,7 +44,8 @@ void PXPAppDelegate::addWindowsTestState(QVariantMap& state) const
         QStringList entry{QString::fromStdString(track->name) + (track->enabled ? "|1" : "|0")};
         for (const auto& channel : track->audioChannelInterfaces)
             entry << QString::fromStdString(channel->name) +
-                         (channel->channelPlayer && !channel->channelPlayer->silencePlayback() ? "|1" : "|0");
+                             (channel->channelPlayer && !channel->channelPlayer->silencePlayback() ? "|1"
+                                                                                                   : "|0");
         tracks << entry.join(QLatin1Char(','));
     }
     state.insert(QStringLiteral("audioTracks"), tracks);

@@ -101,7 +101,8 @@ std::optional<Value> PXPDBusValues::value(const QVariant& content, QString& erro
     }
     if (content.metaType() == QMetaType::fromType<QDBusArgument>())
         return readComposite(qvariant_cast<QDBusArgument>(content), error, depth);
-    error = QStringLiteral("values of type %1 are not accepted").arg(QString::fromLatin1(content.metaType().name()));
+    error = QStringLiteral("values of type %1 are not accepted")
+                    .arg(QString::fromLatin1(content.metaType().name()));
     return std::nullopt;
 }
 
@@ -212,8 +213,8 @@ QVariantMap PXPDBusValues::toBus(const Dictionary& dictionary)
         }
         case Value::Kind::Date:
             map.insert(name, static_cast<qlonglong>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                        value.date()->time_since_epoch())
-                                                        .count()));
+                                                            value.date()->time_since_epoch())
+                                                            .count()));
             break;
         default:
             break;

@@ -9,8 +9,8 @@
 
 namespace pellix {
 
-PXPParentWatch::PXPParentWatch(QDBusConnection connection, QString parentBusName, std::function<void()> parentGone,
-                               QObject* parent)
+PXPParentWatch::PXPParentWatch(QDBusConnection connection, QString parentBusName,
+                               std::function<void()> parentGone, QObject* parent)
     : QObject(parent), connection_(std::move(connection)), parentBusName_(std::move(parentBusName)),
       parentGone_(std::move(parentGone))
 {
@@ -24,8 +24,10 @@ void PXPParentWatch::start()
         reportGone("no session bus");
         return;
     }
-    watcher_ = new QDBusServiceWatcher(parentBusName_, connection_, QDBusServiceWatcher::WatchForUnregistration, this);
-    connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] { reportGone("name released"); });
+    watcher_ = new QDBusServiceWatcher(parentBusName_, connection_,
+                                       QDBusServiceWatcher::WatchForUnregistration, this);
+    connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this,
+            [this] { reportGone("name released"); });
     timer_.start();
     checkOwner();
 }
@@ -34,10 +36,9 @@ void PXPParentWatch::checkOwner()
 {
     if (gone_)
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("/org/freedesktop/DBus"),
-                                                       QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("NameHasOwner"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     call << parentBusName_;
     auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(call, kCheckIntervalMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {

@@ -14,9 +14,9 @@ namespace {
 
 bool equalIgnoringCase(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 } // namespace
@@ -41,7 +41,8 @@ PXPLoadOptions PXPPlaybackItem::readLoadOptions(const Dictionary* metadata)
     return options;
 }
 
-HDFUtilityRef PXPPlaybackItem::utilityNamed(const HDFUtilityList& utilities, const std::optional<std::string>& name)
+HDFUtilityRef PXPPlaybackItem::utilityNamed(const HDFUtilityList& utilities,
+                                            const std::optional<std::string>& name)
 {
     HDFUtilityRef found;
     if (!name)

@@ -45,7 +45,8 @@ public:
                                    const std::shared_ptr<CCFColorTransformer>& colorTransformer);
 
     // The last utility of the list whose name equals `name` ignoring case; null for none.
-    static HDFUtilityRef utilityNamed(const HDFUtilityList& utilities, const std::optional<std::string>& name);
+    static HDFUtilityRef utilityNamed(const HDFUtilityList& utilities,
+                                      const std::optional<std::string>& name);
 
     // The clip's file paths listed under "audioURLs" (paths or file URIs); others are skipped.
     static List audioFilePaths(const Value* audioURLs);

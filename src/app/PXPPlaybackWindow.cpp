@@ -44,7 +44,8 @@ void PXPPlaybackWindow::setVideoView(QWidget* view)
 
 double PXPPlaybackWindow::chromeHeight() const
 {
-    return PXPPlaybackWindowTitleBarView::kHeight + menuBar_->sizeHint().height() + controller_->sizeHint().height();
+    return PXPPlaybackWindowTitleBarView::kHeight + menuBar_->sizeHint().height() +
+           controller_->sizeHint().height();
 }
 
 void PXPPlaybackWindow::closeEvent(QCloseEvent* event)

@@ -36,11 +36,11 @@ struct Method {
 };
 
 constexpr Method kMethods[] = {
-    {"LoadVideoFileAtPathWithMetaData", "sa{sv}"},
-    {"LoadMultipleFilePlaybackWithDictionary", "a{sa{sv}}s"},
-    {"LoadVideoFileAtURL", "sasa{sv}"},
-    {"LoadVideoFileAtPath", "s"},
-    {"KillCommunication", ""},
+        {"LoadVideoFileAtPathWithMetaData", "sa{sv}"},
+        {"LoadMultipleFilePlaybackWithDictionary", "a{sa{sv}}s"},
+        {"LoadVideoFileAtURL", "sasa{sv}"},
+        {"LoadVideoFileAtPath", "s"},
+        {"KillCommunication", ""},
 };
 
 const char* expectedSignature(const QString& member)
@@ -53,7 +53,8 @@ const char* expectedSignature(const QString& member)
 
 } // namespace
 
-PXPPlayerBusObject::PXPPlayerBusObject(AVPDistributedMediaPlayer& player, PXPTestProbe* probe, QObject* parent)
+PXPPlayerBusObject::PXPPlayerBusObject(AVPDistributedMediaPlayer& player, PXPTestProbe* probe,
+                                       QObject* parent)
     : QDBusVirtualObject(parent), player_(player), probe_(probe)
 {
 }
@@ -63,19 +64,22 @@ QString PXPPlayerBusObject::introspect(const QString& path) const
     if (path != QLatin1String(kPXPPlayerObjectPath))
         return {};
     QString xml = QStringLiteral(
-        "<interface name=\"com.pellix.Pellix2.Player\">"
-        "<method name=\"LoadVideoFileAtPathWithMetaData\"><arg name=\"path\" type=\"s\" direction=\"in\"/>"
-        "<arg name=\"metadata\" type=\"a{sv}\" direction=\"in\"/>"
-        "<annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/></method>"
-        "<method name=\"LoadMultipleFilePlaybackWithDictionary\"><arg name=\"registry\" type=\"a{sa{sv}}\" direction=\"in\"/>"
-        "<arg name=\"key\" type=\"s\" direction=\"in\"/>"
-        "<annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/></method>"
-        "<method name=\"LoadVideoFileAtURL\"><arg name=\"url\" type=\"s\" direction=\"in\"/>"
-        "<arg name=\"audioFiles\" type=\"as\" direction=\"in\"/><arg name=\"metadata\" type=\"a{sv}\" direction=\"in\"/></method>"
-        "<method name=\"LoadVideoFileAtPath\"><arg name=\"path\" type=\"s\" direction=\"in\"/>"
-        "<annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/></method>"
-        "<method name=\"KillCommunication\"/>"
-        "</interface>");
+            "<interface name=\"com.pellix.Pellix2.Player\">"
+            "<method name=\"LoadVideoFileAtPathWithMetaData\"><arg name=\"path\" type=\"s\" "
+            "direction=\"in\"/>"
+            "<arg name=\"metadata\" type=\"a{sv}\" direction=\"in\"/>"
+            "<annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/></method>"
+            "<method name=\"LoadMultipleFilePlaybackWithDictionary\"><arg name=\"registry\" "
+            "type=\"a{sa{sv}}\" direction=\"in\"/>"
+            "<arg name=\"key\" type=\"s\" direction=\"in\"/>"
+            "<annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/></method>"
+            "<method name=\"LoadVideoFileAtURL\"><arg name=\"url\" type=\"s\" direction=\"in\"/>"
+            "<arg name=\"audioFiles\" type=\"as\" direction=\"in\"/><arg name=\"metadata\" type=\"a{sv}\" "
+            "direction=\"in\"/></method>"
+            "<method name=\"LoadVideoFileAtPath\"><arg name=\"path\" type=\"s\" direction=\"in\"/>"
+            "<annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/></method>"
+            "<method name=\"KillCommunication\"/>"
+            "</interface>");
     if (probe_)
         xml += PXPTestProbe::introspection();
     return xml;
@@ -83,7 +87,8 @@ QString PXPPlayerBusObject::introspect(const QString& path) const
 
 bool PXPPlayerBusObject::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
 {
-    if (message.type() != QDBusMessage::MethodCallMessage || message.path() != QLatin1String(kPXPPlayerObjectPath))
+    if (message.type() != QDBusMessage::MethodCallMessage ||
+        message.path() != QLatin1String(kPXPPlayerObjectPath))
         return false;
     const QString interface = message.interface();
     if (probe_ && interface == QLatin1String(PXPTestProbe::kInterface))
@@ -102,7 +107,8 @@ bool PXPPlayerBusObject::handlePlayerCall(const QDBusMessage& message, const QDB
     }
     if (message.signature() != QLatin1String(signature)) {
         return replyError(message, connection, kInvalidArgs,
-                          QStringLiteral("%1 takes (%2), not (%3)").arg(member, QLatin1String(signature), message.signature()));
+                          QStringLiteral("%1 takes (%2), not (%3)")
+                                  .arg(member, QLatin1String(signature), message.signature()));
     }
     const QList<QVariant> args = message.arguments();
     QString error;
@@ -134,7 +140,8 @@ bool PXPPlayerBusObject::handlePlayerCall(const QDBusMessage& message, const QDB
         replyEmpty(message, connection);
         connection.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                        QStringLiteral("/org/freedesktop/DBus"),
-                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")),
+                                                       QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("GetId")),
                         QDBus::Block, 2000);
         player_.killCommunication();
     }

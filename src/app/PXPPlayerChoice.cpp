@@ -10,8 +10,8 @@
 
 namespace pellix {
 
-PXPConfigureRoute PXPPlayerChoice::configureRoute(const HDFUtility* playbackUtility, const HDFUtility* mediaUtility,
-                                                  bool hasColorTransformer)
+PXPConfigureRoute PXPPlayerChoice::configureRoute(const HDFUtility* playbackUtility,
+                                                  const HDFUtility* mediaUtility, bool hasColorTransformer)
 {
     if (dynamic_cast<const HDFRawImageSequenceUtility*>(playbackUtility)) {
         if (dynamic_cast<const HDFARRIRawUtility*>(playbackUtility))

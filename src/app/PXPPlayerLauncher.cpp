@@ -53,8 +53,9 @@ std::string PXPPlayerLauncher::registrationName(std::chrono::system_clock::time_
     return fmt::format("Pellix Player{:f}", unixSeconds - kReferenceDateOffset);
 }
 
-std::optional<pid_t> PXPPlayerLauncher::performLaunchPlayerTaskWithArguments(const std::string& executable,
-                                                                            const std::vector<std::string>& arguments)
+std::optional<pid_t>
+PXPPlayerLauncher::performLaunchPlayerTaskWithArguments(const std::string& executable,
+                                                        const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv{executable};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -83,8 +84,9 @@ std::optional<pid_t> PXPPlayerLauncher::performLaunchPlayerTaskWithArguments(con
     return pid;
 }
 
-std::optional<std::string> PXPPlayerLauncher::envokePlayerApplicationWithRegisteredName(const std::string& executable,
-                                                                                       const std::string& name)
+std::optional<std::string>
+PXPPlayerLauncher::envokePlayerApplicationWithRegisteredName(const std::string& executable,
+                                                             const std::string& name)
 {
     const auto pid = performLaunchPlayerTaskWithArguments(executable, {name});
     if (!pid)

@@ -22,8 +22,9 @@ public:
     static std::string registrationName(std::chrono::system_clock::time_point now);
 
     // Starts the program with the arguments; its process id, or nothing when it cannot start.
-    static std::optional<pid_t> performLaunchPlayerTaskWithArguments(const std::string& executable,
-                                                                     const std::vector<std::string>& arguments);
+    static std::optional<pid_t>
+    performLaunchPlayerTaskWithArguments(const std::string& executable,
+                                         const std::vector<std::string>& arguments);
 
     // Starts the executable under the name and waits for its bus name to have an owner; the
     // bus name, or nothing (the started process is then ended).

@@ -11,7 +11,8 @@ std::vector<std::string> PXPRegistryOrder::sortedKeys(const Dictionary& registry
     std::vector<std::string> keys;
     for (const auto& [key, entry] : registry)
         keys.push_back(key);
-    std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
+    std::sort(keys.begin(), keys.end(),
+              [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
     return keys;
 }
 

@@ -71,11 +71,12 @@ PXPClipTiming PXPTimeDisplay::prepareClipTiming(Dictionary& metadata, AVMVideoFr
         return timing; // no frame rate, no timecode
 
     if (const Value* totalFrames = knownEntry(metadata, kHDFMediaMetadataTotalFrames)) {
-        timing.timecodeManager =
-            AVMTimeCodeManager::managerWithTimecodeFrameNumberVideoFrameRate(totalFrames->unsignedIntegerValue(), r);
-    } else if (const Value* start = knownEntry(metadata, kHDFMediaMetadataTextualStartTimecode); start && start->string()) {
-        timing.timecodeManager =
-            AVMTimeCodeManager::managerWithBCDStartTimecode(AVMTimeCode::bcdTimecodeFromTextualTimecode(*start->string()), r);
+        timing.timecodeManager = AVMTimeCodeManager::managerWithTimecodeFrameNumberVideoFrameRate(
+                totalFrames->unsignedIntegerValue(), r);
+    } else if (const Value* start = knownEntry(metadata, kHDFMediaMetadataTextualStartTimecode);
+               start && start->string()) {
+        timing.timecodeManager = AVMTimeCodeManager::managerWithBCDStartTimecode(
+                AVMTimeCode::bcdTimecodeFromTextualTimecode(*start->string()), r);
     } else {
         timing.timecodeManager = AVMTimeCodeManager::managerWithBCDStartTimecode(0, r);
     }

@@ -30,7 +30,8 @@ public:
     // The frame a playback window opens at: the video size after the sizing choice ("halfSize",
     // "fitToScreen", anything else keeps it), the control panel added below with the video's
     // aspect kept, fitted to the screen when it does not fit.
-    PXPWindowFrame openingFrame(Size video, double panelHeight, const std::optional<std::string>& sizing) const;
+    PXPWindowFrame openingFrame(Size video, double panelHeight,
+                                const std::optional<std::string>& sizing) const;
 
     // The smallest whole multiple of (a, b), grown from (W ÷ a) × (a, b), that covers `current`.
     static Size sizeForAspectRatio(Size current, uint64_t a, uint64_t b);

@@ -26,13 +26,16 @@ void ClockDisplayLink::State::run(std::shared_ptr<State> self, int64_t periodNs)
     std::unique_lock lock(self->mutex);
     while (self->running) {
         const auto deadline = steady_clock::time_point(nanoseconds(next));
-        if (self->wake.wait_until(lock, deadline, [&] { return !self->running; })) break;
+        if (self->wake.wait_until(lock, deadline, [&] { return !self->running; }))
+            break;
         const int64_t now = hostTimeNs();
-        if (now >= next + periodNs) next += (now - next) / periodNs * periodNs;
+        if (now >= next + periodNs)
+            next += (now - next) / periodNs * periodNs;
         const DisplayTimeStamp stamp{next + periodNs, periodNs};
         Callback callback = self->callback;
         lock.unlock();
-        if (callback) callback(stamp);
+        if (callback)
+            callback(stamp);
         callback = nullptr;
         lock.lock();
         next += periodNs;
@@ -47,7 +50,8 @@ ClockDisplayLink::ClockDisplayLink(double refreshHz)
 ClockDisplayLink::~ClockDisplayLink()
 {
     stop();
-    if (thread_.joinable()) thread_.detach(); // only left joinable when called from the callback
+    if (thread_.joinable())
+        thread_.detach(); // only left joinable when called from the callback
 }
 
 void ClockDisplayLink::setCallback(Callback callback)
@@ -60,14 +64,17 @@ void ClockDisplayLink::start()
 {
     const bool onClockThread = thread_.joinable() && thread_.get_id() == std::this_thread::get_id();
     if (thread_.joinable() && !onClockThread) {
-        if (isRunning()) return;
+        if (isRunning())
+            return;
         thread_.join(); // stopped from its callback earlier: let that thread finish first
     }
     std::lock_guard lock(state_->mutex);
-    if (state_->running) return;
+    if (state_->running)
+        return;
     state_->running = true;
     // From the callback the clock thread sees running again and keeps going.
-    if (!onClockThread) thread_ = std::thread(&State::run, state_, periodNs_);
+    if (!onClockThread)
+        thread_ = std::thread(&State::run, state_, periodNs_);
 }
 
 void ClockDisplayLink::stop()
@@ -77,7 +84,8 @@ void ClockDisplayLink::stop()
         state_->running = false;
     }
     state_->wake.notify_all();
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
 }
 
 bool ClockDisplayLink::isRunning() const

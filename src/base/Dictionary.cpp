@@ -10,7 +10,8 @@ void Dictionary::set(std::string key, Value value)
 void Dictionary::remove(std::string_view key)
 {
     auto it = map_.find(key);
-    if (it != map_.end()) map_.erase(it);
+    if (it != map_.end())
+        map_.erase(it);
 }
 
 const Value* Dictionary::find(std::string_view key) const
@@ -64,11 +65,15 @@ std::optional<std::string> Dictionary::string(std::string_view key) const
 std::optional<std::filesystem::path> Dictionary::path(std::string_view key) const
 {
     const Value* v = find(key);
-    if (!v) return std::nullopt;
-    if (auto p = v->path()) return p;
+    if (!v)
+        return std::nullopt;
+    if (auto p = v->path())
+        return p;
     auto s = v->string();
-    if (!s) return std::nullopt;
-    if (!s->empty() && (*s)[0] == '/') return std::filesystem::path(*s);
+    if (!s)
+        return std::nullopt;
+    if (!s->empty() && (*s)[0] == '/')
+        return std::filesystem::path(*s);
     return pathFromFileURI(*s);
 }
 
@@ -99,9 +104,12 @@ const List* Dictionary::list(std::string_view key) const
 namespace {
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 } // namespace
@@ -109,19 +117,25 @@ int hexDigit(char c)
 std::optional<std::filesystem::path> pathFromFileURI(std::string_view uri)
 {
     constexpr std::string_view scheme = "file://";
-    if (uri.size() < scheme.size()) return std::nullopt;
+    if (uri.size() < scheme.size())
+        return std::nullopt;
     for (size_t i = 0; i < scheme.size(); ++i) {
         char c = uri[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != scheme[i]) return std::nullopt;
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != scheme[i])
+            return std::nullopt;
     }
     std::string_view rest = uri.substr(scheme.size());
-    if (rest.starts_with("localhost/")) rest.remove_prefix(9);
-    if (rest.empty() || rest[0] != '/') return std::nullopt; // another host, or no path
+    if (rest.starts_with("localhost/"))
+        rest.remove_prefix(9);
+    if (rest.empty() || rest[0] != '/')
+        return std::nullopt; // another host, or no path
     std::string decoded;
     decoded.reserve(rest.size());
     for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && hexDigit(rest[i + 1]) >= 0 && hexDigit(rest[i + 2]) >= 0) {
+        if (rest[i] == '%' && i + 2 < rest.size() && hexDigit(rest[i + 1]) >= 0 &&
+            hexDigit(rest[i + 2]) >= 0) {
             decoded.push_back(char(hexDigit(rest[i + 1]) * 16 + hexDigit(rest[i + 2])));
             i += 2;
         } else if (rest[i] == '?' || rest[i] == '#') {
@@ -130,7 +144,8 @@ std::optional<std::filesystem::path> pathFromFileURI(std::string_view uri)
             decoded.push_back(rest[i]);
         }
     }
-    if (decoded.find('\0') != std::string::npos) return std::nullopt;
+    if (decoded.find('\0') != std::string::npos)
+        return std::nullopt;
     return std::filesystem::path(decoded);
 }
 

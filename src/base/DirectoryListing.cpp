@@ -21,13 +21,18 @@ char fold(char c)
 // Compares the digit runs starting at a[i] and b[j] by value and advances past them.
 int compareDigitRuns(std::string_view a, size_t& i, std::string_view b, size_t& j)
 {
-    while (i < a.size() && a[i] == '0') ++i;
-    while (j < b.size() && b[j] == '0') ++j;
+    while (i < a.size() && a[i] == '0')
+        ++i;
+    while (j < b.size() && b[j] == '0')
+        ++j;
     size_t ai = i, bj = j;
-    while (i < a.size() && isDigit(a[i])) ++i;
-    while (j < b.size() && isDigit(b[j])) ++j;
+    while (i < a.size() && isDigit(a[i]))
+        ++i;
+    while (j < b.size() && isDigit(b[j]))
+        ++j;
     std::string_view ra = a.substr(ai, i - ai), rb = b.substr(bj, j - bj);
-    if (ra.size() != rb.size()) return ra.size() < rb.size() ? -1 : 1;
+    if (ra.size() != rb.size())
+        return ra.size() < rb.size() ? -1 : 1;
     int c = ra.compare(rb);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
@@ -38,16 +43,20 @@ int naturalCompare(std::string_view a, std::string_view b)
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         if (isDigit(a[i]) && isDigit(b[j])) {
-            if (int c = compareDigitRuns(a, i, b, j)) return c;
+            if (int c = compareDigitRuns(a, i, b, j))
+                return c;
             continue;
         }
         char ca = fold(a[i]), cb = fold(b[j]);
-        if (ca != cb) return (unsigned char)ca < (unsigned char)cb ? -1 : 1;
+        if (ca != cb)
+            return (unsigned char)ca < (unsigned char)cb ? -1 : 1;
         ++i;
         ++j;
     }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
     return 0;
 }
 
@@ -75,7 +84,8 @@ std::vector<std::filesystem::path> sortedDirectoryListing(const std::filesystem:
               [](const auto& x, const auto& y) { return naturalLess(x.first, y.first); });
     std::vector<fs::path> paths;
     paths.reserve(entries.size());
-    for (auto& e : entries) paths.push_back(std::move(e.second));
+    for (auto& e : entries)
+        paths.push_back(std::move(e.second));
     return paths;
 }
 

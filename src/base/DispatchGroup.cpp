@@ -32,11 +32,13 @@ struct DispatchGroup::State {
                 logLine("DispatchGroup: leave without a matching enter ignored");
                 return;
             }
-            if (--count > 0) return;
+            if (--count > 0)
+                return;
             ready.swap(notifiers);
             zero.notify_all();
         }
-        for (auto& fn : ready) GlobalQueue::shared().async(std::move(fn));
+        for (auto& fn : ready)
+            GlobalQueue::shared().async(std::move(fn));
     }
 };
 
@@ -57,7 +59,8 @@ void DispatchGroup::async(SerialQueue& queue, std::function<void()> task)
 {
     state_->enter();
     queue.async([state = state_, task = std::move(task)] {
-        if (task) task();
+        if (task)
+            task();
         state->leave();
     });
 }
@@ -66,14 +69,16 @@ void DispatchGroup::async(std::function<void()> task)
 {
     state_->enter();
     GlobalQueue::shared().async([state = state_, task = std::move(task)] {
-        if (task) task();
+        if (task)
+            task();
         state->leave();
     });
 }
 
 void DispatchGroup::notify(std::function<void()> fn)
 {
-    if (!fn) return;
+    if (!fn)
+        return;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->count > 0) {

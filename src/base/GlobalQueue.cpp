@@ -29,7 +29,8 @@ void GlobalQueue::State::run(std::shared_ptr<State> self)
         ++self->idle;
         bool ready = self->wake.wait_for(lock, kIdleRetirement, [&] { return !self->tasks.empty(); });
         --self->idle;
-        if (!ready) return; // idle long enough: retire
+        if (!ready)
+            return; // idle long enough: retire
         auto task = std::move(self->tasks.front());
         self->tasks.pop_front();
         lock.unlock();
@@ -50,7 +51,8 @@ GlobalQueue& GlobalQueue::shared()
 
 void GlobalQueue::async(std::function<void()> task)
 {
-    if (!task) return;
+    if (!task)
+        return;
     bool spawn = false;
     {
         std::lock_guard lock(state_->mutex);

@@ -52,7 +52,8 @@ bool LogCapture::contains(std::string_view fragment) const
 {
     std::lock_guard lock(mutex_);
     for (const auto& l : lines_) {
-        if (l.find(fragment) != std::string::npos) return true;
+        if (l.find(fragment) != std::string::npos)
+            return true;
     }
     return false;
 }

@@ -39,14 +39,17 @@ void ManualDisplayLink::tick()
         std::lock_guard lock(mutex_);
         nowNs_ += periodNs_;
         stamp = {nowNs_, periodNs_};
-        if (running_) callback = callback_;
+        if (running_)
+            callback = callback_;
     }
-    if (callback) callback(stamp);
+    if (callback)
+        callback(stamp);
 }
 
 void ManualDisplayLink::tick(int count)
 {
-    for (int i = 0; i < count; ++i) tick();
+    for (int i = 0; i < count; ++i)
+        tick();
 }
 
 int64_t ManualDisplayLink::nowNs() const

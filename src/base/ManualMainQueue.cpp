@@ -19,7 +19,8 @@ ManualMainQueue::ManualMainQueue() : state_(std::make_shared<State>())
     std::weak_ptr<State> weak = state_;
     MainQueue::bind([weak](std::function<void()> task) {
         auto state = weak.lock();
-        if (!state) return;
+        if (!state)
+            return;
         {
             std::lock_guard lock(state->mutex);
             state->tasks.push_back(std::move(task));
@@ -41,7 +42,8 @@ size_t ManualMainQueue::pump()
         batch.swap(state_->tasks);
     }
     for (auto& task : batch) {
-        if (task) task();
+        if (task)
+            task();
     }
     return batch.size();
 }
@@ -50,8 +52,10 @@ bool ManualMainQueue::pumpUntil(const std::function<bool()>& done, std::chrono::
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (done()) return true;
-        if (pump() > 0) continue;
+        if (done())
+            return true;
+        if (pump() > 0)
+            continue;
         std::unique_lock lock(state_->mutex);
         // Wake for a new task, or poll now and then for work finishing elsewhere.
         auto wakeAt = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5));

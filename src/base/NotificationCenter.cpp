@@ -12,7 +12,8 @@ NotificationCenter& NotificationCenter::defaultCenter()
 Subscription NotificationCenter::addObserver(std::string name, const void* object,
                                              std::function<void(const Notification&)> fn)
 {
-    if (!fn) return {};
+    if (!fn)
+        return {};
     return observers_.add(Observer{std::move(name), object, std::move(fn)});
 }
 
@@ -20,8 +21,10 @@ void NotificationCenter::post(const std::string& name, const void* object, Dicti
 {
     const Notification notification{name, object, std::move(userInfo)};
     observers_.forEach([&](const Observer& observer) {
-        if (observer.name != name) return;
-        if (observer.object && observer.object != object) return;
+        if (observer.name != name)
+            return;
+        if (observer.object && observer.object != object)
+            return;
         observer.fn(notification);
     });
 }

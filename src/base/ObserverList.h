@@ -26,9 +26,11 @@ public:
         std::weak_ptr<Entry> weakEntry = entry;
         return Subscription([weakState, weakEntry] {
             auto entry = weakEntry.lock();
-            if (entry) entry->active = false;
+            if (entry)
+                entry->active = false;
             auto state = weakState.lock();
-            if (!state || !entry) return;
+            if (!state || !entry)
+                return;
             std::lock_guard lock(state->mutex);
             std::erase(state->entries, entry);
         });
@@ -44,7 +46,8 @@ public:
             snapshot = state_->entries;
         }
         for (const auto& entry : snapshot) {
-            if (entry->active) visit(entry->observer);
+            if (entry->active)
+                visit(entry->observer);
         }
     }
 

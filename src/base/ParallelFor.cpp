@@ -30,10 +30,12 @@ struct Job {
             (*fn)(i);
             ++ran;
         }
-        if (ran == 0) return;
+        if (ran == 0)
+            return;
         std::lock_guard lock(mutex);
         done += ran;
-        if (done == n) finished.notify_all();
+        if (done == n)
+            finished.notify_all();
     }
     bool exhausted() const { return next.load() >= n; }
 };
@@ -67,7 +69,8 @@ private:
     ComputePool() : state_(std::make_shared<State>())
     {
         unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i + 1 < cores; ++i) std::thread(&ComputePool::run, state_).detach();
+        for (unsigned i = 0; i + 1 < cores; ++i)
+            std::thread(&ComputePool::run, state_).detach();
     }
 
     static void run(std::shared_ptr<State> state)
@@ -93,7 +96,8 @@ private:
 
 void parallelFor(size_t n, const std::function<void(size_t)>& fn)
 {
-    if (n == 0) return;
+    if (n == 0)
+        return;
     if (n == 1) {
         fn(0);
         return;

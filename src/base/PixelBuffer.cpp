@@ -40,9 +40,8 @@ std::shared_ptr<void> allocateAligned(size_t bytes)
     void* memory = ::operator new(bytes, std::align_val_t(PixelBuffer::kPlaneAlignment), std::nothrow);
     if (!memory)
         return nullptr;
-    return std::shared_ptr<void>(memory, [](void* p) {
-        ::operator delete(p, std::align_val_t(PixelBuffer::kPlaneAlignment));
-    });
+    return std::shared_ptr<void>(
+            memory, [](void* p) { ::operator delete(p, std::align_val_t(PixelBuffer::kPlaneAlignment)); });
 }
 
 bool sizeIsUsable(uint32_t fourcc, size_t width, size_t height)
@@ -100,7 +99,8 @@ std::shared_ptr<PixelBuffer> PixelBuffer::createWithLayout(uint32_t fourcc, size
         if (plane.bytesPerRow == 0 || plane.height == 0 ||
             !multiplyChecked(plane.bytesPerRow, plane.height, planeBytes) ||
             !addChecked(planeBytes, kTailPadding, planeBytes) ||
-            !roundUpChecked(planeBytes, kPlaneAlignment, planeBytes) || !addChecked(total, planeBytes, total)) {
+            !roundUpChecked(planeBytes, kPlaneAlignment, planeBytes) ||
+            !addChecked(total, planeBytes, total)) {
             logf("PixelBuffer: unusable plane of {} rows of {} bytes for format 0x{:08X}", plane.height,
                  plane.bytesPerRow, fourcc);
             return nullptr;
@@ -113,10 +113,11 @@ std::shared_ptr<PixelBuffer> PixelBuffer::createWithLayout(uint32_t fourcc, size
     }
     std::vector<PixelBufferPlane> planes;
     for (size_t i = 0; i < layout.size(); ++i) {
-        planes.push_back({static_cast<uint8_t*>(storage.get()) + offsets[i], layout[i].bytesPerRow, layout[i].width,
-                          layout[i].height});
+        planes.push_back({static_cast<uint8_t*>(storage.get()) + offsets[i], layout[i].bytesPerRow,
+                          layout[i].width, layout[i].height});
     }
-    return std::make_shared<PixelBuffer>(Passkey{}, fourcc, width, height, std::move(planes), std::move(storage));
+    return std::make_shared<PixelBuffer>(Passkey{}, fourcc, width, height, std::move(planes),
+                                         std::move(storage));
 }
 
 std::shared_ptr<PixelBuffer> PixelBuffer::createWithPlanes(uint32_t fourcc, size_t width, size_t height,
@@ -139,9 +140,10 @@ std::shared_ptr<PixelBuffer> PixelBuffer::createWithPlanes(uint32_t fourcc, size
                                          std::move(storageOwner));
 }
 
-PixelBuffer::PixelBuffer(Passkey, uint32_t fourcc, size_t width, size_t height, std::vector<PixelBufferPlane> planes,
-                         std::shared_ptr<void> storageOwner)
-    : fourcc_(fourcc), width_(width), height_(height), planes_(std::move(planes)), storage_(std::move(storageOwner))
+PixelBuffer::PixelBuffer(Passkey, uint32_t fourcc, size_t width, size_t height,
+                         std::vector<PixelBufferPlane> planes, std::shared_ptr<void> storageOwner)
+    : fourcc_(fourcc), width_(width), height_(height), planes_(std::move(planes)),
+      storage_(std::move(storageOwner))
 {
 }
 

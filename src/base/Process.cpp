@@ -41,7 +41,8 @@ public:
     bool valid() const { return fd_ >= 0; }
     void reset()
     {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
         fd_ = -1;
     }
 
@@ -53,7 +54,8 @@ private:
 bool makePipe(Fd& readEnd, Fd& writeEnd)
 {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
     readEnd = Fd(fds[0]);
     writeEnd = Fd(fds[1]);
     return true;
@@ -63,7 +65,8 @@ bool makePipe(Fd& readEnd, Fd& writeEnd)
 bool makeInputChannel(Fd& ours, Fd& childs)
 {
     int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return false;
     ours = Fd(fds[0]);
     childs = Fd(fds[1]);
     ::shutdown(fds[0], SHUT_RD);
@@ -106,29 +109,35 @@ bool pumpChannels(Channels& ch, std::string_view input, ProcessResult& result,
         pollfd fds[3];
         nfds_t count = 0;
         auto add = [&](Fd& fd, short events) {
-            if (fd.valid()) fds[count++] = pollfd{fd.get(), events, 0};
+            if (fd.valid())
+                fds[count++] = pollfd{fd.get(), events, 0};
         };
         add(ch.output, POLLIN);
         add(ch.error, POLLIN);
         add(ch.input, POLLOUT);
         int waitMs = -1;
         if (deadline) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    *deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
             waitMs = int(std::min<long long>(left.count() + 1, 1 << 30));
         }
         int ready = ::poll(fds, count, waitMs);
-        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 && errno == EINTR)
+            continue;
         if (ready < 0) {
             logf("runProcess: poll failed: {}", std::strerror(errno));
             return true;
         }
         for (nfds_t i = 0; i < count; ++i) {
-            if (fds[i].revents == 0) continue;
+            if (fds[i].revents == 0)
+                continue;
             if (ch.input.valid() && fds[i].fd == ch.input.get()) {
                 ssize_t n = ::send(ch.input.get(), input.data() + written, input.size() - written,
                                    MSG_NOSIGNAL | MSG_DONTWAIT);
-                if (n > 0) written += size_t(n);
+                if (n > 0)
+                    written += size_t(n);
                 if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
                     ch.input.reset(); // done, or the child stopped reading
                 continue;
@@ -148,8 +157,10 @@ bool pumpChannels(Channels& ch, std::string_view input, ProcessResult& result,
 
 int statusFromWait(int status)
 {
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
     return -1;
 }
 
@@ -158,7 +169,8 @@ bool waitForChild(pid_t pid, int& status, std::optional<std::chrono::steady_cloc
 {
     for (;;) {
         pid_t done = ::waitpid(pid, &status, deadline ? WNOHANG : 0);
-        if (done == pid) return true;
+        if (done == pid)
+            return true;
         if (done < 0 && errno != EINTR) {
             logf("runProcess: waitpid failed: {}", std::strerror(errno));
             status = -1;
@@ -166,7 +178,8 @@ bool waitForChild(pid_t pid, int& status, std::optional<std::chrono::steady_cloc
         }
         if (done == 0) {
             // Output closed but still running: poll the exit until the deadline.
-            if (std::chrono::steady_clock::now() >= *deadline) return false;
+            if (std::chrono::steady_clock::now() >= *deadline)
+                return false;
             ::usleep(2000);
         }
     }
@@ -207,10 +220,12 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&setup.attr, &all);
     posix_spawnattr_setsigmask(&setup.attr, &none);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(&setup.attr,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
     pid_t pid = -1;
@@ -225,7 +240,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     childErr.reset();
 
     std::optional<std::chrono::steady_clock::time_point> deadline;
-    if (options.timeout) deadline = std::chrono::steady_clock::now() + *options.timeout;
+    if (options.timeout)
+        deadline = std::chrono::steady_clock::now() + *options.timeout;
     int status = 0;
     if (!pumpChannels(ours, options.standardInput, result, deadline) ||
         !waitForChild(pid, status, deadline)) {

@@ -33,7 +33,8 @@ void SerialQueue::State::run(std::shared_ptr<State> self)
     std::unique_lock lock(self->mutex);
     for (;;) {
         self->wake.wait(lock, [&] { return self->stopping || !self->tasks.empty(); });
-        if (self->tasks.empty()) break; // stopping and drained
+        if (self->tasks.empty())
+            break; // stopping and drained
         auto task = std::move(self->tasks.front());
         self->tasks.pop_front();
         lock.unlock();
@@ -60,7 +61,8 @@ SerialQueue::~SerialQueue()
         thread = std::move(state_->thread);
     }
     state_->wake.notify_all();
-    if (!thread.joinable()) return;
+    if (!thread.joinable())
+        return;
     if (thread.get_id() == std::this_thread::get_id())
         thread.detach(); // released from one of its own tasks: the thread drains and ends
     else
@@ -69,11 +71,13 @@ SerialQueue::~SerialQueue()
 
 void SerialQueue::async(std::function<void()> task)
 {
-    if (!task) return;
+    if (!task)
+        return;
     {
         std::lock_guard lock(state_->mutex);
         state_->tasks.push_back(std::move(task));
-        if (!state_->thread.joinable()) state_->thread = std::thread(&State::run, state_);
+        if (!state_->thread.joinable())
+            state_->thread = std::thread(&State::run, state_);
     }
     state_->wake.notify_one();
 }
@@ -81,16 +85,17 @@ void SerialQueue::async(std::function<void()> task)
 void SerialQueue::sync(const std::function<void()>& task)
 {
     if (isCurrent()) {
-        logf("SerialQueue '{}': sync called from its own thread; running the task inline",
-             state_->label);
-        if (task) task();
+        logf("SerialQueue '{}': sync called from its own thread; running the task inline", state_->label);
+        if (task)
+            task();
         return;
     }
     std::mutex doneMutex;
     std::condition_variable doneCv;
     bool done = false;
     async([&] {
-        if (task) task();
+        if (task)
+            task();
         std::lock_guard lock(doneMutex);
         done = true;
         doneCv.notify_one();

@@ -26,7 +26,8 @@ public:
 
     void reset()
     {
-        if (auto cancel = std::exchange(cancel_, nullptr)) cancel();
+        if (auto cancel = std::exchange(cancel_, nullptr))
+            cancel();
     }
     explicit operator bool() const { return static_cast<bool>(cancel_); }
 

@@ -32,8 +32,7 @@ public:
     Value(std::nullptr_t) {}
     Value(bool b) : data_(b) {}
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-    Value(T v)
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Value(T v)
     {
         if constexpr (std::is_signed_v<T>)
             data_ = static_cast<int64_t>(v);
@@ -52,8 +51,8 @@ public:
     Value(Dictionary d);
     Value(std::shared_ptr<Object> o);
     template <class T>
-        requires(std::is_base_of_v<Object, T> && !std::is_same_v<T, Object>)
-    Value(std::shared_ptr<T> o) : Value(std::static_pointer_cast<Object>(std::move(o)))
+    requires(std::is_base_of_v<Object, T> && !std::is_same_v<T, Object>) Value(std::shared_ptr<T> o)
+        : Value(std::static_pointer_cast<Object>(std::move(o)))
     {
     }
 
@@ -86,10 +85,10 @@ public:
     friend bool operator==(const Value& a, const Value& b);
 
 private:
-    std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string, std::filesystem::path,
-                 Size, Date, std::shared_ptr<const List>, std::shared_ptr<const Dictionary>,
+    std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string, std::filesystem::path, Size,
+                 Date, std::shared_ptr<const List>, std::shared_ptr<const Dictionary>,
                  std::shared_ptr<Object>>
-        data_;
+            data_;
 };
 
 // NSString-style number reading of text: leading whitespace, an optional sign, digits; the

@@ -14,7 +14,10 @@ namespace {
 // Larger files are refused: a 160-point cube of text stays well below this.
 constexpr std::uintmax_t kMaximumLUTFileBytes = 256u * 1024u * 1024u;
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 bool isValidUtf8(std::string_view text)
 {
@@ -23,19 +26,31 @@ bool isValidUtf8(std::string_view text)
         const auto c = static_cast<unsigned char>(text[i]);
         size_t length = 0;
         uint32_t cp = 0;
-        if (c < 0x80) { ++i; continue; }
-        if (c >= 0xC2 && c <= 0xDF) { length = 2; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { length = 3; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { length = 4; cp = c & 0x07; }
-        else return false;
-        if (text.size() - i < length) return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            cp = c & 0x07;
+        } else
+            return false;
+        if (text.size() - i < length)
+            return false;
         for (size_t k = 1; k < length; ++k) {
             const auto cc = static_cast<unsigned char>(text[i + k]);
-            if (!isContinuation(cc)) return false;
+            if (!isContinuation(cc))
+                return false;
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))
-            || (cp >= 0xD800 && cp <= 0xDFFF))
+        if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
         i += length;
     }
@@ -46,11 +61,15 @@ bool isValidUtf8(std::string_view text)
 size_t lineBreakLength(std::string_view text, size_t pos)
 {
     const auto c = static_cast<unsigned char>(text[pos]);
-    if (c == '\r') return (pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
-    if (c >= 0x0A && c <= 0x0D) return 1;
+    if (c == '\r')
+        return (pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
+    if (c >= 0x0A && c <= 0x0D)
+        return 1;
     const std::string_view rest = text.substr(pos);
-    if (rest.starts_with("\xC2\x85")) return 2;                                  // U+0085
-    if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) return 3;  // U+2028/9
+    if (rest.starts_with("\xC2\x85"))
+        return 2; // U+0085
+    if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9"))
+        return 3; // U+2028/9
     return 0;
 }
 
@@ -58,14 +77,17 @@ size_t lineBreakLength(std::string_view text, size_t pos)
 size_t whiteSpaceLength(std::string_view text, size_t pos)
 {
     const char c = text[pos];
-    if (c == ' ' || c == '\t') return 1;
-    if (text.substr(pos).starts_with("\xC2\xA0")) return 2;  // no-break space
+    if (c == ' ' || c == '\t')
+        return 1;
+    if (text.substr(pos).starts_with("\xC2\xA0"))
+        return 2; // no-break space
     return lineBreakLength(text, pos);
 }
 
 std::string_view trim(std::string_view s)
 {
-    for (size_t n; !s.empty() && (n = whiteSpaceLength(s, 0)) > 0;) s.remove_prefix(n);
+    for (size_t n; !s.empty() && (n = whiteSpaceLength(s, 0)) > 0;)
+        s.remove_prefix(n);
     while (!s.empty()) {
         bool trimmed = false;
         for (size_t n = 1; n <= std::min<size_t>(3, s.size()); ++n) {
@@ -75,7 +97,8 @@ std::string_view trim(std::string_view s)
                 break;
             }
         }
-        if (!trimmed) break;
+        if (!trimmed)
+            break;
     }
     return s;
 }
@@ -97,36 +120,49 @@ std::vector<std::string_view> tokens(std::string_view line)
             continue;
         }
         size_t end = pos;
-        while (end < line.size() && !isSeparator(line[end]) && whiteSpaceLength(line, end) == 0) ++end;
+        while (end < line.size() && !isSeparator(line[end]) && whiteSpaceLength(line, end) == 0)
+            ++end;
         result.push_back(line.substr(pos, end - pos));
         pos = end;
     }
     return result;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // A decimal number with optional sign, fraction and exponent ("-0.5", "1e-05", "+3").
 std::optional<double> numberFromToken(std::string_view token)
 {
     size_t i = 0;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+        ++i;
     size_t digits = 0;
-    while (i < token.size() && isDigit(token[i])) ++i, ++digits;
+    while (i < token.size() && isDigit(token[i]))
+        ++i, ++digits;
     if (i < token.size() && token[i] == '.') {
         ++i;
-        while (i < token.size() && isDigit(token[i])) ++i, ++digits;
+        while (i < token.size() && isDigit(token[i]))
+            ++i, ++digits;
     }
-    if (digits == 0) return std::nullopt;
+    if (digits == 0)
+        return std::nullopt;
     if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
         ++i;
-        if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+            ++i;
         size_t exponentDigits = 0;
-        while (i < token.size() && isDigit(token[i])) ++i, ++exponentDigits;
-        if (exponentDigits == 0) return std::nullopt;
+        while (i < token.size() && isDigit(token[i]))
+            ++i, ++exponentDigits;
+        if (exponentDigits == 0)
+            return std::nullopt;
     }
-    if (i != token.size()) return std::nullopt;
-    if (token.front() == '+') token.remove_prefix(1);
+    if (i != token.size())
+        return std::nullopt;
+    if (token.front() == '+')
+        token.remove_prefix(1);
     double value = 0;
     const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
     if (ec != std::errc() || end != token.data() + token.size() || !std::isfinite(value))
@@ -139,9 +175,11 @@ std::vector<double> numbersOnLine(std::string_view line)
 {
     std::vector<double> numbers;
     const auto found = tokens(line);
-    if (found.empty() || !numberFromToken(found.front())) return numbers;
+    if (found.empty() || !numberFromToken(found.front()))
+        return numbers;
     for (const auto token : found) {
-        if (const auto value = numberFromToken(token)) numbers.push_back(*value);
+        if (const auto value = numberFromToken(token))
+            numbers.push_back(*value);
     }
     return numbers;
 }
@@ -172,38 +210,43 @@ std::optional<std::string> readBoundedFile(const std::filesystem::path& url)
 CCFNumericEntryBinRegistry CCFColorLUTEntry::numericEntryBinRegistryForText(std::string_view text,
                                                                             unsigned omissionMask)
 {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // byte order mark
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3); // byte order mark
     CCFNumericEntryBinRegistry registry;
     uint64_t rowNumber = 0;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = start;
         size_t breakLength = 0;
-        while (end < text.size() && (breakLength = lineBreakLength(text, end)) == 0) ++end;
+        while (end < text.size() && (breakLength = lineBreakLength(text, end)) == 0)
+            ++end;
         ++rowNumber;
         const std::string_view line = trim(text.substr(start, end - start));
         CCFColorLUTEntry entry;
         entry.isEmpty = line.empty();
         entry.isAComment = line.starts_with('#');
-        const bool skipped = (entry.isAComment && (omissionMask & kCCFOmitCommentLines))
-                             || (entry.isEmpty && (omissionMask & kCCFOmitEmptyLines));
+        const bool skipped = (entry.isAComment && (omissionMask & kCCFOmitCommentLines)) ||
+                             (entry.isEmpty && (omissionMask & kCCFOmitEmptyLines));
         if (!skipped) {
             entry.entryText = std::string(line);
             entry.rowNumber = rowNumber;
             entry.numbersGleaned = numbersOnLine(line);
             registry[entry.numbersGleaned.size()].push_back(std::move(entry));
         }
-        if (end >= text.size()) break;
+        if (end >= text.size())
+            break;
         start = end + breakLength;
     }
     return registry;
 }
 
-std::optional<CCFNumericEntryBinRegistry> CCFColorLUTEntry::numericEntryBinRegistryForColorLUTFileAtURL(
-    const std::filesystem::path& url, unsigned omissionMask)
+std::optional<CCFNumericEntryBinRegistry>
+CCFColorLUTEntry::numericEntryBinRegistryForColorLUTFileAtURL(const std::filesystem::path& url,
+                                                              unsigned omissionMask)
 {
     const auto text = readBoundedFile(url);
-    if (!text) return std::nullopt;
+    if (!text)
+        return std::nullopt;
     if (!isValidUtf8(*text)) {
         logf("LUT file {} is not UTF-8 text", url.string());
         return std::nullopt;
@@ -211,11 +254,12 @@ std::optional<CCFNumericEntryBinRegistry> CCFColorLUTEntry::numericEntryBinRegis
     return numericEntryBinRegistryForText(*text, omissionMask);
 }
 
-std::optional<std::vector<CCFColorLUTEntry>> CCFColorLUTEntry::entriesForColorLUTFileAtURL(
-    const std::filesystem::path& url, unsigned omissionMask)
+std::optional<std::vector<CCFColorLUTEntry>>
+CCFColorLUTEntry::entriesForColorLUTFileAtURL(const std::filesystem::path& url, unsigned omissionMask)
 {
     auto registry = numericEntryBinRegistryForColorLUTFileAtURL(url, omissionMask);
-    if (!registry) return std::nullopt;
+    if (!registry)
+        return std::nullopt;
     std::vector<CCFColorLUTEntry> entries;
     for (auto& [count, bin] : *registry)
         std::move(bin.begin(), bin.end(), std::back_inserter(entries));

@@ -23,9 +23,9 @@ inline constexpr unsigned kCCFOmitEmptyLines = 2;
 
 class CCFColorLUTEntry {
 public:
-    std::string entryText;               // the line, trimmed
-    std::vector<double> numbersGleaned;  // its numbers, in order
-    uint64_t rowNumber = 0x7FFFFFFFFFFFFFFF;  // line number, counted from 1
+    std::string entryText;                   // the line, trimmed
+    std::vector<double> numbersGleaned;      // its numbers, in order
+    uint64_t rowNumber = 0x7FFFFFFFFFFFFFFF; // line number, counted from 1
     bool isAComment = false;
     bool isEmpty = true;
 
@@ -36,12 +36,12 @@ public:
 
     // The registry of a UTF-8 text file; empty optional when the file cannot be read, is too
     // large or is not UTF-8.
-    static std::optional<CCFNumericEntryBinRegistry> numericEntryBinRegistryForColorLUTFileAtURL(
-        const std::filesystem::path& url, unsigned omissionMask);
+    static std::optional<CCFNumericEntryBinRegistry>
+    numericEntryBinRegistryForColorLUTFileAtURL(const std::filesystem::path& url, unsigned omissionMask);
 
     // Every entry of every bin, in line order.
-    static std::optional<std::vector<CCFColorLUTEntry>> entriesForColorLUTFileAtURL(
-        const std::filesystem::path& url, unsigned omissionMask);
+    static std::optional<std::vector<CCFColorLUTEntry>>
+    entriesForColorLUTFileAtURL(const std::filesystem::path& url, unsigned omissionMask);
 };
 
 } // namespace pellix

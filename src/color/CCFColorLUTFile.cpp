@@ -19,13 +19,17 @@ constexpr uint64_t kMinimumFractionalBitDepth = 8;
 // Sample codes are held as 32-bit ints.
 constexpr uint64_t kMaximumSamplingBitDepth = 30;
 
-CCFColorDictionary greyDictionary(double value) { return {value, value, value, std::nullopt}; }
+CCFColorDictionary greyDictionary(double value)
+{
+    return {value, value, value, std::nullopt};
+}
 
 // Rows from value columns: one column is grey, three are RGB, four RGB and alpha.
 std::vector<CCFColorDictionary> dictionariesFromColumns(const std::vector<std::vector<double>>& columns)
 {
     std::vector<CCFColorDictionary> rows;
-    if (columns.size() != 1 && columns.size() != 3 && columns.size() != 4) return rows;
+    if (columns.size() != 1 && columns.size() != 3 && columns.size() != 4)
+        return rows;
     const size_t count = columns.front().size();
     rows.reserve(count);
     for (size_t i = 0; i < count; ++i) {
@@ -34,7 +38,8 @@ std::vector<CCFColorDictionary> dictionariesFromColumns(const std::vector<std::v
             continue;
         }
         CCFColorDictionary row{columns[0][i], columns[1][i], columns[2][i], std::nullopt};
-        if (columns.size() == 4) row.a = columns[3][i];
+        if (columns.size() == 4)
+            row.a = columns[3][i];
         rows.push_back(row);
     }
     return rows;
@@ -44,14 +49,16 @@ std::vector<CCFColorDictionary> dictionariesFromColumns(const std::vector<std::v
 bool holdsFractions(const std::vector<CCFColorDictionary>& rows)
 {
     auto fractional = [](double v) { return v != std::floor(v); };
-    return std::any_of(rows.begin(), rows.end(),
-                       [&](const CCFColorDictionary& r) { return fractional(r.r) || fractional(r.g) || fractional(r.b); });
+    return std::any_of(rows.begin(), rows.end(), [&](const CCFColorDictionary& r) {
+        return fractional(r.r) || fractional(r.g) || fractional(r.b);
+    });
 }
 
 bool declaresOneDimensionalTable(const CCFNumericEntryBinRegistry& registry)
 {
     const auto keywordLines = registry.find(0);
-    if (keywordLines == registry.end()) return false;
+    if (keywordLines == registry.end())
+        return false;
     return std::any_of(keywordLines->second.begin(), keywordLines->second.end(),
                        [](const CCFColorLUTEntry& e) { return e.entryText.starts_with("LUT_1D_SIZE"); });
 }
@@ -68,10 +75,14 @@ std::shared_ptr<CCFColorLUTFile> CCFColorLUTFile::colorLUTFileFromURL(std::files
 void CCFColorLUTFile::loadColorLUTFileEssenceWithLoadCompletionHandler(const std::function<void()>& handler)
 {
     fileIsLoaded_ = false;
-    const auto registry = CCFColorLUTEntry::numericEntryBinRegistryForColorLUTFileAtURL(url_, kOmitCommentsAndEmptyLines);
-    if (registry && registry->empty()) logf("LUT file {} is empty", url_.string());
-    if (registry && !registry->empty()) loadTable(*registry);
-    if (handler) handler();
+    const auto registry =
+            CCFColorLUTEntry::numericEntryBinRegistryForColorLUTFileAtURL(url_, kOmitCommentsAndEmptyLines);
+    if (registry && registry->empty())
+        logf("LUT file {} is empty", url_.string());
+    if (registry && !registry->empty())
+        loadTable(*registry);
+    if (handler)
+        handler();
 }
 
 void CCFColorLUTFile::loadTable(const CCFNumericEntryBinRegistry& registry)
@@ -104,13 +115,13 @@ void CCFColorLUTFile::loadTable(const CCFNumericEntryBinRegistry& registry)
         return;
     }
     dimensions_ = kCCFColorLUTDimensionsOneDimensional;
-    if (numbersPerLine >= 3 && !declaresOneDimensionalTable(registry)
-        && KRVMathUtility::integerIsPerfectCube(rows.size())) {
+    if (numbersPerLine >= 3 && !declaresOneDimensionalTable(registry) &&
+        KRVMathUtility::integerIsPerfectCube(rows.size())) {
         auto intervals = cubicSamplingIntervalsWithCubicDimensions(
-            KRVMathUtility::cubeRootOfInteger(rows.size()), depth);
+                KRVMathUtility::cubeRootOfInteger(rows.size()), depth);
         if (!intervals.empty()) {
             samplingIntervalBitDepth_ = KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(
-                static_cast<uint64_t>(intervals.back()));
+                    static_cast<uint64_t>(intervals.back()));
             samplingIntervals_.insert(samplingIntervals_.end(), intervals.begin(), intervals.end());
             dimensions_ = kCCFColorLUTDimensionsCubic;
         }
@@ -124,66 +135,81 @@ void CCFColorLUTFile::loadTable(const CCFNumericEntryBinRegistry& registry)
 uint64_t CCFColorLUTFile::entryBitDepthFor(double largest, uint64_t rowCount) const
 {
     if (valuesAreFractions_)
-        return std::max(kMinimumFractionalBitDepth, KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(rowCount));
+        return std::max(kMinimumFractionalBitDepth,
+                        KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(rowCount));
     if (KRVMathUtility::integerIsPowerOfTwo(rowCount))
         return KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(rowCount);
     return KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(CCFColorCode::codeFromValue(largest));
 }
 
-std::vector<CCFColorDictionary> CCFColorLUTFile::colorDictionariesForListOfFileEntries(
-    const std::vector<CCFColorLUTEntry>& entries) const
+std::vector<CCFColorDictionary>
+CCFColorLUTFile::colorDictionariesForListOfFileEntries(const std::vector<CCFColorLUTEntry>& entries) const
 {
-    if (entries.empty()) return {};
+    if (entries.empty())
+        return {};
     switch (entries.front().numbersGleaned.size()) {
-    case 1: return colorDictionariesForSingleNumberPerLineFileLines(entries);
-    case 3: return colorDictionariesForThreeNumbersPerLineFileLines(entries);
-    default: return colorDictionariesForNonStandardEntriesPerLineFileLines(entries);
+    case 1:
+        return colorDictionariesForSingleNumberPerLineFileLines(entries);
+    case 3:
+        return colorDictionariesForThreeNumbersPerLineFileLines(entries);
+    default:
+        return colorDictionariesForNonStandardEntriesPerLineFileLines(entries);
     }
 }
 
 std::vector<CCFColorDictionary> CCFColorLUTFile::colorDictionariesForThreeNumbersPerLineFileLines(
-    const std::vector<CCFColorLUTEntry>& entries) const
+        const std::vector<CCFColorLUTEntry>& entries) const
 {
     std::vector<CCFColorDictionary> rows;
-    if (colorSpace_ != kCCFColorSpaceRGB) return rows;
+    if (colorSpace_ != kCCFColorSpaceRGB)
+        return rows;
     rows.reserve(entries.size());
     for (const auto& entry : entries) {
         const auto& n = entry.numbersGleaned;
-        if (n.size() < 3) return {};
+        if (n.size() < 3)
+            return {};
         rows.push_back({n[0], n[1], n[2], std::nullopt});
     }
     return rows;
 }
 
 std::vector<CCFColorDictionary> CCFColorLUTFile::colorDictionariesForSingleNumberPerLineFileLines(
-    const std::vector<CCFColorLUTEntry>& entries) const
+        const std::vector<CCFColorLUTEntry>& entries) const
 {
     std::vector<CCFColorDictionary> rows;
-    if (colorSpace_ != kCCFColorSpaceRGB) return rows;
+    if (colorSpace_ != kCCFColorSpaceRGB)
+        return rows;
     const uint64_t n = entries.size();
     uint64_t partSize = 0;
-    if (KRVMathUtility::integerIsPowerOfTwo(n / 3)) partSize = n / 3;
-    else if (KRVMathUtility::integerIsPowerOfTwo(n / 4)) partSize = n / 4;
+    if (KRVMathUtility::integerIsPowerOfTwo(n / 3))
+        partSize = n / 3;
+    else if (KRVMathUtility::integerIsPowerOfTwo(n / 4))
+        partSize = n / 4;
 
-    auto value = [](const CCFColorLUTEntry& e) { return e.numbersGleaned.empty() ? 0.0 : e.numbersGleaned.front(); };
+    auto value = [](const CCFColorLUTEntry& e) {
+        return e.numbersGleaned.empty() ? 0.0 : e.numbersGleaned.front();
+    };
     if (KRVMathUtility::integerIsPowerOfTwo(n) || partSize == 0) {
-        for (const auto& entry : entries) rows.push_back(greyDictionary(value(entry)));
+        for (const auto& entry : entries)
+            rows.push_back(greyDictionary(value(entry)));
         return rows;
     }
     // Consecutive runs hold the red, green, blue (and alpha) curves.
     const auto runs = splitListOfNumericEntries(entries, partSize);
     for (uint64_t i = 0; i < partSize; ++i) {
         CCFColorDictionary row{value(runs[0][i]), value(runs[1][i]), value(runs[2][i]), std::nullopt};
-        if (runs.size() >= 4) row.a = value(runs[3][i]);
+        if (runs.size() >= 4)
+            row.a = value(runs[3][i]);
         rows.push_back(row);
     }
     return rows;
 }
 
 std::vector<CCFColorDictionary> CCFColorLUTFile::colorDictionariesForNonStandardEntriesPerLineFileLines(
-    const std::vector<CCFColorLUTEntry>& entries) const
+        const std::vector<CCFColorLUTEntry>& entries) const
 {
-    if (colorSpace_ != kCCFColorSpaceRGB) return {};
+    if (colorSpace_ != kCCFColorSpaceRGB)
+        return {};
     auto columns = splitFileLineNumericsIntoAscendingColumns(entries);
     // A leading column counting up by one is a row index, not a value.
     if (!columns.empty() && valueColumnIsAscendingIncrementally(columns.front()))
@@ -191,10 +217,11 @@ std::vector<CCFColorDictionary> CCFColorLUTFile::colorDictionariesForNonStandard
     return dictionariesFromColumns(columns);
 }
 
-std::vector<std::vector<double>> CCFColorLUTFile::splitFileLineNumericsIntoAscendingColumns(
-    const std::vector<CCFColorLUTEntry>& entries)
+std::vector<std::vector<double>>
+CCFColorLUTFile::splitFileLineNumericsIntoAscendingColumns(const std::vector<CCFColorLUTEntry>& entries)
 {
-    if (entries.empty()) return {};
+    if (entries.empty())
+        return {};
     const size_t width = entries.front().numbersGleaned.size();
     std::vector<std::vector<double>> columns(width);
     for (const auto& entry : entries) {
@@ -206,18 +233,22 @@ std::vector<std::vector<double>> CCFColorLUTFile::splitFileLineNumericsIntoAscen
 
 bool CCFColorLUTFile::valueColumnIsAscendingIncrementally(const std::vector<double>& column)
 {
-    if (column.empty()) return false;
+    if (column.empty())
+        return false;
     for (size_t i = 1; i < column.size(); ++i) {
-        if (column[i - 1] < 0 || CCFColorCode::codeFromValue(column[i]) != CCFColorCode::codeFromValue(column[i - 1]) + 1) return false;
+        if (column[i - 1] < 0 ||
+            CCFColorCode::codeFromValue(column[i]) != CCFColorCode::codeFromValue(column[i - 1]) + 1)
+            return false;
     }
     return column.front() >= 0;
 }
 
-std::vector<std::vector<CCFColorLUTEntry>> CCFColorLUTFile::splitListOfNumericEntries(
-    const std::vector<CCFColorLUTEntry>& entries, uint64_t partSize)
+std::vector<std::vector<CCFColorLUTEntry>>
+CCFColorLUTFile::splitListOfNumericEntries(const std::vector<CCFColorLUTEntry>& entries, uint64_t partSize)
 {
     std::vector<std::vector<CCFColorLUTEntry>> parts;
-    if (partSize == 0) return parts;
+    if (partSize == 0)
+        return parts;
     for (uint64_t start = 0; start + partSize <= entries.size(); start += partSize)
         parts.emplace_back(entries.begin() + static_cast<std::ptrdiff_t>(start),
                            entries.begin() + static_cast<std::ptrdiff_t>(start + partSize));
@@ -227,16 +258,19 @@ std::vector<std::vector<CCFColorLUTEntry>> CCFColorLUTFile::splitListOfNumericEn
 double CCFColorLUTFile::largestValueInListOfColorDictionaries(const std::vector<CCFColorDictionary>& rows)
 {
     double largest = 0;
-    for (const auto& row : rows) largest = std::max({largest, row.r, row.g, row.b});
+    for (const auto& row : rows)
+        largest = std::max({largest, row.r, row.g, row.b});
     return largest;
 }
 
 std::vector<int> CCFColorLUTFile::cubicSamplingIntervalsWithCubicDimensions(uint64_t edge, uint64_t bitDepth)
 {
     std::vector<int> intervals;
-    if (edge < 2 || bitDepth > kMaximumSamplingBitDepth) return intervals;
+    if (edge < 2 || bitDepth > kMaximumSamplingBitDepth)
+        return intervals;
     const uint64_t top = bitDepth == 0 ? 1024 : uint64_t{1} << bitDepth;
-    if (top / (edge - 1) == 0) return intervals;
+    if (top / (edge - 1) == 0)
+        return intervals;
     // Sample k sits at k/(N-1) of the range, so the last one is the largest code.
     for (uint64_t k = 0; k < edge; ++k)
         intervals.push_back(static_cast<int>(std::min(k * top / (edge - 1), top - 1)));
@@ -246,11 +280,13 @@ std::vector<int> CCFColorLUTFile::cubicSamplingIntervalsWithCubicDimensions(uint
 std::vector<CCFColorDictionary> CCFColorLUTFile::normalizedRGBLutValueDictionaries() const
 {
     std::vector<CCFColorDictionary> rows;
-    if (!fileIsLoaded_ || entryBitDepth_ > kMaximumEntryBitDepth) return rows;
+    if (!fileIsLoaded_ || entryBitDepth_ > kMaximumEntryBitDepth)
+        return rows;
     const uint64_t maximumCode = (uint64_t{1} << entryBitDepth_) - 1;
     const auto scale = static_cast<double>(maximumCode);
     auto normalized = [&](double component) {
-        if (!valuesAreFractions_) return component;
+        if (!valuesAreFractions_)
+            return component;
         // The nearest code: truncating would pull every code down by up to one step.
         const double code = static_cast<double>(CCFColorCode::codeFromValue(std::round(component * scale)));
         return std::min(code, scale);

@@ -31,19 +31,19 @@ public:
     std::vector<CCFColorDictionary> normalizedRGBLutValueDictionaries() const;
 
     // Steps of the load.
-    std::vector<CCFColorDictionary> colorDictionariesForListOfFileEntries(
-        const std::vector<CCFColorLUTEntry>& entries) const;
-    std::vector<CCFColorDictionary> colorDictionariesForSingleNumberPerLineFileLines(
-        const std::vector<CCFColorLUTEntry>& entries) const;
-    std::vector<CCFColorDictionary> colorDictionariesForThreeNumbersPerLineFileLines(
-        const std::vector<CCFColorLUTEntry>& entries) const;
+    std::vector<CCFColorDictionary>
+    colorDictionariesForListOfFileEntries(const std::vector<CCFColorLUTEntry>& entries) const;
+    std::vector<CCFColorDictionary>
+    colorDictionariesForSingleNumberPerLineFileLines(const std::vector<CCFColorLUTEntry>& entries) const;
+    std::vector<CCFColorDictionary>
+    colorDictionariesForThreeNumbersPerLineFileLines(const std::vector<CCFColorLUTEntry>& entries) const;
     std::vector<CCFColorDictionary> colorDictionariesForNonStandardEntriesPerLineFileLines(
-        const std::vector<CCFColorLUTEntry>& entries) const;
-    static std::vector<std::vector<double>> splitFileLineNumericsIntoAscendingColumns(
-        const std::vector<CCFColorLUTEntry>& entries);
+            const std::vector<CCFColorLUTEntry>& entries) const;
+    static std::vector<std::vector<double>>
+    splitFileLineNumericsIntoAscendingColumns(const std::vector<CCFColorLUTEntry>& entries);
     static bool valueColumnIsAscendingIncrementally(const std::vector<double>& column);
-    static std::vector<std::vector<CCFColorLUTEntry>> splitListOfNumericEntries(
-        const std::vector<CCFColorLUTEntry>& entries, uint64_t partSize);
+    static std::vector<std::vector<CCFColorLUTEntry>>
+    splitListOfNumericEntries(const std::vector<CCFColorLUTEntry>& entries, uint64_t partSize);
     static double largestValueInListOfColorDictionaries(const std::vector<CCFColorDictionary>& rows);
     // Input codes of the samples along one axis of a cube, spread evenly from 0 to the largest
     // code of the depth (1024 codes for depth 0); empty when edge and depth give no usable grid
@@ -51,7 +51,10 @@ public:
     static std::vector<int> cubicSamplingIntervalsWithCubicDimensions(uint64_t edge, uint64_t bitDepth);
 
     const std::filesystem::path& url() const { return url_; }
-    const std::vector<CCFColorDictionary>& orderedColorDictionaries() const { return orderedColorDictionaries_; }
+    const std::vector<CCFColorDictionary>& orderedColorDictionaries() const
+    {
+        return orderedColorDictionaries_;
+    }
     const std::vector<int>& samplingIntervals() const { return samplingIntervals_; }
     const std::vector<CCFColorLUTEntry>& fileEntries() const { return fileEntries_; }
     uint64_t entryBitDepth() const { return entryBitDepth_; }

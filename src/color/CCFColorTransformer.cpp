@@ -21,15 +21,17 @@ constexpr uint64_t kMaximumTableBitDepth = 32;
 bool holdsARGBPixels(const PixelBuffer& buffer, size_t width, size_t height)
 {
     size_t rowBytes = 0;
-    return buffer.baseAddress() != nullptr && !__builtin_mul_overflow(width, CCFColorTransformer::kBytesPerARGBPixel, &rowBytes)
-           && buffer.bytesPerRow() >= rowBytes && buffer.heightOfPlane(0) >= height;
+    return buffer.baseAddress() != nullptr &&
+           !__builtin_mul_overflow(width, CCFColorTransformer::kBytesPerARGBPixel, &rowBytes) &&
+           buffer.bytesPerRow() >= rowBytes && buffer.heightOfPlane(0) >= height;
 }
 
 // The depth of a cube's output codes: the scale of a table of fractions, else the bits its
 // largest code needs.
 uint64_t cubicTableBitDepth(const CCFColorLUTFile& file, const std::vector<CCFColorDictionary>& rows)
 {
-    if (file.valuesAreFractions()) return file.entryBitDepth();
+    if (file.valuesAreFractions())
+        return file.entryBitDepth();
     const double largest = CCFColorLUTFile::largestValueInListOfColorDictionaries(rows);
     return KRVMathUtility::nearestInclusiveBaseTwoPowerForInteger(CCFColorCode::codeFromValue(largest));
 }
@@ -43,10 +45,11 @@ CCFColorTransformer::CCFColorTransformer()
 
 CCFColorTransformer::~CCFColorTransformer() = default;
 
-void CCFColorTransformer::asynchronuslyBuildColorTransformerFromColorLUTFileAtURL(const std::filesystem::path& url,
-                                                                                  const Completion& completion)
+void CCFColorTransformer::asynchronuslyBuildColorTransformerFromColorLUTFileAtURL(
+        const std::filesystem::path& url, const Completion& completion)
 {
-    if (!completion) return;
+    if (!completion)
+        return;
     if (url.empty()) {
         logLine("No LUT file given for a colour transformer");
         completion(nullptr);
@@ -61,7 +64,8 @@ void CCFColorTransformer::asynchronuslyBuildColorTransformerFromColorLUTFileAtUR
         const auto rows = file->normalizedRGBLutValueDictionaries();
         if (file->dimensions() == kCCFColorLUTDimensionsCubic) {
             completion(CCFCubicColorTransformer::cubicColorTransformerFromRGBDictionaries(
-                rows, cubicTableBitDepth(*file, rows), file->samplingIntervals(), file->samplingIntervalBitDepth()));
+                    rows, cubicTableBitDepth(*file, rows), file->samplingIntervals(),
+                    file->samplingIntervalBitDepth()));
             return;
         }
         completion(colorTransformerFromRGBDictionaries(rows, file->entryBitDepth()));
@@ -74,8 +78,9 @@ void CCFColorTransformer::createColorTransformerFromColorLUTFileAtURL(const std:
     asynchronuslyBuildColorTransformerFromColorLUTFileAtURL(url, completion);
 }
 
-std::shared_ptr<CCFColorTransformer> CCFColorTransformer::colorTransformerFromRGBDictionaries(
-    const std::vector<CCFColorDictionary>& rows, uint64_t bitDepth)
+std::shared_ptr<CCFColorTransformer>
+CCFColorTransformer::colorTransformerFromRGBDictionaries(const std::vector<CCFColorDictionary>& rows,
+                                                         uint64_t bitDepth)
 {
     if (rows.empty() || bitDepth > kMaximumTableBitDepth) {
         logf("No colour transformer from {} rows at {} bits", rows.size(), bitDepth);
@@ -94,27 +99,34 @@ std::vector<CCFColorDictionary> CCFColorTransformer::defaultRGBDictionaries()
     return {CCFColorDictionary{}};
 }
 
-bool CCFColorTransformer::fillColorTransformerColorTransformationTable(const std::vector<CCFColorDictionary>& rows)
+bool CCFColorTransformer::fillColorTransformerColorTransformationTable(
+        const std::vector<CCFColorDictionary>& rows)
 {
-    if (rows.size() > table_.size()) return false;
+    if (rows.size() > table_.size())
+        return false;
     const uint64_t maximum = CCFColorCode::maximumCode(tableDepth_);
     auto code = [maximum](double v) { return std::min(CCFColorCode::codeFromValue(v), maximum); };
-    for (size_t i = 0; i < rows.size(); ++i) table_[i] = {code(rows[i].r), code(rows[i].g), code(rows[i].b)};
+    for (size_t i = 0; i < rows.size(); ++i)
+        table_[i] = {code(rows[i].r), code(rows[i].g), code(rows[i].b)};
     return true;
 }
 
-uint64_t CCFColorTransformer::correctedCode(uint64_t code, uint64_t codeDepth, uint64_t CCFRGBTriplet::*component) const
+uint64_t CCFColorTransformer::correctedCode(uint64_t code, uint64_t codeDepth,
+                                            uint64_t CCFRGBTriplet::*component) const
 {
     const uint64_t count = table_.size();
     if (count == uint64_t{1} << tableDepth_) {
         // One entry per code of the table depth: the code is widened or narrowed to its index.
-        const uint64_t index = std::min(CCFColorCode::convertCodeDepth(code, codeDepth, tableDepth_), count - 1);
+        const uint64_t index =
+                std::min(CCFColorCode::convertCodeDepth(code, codeDepth, tableDepth_), count - 1);
         return CCFColorCode::convertCodeDepth(table_[index].*component, tableDepth_, codeDepth);
     }
     // A table of another size spans the input range evenly; codes between entries blend them.
     const uint64_t maximum = CCFColorCode::maximumCode(codeDepth);
-    const double position = maximum == 0 ? 0.0
-        : static_cast<double>(std::min(code, maximum)) * static_cast<double>(count - 1) / static_cast<double>(maximum);
+    const double position = maximum == 0
+                                    ? 0.0
+                                    : static_cast<double>(std::min(code, maximum)) *
+                                              static_cast<double>(count - 1) / static_cast<double>(maximum);
     const auto index = std::min(static_cast<uint64_t>(position), count - 1);
     const double low = static_cast<double>(table_[index].*component);
     const double high = static_cast<double>(table_[std::min(index + 1, count - 1)].*component);
@@ -133,11 +145,13 @@ void CCFColorTransformer::prepareEightBitMap()
 
 void CCFColorTransformer::correctRedValue(int* red, int* green, int* blue, int inputBitDepth) const
 {
-    if (!red || !green || !blue || inputBitDepth < 1 || inputBitDepth > 31 || !allNeededTablesHaveBeenConstructed())
+    if (!red || !green || !blue || inputBitDepth < 1 || inputBitDepth > 31 ||
+        !allNeededTablesHaveBeenConstructed())
         return;
     const auto depth = static_cast<uint64_t>(inputBitDepth);
     auto correct = [&](int* value, uint64_t CCFRGBTriplet::*component) {
-        *value = static_cast<int>(correctedCode(static_cast<uint64_t>(std::max(*value, 0)), depth, component));
+        *value =
+                static_cast<int>(correctedCode(static_cast<uint64_t>(std::max(*value, 0)), depth, component));
     };
     correct(red, &CCFRGBTriplet::red);
     correct(green, &CCFRGBTriplet::green);
@@ -153,7 +167,8 @@ void CCFColorTransformer::correctARGBRow(const uint8_t* in, uint8_t* out, size_t
     }
 }
 
-void CCFColorTransformer::runRowRanges(size_t height, const std::function<void(size_t, size_t)>& rowRange) const
+void CCFColorTransformer::runRowRanges(size_t height,
+                                       const std::function<void(size_t, size_t)>& rowRange) const
 {
     rowRange(0, height);
 }
@@ -167,7 +182,8 @@ void CCFColorTransformer::transformColorsInPixelBuffer(PixelBuffer& source, Pixe
 {
     const size_t width = source.width();
     const size_t height = source.height();
-    if (width == 0 || height == 0) return;
+    if (width == 0 || height == 0)
+        return;
     if (!allNeededTablesHaveBeenConstructed()) {
         logLine("Colour transform skipped: the transformer has no tables");
         return;
@@ -183,7 +199,8 @@ void CCFColorTransformer::transformColorsInPixelBuffer(PixelBuffer& source, Pixe
     const size_t inStride = source.bytesPerRow();
     const size_t outStride = destination.bytesPerRow();
     runRowRanges(height, [&](size_t start, size_t end) {
-        for (size_t y = start; y < end; ++y) correctARGBRow(in + y * inStride, out + y * outStride, width);
+        for (size_t y = start; y < end; ++y)
+            correctARGBRow(in + y * inStride, out + y * outStride, width);
     });
     destination.unlockBaseAddress();
     source.unlockBaseAddress(kPixelBufferLockReadOnly);
@@ -192,12 +209,23 @@ void CCFColorTransformer::transformColorsInPixelBuffer(PixelBuffer& source, Pixe
 void CCFColorTransformer::transformColorsInPixelBuffer(PixelBuffer& buffer, uint32_t pixelType) const
 {
     switch (pixelType) {
-    case 32: transformColorsInPixelBuffer(buffer); return;
-    case fourCharCode("b64a"): CCFPixelFormatCorrection::transformColorsInARGB64PixelBuffer(*this, buffer); return;
-    case fourCharCode("y416"): CCFPixelFormatCorrection::transformColorsInYUV4444PixelBuffer(*this, buffer); return;
-    case fourCharCode("2vuy"): transformColorsInYUV422PixelBuffer(buffer, 8); return;
-    case fourCharCode("v216"): transformColorsInYUV422PixelBuffer(buffer, 16); return;
-    default: logf("Colour transform skipped: pixel format 0x{:08X} is not corrected", pixelType);
+    case 32:
+        transformColorsInPixelBuffer(buffer);
+        return;
+    case fourCharCode("b64a"):
+        CCFPixelFormatCorrection::transformColorsInARGB64PixelBuffer(*this, buffer);
+        return;
+    case fourCharCode("y416"):
+        CCFPixelFormatCorrection::transformColorsInYUV4444PixelBuffer(*this, buffer);
+        return;
+    case fourCharCode("2vuy"):
+        transformColorsInYUV422PixelBuffer(buffer, 8);
+        return;
+    case fourCharCode("v216"):
+        transformColorsInYUV422PixelBuffer(buffer, 16);
+        return;
+    default:
+        logf("Colour transform skipped: pixel format 0x{:08X} is not corrected", pixelType);
     }
 }
 
@@ -213,11 +241,13 @@ void CCFColorTransformer::transformColorsInYUV422PixelBuffer(PixelBuffer& buffer
 void CCFColorTransformer::asynchronuslyTransformColorsInPixelBuffer(PixelBufferRef buffer,
                                                                     std::function<void()> completion) const
 {
-    transformationQueue_->async([self = shared_from_this(), buffer = std::move(buffer),
-                                 completion = std::move(completion)] {
-        if (buffer) self->transformColorsInPixelBuffer(*buffer);
-        if (completion) completion();
-    });
+    transformationQueue_->async(
+            [self = shared_from_this(), buffer = std::move(buffer), completion = std::move(completion)] {
+                if (buffer)
+                    self->transformColorsInPixelBuffer(*buffer);
+                if (completion)
+                    completion();
+            });
 }
 
 } // namespace pellix

@@ -33,7 +33,7 @@ struct CCFRGBTriplet {
 
 class CCFColorTransformer : public Object, public std::enable_shared_from_this<CCFColorTransformer> {
 public:
-    static constexpr size_t kBytesPerARGBPixel = 4;  // alpha, red, green, blue
+    static constexpr size_t kBytesPerARGBPixel = 4; // alpha, red, green, blue
     using Completion = std::function<void(std::shared_ptr<CCFColorTransformer>)>;
 
     CCFColorTransformer();
@@ -53,8 +53,8 @@ public:
     // above 32 bits. Codes are truncated and clamped to the depth. A table of 2^depth entries
     // maps each input code to its own entry; a table of another size spans the input codes
     // evenly and blends neighbouring entries.
-    static std::shared_ptr<CCFColorTransformer> colorTransformerFromRGBDictionaries(
-        const std::vector<CCFColorDictionary>& rows, uint64_t bitDepth);
+    static std::shared_ptr<CCFColorTransformer>
+    colorTransformerFromRGBDictionaries(const std::vector<CCFColorDictionary>& rows, uint64_t bitDepth);
     static std::vector<CCFColorDictionary> defaultRGBDictionaries();
     static constexpr uint64_t defaultTransformationColorDepth() { return 8; }
 
@@ -71,7 +71,8 @@ public:
     // the source's width and height.
     void transformColorsInPixelBuffer(PixelBuffer& source, PixelBuffer& destination) const;
     // Corrects on transformationQueue, then calls completion (when given) there.
-    void asynchronuslyTransformColorsInPixelBuffer(PixelBufferRef buffer, std::function<void()> completion) const;
+    void asynchronuslyTransformColorsInPixelBuffer(PixelBufferRef buffer,
+                                                   std::function<void()> completion) const;
 
     // Corrects a buffer walked by the given pixel format: 32 (ARGB, as above), 'b64a', 'y416',
     // '2vuy' and 'v216' (see CCFPixelFormatCorrection). Any other format, the bi-planar
@@ -102,7 +103,7 @@ private:
 
     std::vector<CCFRGBTriplet> table_;
     uint64_t tableDepth_ = 0;
-    std::array<std::array<uint8_t, 256>, 3> eightBitMap_{};  // per channel, input byte -> output byte
+    std::array<std::array<uint8_t, 256>, 3> eightBitMap_{}; // per channel, input byte -> output byte
     std::shared_ptr<SerialQueue> transformationQueue_;
 };
 

@@ -25,10 +25,12 @@ using Int4 = int32_t __attribute__((vector_size(16)));
 
 bool shaperIsUsable(const std::vector<int>& shaper, uint64_t edge, uint64_t depth)
 {
-    if (shaper.size() != edge || depth == 0 || depth > kMaximumShaperBitDepth) return false;
+    if (shaper.size() != edge || depth == 0 || depth > kMaximumShaperBitDepth)
+        return false;
     const auto top = static_cast<int64_t>(uint64_t{1} << depth);
     for (size_t i = 0; i < shaper.size(); ++i) {
-        if (shaper[i] < 0 || shaper[i] > top || (i > 0 && shaper[i] <= shaper[i - 1])) return false;
+        if (shaper[i] < 0 || shaper[i] > top || (i > 0 && shaper[i] <= shaper[i - 1]))
+            return false;
     }
     return true;
 }
@@ -36,12 +38,14 @@ bool shaperIsUsable(const std::vector<int>& shaper, uint64_t edge, uint64_t dept
 } // namespace
 
 std::shared_ptr<CCFCubicColorTransformer> CCFCubicColorTransformer::cubicColorTransformerFromRGBDictionaries(
-    const std::vector<CCFColorDictionary>& rows, uint64_t tableBitDepth, const std::vector<int>& shaperValues,
-    uint64_t shaperBitDepth)
+        const std::vector<CCFColorDictionary>& rows, uint64_t tableBitDepth,
+        const std::vector<int>& shaperValues, uint64_t shaperBitDepth)
 {
-    const uint64_t edge = KRVMathUtility::integerIsPerfectCube(rows.size()) ? KRVMathUtility::cubeRootOfInteger(rows.size()) : 0;
-    if (edge < 2 || rows.size() > kMaximumCells || tableBitDepth > kMaximumTableBitDepth
-        || !shaperIsUsable(shaperValues, edge, shaperBitDepth)) {
+    const uint64_t edge = KRVMathUtility::integerIsPerfectCube(rows.size())
+                                  ? KRVMathUtility::cubeRootOfInteger(rows.size())
+                                  : 0;
+    if (edge < 2 || rows.size() > kMaximumCells || tableBitDepth > kMaximumTableBitDepth ||
+        !shaperIsUsable(shaperValues, edge, shaperBitDepth)) {
         logf("No cubic colour transformer from {} rows at {} bits with {} samples at {} bits", rows.size(),
              tableBitDepth, shaperValues.size(), shaperBitDepth);
         return nullptr;
@@ -62,7 +66,8 @@ std::shared_ptr<CCFCubicColorTransformer> CCFCubicColorTransformer::cubicColorTr
 std::vector<int> CCFCubicColorTransformer::defaultCubicShaperValues()
 {
     std::vector<int> values;
-    for (int code = 0; code < 1024; code += 64) values.push_back(code);
+    for (int code = 0; code < 1024; code += 64)
+        values.push_back(code);
     values.push_back(1023);
     return values;
 }
@@ -80,7 +85,8 @@ void CCFCubicColorTransformer::constructLowHighTable()
     const uint64_t last = shaper_.size() - 1;
     uint64_t i = 0;
     for (uint64_t code = 0; code < pairs_.size(); ++code) {
-        while (i < last && static_cast<uint64_t>(shaper_[i + 1]) <= code) ++i;
+        while (i < last && static_cast<uint64_t>(shaper_[i + 1]) <= code)
+            ++i;
         const auto low = static_cast<uint64_t>(shaper_[i]);
         if (code <= low || i == last) {
             pairs_[code] = {low, i, low, i};
@@ -99,7 +105,8 @@ void CCFCubicColorTransformer::detectAxisOrder(const std::vector<CCFColorDiction
         const bool red = static_cast<float>(row.r) != static_cast<float>(first.r);
         const bool green = static_cast<float>(row.g) != static_cast<float>(first.g);
         const bool blue = static_cast<float>(row.b) != static_cast<float>(first.b);
-        if (!red && !green && !blue) continue;
+        if (!red && !green && !blue)
+            continue;
         if (blue && !red && !green) {
             slots_[0] = 0, slots_[1] = 1, slots_[2] = 2;
             return;
@@ -114,7 +121,8 @@ CCFCubicColorTransformer::AxisPosition CCFCubicColorTransformer::positionOfCode(
     const CCFLowHighPair& pair = pairs_[std::min<uint64_t>(shaperCode, pairs_.size() - 1)];
     AxisPosition position{pair.lowIndex, pair.highIndex, 0};
     if (pair.highValue > pair.lowValue)
-        position.fraction = static_cast<double>(shaperCode - pair.lowValue) / static_cast<double>(pair.highValue - pair.lowValue);
+        position.fraction = static_cast<double>(shaperCode - pair.lowValue) /
+                            static_cast<double>(pair.highValue - pair.lowValue);
     return position;
 }
 
@@ -123,7 +131,7 @@ void CCFCubicColorTransformer::blend(const AxisPosition (&position)[3], double o
     const uint64_t edge = faceLength_;
     const uint64_t strideOfSlot[3] = {edge * edge, edge, 1};
     uint64_t low = 0;
-    uint64_t step[3];  // cell offset to the high sample along each input channel
+    uint64_t step[3]; // cell offset to the high sample along each input channel
     for (size_t c = 0; c < 3; ++c) {
         const uint64_t stride = strideOfSlot[slots_[c]];
         low += position[c].lowIndex * stride;
@@ -147,18 +155,20 @@ void CCFCubicColorTransformer::blend(const AxisPosition (&position)[3], double o
 
 void CCFCubicColorTransformer::correctRedValue(int* red, int* green, int* blue, int inputBitDepth) const
 {
-    if (!red || !green || !blue || inputBitDepth < 1 || inputBitDepth > 31 || !allNeededTablesHaveBeenConstructed())
+    if (!red || !green || !blue || inputBitDepth < 1 || inputBitDepth > 31 ||
+        !allNeededTablesHaveBeenConstructed())
         return;
     const auto depth = static_cast<uint64_t>(inputBitDepth);
     int* values[3] = {red, green, blue};
     AxisPosition positions[3];
     for (size_t c = 0; c < 3; ++c)
-        positions[c] = positionOfCode(
-            CCFColorCode::convertCodeDepth(static_cast<uint64_t>(std::max(*values[c], 0)), depth, shaperDepth_));
+        positions[c] = positionOfCode(CCFColorCode::convertCodeDepth(
+                static_cast<uint64_t>(std::max(*values[c], 0)), depth, shaperDepth_));
     double output[3];
     blend(positions, output);
     for (size_t c = 0; c < 3; ++c)
-        *values[c] = static_cast<int>(CCFColorCode::roundedCodeDepth(output[c], colorBitDepthOfTransformationTable(), depth));
+        *values[c] = static_cast<int>(
+                CCFColorCode::roundedCodeDepth(output[c], colorBitDepthOfTransformationTable(), depth));
 }
 
 void CCFCubicColorTransformer::prepareEightBitTables()
@@ -172,7 +182,8 @@ void CCFCubicColorTransformer::prepareEightBitTables()
         for (uint64_t x = 0; x < 256; ++x) {
             const AxisPosition p = positionOfCode(CCFColorCode::convertCodeDepth(x, 8, shaperDepth_));
             byteAxes_[c][x] = {static_cast<uint32_t>(p.lowIndex * stride),
-                               static_cast<uint32_t>((p.highIndex - p.lowIndex) * stride), static_cast<float>(p.fraction)};
+                               static_cast<uint32_t>((p.highIndex - p.lowIndex) * stride),
+                               static_cast<float>(p.fraction)};
         }
     }
     const uint64_t maximum = CCFColorCode::maximumCode(colorBitDepthOfTransformationTable());
@@ -215,7 +226,7 @@ void CCFCubicColorTransformer::correctARGBRow(const uint8_t* in, uint8_t* out, s
         const Float4 c0 = c00 + (c10 - c00) * fg;
         const Float4 c1 = c01 + (c11 - c01) * fg;
         Float4 v = c0 + (c1 - c0) * fb + half;
-        v = v < top ? v : top;  // the nearest byte; values are never negative
+        v = v < top ? v : top; // the nearest byte; values are never negative
         const Int4 bytes = __builtin_convertvector(v, Int4);
         out[1] = static_cast<uint8_t>(bytes[0]);
         out[2] = static_cast<uint8_t>(bytes[1]);
@@ -223,9 +234,11 @@ void CCFCubicColorTransformer::correctARGBRow(const uint8_t* in, uint8_t* out, s
     }
 }
 
-void CCFCubicColorTransformer::runRowRanges(size_t height, const std::function<void(size_t, size_t)>& rowRange) const
+void CCFCubicColorTransformer::runRowRanges(size_t height,
+                                            const std::function<void(size_t, size_t)>& rowRange) const
 {
-    if (height == 0) return;
+    if (height == 0)
+        return;
     const size_t processors = std::max(1u, std::thread::hardware_concurrency());
     const size_t rowsPerSlice = std::max<size_t>(1, height / processors);
     const size_t slices = (height + rowsPerSlice - 1) / rowsPerSlice;

@@ -25,9 +25,10 @@ public:
     // A cube from N^3 rows in file order (N >= 2) whose samples along each axis are the N
     // strictly ascending shaper codes of shaperBitDepth bits (1 to 22). nullptr and a log line
     // for anything else. Codes outside the shaper's range clamp to its first or last sample.
-    static std::shared_ptr<CCFCubicColorTransformer> cubicColorTransformerFromRGBDictionaries(
-        const std::vector<CCFColorDictionary>& rows, uint64_t tableBitDepth, const std::vector<int>& shaperValues,
-        uint64_t shaperBitDepth);
+    static std::shared_ptr<CCFCubicColorTransformer>
+    cubicColorTransformerFromRGBDictionaries(const std::vector<CCFColorDictionary>& rows,
+                                             uint64_t tableBitDepth, const std::vector<int>& shaperValues,
+                                             uint64_t shaperBitDepth);
     static std::vector<int> defaultCubicShaperValues();
     static constexpr uint64_t defaultCubicShaperBitDepth() { return 10; }
 
@@ -68,8 +69,8 @@ private:
 
     // Where an input byte lies along its channel's axis, as cell offsets in the cube.
     struct ByteAxis {
-        uint32_t low = 0;   // offset of the sample at or below the byte
-        uint32_t step = 0;  // offset from there to the sample at or above it
+        uint32_t low = 0;  // offset of the sample at or below the byte
+        uint32_t step = 0; // offset from there to the sample at or above it
         float fraction = 0;
     };
     // One cube cell as output bytes (red, green, blue, unused), not yet rounded.
@@ -82,7 +83,7 @@ private:
     std::vector<CCFLowHighPair> pairs_;
     uint64_t faceLength_ = 0;
     uint64_t slots_[3] = {0, 1, 2};
-    std::array<std::array<ByteAxis, 256>, 3> byteAxes_{};  // per input channel, of every byte
+    std::array<std::array<ByteAxis, 256>, 3> byteAxes_{}; // per input channel, of every byte
     std::vector<EightBitCell> eightBitCube_;
 };
 

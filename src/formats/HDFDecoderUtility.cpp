@@ -2,8 +2,8 @@
 
 namespace pellix {
 
-void HDFDecoderUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(const HDFURL&, uint64_t,
-                                                                                         HDFPosterHandler handler) const
+void HDFDecoderUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
+        const HDFURL&, uint64_t, HDFPosterHandler handler) const
 {
     if (handler)
         handler(nullptr);
@@ -19,8 +19,8 @@ bool HDFDecoderUtility::fileAtURLHasAudioTrack(const HDFURL&) const
     return false;
 }
 
-std::optional<HDFTrackDecodingInformation> HDFDecoderUtility::trackDecodingInformationForMediaVolumeAtURL(
-    const HDFURL&) const
+std::optional<HDFTrackDecodingInformation>
+HDFDecoderUtility::trackDecodingInformationForMediaVolumeAtURL(const HDFURL&) const
 {
     return std::nullopt;
 }

@@ -25,17 +25,17 @@ public:
     // The poster at full width.
     void asynchronuslyCreatePosterImageForVideoFileAtURL(const HDFURL& url, HDFPosterHandler handler) const
     {
-        asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(url, uint64_t(INT64_MAX), std::move(handler));
+        asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(url, uint64_t(INT64_MAX),
+                                                                         std::move(handler));
     }
     // The handler gets null.
-    virtual void asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(const HDFURL& url,
-                                                                                  uint64_t maximumImageWidth,
-                                                                                  HDFPosterHandler handler) const;
+    virtual void asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
+            const HDFURL& url, uint64_t maximumImageWidth, HDFPosterHandler handler) const;
     virtual bool fileAtURLHasVideoTrack(const HDFURL& url) const;
     virtual bool fileAtURLHasAudioTrack(const HDFURL& url) const;
     // Empty when the item cannot be opened.
-    virtual std::optional<HDFTrackDecodingInformation> trackDecodingInformationForMediaVolumeAtURL(
-        const HDFURL& url) const;
+    virtual std::optional<HDFTrackDecodingInformation>
+    trackDecodingInformationForMediaVolumeAtURL(const HDFURL& url) const;
 };
 
 } // namespace pellix

@@ -27,8 +27,8 @@ std::optional<HDFItemAttributes> HDFFileAttributes::attributesOfItemAtPath(const
     attributes.size = info.stx_size;
     attributes.modificationDate = dateFromTimestamp(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec);
     attributes.creationDate = (info.stx_mask & STATX_BTIME)
-                                  ? dateFromTimestamp(info.stx_btime.tv_sec, info.stx_btime.tv_nsec)
-                                  : attributes.modificationDate;
+                                      ? dateFromTimestamp(info.stx_btime.tv_sec, info.stx_btime.tv_nsec)
+                                      : attributes.modificationDate;
     return attributes;
 }
 

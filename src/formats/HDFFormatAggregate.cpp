@@ -53,7 +53,8 @@ HDFFormatAggregate::HDFFormatAggregate()
 
 std::shared_ptr<HDFFormatAggregate> HDFFormatAggregate::sharedInstance()
 {
-    static const auto* instance = new std::shared_ptr<HDFFormatAggregate>(std::make_shared<HDFFormatAggregate>());
+    static const auto* instance =
+            new std::shared_ptr<HDFFormatAggregate>(std::make_shared<HDFFormatAggregate>());
     return *instance;
 }
 
@@ -81,7 +82,8 @@ HDFUtilityList HDFFormatAggregate::utilitiesNeedingOldQuickTimeToPlayback() cons
     return {HDFPanasonicP2Utility::sharedInstance(), HDFRedONEUtility::sharedInstance()};
 }
 
-HDFUtilityRef HDFFormatAggregate::subsequentUtilityInPrecendenceOrderingForUtility(const HDFUtilityRef& utility) const
+HDFUtilityRef
+HDFFormatAggregate::subsequentUtilityInPrecendenceOrderingForUtility(const HDFUtilityRef& utility) const
 {
     if (!utility)
         return nullptr;
@@ -105,7 +107,8 @@ HDFUtilityList HDFFormatAggregate::formatUtilitiesOrderedByPrecedence()
 
 HDFUtilityList HDFFormatAggregate::videoFileDecoders() const
 {
-    return {HDFRedUtility::sharedInstance(), HDFAppleAVUtility::sharedInstance(), HDFFFmpegUtility::sharedInstance()};
+    return {HDFRedUtility::sharedInstance(), HDFAppleAVUtility::sharedInstance(),
+            HDFFFmpegUtility::sharedInstance()};
 }
 
 HDFUtilityList HDFFormatAggregate::imageSequenceDecoders() const
@@ -144,9 +147,9 @@ HDFUtilityList HDFFormatAggregate::avchdUtilities() const
 
 HDFUtilityList HDFFormatAggregate::mxfUtilities() const
 {
-    return {HDFCanonXFUtility::sharedInstance(),          HDFCanonEOSCinemaUtility::sharedInstance(),
-            HDFPanasonicP2Utility::sharedInstance(),      HDFPanasonicVaricamUtility::sharedInstance(),
-            HDFSonyXDCAMHDUtility::sharedInstance(),      HDFSonyXAVCMXFUtility::sharedInstance(),
+    return {HDFCanonXFUtility::sharedInstance(),     HDFCanonEOSCinemaUtility::sharedInstance(),
+            HDFPanasonicP2Utility::sharedInstance(), HDFPanasonicVaricamUtility::sharedInstance(),
+            HDFSonyXDCAMHDUtility::sharedInstance(), HDFSonyXAVCMXFUtility::sharedInstance(),
             HDFMXFUtility::sharedInstance()};
 }
 

@@ -18,7 +18,8 @@
 namespace pellix {
 
 // (utility or null, the item's URL, node type); no match is (null, URL, 0).
-using HDFFormatCompletion = std::function<void(HDFUtilityRef utility, const HDFURL& url, HDFNodeType nodeType)>;
+using HDFFormatCompletion =
+        std::function<void(HDFUtilityRef utility, const HDFURL& url, HDFNodeType nodeType)>;
 // Path -> the decoder utilities that find a video track there (empty for an unclaimed file).
 using HDFDecodableFileRegistry = std::map<std::string, HDFUtilityList>;
 
@@ -42,15 +43,19 @@ public:
 
     // --- searches; each completion is called exactly once, on the thread of the deciding step ---
     // Asks the utility, then the ones after it in precedence order, for a node type.
-    void orderedUtilitiesNodeTypeSearchForItemAtURLStartingWithUtility(const HDFURL& url, HDFUtilityRef utility,
+    void orderedUtilitiesNodeTypeSearchForItemAtURLStartingWithUtility(const HDFURL& url,
+                                                                       HDFUtilityRef utility,
                                                                        HDFFormatCompletion completion);
     // Asks the list's utilities in order for a node type; with nodeTypes 0 none may win.
     void orderedUtilitiesNodeTypeSearchForItemAtURLInOrderedList(const HDFURL& url, HDFUtilityList list,
-                                                                 uint64_t nodeTypes, HDFFormatCompletion completion);
+                                                                 uint64_t nodeTypes,
+                                                                 HDFFormatCompletion completion);
     // The list search over platform, FFmpeg, ARRIRAW, CinemaDNG, RED, raw image sequence.
-    void discoverCoreUtilityForItemAtURL(const HDFURL& url, uint64_t nodeTypes, HDFFormatCompletion completion);
-    void discoverFormatUtilityForItemAtURLLimitSearchToFormatUtilities(const HDFURL& url, HDFUtilityList utilities,
-                                                                      HDFFormatCompletion completion);
+    void discoverCoreUtilityForItemAtURL(const HDFURL& url, uint64_t nodeTypes,
+                                         HDFFormatCompletion completion);
+    void discoverFormatUtilityForItemAtURLLimitSearchToFormatUtilities(const HDFURL& url,
+                                                                       HDFUtilityList utilities,
+                                                                       HDFFormatCompletion completion);
     // The cache's answer, unless there is none or rediscovery is asked for: then the precedence
     // search from the first playback utility.
     void discoverFormatUtilityForItemAtURLRediscoverIfAlreadyAnalyzed(const HDFURL& url, bool rediscover,
@@ -81,16 +86,18 @@ public:
     HDFUtilityList videoDirectoryDecodersIdentifyingAVideoTrackInFileAtURL(const HDFURL& url) const;
     HDFUtilityList videoDecodersIdentifyingAVideoTrackInFileAtURL(const HDFURL& url) const;
     HDFUtilityList videoDecodersIdentifyingAVideoTrackInFileAtURLDecoderUtilitiesToCheck(
-        const HDFURL& url, const HDFUtilityList& decoders) const;
+            const HDFURL& url, const HDFUtilityList& decoders) const;
     HDFUtilityList audioDecodersIdentifyingAnAudioTrackInFileAtURL(const HDFURL& url,
                                                                    const HDFUtilityList& decoders) const;
 
     // --- registry (synchronous) ---
-    HDFDecodableFileRegistry decodableFileRegistryForFileSystemPaths(const std::vector<std::string>& paths) const;
+    HDFDecodableFileRegistry
+    decodableFileRegistryForFileSystemPaths(const std::vector<std::string>& paths) const;
     // Stops once the registry holds `threshold` entries; files whose extension contains an
     // ignored extension (case-insensitively, "." removed) are left out.
     HDFDecodableFileRegistry decodableFileRegistryForFileSystemPathsQuitThreshold(
-        const std::vector<std::string>& paths, uint64_t threshold, const std::vector<std::string>& extensionsToIgnore) const;
+            const std::vector<std::string>& paths, uint64_t threshold,
+            const std::vector<std::string>& extensionsToIgnore) const;
 
     // --- cache: every read and write on "Discovery Cache Queue" ---
     void addEntryToFormatCacheForURL(const HDFURL& url, const HDFUtilityRef& utility, HDFNodeType nodeType);
@@ -106,8 +113,8 @@ public:
 private:
     static void listSearch(std::weak_ptr<HDFFormatAggregate> weakSelf, HDFURL url, HDFUtilityList list,
                            uint64_t nodeTypes, HDFFormatCompletion completion);
-    static void precedenceSearch(std::weak_ptr<HDFFormatAggregate> weakSelf, HDFURL url, HDFUtilityRef utility,
-                                 HDFFormatCompletion completion);
+    static void precedenceSearch(std::weak_ptr<HDFFormatAggregate> weakSelf, HDFURL url,
+                                 HDFUtilityRef utility, HDFFormatCompletion completion);
     static void recordMatch(const std::weak_ptr<HDFFormatAggregate>& weakSelf, const HDFURL& url,
                             const HDFUtilityRef& utility, HDFNodeType nodeType);
 

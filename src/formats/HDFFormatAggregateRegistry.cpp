@@ -13,7 +13,8 @@ namespace {
 
 std::string lowered(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -58,11 +59,14 @@ struct RegistryWalk {
     std::vector<std::string> claimedFolders;
 
     bool full() const { return registry.size() >= threshold; }
-    bool accepted(const std::string& path) const { return ignored.empty() || extensionIsAccepted(path, ignored); }
+    bool accepted(const std::string& path) const
+    {
+        return ignored.empty() || extensionIsAccepted(path, ignored);
+    }
     HDFUtilityList decodersOf(const std::string& path, bool folder) const
     {
-        return decodersFindingTrack(path, folder ? aggregate.directoryVolumeDecoders() : aggregate.videoFileDecoders(),
-                                    true);
+        return decodersFindingTrack(
+                path, folder ? aggregate.directoryVolumeDecoders() : aggregate.videoFileDecoders(), true);
     }
     void add(const std::string& path, bool folder, HDFUtilityList decoders)
     {
@@ -75,13 +79,14 @@ struct RegistryWalk {
 } // namespace
 
 HDFUtilityList HDFFormatAggregate::videoDecodersIdentifyingAVideoTrackInFileAtURLDecoderUtilitiesToCheck(
-    const HDFURL& url, const HDFUtilityList& decoders) const
+        const HDFURL& url, const HDFUtilityList& decoders) const
 {
     return decodersFindingTrack(url, decoders, true);
 }
 
-HDFUtilityList HDFFormatAggregate::audioDecodersIdentifyingAnAudioTrackInFileAtURL(
-    const HDFURL& url, const HDFUtilityList& decoders) const
+HDFUtilityList
+HDFFormatAggregate::audioDecodersIdentifyingAnAudioTrackInFileAtURL(const HDFURL& url,
+                                                                    const HDFUtilityList& decoders) const
 {
     return decodersFindingTrack(url, decoders, false);
 }
@@ -91,7 +96,8 @@ HDFUtilityList HDFFormatAggregate::videoFileDecodersIdentifyingAVideoTrackInFile
     return decodersFindingTrack(url, videoFileDecoders(), true);
 }
 
-HDFUtilityList HDFFormatAggregate::videoDirectoryDecodersIdentifyingAVideoTrackInFileAtURL(const HDFURL& url) const
+HDFUtilityList
+HDFFormatAggregate::videoDirectoryDecodersIdentifyingAVideoTrackInFileAtURL(const HDFURL& url) const
 {
     return decodersFindingTrack(url, directoryVolumeDecoders(), true);
 }
@@ -101,14 +107,15 @@ HDFUtilityList HDFFormatAggregate::videoDecodersIdentifyingAVideoTrackInFileAtUR
     return decodersFindingTrack(url, videoDecoderUtilities(), true);
 }
 
-HDFDecodableFileRegistry HDFFormatAggregate::decodableFileRegistryForFileSystemPaths(
-    const std::vector<std::string>& paths) const
+HDFDecodableFileRegistry
+HDFFormatAggregate::decodableFileRegistryForFileSystemPaths(const std::vector<std::string>& paths) const
 {
     return decodableFileRegistryForFileSystemPathsQuitThreshold(paths, uint64_t(INT64_MAX), {});
 }
 
 HDFDecodableFileRegistry HDFFormatAggregate::decodableFileRegistryForFileSystemPathsQuitThreshold(
-    const std::vector<std::string>& paths, uint64_t threshold, const std::vector<std::string>& extensionsToIgnore) const
+        const std::vector<std::string>& paths, uint64_t threshold,
+        const std::vector<std::string>& extensionsToIgnore) const
 {
     RegistryWalk walk{*this, threshold, extensionsToIgnore, {}, {}};
     std::vector<std::pair<std::string, std::vector<std::string>>> pending;

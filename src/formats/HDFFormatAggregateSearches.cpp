@@ -9,7 +9,9 @@ namespace {
 
 void removeClassOf(HDFUtilityList& list, const HDFUtilityRef& utility)
 {
-    std::erase_if(list, [&](const HDFUtilityRef& entry) { return !entry || entry->isEqualToUtility(utility.get()); });
+    std::erase_if(list, [&](const HDFUtilityRef& entry) {
+        return !entry || entry->isEqualToUtility(utility.get());
+    });
 }
 
 } // namespace
@@ -21,8 +23,8 @@ void HDFFormatAggregate::recordMatch(const std::weak_ptr<HDFFormatAggregate>& we
         self->addEntryToFormatCacheForURL(url, utility, nodeType);
 }
 
-void HDFFormatAggregate::listSearch(std::weak_ptr<HDFFormatAggregate> weakSelf, HDFURL url, HDFUtilityList list,
-                                    uint64_t nodeTypes, HDFFormatCompletion completion)
+void HDFFormatAggregate::listSearch(std::weak_ptr<HDFFormatAggregate> weakSelf, HDFURL url,
+                                    HDFUtilityList list, uint64_t nodeTypes, HDFFormatCompletion completion)
 {
     std::erase(list, nullptr);
     if (list.empty()) {
@@ -30,22 +32,23 @@ void HDFFormatAggregate::listSearch(std::weak_ptr<HDFFormatAggregate> weakSelf, 
         return;
     }
     const HDFUtilityRef utility = list.front();
-    utility->discoverFormatNodeTypeOfItemAtURL(
-        url, [weakSelf, url, list = std::move(list), nodeTypes, completion, utility](HDFNodeType nodeType) mutable {
-            if (nodeType != kHDFNodeTypeNone && nodeTypes != 0) {
-                recordMatch(weakSelf, url, utility, nodeType);
-                completion(utility, url, nodeType);
-                return;
-            }
-            removeClassOf(list, utility);
-            listSearch(weakSelf, url, std::move(list), nodeTypes, completion);
-        });
+    utility->discoverFormatNodeTypeOfItemAtURL(url, [weakSelf, url, list = std::move(list), nodeTypes,
+                                                     completion, utility](HDFNodeType nodeType) mutable {
+        if (nodeType != kHDFNodeTypeNone && nodeTypes != 0) {
+            recordMatch(weakSelf, url, utility, nodeType);
+            completion(utility, url, nodeType);
+            return;
+        }
+        removeClassOf(list, utility);
+        listSearch(weakSelf, url, std::move(list), nodeTypes, completion);
+    });
 }
 
 void HDFFormatAggregate::precedenceSearch(std::weak_ptr<HDFFormatAggregate> weakSelf, HDFURL url,
                                           HDFUtilityRef utility, HDFFormatCompletion completion)
 {
-    utility->discoverFormatNodeTypeOfItemAtURL(url, [weakSelf, url, utility, completion](HDFNodeType nodeType) {
+    utility->discoverFormatNodeTypeOfItemAtURL(url, [weakSelf, url, utility,
+                                                     completion](HDFNodeType nodeType) {
         if (nodeType != kHDFNodeTypeNone) {
             recordMatch(weakSelf, url, utility, nodeType);
             completion(utility, url, nodeType);
@@ -60,19 +63,16 @@ void HDFFormatAggregate::precedenceSearch(std::weak_ptr<HDFFormatAggregate> weak
     });
 }
 
-void HDFFormatAggregate::orderedUtilitiesNodeTypeSearchForItemAtURLStartingWithUtility(const HDFURL& url,
-                                                                                       HDFUtilityRef utility,
-                                                                                       HDFFormatCompletion completion)
+void HDFFormatAggregate::orderedUtilitiesNodeTypeSearchForItemAtURLStartingWithUtility(
+        const HDFURL& url, HDFUtilityRef utility, HDFFormatCompletion completion)
 {
     if (!utility || !completion)
         return;
     precedenceSearch(weak_from_this(), url, std::move(utility), std::move(completion));
 }
 
-void HDFFormatAggregate::orderedUtilitiesNodeTypeSearchForItemAtURLInOrderedList(const HDFURL& url,
-                                                                                 HDFUtilityList list,
-                                                                                 uint64_t nodeTypes,
-                                                                                 HDFFormatCompletion completion)
+void HDFFormatAggregate::orderedUtilitiesNodeTypeSearchForItemAtURLInOrderedList(
+        const HDFURL& url, HDFUtilityList list, uint64_t nodeTypes, HDFFormatCompletion completion)
 {
     if (!completion)
         return;
@@ -88,10 +88,12 @@ void HDFFormatAggregate::discoverCoreUtilityForItemAtURL(const HDFURL& url, uint
             core.push_back(utility);
     }
     // platform, FFmpeg, ARRIRAW, CinemaDNG, RED, raw image sequence
-    orderedUtilitiesNodeTypeSearchForItemAtURLInOrderedList(url, std::move(core), nodeTypes, std::move(completion));
+    orderedUtilitiesNodeTypeSearchForItemAtURLInOrderedList(url, std::move(core), nodeTypes,
+                                                            std::move(completion));
 }
 
-void HDFFormatAggregate::discoverFirstMatchingFormatUtilityForItemAtURL(const HDFURL& url, HDFUtilityList utilities,
+void HDFFormatAggregate::discoverFirstMatchingFormatUtilityForItemAtURL(const HDFURL& url,
+                                                                        HDFUtilityList utilities,
                                                                         HDFFormatCompletion completion)
 {
     if (!completion)
@@ -103,34 +105,34 @@ void HDFFormatAggregate::discoverFirstMatchingFormatUtilityForItemAtURL(const HD
     }
     const HDFUtilityRef utility = utilities.front();
     auto self = shared_from_this();
-    utility->determineMediaPlaybackLevelOfItemAtURL(
-        url, [self, url, utilities = std::move(utilities), utility, completion](HDFNodeType level) mutable {
-            if (HDFormat::nodeTypeConstitutesVideoEssence(level)) {
-                completion(utility, url, level);
-                return;
-            }
-            removeClassOf(utilities, utility);
-            self->formatSearchQueue_->async([self, url, utilities = std::move(utilities), completion]() mutable {
-                self->discoverFirstMatchingFormatUtilityForItemAtURL(url, std::move(utilities), std::move(completion));
-            });
+    utility->determineMediaPlaybackLevelOfItemAtURL(url, [self, url, utilities = std::move(utilities),
+                                                          utility, completion](HDFNodeType level) mutable {
+        if (HDFormat::nodeTypeConstitutesVideoEssence(level)) {
+            completion(utility, url, level);
+            return;
+        }
+        removeClassOf(utilities, utility);
+        self->formatSearchQueue_->async([self, url, utilities = std::move(utilities), completion]() mutable {
+            self->discoverFirstMatchingFormatUtilityForItemAtURL(url, std::move(utilities),
+                                                                 std::move(completion));
         });
+    });
 }
 
-void HDFFormatAggregate::discoverFormatUtilityForItemAtURLLimitSearchToFormatUtilities(const HDFURL& url,
-                                                                                      HDFUtilityList utilities,
-                                                                                      HDFFormatCompletion completion)
+void HDFFormatAggregate::discoverFormatUtilityForItemAtURLLimitSearchToFormatUtilities(
+        const HDFURL& url, HDFUtilityList utilities, HDFFormatCompletion completion)
 {
     discoverFirstMatchingFormatUtilityForItemAtURL(url, std::move(utilities), std::move(completion));
 }
 
-void HDFFormatAggregate::discoverPlaybackUtilityForItemAtURL(const HDFURL& url, HDFFormatCompletion completion)
+void HDFFormatAggregate::discoverPlaybackUtilityForItemAtURL(const HDFURL& url,
+                                                             HDFFormatCompletion completion)
 {
     discoverFirstMatchingFormatUtilityForItemAtURL(url, playbackUtilities(), std::move(completion));
 }
 
-void HDFFormatAggregate::discoverFormatUtilityForItemAtURLRediscoverIfAlreadyAnalyzed(const HDFURL& url,
-                                                                                      bool rediscover,
-                                                                                      HDFFormatCompletion completion)
+void HDFFormatAggregate::discoverFormatUtilityForItemAtURLRediscoverIfAlreadyAnalyzed(
+        const HDFURL& url, bool rediscover, HDFFormatCompletion completion)
 {
     if (!completion)
         return;
@@ -142,7 +144,7 @@ void HDFFormatAggregate::discoverFormatUtilityForItemAtURLRediscoverIfAlreadyAna
             HDFUtilityRef utility = entry ? entry->object<HDFUtility>(kHDFCacheVolumeKey) : nullptr;
             if (!utility || rediscover) {
                 self->orderedUtilitiesNodeTypeSearchForItemAtURLStartingWithUtility(
-                    url, formatUtilitiesOrderedByPrecedence().front(), completion);
+                        url, formatUtilitiesOrderedByPrecedence().front(), completion);
                 return;
             }
             completion(utility, url, entry->unsignedIntegerValue(kHDFCacheNodeTypeKey));
@@ -158,8 +160,9 @@ void HDFFormatAggregate::addEntryToFormatCacheForURL(const HDFURL& url, const HD
     entry.set(kHDFCacheVolumeKey, std::static_pointer_cast<Object>(utility));
     entry.set(kHDFCacheNodeTypeKey, uint64_t(nodeType));
     auto self = shared_from_this();
-    discoveryCacheQueue_->async(
-        [self, key = url.string(), entry = std::move(entry)] { self->formatDiscoveryCache_.set(key, entry); });
+    discoveryCacheQueue_->async([self, key = url.string(), entry = std::move(entry)] {
+        self->formatDiscoveryCache_.set(key, entry);
+    });
 }
 
 void HDFFormatAggregate::clearFormatCache()

@@ -14,8 +14,8 @@ HDFUtility::HDFUtility()
     setIdentity("Format", "Format", 0, 0, 0);
 }
 
-void HDFUtility::setIdentity(std::string name, std::string displayMask, uint64_t engine, uint64_t manufacturer,
-                             uint64_t mediaFileFormat)
+void HDFUtility::setIdentity(std::string name, std::string displayMask, uint64_t engine,
+                             uint64_t manufacturer, uint64_t mediaFileFormat)
 {
     std::lock_guard lock(mutex_);
     name_ = std::move(name);
@@ -109,7 +109,8 @@ AVMVideoFrameRate HDFUtility::videoFrameRateForFileAtURL(const HDFURL&) const
     return 0;
 }
 
-void HDFUtility::loadMetadataValuesAsynchronuslyForFileAtURL(const HDFURL& url, HDFMetadataHandler handler) const
+void HDFUtility::loadMetadataValuesAsynchronuslyForFileAtURL(const HDFURL& url,
+                                                             HDFMetadataHandler handler) const
 {
     loadMetadataValuesAsynchronuslyForFileAtURLKeysToLoad(url, allMetadataKeys(), std::move(handler));
 }
@@ -123,9 +124,8 @@ void HDFUtility::loadMetadataValuesAsynchronuslyForFileAtURLKeysToLoad(const HDF
     auto self = std::const_pointer_cast<HDFUtility>(weak_from_this().lock());
     if (!self) {
         // Not shared, so it may be gone before a queued task runs: read now, answer on the queue.
-        GlobalQueue::shared().async([metadata = metadataDictionaryForFileAtURL(url, keys), handler]() mutable {
-            handler(std::move(metadata));
-        });
+        GlobalQueue::shared().async([metadata = metadataDictionaryForFileAtURL(url, keys),
+                                     handler]() mutable { handler(std::move(metadata)); });
         return;
     }
     GlobalQueue::shared().async([self, url, keys = std::move(keys), handler = std::move(handler)] {
@@ -147,7 +147,8 @@ Dictionary HDFUtility::fileSystemMetadataForFileAtURL(const HDFURL& url) const
     return metadata;
 }
 
-Dictionary HDFUtility::metadataDictionaryForFileAtURL(const HDFURL& url, const std::vector<std::string>&) const
+Dictionary HDFUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
+                                                      const std::vector<std::string>&) const
 {
     Dictionary metadata = emptyMetadataDictionary();
     const bool plain = typeid(*this) == typeid(HDFUtility);
@@ -158,7 +159,7 @@ Dictionary HDFUtility::metadataDictionaryForFileAtURL(const HDFURL& url, const s
 }
 
 Dictionary HDFUtility::mergeMetadataDictionariesInListOrderedByPriority(
-    const std::vector<Dictionary>& dictionaries) const
+        const std::vector<Dictionary>& dictionaries) const
 {
     Dictionary merged = emptyMetadataDictionary();
     const Value unknown(kHDFMetadataValueUnknown);
@@ -243,11 +244,17 @@ std::shared_ptr<HDFUtility> HDFUtility::sharedInstance()
 
 const std::vector<std::string>& HDFUtility::allMetadataKeys()
 {
-    static const std::vector<std::string> keys{
-        kHDFMediaMetadataSize,         kHDFMediaMetadataCreationDate,         kHDFMediaMetadataModificationDate,
-        kHDFMediaMetadataDimensions,   kHDFMediaMetadataFrameRate,            kHDFMediaMetadataTextualStartTimecode,
-        kHDFMediaMetadataDuration,     kHDFMediaMetadataDropFrame,            kHDFMediaMetadataAdditionalMetadata,
-        kHDFMediaMetadataManufacturer, kHDFMediaMetadataVideoBitRate};
+    static const std::vector<std::string> keys{kHDFMediaMetadataSize,
+                                               kHDFMediaMetadataCreationDate,
+                                               kHDFMediaMetadataModificationDate,
+                                               kHDFMediaMetadataDimensions,
+                                               kHDFMediaMetadataFrameRate,
+                                               kHDFMediaMetadataTextualStartTimecode,
+                                               kHDFMediaMetadataDuration,
+                                               kHDFMediaMetadataDropFrame,
+                                               kHDFMediaMetadataAdditionalMetadata,
+                                               kHDFMediaMetadataManufacturer,
+                                               kHDFMediaMetadataVideoBitRate};
     return keys;
 }
 

@@ -53,7 +53,8 @@ public:
     // Both call the handler exactly once; the defaults call it with 0 at once.
     virtual void determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url, HDFNodeTypeHandler handler) const;
     virtual void discoverFormatNodeTypeOfItemAtURL(const HDFURL& url, HDFNodeTypeHandler handler) const;
-    virtual std::shared_ptr<Object> completeFormatVolumeFromVideoNode(const std::shared_ptr<Object>& node) const;
+    virtual std::shared_ptr<Object>
+    completeFormatVolumeFromVideoNode(const std::shared_ptr<Object>& node) const;
     virtual std::shared_ptr<Object> completeFormatVolumeFromVideoFileAtURL(const HDFURL& url) const;
     // Something that is not a folder exists at the path.
     bool itemAtURLExistsAndIsAFile(const HDFURL& url) const;
@@ -67,7 +68,8 @@ public:
     // --- metadata ---
     // On the global queue: metadataDictionaryForFileAtURL, handed to the handler there.
     void loadMetadataValuesAsynchronuslyForFileAtURL(const HDFURL& url, HDFMetadataHandler handler) const;
-    void loadMetadataValuesAsynchronuslyForFileAtURLKeysToLoad(const HDFURL& url, std::vector<std::string> keys,
+    void loadMetadataValuesAsynchronuslyForFileAtURLKeysToLoad(const HDFURL& url,
+                                                               std::vector<std::string> keys,
                                                                HDFMetadataHandler handler) const;
     // "Media File", "Size", "Creation Date", "Date Last Modified"; empty when the item has no
     // readable attributes.
@@ -77,7 +79,8 @@ public:
     virtual Dictionary metadataDictionaryForFileAtURL(const HDFURL& url,
                                                       const std::vector<std::string>& keysToLoad = {}) const;
     // The first dictionary has the highest priority; "Unknown" values never override.
-    Dictionary mergeMetadataDictionariesInListOrderedByPriority(const std::vector<Dictionary>& dictionaries) const;
+    Dictionary
+    mergeMetadataDictionariesInListOrderedByPriority(const std::vector<Dictionary>& dictionaries) const;
 
     // --- identity ---
     std::string name() const;

@@ -15,8 +15,8 @@ bool HDFormat::nodeTypeConstitutesAudioEssence(HDFNodeType nodeType)
 const std::vector<std::string>& HDFormat::knownFileExtensionsMisconstruedAsVideoFiles()
 {
     static const std::vector<std::string> extensions{
-        "jpg", "jpeg", "tif", "tiff", "png", "gif", "txt", "pdf", "bmp", "smi", "xml", "rtf", "cpi",
-        "mpl", "int", "bnp", "bdm", "thm", "aif", "aiff", "psd", "dmg", "zip", "bin", "cif"};
+            "jpg", "jpeg", "tif", "tiff", "png", "gif", "txt",  "pdf", "bmp", "smi", "xml", "rtf", "cpi",
+            "mpl", "int",  "bnp", "bdm",  "thm", "aif", "aiff", "psd", "dmg", "zip", "bin", "cif"};
     return extensions;
 }
 

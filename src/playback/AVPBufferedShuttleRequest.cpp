@@ -5,7 +5,8 @@ namespace pellix {
 AVPBufferedShuttleRequest::AVPBufferedShuttleRequest() = default;
 AVPBufferedShuttleRequest::~AVPBufferedShuttleRequest() = default;
 
-std::shared_ptr<AVPBufferedShuttleRequest> AVPBufferedShuttleRequest::shuttleRequestWithTimeStamp(double timeStamp)
+std::shared_ptr<AVPBufferedShuttleRequest>
+AVPBufferedShuttleRequest::shuttleRequestWithTimeStamp(double timeStamp)
 {
     auto request = std::make_shared<AVPBufferedShuttleRequest>();
     request->setTimeStamp(timeStamp);

@@ -16,7 +16,10 @@ public:
     bool readHeadRepositioned() const { return readHeadRepositioned_.load(); }
     void setReadHeadRepositioned(bool repositioned) { readHeadRepositioned_.store(repositioned); }
     // Sets the flag and answers what it was before, in one step.
-    bool exchangeReadHeadRepositioned(bool repositioned) { return readHeadRepositioned_.exchange(repositioned); }
+    bool exchangeReadHeadRepositioned(bool repositioned)
+    {
+        return readHeadRepositioned_.exchange(repositioned);
+    }
 
 private:
     std::atomic<bool> readHeadRepositioned_{false};

@@ -35,7 +35,8 @@ public:
     virtual void seekToFinalFrame();
     // Moves playback to the time (presentation seconds). The base stores it in playbackLocation
     // and calls the handler (when given) with true on the caller's thread before returning.
-    virtual void updatePlaybackLocationToTimeStamp(double timeStamp, CompletionHandler completionHandler = {});
+    virtual void updatePlaybackLocationToTimeStamp(double timeStamp,
+                                                   CompletionHandler completionHandler = {});
 
     // The shared state; every read and write is whole and may happen on any thread, and no read
     // takes a lock (audio render threads read pauseRendering).

@@ -32,7 +32,10 @@ public:
     // Takes the handler out of the request, so that whoever ends the request calls it once.
     CompletionHandler takeCompletionHandler();
     std::vector<std::shared_ptr<Object>> shuttlingObjects() const { return shuttlingObjects_.get(); }
-    void setShuttlingObjects(std::vector<std::shared_ptr<Object>> objects) { shuttlingObjects_.set(std::move(objects)); }
+    void setShuttlingObjects(std::vector<std::shared_ptr<Object>> objects)
+    {
+        shuttlingObjects_.set(std::move(objects));
+    }
 
 private:
     std::atomic<double> timeStamp_{0.0};

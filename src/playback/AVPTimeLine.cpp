@@ -45,7 +45,8 @@ uint64_t AVPTimeLine::frameAtNs(int64_t ns) const
     }
     const unsigned __int128 numerator = static_cast<unsigned __int128>(ns) * frames_;
     const unsigned __int128 frame = numerator / (seconds_ * kNsPerSecond);
-    return frame > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max() : uint64_t(frame);
+    return frame > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max()
+                                                        : uint64_t(frame);
 }
 
 double AVPTimeLine::secondsOfFrame(uint64_t index) const

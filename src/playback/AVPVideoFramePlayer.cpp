@@ -32,8 +32,9 @@ AVPVideoFramePlayer::~AVPVideoFramePlayer()
 
 // --- factories ---
 
-std::shared_ptr<AVPVideoFramePlayer> AVPVideoFramePlayer::videoPlayerWithTrackPipeline(
-    const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size videoDimensions)
+std::shared_ptr<AVPVideoFramePlayer>
+AVPVideoFramePlayer::videoPlayerWithTrackPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
+                                                  Size videoDimensions)
 {
     auto player = std::make_shared<AVPVideoFramePlayer>();
     player->setVideoTrackPipeline(pipeline);
@@ -50,7 +51,7 @@ std::shared_ptr<AVPVideoFramePlayer> AVPVideoFramePlayer::videoPlayerWithTrackPi
 }
 
 std::shared_ptr<AVPVideoFramePlayer> AVPVideoFramePlayer::videoPlayerWithFFMAssetTrackIOPipeline(
-    const std::shared_ptr<FFMAssetTrackIOPipeline>& pipeline)
+        const std::shared_ptr<FFMAssetTrackIOPipeline>& pipeline)
 {
     const auto reader = pipeline ? pipeline->ffmpegTrackReader() : nullptr;
     const AVStream* stream = reader ? reader->readerStream() : nullptr;
@@ -66,31 +67,31 @@ std::shared_ptr<AVPVideoFramePlayer> AVPVideoFramePlayer::videoPlayerWithFFMAsse
 }
 
 std::shared_ptr<AVPVideoFramePlayer> AVPVideoFramePlayer::videoPlayerWithAppleVideoTrackPipeLine(
-    const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size videoDimensions)
+        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size videoDimensions)
 {
     return videoPlayerWithTrackPipeline(pipeline, videoDimensions);
 }
 
 std::shared_ptr<AVPVideoFramePlayer> AVPVideoFramePlayer::videoPlayerWithREDVideoTrackPipeLine(
-    const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size videoDimensions)
+        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size videoDimensions)
 {
     return videoPlayerWithTrackPipeline(pipeline, videoDimensions);
 }
 
 std::shared_ptr<AVPVideoFramePlayer> AVPVideoFramePlayer::videoPlayerWithADBAssetVolumeTrackPipeline(
-    const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size decodedVideoDimensions)
+        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size decodedVideoDimensions)
 {
     return videoPlayerWithTrackPipeline(pipeline, decodedVideoDimensions);
 }
 
 std::shared_ptr<AVPVideoFramePlayer> AVPVideoFramePlayer::videoPlayerWithARRAssetVolumeTrackPipeline(
-    const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size decodedVideoDimensions)
+        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size decodedVideoDimensions)
 {
     return videoPlayerWithTrackPipeline(pipeline, decodedVideoDimensions);
 }
 
 std::shared_ptr<AVPVideoFramePlayer> AVPVideoFramePlayer::videoPlayerWithImageVolumeTrackPipeline(
-    const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size decodedVideoDimensions)
+        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size decodedVideoDimensions)
 {
     return videoPlayerWithTrackPipeline(pipeline, decodedVideoDimensions);
 }
@@ -247,7 +248,8 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
 }
 
 bool AVPVideoFramePlayer::allVideoPlaybackMechanismsAreConfigured(
-    const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const std::shared_ptr<AVMAssetTrackChannel>& channel)
+        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
+        const std::shared_ptr<AVMAssetTrackChannel>& channel)
 {
     if (!pipeline || !channel) {
         return false;

@@ -34,7 +34,9 @@ class AVPVideoTimecodeDelegate;
 class FFMAssetTrackIOPipeline;
 class SerialQueue;
 
-class AVPVideoFramePlayer : public AVPPlayer, public AVPVideoPlayerProtocol, public AVMVideoPlaybackDataSource {
+class AVPVideoFramePlayer : public AVPPlayer,
+                            public AVPVideoPlayerProtocol,
+                            public AVMVideoPlaybackDataSource {
 public:
     using FrameRef = std::shared_ptr<AVMVideoMediaFrame>;
 
@@ -54,20 +56,26 @@ public:
     // Factories: a player over the pipeline's video channel (channel 0 of its track), at the
     // track's natural rate, 0.0 to the track's duration. The FFmpeg factory takes the size from
     // the reader's stream (zero without one); the others take the decoded size given.
-    static std::shared_ptr<AVPVideoFramePlayer> videoPlayerWithTrackPipeline(
-        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size videoDimensions);
-    static std::shared_ptr<AVPVideoFramePlayer> videoPlayerWithFFMAssetTrackIOPipeline(
-        const std::shared_ptr<FFMAssetTrackIOPipeline>& pipeline);
-    static std::shared_ptr<AVPVideoFramePlayer> videoPlayerWithAppleVideoTrackPipeLine(
-        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size videoDimensions);
-    static std::shared_ptr<AVPVideoFramePlayer> videoPlayerWithREDVideoTrackPipeLine(
-        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size videoDimensions);
-    static std::shared_ptr<AVPVideoFramePlayer> videoPlayerWithADBAssetVolumeTrackPipeline(
-        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size decodedVideoDimensions);
-    static std::shared_ptr<AVPVideoFramePlayer> videoPlayerWithARRAssetVolumeTrackPipeline(
-        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size decodedVideoDimensions);
-    static std::shared_ptr<AVPVideoFramePlayer> videoPlayerWithImageVolumeTrackPipeline(
-        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size decodedVideoDimensions);
+    static std::shared_ptr<AVPVideoFramePlayer>
+    videoPlayerWithTrackPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
+                                 Size videoDimensions);
+    static std::shared_ptr<AVPVideoFramePlayer>
+    videoPlayerWithFFMAssetTrackIOPipeline(const std::shared_ptr<FFMAssetTrackIOPipeline>& pipeline);
+    static std::shared_ptr<AVPVideoFramePlayer>
+    videoPlayerWithAppleVideoTrackPipeLine(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
+                                           Size videoDimensions);
+    static std::shared_ptr<AVPVideoFramePlayer>
+    videoPlayerWithREDVideoTrackPipeLine(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
+                                         Size videoDimensions);
+    static std::shared_ptr<AVPVideoFramePlayer>
+    videoPlayerWithADBAssetVolumeTrackPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
+                                               Size decodedVideoDimensions);
+    static std::shared_ptr<AVPVideoFramePlayer>
+    videoPlayerWithARRAssetVolumeTrackPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
+                                               Size decodedVideoDimensions);
+    static std::shared_ptr<AVPVideoFramePlayer>
+    videoPlayerWithImageVolumeTrackPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
+                                            Size decodedVideoDimensions);
 
     // --- Presentation (the view's display-link thread) ---
     // Chooses and delivers the frame for the refresh the stamp describes. Never decodes or waits.
@@ -82,7 +90,8 @@ public:
     // paused. The handler is called exactly once: true when the frame for the time is shown,
     // false when the seek was replaced while waiting, could not be carried out, or the player
     // went away first. A seek made while one is carried out waits; a later one replaces it.
-    void updatePlaybackLocationToTimeStamp(double timeStamp, CompletionHandler completionHandler = {}) override;
+    void updatePlaybackLocationToTimeStamp(double timeStamp,
+                                           CompletionHandler completionHandler = {}) override;
     // Ends the request when it is the one carried out and starts the waiting one.
     void shuttleRequestCameToAnEnd(const std::shared_ptr<AVPBufferedShuttleRequest>& request);
     std::shared_ptr<AVPBufferedShuttleRequest> pendingShuttleRequest() const;

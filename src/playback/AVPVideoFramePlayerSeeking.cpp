@@ -17,7 +17,8 @@ using frameplayer::Snapshot;
 
 // --- seeking ---
 
-void AVPVideoFramePlayer::updatePlaybackLocationToTimeStamp(double timeStamp, CompletionHandler completionHandler)
+void AVPVideoFramePlayer::updatePlaybackLocationToTimeStamp(double timeStamp,
+                                                            CompletionHandler completionHandler)
 {
     auto request = AVPBufferedShuttleRequest::shuttleRequestWithTimeStamp(timeStamp);
     request->setCompletionHandler(std::move(completionHandler));

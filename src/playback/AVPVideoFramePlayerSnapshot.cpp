@@ -46,7 +46,8 @@ void AVPVideoFramePlayer::takeSnapShotOfCurrentFrame()
     GlobalQueue::shared().async([weakSelf, object] {
         std::shared_ptr<AVMImage> image;
         if (auto self = std::static_pointer_cast<AVPVideoFramePlayer>(weakSelf.lock()))
-            self->asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler([&](auto shown) { image = std::move(shown); });
+            self->asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(
+                    [&](auto shown) { image = std::move(shown); });
         if (saveSnapShot(image))
             return;
         logLine("Snapshot Failed: Pellix failed to retrieve the requested snapshot.  Please try again.");

@@ -79,7 +79,6 @@ using frameplayer::kNoFrame;
 using frameplayer::naturalTickOfFrame;
 using frameplayer::sameWholeRate;
 
-
 // Everything the player keeps, guarded by one mutex that is never held while a delegate, a
 // handler, an observer or the notification centre is called. searchInProgress admits one frame
 // look-up or seek look-up at a time; while it is set, refreshes do nothing.

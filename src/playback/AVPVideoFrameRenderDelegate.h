@@ -14,7 +14,8 @@ class AVPVideoFrameRenderDelegate {
 public:
     virtual ~AVPVideoFrameRenderDelegate() = default;
     // frame may be null (nothing shown yet).
-    virtual void requestedVideoFrame(std::shared_ptr<AVMVideoMediaFrame> frame, bool showBufferingGraphic) = 0;
+    virtual void requestedVideoFrame(std::shared_ptr<AVMVideoMediaFrame> frame,
+                                     bool showBufferingGraphic) = 0;
 };
 
 } // namespace pellix

@@ -22,15 +22,37 @@ std::optional<std::filesystem::path> appClip(AppClip clip)
     const auto temporary = folder / (".tmp-" + std::to_string(::getpid()) + "-" + output.filename().string());
     std::vector<std::string> argv{"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
     if (tones) {
-        argv.insert(argv.end(), {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=8", "-f", "lavfi",
-                                 "-i", "sine=frequency=440:sample_rate=48000:duration=8", "-f", "lavfi", "-i",
-                                 "sine=frequency=660:sample_rate=48000:duration=8", "-filter_complex",
-                                 "[1:a][2:a]amerge=inputs=2[a]", "-map", "0:v", "-map", "[a]", "-c:v", "libx264",
-                                 "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"});
+        argv.insert(argv.end(), {"-f",
+                                 "lavfi",
+                                 "-i",
+                                 "testsrc2=size=1280x720:rate=25:duration=8",
+                                 "-f",
+                                 "lavfi",
+                                 "-i",
+                                 "sine=frequency=440:sample_rate=48000:duration=8",
+                                 "-f",
+                                 "lavfi",
+                                 "-i",
+                                 "sine=frequency=660:sample_rate=48000:duration=8",
+                                 "-filter_complex",
+                                 "[1:a][2:a]amerge=inputs=2[a]",
+                                 "-map",
+                                 "0:v",
+                                 "-map",
+                                 "[a]",
+                                 "-c:v",
+                                 "libx264",
+                                 "-preset",
+                                 "ultrafast",
+                                 "-pix_fmt",
+                                 "yuv420p",
+                                 "-c:a",
+                                 "pcm_s16le"});
     } else {
-        argv.insert(argv.end(), {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30000/1001:duration=4", "-f",
-                                 "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264",
-                                 "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"});
+        argv.insert(argv.end(),
+                    {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30000/1001:duration=4", "-f", "lavfi",
+                     "-i", "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264", "-preset",
+                     "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"});
     }
     argv.push_back(temporary.string());
     ProcessOptions options;

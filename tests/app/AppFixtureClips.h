@@ -8,8 +8,8 @@
 namespace pellix::test {
 
 enum class AppClip {
-    Tones720p,  // 1280x720 moving test picture, 25 fps, 8 s; stereo PCM: 440 Hz left, 660 Hz right
-    Ntsc2997,   // 320x180, 30000/1001 fps, 4 s; mono PCM 440 Hz
+    Tones720p, // 1280x720 moving test picture, 25 fps, 8 s; stereo PCM: 440 Hz left, 660 Hz right
+    Ntsc2997,  // 320x180, 30000/1001 fps, 4 s; mono PCM 440 Hz
 };
 
 // Nothing when ffmpeg cannot make it here.

@@ -38,7 +38,8 @@ bool paused(const QVariantMap& state)
 // Starts playback unless the player started it itself.
 void ensurePlaying(PlayerSession& session)
 {
-    if (session.waitForState(kName, [](const QVariantMap& s) { return !paused(s); }, 2000))
+    if (session.waitForState(
+                kName, [](const QVariantMap& s) { return !paused(s); }, 2000))
         return;
     session.perform(kName, QStringLiteral("playPause"));
 }
@@ -73,9 +74,9 @@ int livingProcessesInGroup(qint64 group)
 
 QVariantMap stateOf(PlayerSession& session, const QString& busName)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(busName, QStringLiteral("/com/pellix/Pellix2/Player"),
-                                                          QStringLiteral("com.pellix.Pellix2.Test"),
-                                                          QStringLiteral("State"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+            busName, QStringLiteral("/com/pellix/Pellix2/Player"), QStringLiteral("com.pellix.Pellix2.Test"),
+            QStringLiteral("State"));
     const QDBusMessage reply = session.bus().call(message, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
@@ -95,9 +96,9 @@ void ensurePlayingAt(PlayerSession& session, const QString& busName)
             return;
         QThread::msleep(100);
     }
-    QDBusMessage message = QDBusMessage::createMethodCall(busName, QStringLiteral("/com/pellix/Pellix2/Player"),
-                                                          QStringLiteral("com.pellix.Pellix2.Test"),
-                                                          QStringLiteral("Perform"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+            busName, QStringLiteral("/com/pellix/Pellix2/Player"), QStringLiteral("com.pellix.Pellix2.Test"),
+            QStringLiteral("Perform"));
     message.setArguments({QStringLiteral("playPause"), 0.0});
     session.bus().call(message, QDBus::Block, 5000);
 }
@@ -118,8 +119,10 @@ QVariant registryArgument(const std::map<QString, QString>& clips)
     for (const auto& [key, path] : clips) {
         registry.beginMapEntry();
         // Looping is asked for, but does not apply while a registry is set.
-        registry << key << QVariantMap{{QStringLiteral("playbackFile"), path}, {QStringLiteral("loopPlaybackKey"), true},
-                                       {QStringLiteral("Dimensions"), PlayerSession::sizeArgument(160, 90)}};
+        registry << key
+                 << QVariantMap{{QStringLiteral("playbackFile"), path},
+                                {QStringLiteral("loopPlaybackKey"), true},
+                                {QStringLiteral("Dimensions"), PlayerSession::sizeArgument(160, 90)}};
         registry.endMapEntry();
     }
     registry.endMap();
@@ -133,21 +136,26 @@ TEST(PlayerEndOfClip, WithLoopingOnPlaybackReturnsToTheStartAndPlaysAgain)
     ASSERT_TRUE(session.ownParentName());
     session.startPlayer({kName});
     ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
-    session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
-                 {QString::fromStdString(clip.string()), QVariantMap{{QStringLiteral("loopPlaybackKey"), true}}});
-    ASSERT_TRUE(session.waitForState(kName, [](const QVariantMap& s) { return number(s, "duration") > 0; }, 15000));
+    session.call(
+            kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
+            {QString::fromStdString(clip.string()), QVariantMap{{QStringLiteral("loopPlaybackKey"), true}}});
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return number(s, "duration") > 0; }, 15000));
     ensurePlaying(session);
     QVariantMap state;
     ASSERT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return number(s, "sliderSeconds") >= number(s, "duration") - 0.2; }, 15000, &state))
-        << "location " << number(state, "sliderSeconds") << " of " << number(state, "duration") << ", paused "
-        << paused(state);
+            kName,
+            [](const QVariantMap& s) { return number(s, "sliderSeconds") >= number(s, "duration") - 0.2; },
+            15000, &state))
+            << "location " << number(state, "sliderSeconds") << " of " << number(state, "duration")
+            << ", paused " << paused(state);
     const double duration = number(state, "duration");
     // Back at the first frame, held there for a moment, then playing from it again.
-    ASSERT_TRUE(session.waitForState(kName, [](const QVariantMap& s) { return number(s, "sliderSeconds") < 0.3; }, 3000,
-                                     &state));
     ASSERT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return !paused(s) && number(s, "sliderSeconds") > 0.5; }, 5000, &state));
+            kName, [](const QVariantMap& s) { return number(s, "sliderSeconds") < 0.3; }, 3000, &state));
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return !paused(s) && number(s, "sliderSeconds") > 0.5; }, 5000,
+            &state));
     EXPECT_LT(number(state, "sliderSeconds"), duration - 0.5);
     EXPECT_TRUE(state.value(QStringLiteral("loop")).toBool());
 }
@@ -156,7 +164,8 @@ TEST(PlayerEndOfClip, ARegistryPlaysInKeyOrderEachClipInANewPlayer)
 {
     PELLIX_REQUIRE_PLAYER_SESSION(session);
     PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::ProResMov);
-    const QString folder = QDir::temp().filePath(QStringLiteral("pellix-chain-%1").arg(QCoreApplication::applicationPid()));
+    const QString folder =
+            QDir::temp().filePath(QStringLiteral("pellix-chain-%1").arg(QCoreApplication::applicationPid()));
     QDir(folder).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(folder));
     std::map<QString, QString> clips;
@@ -181,7 +190,8 @@ TEST(PlayerEndOfClip, ARegistryPlaysInKeyOrderEachClipInANewPlayer)
     QElapsedTimer timer;
     timer.start();
     QElapsedTimer sinceLast;
-    while (timer.elapsed() < 60000 && !(order.size() == 2 && sinceLast.isValid() && sinceLast.elapsed() > 5000)) {
+    while (timer.elapsed() < 60000 &&
+           !(order.size() == 2 && sinceLast.isValid() && sinceLast.elapsed() > 5000)) {
         for (const QString& name : chainedPlayers(session)) {
             if (seen.contains(name))
                 continue;
@@ -189,13 +199,17 @@ TEST(PlayerEndOfClip, ARegistryPlaysInKeyOrderEachClipInANewPlayer)
             QElapsedTimer handOver;
             handOver.start();
             QVariantMap state;
-            while (handOver.elapsed() < 10000 && (state = stateOf(session, name)).value(QStringLiteral("registryKey")).toString().isEmpty())
+            while (handOver.elapsed() < 10000 &&
+                   (state = stateOf(session, name)).value(QStringLiteral("registryKey")).toString().isEmpty())
                 QThread::msleep(50);
             order << state.value(QStringLiteral("registryKey")).toString();
             EXPECT_TRUE(state.value(QStringLiteral("windowTitle")).toString().isEmpty() ||
-                        state.value(QStringLiteral("windowTitle")).toString().startsWith(QStringLiteral("clip-")));
+                        state.value(QStringLiteral("windowTitle"))
+                                .toString()
+                                .startsWith(QStringLiteral("clip-")));
             // The player before quits about a second after the hand-over.
-            while (handOver.elapsed() < 6000 && session.bus().interface()->isServiceRegistered(current).value())
+            while (handOver.elapsed() < 6000 &&
+                   session.bus().interface()->isServiceRegistered(current).value())
                 QThread::msleep(50);
             EXPECT_GT(handOver.elapsed(), 500) << "the old player left too early";
             EXPECT_LT(handOver.elapsed(), 4000) << "the old player did not leave";
@@ -211,7 +225,8 @@ TEST(PlayerEndOfClip, ARegistryPlaysInKeyOrderEachClipInANewPlayer)
     EXPECT_EQ(chainedPlayers(session), QStringList{current});
     const QVariantMap last = stateOf(session, current);
     EXPECT_EQ(last.value(QStringLiteral("registryKey")).toString(), QStringLiteral("10"));
-    EXPECT_TRUE(last.value(QStringLiteral("loop")).toBool()) << "the registry's entries reach the new player whole";
+    EXPECT_TRUE(last.value(QStringLiteral("loop")).toBool())
+            << "the registry's entries reach the new player whole";
     EXPECT_GE(number(last, "sliderSeconds"), number(last, "duration") - 0.2);
 
     // Without the parent the last one quits too: no player of the chain is left.

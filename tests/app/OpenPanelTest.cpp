@@ -38,22 +38,27 @@ TEST(PlayerOpenPanel, AChosenFileIsRecognisedAndPlaysWithThePanelsOptions)
     ASSERT_TRUE(session.perform(kName, QStringLiteral("open:") + path));
     QVariantMap state;
     ASSERT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return s.value(QStringLiteral("windowVisible")).toBool(); }, 15000, &state));
+            kName, [](const QVariantMap& s) { return s.value(QStringLiteral("windowVisible")).toBool(); },
+            15000, &state));
     const QStringList keys = strings(state, "itemKeys");
-    for (const char* key : {"videoURL", "audioURLs", "metadata", "playbackUtility", "mediaUtility", "secondsToBufferKey",
-                            "scaleFactor", "gpuAcceleration", "configureForPlayback", "playbackSizing"})
+    for (const char* key :
+         {"videoURL", "audioURLs", "metadata", "playbackUtility", "mediaUtility", "secondsToBufferKey",
+          "scaleFactor", "gpuAcceleration", "configureForPlayback", "playbackSizing"})
         EXPECT_TRUE(keys.contains(QLatin1String(key))) << key;
     EXPECT_FALSE(keys.contains(QStringLiteral("colorTransformer")));
     // The discovered metadata reaches the metadata window.
     ASSERT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return !strings(s, "metadataRows").isEmpty(); }, 5000, &state));
+            kName, [](const QVariantMap& s) { return !strings(s, "metadataRows").isEmpty(); }, 5000, &state));
     EXPECT_EQ(strings(state, "metadataRows").value(0), QStringLiteral("File Path|") + path);
     EXPECT_TRUE(strings(state, "metadataRows").contains(QStringLiteral("Dimensions|160 x 90")))
-        << strings(state, "metadataRows").join(QLatin1Char(',')).toStdString();
-    EXPECT_EQ(state.value(QStringLiteral("windowTitle")).toString(), QString::fromStdString(clip.filename().string()));
+            << strings(state, "metadataRows").join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(state.value(QStringLiteral("windowTitle")).toString(),
+              QString::fromStdString(clip.filename().string()));
     // It plays: the picture moves on.
     EXPECT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return s.value(QStringLiteral("sliderSeconds")).toDouble() > 0.5; }, 10000));
+            kName,
+            [](const QVariantMap& s) { return s.value(QStringLiteral("sliderSeconds")).toDouble() > 0.5; },
+            10000));
 }
 
 TEST(PlayerOpenPanel, AFolderNothingRecognisesGoesTheMultimediaPathAndFailsPlainly)
@@ -70,8 +75,9 @@ TEST(PlayerOpenPanel, AFolderNothingRecognisesGoesTheMultimediaPathAndFailsPlain
     ASSERT_TRUE(session.perform(kName, QStringLiteral("open:") + folder));
     QVariantMap state;
     ASSERT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return !strings(s, "alerts").isEmpty(); }, 15000, &state));
-    EXPECT_EQ(strings(state, "alerts"), QStringList{QStringLiteral("Could not play|Could not play the supplied file")});
+            kName, [](const QVariantMap& s) { return !strings(s, "alerts").isEmpty(); }, 15000, &state));
+    EXPECT_EQ(strings(state, "alerts"),
+              QStringList{QStringLiteral("Could not play|Could not play the supplied file")});
     const QStringList keys = strings(state, "itemKeys");
     EXPECT_TRUE(keys.contains(QStringLiteral("videoURL")));
     EXPECT_FALSE(keys.contains(QStringLiteral("playbackUtility")));

@@ -43,7 +43,8 @@ TEST(PXPOpenPanel, PicksFilesAndFoldersAlike)
         panel.selectFile(chosen);
         panel.accept();
         EXPECT_EQ(panel.result(), QDialog::Accepted) << chosen.toStdString();
-        EXPECT_EQ(QDir::cleanPath(panel.selectedFiles().value(0)), QDir(root).filePath(chosen)) << chosen.toStdString();
+        EXPECT_EQ(QDir::cleanPath(panel.selectedFiles().value(0)), QDir(root).filePath(chosen))
+                << chosen.toStdString();
     }
     QDir(root).removeRecursively();
 }

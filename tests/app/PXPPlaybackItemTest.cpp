@@ -25,8 +25,8 @@ HDFUtilityList discoveryList()
 
 TEST(PXPPlaybackItem, WithoutMetadataHoldsTheClipAndTheDefaultsOnly)
 {
-    const Dictionary item = PXPPlaybackItem::playbackItem("/clips/a.mov", nullptr, PXPPlaybackItem::readLoadOptions(nullptr),
-                                                          discoveryList(), nullptr);
+    const Dictionary item = PXPPlaybackItem::playbackItem(
+            "/clips/a.mov", nullptr, PXPPlaybackItem::readLoadOptions(nullptr), discoveryList(), nullptr);
     EXPECT_EQ(item.path(kPXPVideoURLKey), std::filesystem::path("/clips/a.mov"));
     ASSERT_NE(item.list(kPXPAudioURLsKey), nullptr);
     EXPECT_TRUE(item.list(kPXPAudioURLsKey)->empty());
@@ -42,18 +42,20 @@ TEST(PXPPlaybackItem, WithoutMetadataHoldsTheClipAndTheDefaultsOnly)
 
 TEST(PXPPlaybackItem, CarriesTheParentsChoicesAndNamedUtilities)
 {
-    const Dictionary metadata{{"Decoder Utility", "red"},
-                              {"Format Utility", "RED"},
-                              {"gpuAcceleration", false},
-                              {"loopPlaybackKey", true},
-                              {"scaleFactor", 0.5},
-                              {"playbackSizing", "halfSize"},
-                              {"timeDisplayKey", int64_t{4}},
-                              {"audioURLs", List{Value("/a/one.wav"), Value("file:///a/two%20b.wav"), Value(int64_t{3})}},
-                              {"colorTransformer", "/no/such/file.cube"}};
+    const Dictionary metadata{
+            {"Decoder Utility", "red"},
+            {"Format Utility", "RED"},
+            {"gpuAcceleration", false},
+            {"loopPlaybackKey", true},
+            {"scaleFactor", 0.5},
+            {"playbackSizing", "halfSize"},
+            {"timeDisplayKey", int64_t{4}},
+            {"audioURLs", List{Value("/a/one.wav"), Value("file:///a/two%20b.wav"), Value(int64_t{3})}},
+            {"colorTransformer", "/no/such/file.cube"}};
     const PXPLoadOptions options = PXPPlaybackItem::readLoadOptions(&metadata);
     EXPECT_FALSE(options.lutPath); // no file there
-    const Dictionary item = PXPPlaybackItem::playbackItem("/clips/r.R3D", &metadata, options, discoveryList(), nullptr);
+    const Dictionary item =
+            PXPPlaybackItem::playbackItem("/clips/r.R3D", &metadata, options, discoveryList(), nullptr);
     EXPECT_EQ(item.object<HDFUtility>(kPXPPlaybackUtilityKey), HDFRedUtility::sharedInstance());
     EXPECT_EQ(item.object<HDFUtility>(kPXPMediaUtilityKey), HDFRedUtility::sharedInstance());
     EXPECT_FALSE(item.boolValue(kAVMUseGPUAccelerationKey, true));
@@ -76,7 +78,8 @@ TEST(PXPPlaybackItem, UnknownUtilityNamesMatchNothingAndLutFilesAreKept)
     const Dictionary metadata{{"Decoder Utility", "No Such Utility"}, {"colorTransformer", lut.string()}};
     const PXPLoadOptions options = PXPPlaybackItem::readLoadOptions(&metadata);
     EXPECT_EQ(options.lutPath, lut);
-    const Dictionary item = PXPPlaybackItem::playbackItem("/c.mov", &metadata, options, discoveryList(), nullptr);
+    const Dictionary item =
+            PXPPlaybackItem::playbackItem("/c.mov", &metadata, options, discoveryList(), nullptr);
     EXPECT_FALSE(item.contains(kPXPPlaybackUtilityKey));
     EXPECT_FALSE(item.contains(kPXPMediaUtilityKey));
     EXPECT_EQ(PXPPlaybackItem::utilityNamed(discoveryList(), std::nullopt), nullptr);
@@ -99,19 +102,20 @@ TEST(PXPPlayerChoice, FirstMatchingRowWins)
         PXPConfigureRoute route;
     };
     const Case cases[] = {
-        {arri.get(), red.get(), true, PXPConfigureRoute::ArriRawVolume},
-        {dng.get(), nullptr, false, PXPConfigureRoute::CinemaDNGVolume},
-        {images.get(), nullptr, false, PXPConfigureRoute::ImageVolume},
-        {dpx.get(), nullptr, false, PXPConfigureRoute::UnsupportedImageSequence},
-        {apple.get(), red.get(), true, PXPConfigureRoute::REDFile}, // RED wins over the platform
-        {apple.get(), apple.get(), true, PXPConfigureRoute::PlatformReader},
-        {apple.get(), apple.get(), false, PXPConfigureRoute::MultiMedia},
-        {ffmpeg.get(), nullptr, true, PXPConfigureRoute::MultiMedia},
-        {nullptr, nullptr, false, PXPConfigureRoute::MultiMedia},
+            {arri.get(), red.get(), true, PXPConfigureRoute::ArriRawVolume},
+            {dng.get(), nullptr, false, PXPConfigureRoute::CinemaDNGVolume},
+            {images.get(), nullptr, false, PXPConfigureRoute::ImageVolume},
+            {dpx.get(), nullptr, false, PXPConfigureRoute::UnsupportedImageSequence},
+            {apple.get(), red.get(), true, PXPConfigureRoute::REDFile}, // RED wins over the platform
+            {apple.get(), apple.get(), true, PXPConfigureRoute::PlatformReader},
+            {apple.get(), apple.get(), false, PXPConfigureRoute::MultiMedia},
+            {ffmpeg.get(), nullptr, true, PXPConfigureRoute::MultiMedia},
+            {nullptr, nullptr, false, PXPConfigureRoute::MultiMedia},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PXPPlayerChoice::configureRoute(c.playback, c.media, c.transformer), c.route)
-            << (c.playback ? c.playback->name() : "none") << " / " << (c.media ? c.media->name() : "none");
+                << (c.playback ? c.playback->name() : "none") << " / "
+                << (c.media ? c.media->name() : "none");
 }
 
 } // namespace

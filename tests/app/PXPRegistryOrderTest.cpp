@@ -9,7 +9,8 @@ namespace {
 TEST(PXPRegistryOrder, KeysPlayInNumericOrder)
 {
     const Dictionary entry{{"playbackFile", std::string("/clip.mov")}};
-    const Dictionary registry{{"10", entry}, {"2", entry}, {"1", entry}, {"clip 9", entry}, {"clip 10", entry}};
+    const Dictionary registry{
+            {"10", entry}, {"2", entry}, {"1", entry}, {"clip 9", entry}, {"clip 10", entry}};
     EXPECT_EQ(PXPRegistryOrder::sortedKeys(registry),
               (std::vector<std::string>{"1", "2", "10", "clip 9", "clip 10"}));
     const struct {
@@ -26,7 +27,8 @@ TEST(PXPPlayerLauncher, RegistrationNameCountsSecondsSinceTheReferenceDate)
     using namespace std::chrono;
     const system_clock::time_point reference{seconds(978307200)};
     EXPECT_EQ(PXPPlayerLauncher::registrationName(reference + milliseconds(1500)), "Pellix Player1.500000");
-    EXPECT_EQ(PXPPlayerLauncher::registrationName(reference + seconds(787145545)), "Pellix Player787145545.000000");
+    EXPECT_EQ(PXPPlayerLauncher::registrationName(reference + seconds(787145545)),
+              "Pellix Player787145545.000000");
 }
 
 TEST(PXPPlayerLauncher, AProgramThatNeverPublishesIsEndedAndReportsNothing)
@@ -35,7 +37,8 @@ TEST(PXPPlayerLauncher, AProgramThatNeverPublishesIsEndedAndReportsNothing)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(PXPPlayerLauncher::envokePlayerApplicationWithRegisteredName("/bin/sleep", "60"), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(PXPPlayerLauncher::performLaunchPlayerTaskWithArguments("/nonexistent/player", {"x"}), std::nullopt);
+    EXPECT_EQ(PXPPlayerLauncher::performLaunchPlayerTaskWithArguments("/nonexistent/player", {"x"}),
+              std::nullopt);
 }
 
 } // namespace

@@ -13,7 +13,8 @@ const AVMVideoFrameRate k2997 = AVMFrameRate::videoFrameRateFromFloatingPointRat
 
 TEST(PXPTimeDisplay, PopUpEntriesAndDisplayTypes)
 {
-    const std::pair<uint64_t, AVMTimeDisplayType> table[] = {{0, 2}, {1, 1}, {2, 4}, {3, 12}, {4, 20}, {5, 32}};
+    const std::pair<uint64_t, AVMTimeDisplayType> table[] = {{0, 2},  {1, 1},  {2, 4},
+                                                             {3, 12}, {4, 20}, {5, 32}};
     for (const auto& [index, type] : table) {
         EXPECT_EQ(PXPTimeDisplay::displayTypeForIndex(index), type);
         EXPECT_EQ(PXPTimeDisplay::indexForDisplayType(type), index);
@@ -42,10 +43,10 @@ TEST(PXPTimeDisplay, ClipTimingFromTheMetadata)
         std::string start;
     };
     const Case cases[] = {
-        {{{"Total Frames", int64_t{86400}}}, k24, "01:00:00:00"},
-        {{{"Total Frames", "Unknown"}, {"Start Timecode", "10:00:00:00"}}, k24, "10:00:00:00"},
-        {{{"Start Timecode", "Unknown"}}, k24, "00:00:00:00"},
-        {{}, k25, "00:00:00:00"},
+            {{{"Total Frames", int64_t{86400}}}, k24, "01:00:00:00"},
+            {{{"Total Frames", "Unknown"}, {"Start Timecode", "10:00:00:00"}}, k24, "10:00:00:00"},
+            {{{"Start Timecode", "Unknown"}}, k24, "00:00:00:00"},
+            {{}, k25, "00:00:00:00"},
     };
     for (Case c : cases) {
         const PXPClipTiming timing = PXPTimeDisplay::prepareClipTiming(c.metadata, c.rate, false);
@@ -64,7 +65,8 @@ TEST(PXPTimeDisplay, DropFrameFlagFollowsTheMetadataForNTSCRatesOnly)
     Dictionary dropFrame{{"Drop Frame", true}};
     const PXPClipTiming ntsc = PXPTimeDisplay::prepareClipTiming(dropFrame, k2997, false);
     EXPECT_EQ(ntsc.videoFrameRate, k2997 | 0x2000);
-    EXPECT_EQ(ntsc.timecodeManager->timeRepresentationForPlaybackFrameNumberPlayingAtRate(1800, ntsc.videoFrameRate, 4),
+    EXPECT_EQ(ntsc.timecodeManager->timeRepresentationForPlaybackFrameNumberPlayingAtRate(
+                      1800, ntsc.videoFrameRate, 4),
               "00:01:00;02");
     Dictionary nonDrop{{"Drop Frame", false}};
     EXPECT_EQ(PXPTimeDisplay::prepareClipTiming(nonDrop, k2997 | 0x2000, false).videoFrameRate, k2997);

@@ -11,11 +11,11 @@ TEST(PXPWindowSizing, FitsToTheScreenByItsShorterSideAndStopsOnceTheHeightFits)
         Size screen, size, fitted;
     };
     const Case cases[] = {
-        {{1440, 900}, {1920, 1080}, {1600, 900}}, // width stays over: the height already fits
-        {{1920, 1080}, {1280, 720}, {1920, 1080}},
-        {{900, 1440}, {1920, 1080}, {900, 506.25}}, // portrait screen: by the width
-        {{0, 0}, {1920, 1080}, {0, 0}},             // no screen
-        {{1920, 1080}, {0, 0}, {0, 0}},             // no size
+            {{1440, 900}, {1920, 1080}, {1600, 900}}, // width stays over: the height already fits
+            {{1920, 1080}, {1280, 720}, {1920, 1080}},
+            {{900, 1440}, {1920, 1080}, {900, 506.25}}, // portrait screen: by the width
+            {{0, 0}, {1920, 1080}, {0, 0}},             // no screen
+            {{1920, 1080}, {0, 0}, {0, 0}},             // no size
     };
     for (const Case& c : cases) {
         const PXPWindowFrame frame = PXPWindowSizing(c.screen).scaleSizeToFitTheScreen(c.size);
@@ -34,7 +34,8 @@ TEST(PXPWindowSizing, OpeningFrameAddsThePanelBelowAndKeepsTheVideoAspect)
     EXPECT_DOUBLE_EQ(half.size.height, 600);
     EXPECT_DOUBLE_EQ(half.size.width, 1920.0 / 1080.0 * 600);
     // Actual size fits; anything else keeps the size too.
-    EXPECT_EQ(sizing.openingFrame({1280, 720}, 60, std::string("actualSize")).size, (Size{1280.0 / 720 * 780, 780}));
+    EXPECT_EQ(sizing.openingFrame({1280, 720}, 60, std::string("actualSize")).size,
+              (Size{1280.0 / 720 * 780, 780}));
     EXPECT_EQ(sizing.openingFrame({1280, 720}, 60, std::nullopt).size, (Size{1280.0 / 720 * 780, 780}));
     // Fit to screen: the picture fills the height, then the whole window is fitted again.
     PXPWindowFrame fit = sizing.openingFrame({1280, 720}, 60, std::string("fitToScreen"));

@@ -80,7 +80,8 @@ TEST(PlayerLife, CallsWithWrongArgumentsGetErrorRepliesAndExecuteNothing)
     QProcess& player = session.startPlayer({kName});
     ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
 
-    const QString marker = QDir::temp().filePath(QStringLiteral("pellix-app-marker-%1").arg(player.processId()));
+    const QString marker =
+            QDir::temp().filePath(QStringLiteral("pellix-app-marker-%1").arg(player.processId()));
     QVariantMap objectValue{{QStringLiteral("Dimensions"), QVariant::fromValue(QDBusObjectPath("/x"))}};
     QVariantMap bytesValue{{QStringLiteral("colorTransformer"), QByteArray("$(touch x)")}};
     struct Call {
@@ -88,23 +89,23 @@ TEST(PlayerLife, CallsWithWrongArgumentsGetErrorRepliesAndExecuteNothing)
         QVariantList arguments;
     };
     const Call calls[] = {
-        {"LoadVideoFileAtPath", {42}},
-        {"LoadVideoFileAtPath", {QStringLiteral("a"), QStringLiteral("b")}},
-        {"LoadVideoFileAtPathWithMetaData", {QStringLiteral("/x.mov")}},
-        {"LoadVideoFileAtPathWithMetaData", {QStringLiteral("/x.mov"), QStringList{QStringLiteral("y")}}},
-        {"LoadVideoFileAtPathWithMetaData", {QStringLiteral("/x.mov"), objectValue}},
-        {"LoadVideoFileAtPathWithMetaData", {QStringLiteral("/x.mov"), bytesValue}},
-        {"LoadVideoFileAtURL", {QStringLiteral("/x.mov"), QStringLiteral("a.wav"), QVariantMap{}}},
-        {"LoadMultipleFilePlaybackWithDictionary", {QVariantMap{}, QStringLiteral("1")}},
-        {"KillCommunication", {QStringLiteral("now")}},
-        {"Evaluate", {QStringLiteral("touch ") + marker}},
+            {"LoadVideoFileAtPath", {42}},
+            {"LoadVideoFileAtPath", {QStringLiteral("a"), QStringLiteral("b")}},
+            {"LoadVideoFileAtPathWithMetaData", {QStringLiteral("/x.mov")}},
+            {"LoadVideoFileAtPathWithMetaData", {QStringLiteral("/x.mov"), QStringList{QStringLiteral("y")}}},
+            {"LoadVideoFileAtPathWithMetaData", {QStringLiteral("/x.mov"), objectValue}},
+            {"LoadVideoFileAtPathWithMetaData", {QStringLiteral("/x.mov"), bytesValue}},
+            {"LoadVideoFileAtURL", {QStringLiteral("/x.mov"), QStringLiteral("a.wav"), QVariantMap{}}},
+            {"LoadMultipleFilePlaybackWithDictionary", {QVariantMap{}, QStringLiteral("1")}},
+            {"KillCommunication", {QStringLiteral("now")}},
+            {"Evaluate", {QStringLiteral("touch ") + marker}},
     };
     for (const Call& c : calls) {
         const QDBusMessage reply = session.call(kName, QLatin1String(c.member), c.arguments);
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << c.member;
         EXPECT_TRUE(reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs") ||
                     reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
-            << reply.errorName().toStdString();
+                << reply.errorName().toStdString();
     }
     // Texts that a shell would run are only ever file names.
     const QString shellText = QStringLiteral("/tmp/$(touch %1).mov; touch %1").arg(marker);
@@ -112,7 +113,9 @@ TEST(PlayerLife, CallsWithWrongArgumentsGetErrorRepliesAndExecuteNothing)
                  {shellText, QVariantMap{{QStringLiteral("colorTransformer"), shellText}}});
     session.call(kName, QStringLiteral("LoadVideoFileAtPath"), {QStringLiteral("`touch ") + marker + '`'});
     EXPECT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return !s.value(QStringLiteral("alerts")).toStringList().isEmpty(); }, 10000));
+            kName,
+            [](const QVariantMap& s) { return !s.value(QStringLiteral("alerts")).toStringList().isEmpty(); },
+            10000));
     EXPECT_EQ(player.state(), QProcess::Running);
     EXPECT_FALSE(std::filesystem::exists(marker.toStdString()));
 }
@@ -128,23 +131,26 @@ TEST(PlayerLife, AFileThatCannotPlayShowsTheAlertAndThePlayerKeepsServing)
                  {QString::fromStdString(noise.string()), QVariantMap{}});
     QVariantMap state;
     EXPECT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return !s.value(QStringLiteral("alerts")).toStringList().isEmpty(); }, 10000,
-        &state));
+            kName,
+            [](const QVariantMap& s) { return !s.value(QStringLiteral("alerts")).toStringList().isEmpty(); },
+            10000, &state));
     EXPECT_EQ(state.value(QStringLiteral("alerts")).toStringList(),
               QStringList{QStringLiteral("Could not play|Could not play the supplied file")});
     EXPECT_EQ(player.state(), QProcess::Running);
-    const QDBusMessage reply = session.call(kName, QStringLiteral("LoadVideoFileAtURL"),
-                                            {QString::fromStdString(noise.string()), QStringList{}, QVariantMap{}});
+    const QDBusMessage reply =
+            session.call(kName, QStringLiteral("LoadVideoFileAtURL"),
+                         {QString::fromStdString(noise.string()), QStringList{}, QVariantMap{}});
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
     // The next request plays.
     PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::H264AacMp4);
     session.call(kName, QStringLiteral("LoadVideoFileAtPath"), {QString::fromStdString(clip.string())});
     EXPECT_TRUE(session.waitForState(
-        kName,
-        [](const QVariantMap& s) {
-            return s.value(QStringLiteral("windowVisible")).toBool() && !s.value(QStringLiteral("paused")).toBool();
-        },
-        15000));
+            kName,
+            [](const QVariantMap& s) {
+                return s.value(QStringLiteral("windowVisible")).toBool() &&
+                       !s.value(QStringLiteral("paused")).toBool();
+            },
+            15000));
 }
 
 TEST(PlayerLife, ARegistryEntryLoadsItsClipAndAnEntryWithoutOneNothing)
@@ -156,9 +162,10 @@ TEST(PlayerLife, ARegistryEntryLoadsItsClipAndAnEntryWithoutOneNothing)
     session.startPlayer({kName});
     ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
     const QMap<QString, QVariantMap> registry{
-        {QStringLiteral("1"), {{QStringLiteral("playbackFile"), QString::fromStdString(clip.string())},
-                               {QStringLiteral("timeDisplayKey"), qlonglong{1}}}},
-        {QStringLiteral("2"), {{QStringLiteral("timeDisplayKey"), qlonglong{1}}}}};
+            {QStringLiteral("1"),
+             {{QStringLiteral("playbackFile"), QString::fromStdString(clip.string())},
+              {QStringLiteral("timeDisplayKey"), qlonglong{1}}}},
+            {QStringLiteral("2"), {{QStringLiteral("timeDisplayKey"), qlonglong{1}}}}};
     session.call(kName, QStringLiteral("LoadMultipleFilePlaybackWithDictionary"),
                  {QVariant::fromValue(registry), QStringLiteral("2")});
     QThread::msleep(1000);
@@ -168,8 +175,10 @@ TEST(PlayerLife, ARegistryEntryLoadsItsClipAndAnEntryWithoutOneNothing)
     session.call(kName, QStringLiteral("LoadMultipleFilePlaybackWithDictionary"),
                  {QVariant::fromValue(registry), QStringLiteral("1")});
     ASSERT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return s.value(QStringLiteral("windowVisible")).toBool(); }, 15000, &state));
-    EXPECT_EQ(state.value(QStringLiteral("windowTitle")).toString(), QString::fromStdString(clip.filename().string()));
+            kName, [](const QVariantMap& s) { return s.value(QStringLiteral("windowVisible")).toBool(); },
+            15000, &state));
+    EXPECT_EQ(state.value(QStringLiteral("windowTitle")).toString(),
+              QString::fromStdString(clip.filename().string()));
     EXPECT_EQ(state.value(QStringLiteral("timeDisplayIndex")).toInt(), 1);
 }
 
@@ -179,13 +188,15 @@ TEST(PlayerLife, TheStandInParentStartsThePlayerLoadsItsClipAndEndsWithIt)
     PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::H264AacMp4);
     QProcess& parent = session.startParent({QStringLiteral("--name"), kName, QStringLiteral("--sizing"),
                                             QStringLiteral("actualSize"), QStringLiteral("--meta"),
-                                            QStringLiteral("Dimensions=size:640x360"), QStringLiteral("--loop"),
-                                            QString::fromStdString(clip.string())});
+                                            QStringLiteral("Dimensions=size:640x360"),
+                                            QStringLiteral("--loop"), QString::fromStdString(clip.string())});
     ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
     QVariantMap state;
     ASSERT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return s.value(QStringLiteral("windowVisible")).toBool(); }, 15000, &state));
-    EXPECT_EQ(state.value(QStringLiteral("windowTitle")).toString(), QString::fromStdString(clip.filename().string()));
+            kName, [](const QVariantMap& s) { return s.value(QStringLiteral("windowVisible")).toBool(); },
+            15000, &state));
+    EXPECT_EQ(state.value(QStringLiteral("windowTitle")).toString(),
+              QString::fromStdString(clip.filename().string()));
     EXPECT_TRUE(state.value(QStringLiteral("loop")).toBool());
     EXPECT_NEAR(state.value(QStringLiteral("windowHeight")).toDouble(),
                 360 + state.value(QStringLiteral("chromeHeight")).toDouble(), 2);

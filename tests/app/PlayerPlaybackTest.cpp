@@ -25,7 +25,8 @@ constexpr int kWaitMs = 15000;
 QVariant sizeValue(double width, double height)
 {
     QString error;
-    return ParentOptions::typedValue(QStringLiteral("size:%1x%2").arg(width).arg(height), error).value_or(QVariant());
+    return ParentOptions::typedValue(QStringLiteral("size:%1x%2").arg(width).arg(height), error)
+            .value_or(QVariant());
 }
 
 QString text(const QVariantMap& state)
@@ -45,7 +46,8 @@ QProcess* startAndLoad(PlayerSession& session, const std::filesystem::path& clip
     session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
                  {QString::fromStdString(clip.string()), metadata});
     const bool shown = session.waitForState(
-        kName, [](const QVariantMap& s) { return s.value(QStringLiteral("windowVisible")).toBool(); }, kWaitMs);
+            kName, [](const QVariantMap& s) { return s.value(QStringLiteral("windowVisible")).toBool(); },
+            kWaitMs);
     return shown ? &player : nullptr;
 }
 
@@ -53,12 +55,14 @@ QProcess* startAndLoad(PlayerSession& session, const std::filesystem::path& clip
 bool timeTextMovesOn(PlayerSession& session, const QString& before)
 {
     return session.waitForState(
-        kName, [&before](const QVariantMap& s) { return !text(s).isEmpty() && text(s) != before; }, kWaitMs);
+            kName, [&before](const QVariantMap& s) { return !text(s).isEmpty() && text(s) != before; },
+            kWaitMs);
 }
 
 bool waitForText(PlayerSession& session, const QString& wanted, QVariantMap* last = nullptr)
 {
-    return session.waitForState(kName, [&wanted](const QVariantMap& s) { return text(s) == wanted; }, kWaitMs, last);
+    return session.waitForState(
+            kName, [&wanted](const QVariantMap& s) { return text(s) == wanted; }, kWaitMs, last);
 }
 
 TEST(PlayerPlayback, LoadWithMetadataOpensASizedWindowPlayingPictureAndSound)
@@ -79,7 +83,9 @@ TEST(PlayerPlayback, LoadWithMetadataOpensASizedWindowPlayingPictureAndSound)
 
     QVariantMap state = session.state(kName);
     EXPECT_EQ(state.value(QStringLiteral("windowTitle")).toString(), QStringLiteral("tones720p.mov"));
-    EXPECT_TRUE(state.value(QStringLiteral("itemKeys")).toStringList().contains(QStringLiteral("colorTransformer")));
+    EXPECT_TRUE(state.value(QStringLiteral("itemKeys"))
+                        .toStringList()
+                        .contains(QStringLiteral("colorTransformer")));
     EXPECT_TRUE(state.value(QStringLiteral("loop")).toBool());
     EXPECT_EQ(state.value(QStringLiteral("timeDisplayIndex")).toInt(), 2);
     // Half of 1280x720 as picture, the panel below, the width grown in the picture's proportion.
@@ -89,18 +95,20 @@ TEST(PlayerPlayback, LoadWithMetadataOpensASizedWindowPlayingPictureAndSound)
 
     // Timecode from the clip's start, moving on.
     ASSERT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return text(s).startsWith(QStringLiteral("01:00:00:")); }, kWaitMs, &state))
-        << text(state).toStdString();
+            kName, [](const QVariantMap& s) { return text(s).startsWith(QStringLiteral("01:00:00:")); },
+            kWaitMs, &state))
+            << text(state).toStdString();
     ASSERT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return text(s) >= QStringLiteral("01:00:01:00"); }, kWaitMs, &state))
-        << text(state).toStdString();
+            kName, [](const QVariantMap& s) { return text(s) >= QStringLiteral("01:00:01:00"); }, kWaitMs,
+            &state))
+            << text(state).toStdString();
     const auto firstPicture = state.value(QStringLiteral("pictureChecksum")).toULongLong();
     EXPECT_TRUE(session.waitForState(
-        kName,
-        [firstPicture](const QVariantMap& s) {
-            return s.value(QStringLiteral("pictureChecksum")).toULongLong() != firstPicture;
-        },
-        kWaitMs));
+            kName,
+            [firstPicture](const QVariantMap& s) {
+                return s.value(QStringLiteral("pictureChecksum")).toULongLong() != firstPicture;
+            },
+            kWaitMs));
 
     auto recorder = test::MonitorRecorder::open();
     ASSERT_TRUE(recorder) << "no null-sink monitor (run under ./scripts/with-services)";
@@ -125,9 +133,11 @@ TEST(PlayerPlayback, WithoutMetadataTheClipPlaysThroughTheMultimediaPath)
     ASSERT_TRUE(startAndLoad(session, clip, QVariantMap{}));
     QVariantMap state = session.state(kName);
     EXPECT_EQ(state.value(QStringLiteral("route")).toInt(), 6); // the multimedia path
-    EXPECT_EQ(state.value(QStringLiteral("windowTitle")).toString(), QString::fromStdString(clip.filename().string()));
+    EXPECT_EQ(state.value(QStringLiteral("windowTitle")).toString(),
+              QString::fromStdString(clip.filename().string()));
     EXPECT_GE(state.value(QStringLiteral("audioPlayers")).toInt(), 1);
-    ASSERT_TRUE(session.waitForState(kName, [](const QVariantMap& s) { return !text(s).isEmpty(); }, kWaitMs, &state));
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return !text(s).isEmpty(); }, kWaitMs, &state));
     EXPECT_TRUE(timeTextMovesOn(session, text(state)));
 }
 
@@ -144,8 +154,9 @@ TEST(PlayerPlayback, TimeDisplayShowsTheChosenTypeFromTheClipsStartAndDropFrameF
     QVariantMap state;
     // Timecode at the clip's rate, counted drop-frame as the metadata says.
     ASSERT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return text(s) >= QStringLiteral("01:00:00;10"); }, kWaitMs, &state))
-        << text(state).toStdString();
+            kName, [](const QVariantMap& s) { return text(s) >= QStringLiteral("01:00:00;10"); }, kWaitMs,
+            &state))
+            << text(state).toStdString();
     EXPECT_TRUE(text(state).startsWith(QStringLiteral("01:00:0"))) << text(state).toStdString();
     EXPECT_TRUE(text(state).contains(QLatin1Char(';'))) << text(state).toStdString();
 
@@ -153,19 +164,29 @@ TEST(PlayerPlayback, TimeDisplayShowsTheChosenTypeFromTheClipsStartAndDropFrameF
     // frame 107892 in drop-frame counting), and timecode forced to non-drop (which counts those
     // frames as 00:59:56 and some).
     session.perform(kName, QStringLiteral("playPause"));
-    ASSERT_TRUE(session.waitForState(kName, [](const QVariantMap& s) { return s.value("paused").toBool(); }, kWaitMs));
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return s.value("paused").toBool(); }, kWaitMs));
     QThread::msleep(300);
     session.perform(kName, QStringLiteral("timeDisplayIndex"), 1);
     ASSERT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { bool ok = false; text(s).toULongLong(&ok); return ok; }, kWaitMs, &state));
+            kName,
+            [](const QVariantMap& s) {
+                bool ok = false;
+                text(s).toULongLong(&ok);
+                return ok;
+            },
+            kWaitMs, &state));
     const qulonglong frame = text(state).toULongLong();
     session.perform(kName, QStringLiteral("timeDisplayIndex"), 5);
     EXPECT_TRUE(waitForText(session, QString::number(frame + 107892), &state)) << text(state).toStdString();
     session.perform(kName, QStringLiteral("timeDisplayIndex"), 3);
     EXPECT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return text(s).startsWith(QStringLiteral("00:59:5")) && !text(s).contains(';'); },
-        kWaitMs, &state))
-        << text(state).toStdString();
+            kName,
+            [](const QVariantMap& s) {
+                return text(s).startsWith(QStringLiteral("00:59:5")) && !text(s).contains(';');
+            },
+            kWaitMs, &state))
+            << text(state).toStdString();
 }
 
 TEST(PlayerPlayback, TransportControlsVolumeAndArrowKeys)
@@ -176,10 +197,12 @@ TEST(PlayerPlayback, TransportControlsVolumeAndArrowKeys)
         GTEST_SKIP() << "ffmpeg cannot make the clip here";
     ASSERT_TRUE(startAndLoad(session, *clip, {{QStringLiteral("timeDisplayKey"), qlonglong{1}}}));
     QVariantMap state;
-    ASSERT_TRUE(session.waitForState(kName, [](const QVariantMap& s) { return text(s).toInt() > 5; }, kWaitMs, &state));
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return text(s).toInt() > 5; }, kWaitMs, &state));
 
     session.perform(kName, QStringLiteral("playPause"));
-    EXPECT_TRUE(session.waitForState(kName, [](const QVariantMap& s) { return s.value("paused").toBool(); }, kWaitMs));
+    EXPECT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return s.value("paused").toBool(); }, kWaitMs));
     session.perform(kName, QStringLiteral("firstFrame"));
     EXPECT_TRUE(waitForText(session, QStringLiteral("0"), &state)) << text(state).toStdString();
     session.perform(kName, QStringLiteral("stepForward"));
@@ -198,8 +221,9 @@ TEST(PlayerPlayback, TransportControlsVolumeAndArrowKeys)
     session.perform(kName, QStringLiteral("scrubMove"), 3.0);
     session.perform(kName, QStringLiteral("scrubRelease"), 4.0);
     EXPECT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return std::abs(text(s).toInt() - 100) <= 1; }, kWaitMs, &state))
-        << text(state).toStdString();
+            kName, [](const QVariantMap& s) { return std::abs(text(s).toInt() - 100) <= 1; }, kWaitMs,
+            &state))
+            << text(state).toStdString();
     const int scrubbed = text(state).toInt();
 
     // An arrow key steps the slider one frame; the flag is up until the key is released.
@@ -215,14 +239,16 @@ TEST(PlayerPlayback, TransportControlsVolumeAndArrowKeys)
         double level;
         const char* icon;
     };
-    const VolumeStep steps[] = {{"volume", 0.5, 0.5, "volume two-01"},   {"volumeUp", 0, 0.6, "volume two-01"},
-                                {"volumeUp", 0, 0.8, "volume up-01 white"}, {"volumeDown", 0, 0.6, "volume two-01"},
-                                {"volume", 3.0, 1.0, "volume up-01 white"}, {"mute", 0, 0.0, "no volume-01"}};
+    const VolumeStep steps[] = {
+            {"volume", 0.5, 0.5, "volume two-01"},      {"volumeUp", 0, 0.6, "volume two-01"},
+            {"volumeUp", 0, 0.8, "volume up-01 white"}, {"volumeDown", 0, 0.6, "volume two-01"},
+            {"volume", 3.0, 1.0, "volume up-01 white"}, {"mute", 0, 0.0, "no volume-01"}};
     for (const VolumeStep& step : steps) {
         session.perform(kName, QLatin1String(step.control), step.value);
         state = session.state(kName);
         EXPECT_NEAR(state.value(QStringLiteral("volume")).toDouble(), step.level, 1e-6) << step.control;
-        EXPECT_EQ(state.value(QStringLiteral("volumeIcon")).toString(), QLatin1String(step.icon)) << step.control;
+        EXPECT_EQ(state.value(QStringLiteral("volumeIcon")).toString(), QLatin1String(step.icon))
+                << step.control;
     }
 
     session.perform(kName, QStringLiteral("playPause"));

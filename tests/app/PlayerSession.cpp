@@ -49,8 +49,9 @@ PlayerSession::PlayerSession()
 {
     ensureApplication();
     daemon_.setProcessChannelMode(QProcess::SeparateChannels);
-    daemon_.start(QStringLiteral("/usr/bin/dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    daemon_.start(
+            QStringLiteral("/usr/bin/dbus-daemon"),
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!daemon_.waitForStarted(5000))
         return;
     QElapsedTimer timer;
@@ -162,15 +163,16 @@ bool PlayerSession::waitForExit(QProcess& process, int timeoutMs)
 QDBusMessage PlayerSession::call(const QString& registrationName, const QString& member,
                                  const QVariantList& arguments, const QString& interface)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(playerBusName(registrationName),
-                                                          QStringLiteral("/com/pellix/Pellix2/Player"), interface, member);
+    QDBusMessage message = QDBusMessage::createMethodCall(
+            playerBusName(registrationName), QStringLiteral("/com/pellix/Pellix2/Player"), interface, member);
     message.setArguments(arguments);
     return bus_->call(message, QDBus::Block, 10000);
 }
 
 QVariantMap PlayerSession::state(const QString& registrationName)
 {
-    const QDBusMessage reply = call(registrationName, QStringLiteral("State"), {}, QStringLiteral("com.pellix.Pellix2.Test"));
+    const QDBusMessage reply =
+            call(registrationName, QStringLiteral("State"), {}, QStringLiteral("com.pellix.Pellix2.Test"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return qdbus_cast<QVariantMap>(reply.arguments().at(0));
@@ -178,8 +180,9 @@ QVariantMap PlayerSession::state(const QString& registrationName)
 
 bool PlayerSession::perform(const QString& registrationName, const QString& control, double value)
 {
-    return call(registrationName, QStringLiteral("Perform"), {control, value}, QStringLiteral("com.pellix.Pellix2.Test"))
-               .type() == QDBusMessage::ReplyMessage;
+    return call(registrationName, QStringLiteral("Perform"), {control, value},
+                QStringLiteral("com.pellix.Pellix2.Test"))
+                   .type() == QDBusMessage::ReplyMessage;
 }
 
 bool PlayerSession::waitForState(const QString& registrationName,

@@ -49,8 +49,9 @@ public:
     QVariantMap state(const QString& registrationName);
     bool perform(const QString& registrationName, const QString& control, double value = 0);
     // Polls the player's state until the predicate holds; false at the timeout.
-    bool waitForState(const QString& registrationName, const std::function<bool(const QVariantMap&)>& predicate,
-                      int timeoutMs, QVariantMap* last = nullptr);
+    bool waitForState(const QString& registrationName,
+                      const std::function<bool(const QVariantMap&)>& predicate, int timeoutMs,
+                      QVariantMap* last = nullptr);
 
 private:
     QProcess& start(const QString& program, const QStringList& arguments);
@@ -66,10 +67,9 @@ private:
 
 } // namespace pellix::test
 
-#define PELLIX_REQUIRE_PLAYER_SESSION(session)                                      \
-    if (const QString reason = ::pellix::test::PlayerSession::unavailableReason();  \
-        !reason.isEmpty()) {                                                        \
-        GTEST_SKIP() << reason.toStdString();                                       \
-    }                                                                               \
-    ::pellix::test::PlayerSession session;                                          \
+#define PELLIX_REQUIRE_PLAYER_SESSION(session)                                                               \
+    if (const QString reason = ::pellix::test::PlayerSession::unavailableReason(); !reason.isEmpty()) {      \
+        GTEST_SKIP() << reason.toStdString();                                                                \
+    }                                                                                                        \
+    ::pellix::test::PlayerSession session;                                                                   \
     ASSERT_TRUE(session.ready()) << "private session bus did not start"

@@ -57,29 +57,31 @@ TEST(PlayerWindows, AudioTracksWindowSilencesTracksAndChannelsAndMetadataWindowS
     ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
     const QString path = QString::fromStdString(clip->string());
     const QVariantMap metadata{
-        {QStringLiteral("Media File"), path},
-        {QStringLiteral("Manufacturer"), QStringLiteral("Pellix Test")},
-        {QStringLiteral("Media Format"), QStringLiteral("QuickTime")},
-        {QStringLiteral("Frame Rate"), qulonglong{0x40019}},
-        {QStringLiteral("Drop Frame"), false},
-        {QStringLiteral("Start Timecode"), QStringLiteral("01:00:00:00")},
-        {QStringLiteral("Duration"), 3725.25},
-        {QStringLiteral("Dimensions"), PlayerSession::sizeArgument(1280.7, 720.2)},
-        {QStringLiteral("Size"), qlonglong{1500000}},
-        {QStringLiteral("Additional Metadata"),
-         QVariantMap{{QStringLiteral("b"), QStringLiteral("2")}, {QStringLiteral("A"), QStringLiteral("1")}}},
-        {QStringLiteral("loopPlaybackKey"), true}};
+            {QStringLiteral("Media File"), path},
+            {QStringLiteral("Manufacturer"), QStringLiteral("Pellix Test")},
+            {QStringLiteral("Media Format"), QStringLiteral("QuickTime")},
+            {QStringLiteral("Frame Rate"), qulonglong{0x40019}},
+            {QStringLiteral("Drop Frame"), false},
+            {QStringLiteral("Start Timecode"), QStringLiteral("01:00:00:00")},
+            {QStringLiteral("Duration"), 3725.25},
+            {QStringLiteral("Dimensions"), PlayerSession::sizeArgument(1280.7, 720.2)},
+            {QStringLiteral("Size"), qlonglong{1500000}},
+            {QStringLiteral("Additional Metadata"), QVariantMap{{QStringLiteral("b"), QStringLiteral("2")},
+                                                                {QStringLiteral("A"), QStringLiteral("1")}}},
+            {QStringLiteral("loopPlaybackKey"), true}};
     session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"), {path, metadata});
     QVariantMap state;
     ASSERT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return !strings(s, "audioTracks").isEmpty(); }, 15000, &state));
-    EXPECT_EQ(strings(state, "metadataRows"),
-              (QStringList{QStringLiteral("File Path|") + path, QStringLiteral("Manufacturer|Pellix Test"),
-                           QStringLiteral("Media Format|QuickTime"), QStringLiteral("Frame Rate|25000 / 1000"),
-                           QStringLiteral("Start Timecode|01:00:00:00"), QStringLiteral("Duration|01:02:05.25"),
-                           QStringLiteral("Dimensions|1280 x 720"), QStringLiteral("File Size|1.50 MB"),
-                           QStringLiteral("A|1"), QStringLiteral("b|2")}));
-    EXPECT_EQ(state.value(QStringLiteral("metadataTitle")).toString(), QString::fromStdString(clip->filename().string()));
+            kName, [](const QVariantMap& s) { return !strings(s, "audioTracks").isEmpty(); }, 15000, &state));
+    EXPECT_EQ(
+            strings(state, "metadataRows"),
+            (QStringList{QStringLiteral("File Path|") + path, QStringLiteral("Manufacturer|Pellix Test"),
+                         QStringLiteral("Media Format|QuickTime"), QStringLiteral("Frame Rate|25000 / 1000"),
+                         QStringLiteral("Start Timecode|01:00:00:00"), QStringLiteral("Duration|01:02:05.25"),
+                         QStringLiteral("Dimensions|1280 x 720"), QStringLiteral("File Size|1.50 MB"),
+                         QStringLiteral("A|1"), QStringLiteral("b|2")}));
+    EXPECT_EQ(state.value(QStringLiteral("metadataTitle")).toString(),
+              QString::fromStdString(clip->filename().string()));
     ASSERT_TRUE(session.perform(kName, QStringLiteral("toggleMetadataWindow")));
     ASSERT_TRUE(session.perform(kName, QStringLiteral("toggleAudioWindow")));
     state = session.state(kName);
@@ -94,23 +96,25 @@ TEST(PlayerWindows, AudioTracksWindowSilencesTracksAndChannelsAndMetadataWindowS
         bool left;
         bool right;
     } steps[] = {
-        {nullptr, 0, "Track 1|1,Channel 1|1,Channel 2|1", true, true},
-        {"checkTrack", 0.0, "Track 1|0,Channel 1|0,Channel 2|0", false, false},
-        {"checkTrack", 0.5, "Track 1|1,Channel 1|1,Channel 2|1", true, true},
-        {"checkChannel", 1.0, "Track 1|1,Channel 1|1,Channel 2|0", true, false},
-        {"checkChannel", 0.0, "Track 1|0,Channel 1|0,Channel 2|0", false, false},
-        {"checkChannel", 1.5, "Track 1|1,Channel 1|0,Channel 2|1", false, true},
+            {nullptr, 0, "Track 1|1,Channel 1|1,Channel 2|1", true, true},
+            {"checkTrack", 0.0, "Track 1|0,Channel 1|0,Channel 2|0", false, false},
+            {"checkTrack", 0.5, "Track 1|1,Channel 1|1,Channel 2|1", true, true},
+            {"checkChannel", 1.0, "Track 1|1,Channel 1|1,Channel 2|0", true, false},
+            {"checkChannel", 0.0, "Track 1|0,Channel 1|0,Channel 2|0", false, false},
+            {"checkChannel", 1.5, "Track 1|1,Channel 1|0,Channel 2|1", false, true},
     };
     ASSERT_TRUE(session.perform(kName, QStringLiteral("selectTrack"), 0));
     for (const auto& step : steps) {
-        const std::string label = step.control ? std::string(step.control) + " " + std::to_string(step.value) : "start";
+        const std::string label =
+                step.control ? std::string(step.control) + " " + std::to_string(step.value) : "start";
         if (step.control) {
             ASSERT_TRUE(session.perform(kName, QLatin1String(step.control), step.value)) << label;
         }
         const QStringList shown{QLatin1String(step.shown)};
         EXPECT_TRUE(session.waitForState(
-            kName, [&shown](const QVariantMap& s) { return strings(s, "audioTracks") == shown; }, 3000, &state))
-            << label << ": " << strings(state, "audioTracks").join(QLatin1Char(' ')).toStdString();
+                kName, [&shown](const QVariantMap& s) { return strings(s, "audioTracks") == shown; }, 3000,
+                &state))
+                << label << ": " << strings(state, "audioTracks").join(QLatin1Char(' ')).toStdString();
         const Tones heard = listen(*recorder, step.left, step.right);
         if (step.left) {
             EXPECT_GT(heard.left, 0.05) << label;

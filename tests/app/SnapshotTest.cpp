@@ -40,7 +40,8 @@ public:
     }
     QStringList pictures(const QString& folder) const
     {
-        return QDir(path_ + QLatin1Char('/') + folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+        return QDir(path_ + QLatin1Char('/') + folder)
+                .entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
     }
     const QString& path() const { return path_; }
 
@@ -70,16 +71,21 @@ TEST(PlayerSnapshot, SavesTheFrameOnScreenToTheDesktopAndNeverOverwrites)
     // Without a clip the action does nothing.
     ASSERT_TRUE(session.perform(kName, QStringLiteral("snapshot")));
     session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
-                 {QString::fromStdString(clip.string()), QVariantMap{{QStringLiteral("timeDisplayKey"), qlonglong{4}}}});
+                 {QString::fromStdString(clip.string()),
+                  QVariantMap{{QStringLiteral("timeDisplayKey"), qlonglong{4}}}});
     ASSERT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return s.value(QStringLiteral("duration")).toDouble() > 0; }, 15000));
+            kName, [](const QVariantMap& s) { return s.value(QStringLiteral("duration")).toDouble() > 0; },
+            15000));
     // A frame late in the clip: its grey level is far from black.
     ASSERT_TRUE(session.perform(kName, QStringLiteral("lastFrame")));
     QVariantMap state;
     ASSERT_TRUE(session.waitForState(
-        kName, [](const QVariantMap& s) { return s.value(QStringLiteral("timeText")).toString().endsWith(QLatin1String(":15")); },
-        10000, &state))
-        << state.value(QStringLiteral("timeText")).toString().toStdString();
+            kName,
+            [](const QVariantMap& s) {
+                return s.value(QStringLiteral("timeText")).toString().endsWith(QLatin1String(":15"));
+            },
+            10000, &state))
+            << state.value(QStringLiteral("timeText")).toString().toStdString();
     EXPECT_FALSE(QDir(home.path() + QStringLiteral("/Desktop")).exists());
 
     ASSERT_TRUE(session.perform(kName, QStringLiteral("snapshot")));
@@ -91,7 +97,7 @@ TEST(PlayerSnapshot, SavesTheFrameOnScreenToTheDesktopAndNeverOverwrites)
     const QString stem = QString::fromStdString(clip.stem().string());
     const QRegularExpression name(QStringLiteral("^Pellix  Snap Shot-%1-00-00-02-15-\\d{4}-\\d{2}-\\d{2} at "
                                                  "\\d{2}\\.\\d{2}\\.\\d{2} [AP]M( 2)?\\.png$")
-                                      .arg(QRegularExpression::escape(stem)));
+                                          .arg(QRegularExpression::escape(stem)));
     for (const QString& picture : pictures) {
         EXPECT_TRUE(name.match(picture).hasMatch()) << picture.toStdString();
         const QImage image(home.path() + QStringLiteral("/Desktop/") + picture);
@@ -103,11 +109,14 @@ TEST(PlayerSnapshot, SavesTheFrameOnScreenToTheDesktopAndNeverOverwrites)
     // A Desktop that cannot be made (a file is in its place): the failure alert.
     std::ofstream((home.path() + QStringLiteral("/blocked")).toStdString()) << "x";
     std::ofstream((home.path() + QStringLiteral("/config/user-dirs.dirs")).toStdString())
-        << "XDG_DESKTOP_DIR=\"$HOME/blocked\"\n";
+            << "XDG_DESKTOP_DIR=\"$HOME/blocked\"\n";
     ASSERT_TRUE(session.perform(kName, QStringLiteral("snapshot")));
-    ASSERT_TRUE(session.waitForState(kName, [](const QVariantMap& s) { return !alerts(s).isEmpty(); }, 5000, &state));
-    EXPECT_EQ(alerts(state), QStringList{QStringLiteral(
-                                 "Snapshot Failed|Pellix failed to retrieve the requested snapshot.  Please try again.")});
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return !alerts(s).isEmpty(); }, 5000, &state));
+    EXPECT_EQ(
+            alerts(state),
+            QStringList{QStringLiteral(
+                    "Snapshot Failed|Pellix failed to retrieve the requested snapshot.  Please try again.")});
 }
 
 } // namespace

@@ -47,26 +47,28 @@ TEST(NaturalLess, DigitRunsCompareByValue)
         bool less;
     };
     const Case cases[] = {
-        {"clip2", "clip10", true},
-        {"clip10", "clip2", false},
-        {"A001C002", "A001C010", true},
-        {"A002C001", "A001C999", false},
-        {"clip007", "clip8", true},
-        {"clip01", "clip1", true}, // equal values: the byte order decides, so the order is total
-        {"clip1", "clip01", false},
-        {"clip1", "clip1", false},
-        {"Clip3", "clip2", false}, // letters compare without case
-        {"clip", "clip0", true},
-        {"frame_99999999999999999999999", "frame_100000000000000000000000", true}, // no overflow
-        {"", "a", true},
-        {"a", "", false},
+            {"clip2", "clip10", true},
+            {"clip10", "clip2", false},
+            {"A001C002", "A001C010", true},
+            {"A002C001", "A001C999", false},
+            {"clip007", "clip8", true},
+            {"clip01", "clip1", true}, // equal values: the byte order decides, so the order is total
+            {"clip1", "clip01", false},
+            {"clip1", "clip1", false},
+            {"Clip3", "clip2", false}, // letters compare without case
+            {"clip", "clip0", true},
+            {"frame_99999999999999999999999", "frame_100000000000000000000000", true}, // no overflow
+            {"", "a", true},
+            {"a", "", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(naturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(naturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
 }
 
 TEST(NaturalLess, SortsAListingIntoOneOrder)
 {
-    std::vector<std::string> names{"clip10", "Clip2", "clip1", "clip01", "clip2", "CLIP001", "b", "a10b", "a9b"};
+    std::vector<std::string> names{"clip10",  "Clip2", "clip1", "clip01", "clip2",
+                                   "CLIP001", "b",     "a10b",  "a9b"};
     std::sort(names.begin(), names.end(), [](auto& x, auto& y) { return naturalLess(x, y); });
     EXPECT_EQ(names, (std::vector<std::string>{"a9b", "a10b", "b", "CLIP001", "clip01", "clip1", "Clip2",
                                                "clip2", "clip10"}));
@@ -75,7 +77,8 @@ TEST(NaturalLess, SortsAListingIntoOneOrder)
 TEST(DirectoryListing, ListsFullPathsInNaturalOrder)
 {
     TempDir dir;
-    for (const char* name : {"A001C010.mov", "A001C002.mov", "A001C001.mov", "sub"}) dir.touch(name);
+    for (const char* name : {"A001C010.mov", "A001C002.mov", "A001C001.mov", "sub"})
+        dir.touch(name);
     std::error_code ec;
     auto listing = sortedDirectoryListing(dir.path(), ec);
     EXPECT_FALSE(ec);
@@ -100,14 +103,15 @@ TEST(PathResolver, ExactMatchFirstThenCaseInsensitive)
         std::optional<fs::path> found;
     };
     const Case cases[] = {
-        {root / "DCIM/100CANON/Clip.MOV", root / "DCIM/100CANON/Clip.MOV"},
-        {root / "dcim/100canon/clip.mov", root / "DCIM/100CANON/Clip.MOV"},
-        {root / "card/A.txt", root / "card/A.txt"},  // exact match wins
-        {root / "cArD/a.txt", root / "Card/a.txt"}, // "CARD" comes first but holds no a.txt
-        {root / "cArD/b.txt", root / "CARD/b.txt"},
-        {root / "dcim/missing.mov", std::nullopt},
-        {root / "nothing/at/all", std::nullopt},
-        {fs::path(), std::nullopt},
+            {root / "DCIM/100CANON/Clip.MOV", root / "DCIM/100CANON/Clip.MOV"},
+            {root / "dcim/100canon/clip.mov", root / "DCIM/100CANON/Clip.MOV"},
+            {root / "card/A.txt", root / "card/A.txt"}, // exact match wins
+            {root / "cArD/a.txt", root / "Card/a.txt"}, // "CARD" comes first but holds no a.txt
+            {root / "cArD/b.txt", root / "CARD/b.txt"},
+            {root / "dcim/missing.mov", std::nullopt},
+            {root / "nothing/at/all", std::nullopt},
+            {fs::path(), std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(resolvePathCaseInsensitive(c.asked), c.found) << c.asked;
+    for (const auto& c : cases)
+        EXPECT_EQ(resolvePathCaseInsensitive(c.asked), c.found) << c.asked;
 }

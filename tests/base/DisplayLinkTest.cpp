@@ -20,7 +20,8 @@ TEST(ManualDisplayLink, StampsAdvanceByExactlyOnePeriodWhileRunning)
         double hz;
         int64_t period;
     };
-    for (const Case& c : {Case{60, 16'666'667}, Case{24, 41'666'667}, Case{0, 16'666'667}, Case{-5, 16'666'667}}) {
+    for (const Case& c :
+         {Case{60, 16'666'667}, Case{24, 41'666'667}, Case{0, 16'666'667}, Case{-5, 16'666'667}}) {
         ManualDisplayLink link(c.hz, 1'000);
         EXPECT_EQ(link.refreshPeriodNs(), c.period);
         std::vector<DisplayTimeStamp> stamps;
@@ -73,7 +74,8 @@ TEST(ClockDisplayLink, CallsBackWithFutureRefreshesAndStopsCleanly)
         for (size_t i = 0; i < stamps.size(); ++i) {
             EXPECT_EQ(stamps[i].refreshPeriodNs, 5'000'000);
             EXPECT_GT(stamps[i].hostTimeNs, calledAt[i] - 200'000'000);
-            if (i == 0) continue;
+            if (i == 0)
+                continue;
             const int64_t step = stamps[i].hostTimeNs - stamps[i - 1].hostTimeNs;
             EXPECT_GT(step, 0);
             EXPECT_EQ(step % 5'000'000, 0); // refreshes stay on one grid, late ones skip

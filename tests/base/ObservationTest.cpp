@@ -32,8 +32,10 @@ TEST(Observable, ObserverMayReadSetAndUnsubscribeFromItsCallback)
     Subscription self;
     self = value.subscribe([&](const int& v) {
         seen.push_back(value.get()); // no lock held while notifying
-        if (v == 1) value.set(2);
-        if (v == 2) self.reset();
+        if (v == 1)
+            value.set(2);
+        if (v == 2)
+            self.reset();
     });
     value.set(1);
     value.set(3);
@@ -75,7 +77,8 @@ TEST(NotificationCenter, PostsToObserversOfTheNameAndObject)
 TEST(NotificationCenter, DefaultCenterIsShared)
 {
     int calls = 0;
-    auto sub = NotificationCenter::defaultCenter().addObserver("ping", nullptr, [&](const Notification&) { ++calls; });
+    auto sub = NotificationCenter::defaultCenter().addObserver("ping", nullptr,
+                                                               [&](const Notification&) { ++calls; });
     NotificationCenter::defaultCenter().post("ping", nullptr);
     EXPECT_EQ(calls, 1);
 }

@@ -26,12 +26,12 @@ struct LayoutCase {
 TEST(PixelBuffer, CreateLaysOutAlignedPlanesFromTheFormatDescription)
 {
     const LayoutCase cases[] = {
-        {32, 1920, 1080, {{1920, 1080, 7680}}},
-        {fourCharCode("2vuy"), 3, 2, {{3, 2, 8}}},
-        {fourCharCode("v210"), 7, 1, {{7, 1, 32}}},
-        {fourCharCode("y416"), 5, 3, {{5, 3, 40}}},
-        {fourCharCode("420v"), 1919, 1079, {{1919, 1079, 1919}, {960, 540, 1920}}},
-        {fourCharCode("y420"), 4, 4, {{4, 4, 4}, {2, 2, 2}, {2, 2, 2}}},
+            {32, 1920, 1080, {{1920, 1080, 7680}}},
+            {fourCharCode("2vuy"), 3, 2, {{3, 2, 8}}},
+            {fourCharCode("v210"), 7, 1, {{7, 1, 32}}},
+            {fourCharCode("y416"), 5, 3, {{5, 3, 40}}},
+            {fourCharCode("420v"), 1919, 1079, {{1919, 1079, 1919}, {960, 540, 1920}}},
+            {fourCharCode("y420"), 4, 4, {{4, 4, 4}, {2, 2, 2}, {2, 2, 2}}},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.fourcc);
@@ -48,9 +48,12 @@ TEST(PixelBuffer, CreateLaysOutAlignedPlanesFromTheFormatDescription)
             EXPECT_EQ(buffer->heightOfPlane(i), c.planes[i].height);
             EXPECT_GE(buffer->bytesPerRowOfPlane(i), c.planes[i].minimumBytesPerRow);
             EXPECT_EQ(buffer->bytesPerRowOfPlane(i) % PixelBuffer::kPlaneAlignment, 0u);
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer->baseAddressOfPlane(i)) % PixelBuffer::kPlaneAlignment, 0u);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer->baseAddressOfPlane(i)) %
+                              PixelBuffer::kPlaneAlignment,
+                      0u);
             // Every byte of every plane is writable.
-            std::memset(buffer->baseAddressOfPlane(i), 0x5A, buffer->bytesPerRowOfPlane(i) * buffer->heightOfPlane(i));
+            std::memset(buffer->baseAddressOfPlane(i), 0x5A,
+                        buffer->bytesPerRowOfPlane(i) * buffer->heightOfPlane(i));
             total += buffer->bytesPerRowOfPlane(i) * buffer->heightOfPlane(i);
         }
         EXPECT_EQ(buffer->dataSize(), total);
@@ -79,18 +82,35 @@ TEST(PixelBuffer, RefusesUnusableRequestsWithOneLogLine)
     };
     int storage = 0;
     const Case cases[] = {
-        {"undescribed format", [] { return PixelBuffer::create(fourCharCode("p442"), 8, 8); }},
-        {"zero width", [] { return PixelBuffer::create(32, 0, 8); }},
-        {"zero height", [] { return PixelBuffer::create(32, 8, 0); }},
-        {"overflowing size", [] { return PixelBuffer::create(fourCharCode("b64a"), size_t(1) << 62, 4); }},
-        {"huge size", [] { return PixelBuffer::create(32, size_t(1) << 20, size_t(1) << 20); }},
-        {"no planes", [] { return PixelBuffer::createWithLayout(32, 8, 8, {}); }},
-        {"five planes", [] { return PixelBuffer::createWithLayout(32, 1, 1, std::vector<PixelBufferPlaneLayout>(5, {1, 1, 1})); }},
-        {"zero row size", [] { return PixelBuffer::createWithLayout(32, 8, 8, {{8, 8, 0}}); }},
-        {"overflowing layout", [] { return PixelBuffer::createWithLayout(32, 8, 8, {{8, size_t(1) << 40, size_t(1) << 40}}); }},
-        {"plane without memory", [] { return PixelBuffer::createWithPlanes(32, 8, 8, {{nullptr, 32, 8, 8}}, nullptr); }},
-        {"no planes given", [&] { return PixelBuffer::createWithPlanes(32, 8, 8, {}, nullptr); }},
-        {"zero size over planes", [&] { return PixelBuffer::createWithPlanes(32, 0, 8, {{&storage, 4, 1, 1}}, nullptr); }},
+            {"undescribed format", [] { return PixelBuffer::create(fourCharCode("p442"), 8, 8); }},
+            {"zero width", [] { return PixelBuffer::create(32, 0, 8); }},
+            {"zero height", [] { return PixelBuffer::create(32, 8, 0); }},
+            {"overflowing size",
+             [] { return PixelBuffer::create(fourCharCode("b64a"), size_t(1) << 62, 4); }},
+            {"huge size", [] { return PixelBuffer::create(32, size_t(1) << 20, size_t(1) << 20); }},
+            {"no planes", [] { return PixelBuffer::createWithLayout(32, 8, 8, {}); }},
+            {"five planes",
+             [] {
+                 return PixelBuffer::createWithLayout(32, 1, 1,
+                                                      std::vector<PixelBufferPlaneLayout>(5, {1, 1, 1}));
+             }},
+            {"zero row size",
+             [] {
+                 return PixelBuffer::createWithLayout(32, 8, 8, {{8, 8, 0}});
+             }},
+            {"overflowing layout",
+             [] {
+                 return PixelBuffer::createWithLayout(32, 8, 8, {{8, size_t(1) << 40, size_t(1) << 40}});
+             }},
+            {"plane without memory",
+             [] {
+                 return PixelBuffer::createWithPlanes(32, 8, 8, {{nullptr, 32, 8, 8}}, nullptr);
+             }},
+            {"no planes given", [&] { return PixelBuffer::createWithPlanes(32, 8, 8, {}, nullptr); }},
+            {"zero size over planes",
+             [&] {
+                 return PixelBuffer::createWithPlanes(32, 0, 8, {{&storage, 4, 1, 1}}, nullptr);
+             }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

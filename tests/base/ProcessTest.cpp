@@ -17,10 +17,10 @@ TEST(Process, CapturesOutputAndExitStatus)
         int status;
     };
     const Case cases[] = {
-        {{"sh", "-c", "printf out; printf err >&2; exit 3"}, "out", "err", 3},
-        // Arguments reach the program as they are: no shell in between.
-        {{"printf", "%s|%s", "a b;$(x)", "*"}, "a b;$(x)|*", "", 0},
-        {{"sh", "-c", "kill -TERM $$"}, "", "", 128 + 15},
+            {{"sh", "-c", "printf out; printf err >&2; exit 3"}, "out", "err", 3},
+            // Arguments reach the program as they are: no shell in between.
+            {{"printf", "%s|%s", "a b;$(x)", "*"}, "a b;$(x)|*", "", 0},
+            {{"sh", "-c", "kill -TERM $$"}, "", "", 128 + 15},
     };
     for (const auto& c : cases) {
         ProcessResult r = runProcess(c.argv);
@@ -65,7 +65,8 @@ TEST(Process, WorkingDirectoryAndEmptyInput)
 TEST(Process, MissingProgramIsNotStarted)
 {
     LogCapture log;
-    for (const auto& argv : {std::vector<std::string>{"pellix-no-such-program-7f3a"}, std::vector<std::string>{}}) {
+    for (const auto& argv :
+         {std::vector<std::string>{"pellix-no-such-program-7f3a"}, std::vector<std::string>{}}) {
         ProcessResult r = runProcess(argv);
         EXPECT_FALSE(r.started);
         EXPECT_EQ(r.exitStatus, -1);

@@ -33,7 +33,8 @@ TEST(SerialQueue, RunsTasksInOrderOnItsOwnThread)
     EXPECT_FALSE(queue->isCurrent());
     EXPECT_TRUE(allOnQueue);
     ASSERT_EQ(seen.size(), 1000u);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(seen[size_t(i)], i);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(seen[size_t(i)], i);
     EXPECT_EQ(queue->label(), "order");
 }
 
@@ -66,7 +67,8 @@ TEST(SerialQueue, DestructionDrainsPendingTasks)
     {
         auto queue = SerialQueue::make("drain");
         queue->async([] { std::this_thread::sleep_for(20ms); });
-        for (int i = 0; i < 100; ++i) queue->async([&] { ++ran; });
+        for (int i = 0; i < 100; ++i)
+            queue->async([&] { ++ran; });
     }
     EXPECT_EQ(ran.load(), 100);
 }
@@ -101,7 +103,8 @@ TEST(GlobalQueue, BlockingTasksDoNotStarveTheOthers)
             std::unique_lock lock(mutex);
             ++started;
             cv.notify_all();
-            if (cv.wait_for(lock, 10s, [&] { return started == count; })) ++sawAll;
+            if (cv.wait_for(lock, 10s, [&] { return started == count; }))
+                ++sawAll;
         });
     }
     ASSERT_TRUE(group.wait(20s));
@@ -150,7 +153,8 @@ TEST(ParallelFor, CoversEveryIndexExactlyOnce)
     for (size_t n : {size_t(0), size_t(1), size_t(2), size_t(7), size_t(10000)}) {
         std::vector<std::atomic<int>> hits(n);
         parallelFor(n, [&](size_t i) { ++hits[i]; });
-        for (size_t i = 0; i < n; ++i) ASSERT_EQ(hits[i].load(), 1) << "n=" << n << " i=" << i;
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(hits[i].load(), 1) << "n=" << n << " i=" << i;
     }
 }
 
@@ -167,7 +171,12 @@ TEST(MainQueue, ManualQueueRunsPostedTasksWhenPumped)
     int ran = 0;
     {
         ManualMainQueue main;
-        std::thread poster([&] { MainQueue::async([&] { ranOn = std::this_thread::get_id(); ++ran; }); });
+        std::thread poster([&] {
+            MainQueue::async([&] {
+                ranOn = std::this_thread::get_id();
+                ++ran;
+            });
+        });
         EXPECT_TRUE(main.pumpUntil([&] { return ran == 1; }, 10s));
         poster.join();
         EXPECT_EQ(ranOn, pumpThread);

@@ -29,36 +29,40 @@ TEST(Value, NumberGettersCoerceLikeNumbersAndNumericStrings)
         bool flag;
     };
     const Case cases[] = {
-        {Value(42), 42, 42, 42, 42.0, true},
-        {Value(-3.9), -3, -3, 0, -3.9, true},
-        {Value(true), 1, 1, 1, 1.0, true},
-        {Value(uint64_t(std::numeric_limits<uint64_t>::max())), kMax, std::numeric_limits<int>::max(),
-         std::numeric_limits<uint64_t>::max(), 18446744073709551615.0, true},
-        {Value(int64_t(-5'000'000'000)), -5'000'000'000, std::numeric_limits<int>::min(), 0, -5e9, true},
-        {Value(1e300), kMax, std::numeric_limits<int>::max(), std::numeric_limits<uint64_t>::max(), 1e300, true},
-        {Value(std::nan("")), 0, 0, 0, std::nan(""), true},
-        {Value("12abc"), 12, 12, 12, 12.0, true},
-        {Value("  -7"), -7, -7, 0, -7.0, true},
-        {Value("+25"), 25, 25, 25, 25.0, true},
-        {Value("abc"), 0, 0, 0, 0.0, false},
-        {Value(""), 0, 0, 0, 0.0, false},
-        {Value(" 2.5e3x"), 2, 2, 2, 2500.0, true},
-        {Value(".5"), 0, 0, 0, 0.5, false},
-        {Value("99999999999999999999999"), kMax, std::numeric_limits<int>::max(), uint64_t(kMax), 1e23, true},
-        {Value("-99999999999999999999999"), kMin, std::numeric_limits<int>::min(), 0, -1e23, true},
-        {Value("9223372036854775807"), kMax, std::numeric_limits<int>::max(), uint64_t(kMax), 9223372036854775807.0, true},
-        {Value("-9223372036854775808"), kMin, std::numeric_limits<int>::min(), 0, -9223372036854775808.0, true},
-        {Value("1e999"), 1, 1, 1, std::numeric_limits<double>::infinity(), true},
-        {Value("YES"), 0, 0, 0, 0.0, true},
-        {Value("true"), 0, 0, 0, 0.0, true},
-        {Value("no"), 0, 0, 0, 0.0, false},
-        {Value(" 007"), 7, 7, 7, 7.0, true},
-        {Value("-0"), 0, 0, 0, -0.0, false},
-        // Wrong kinds count as absent.
-        {Value(std::filesystem::path("/12")), 0, 0, 0, 0.0, false},
-        {Value(Size{3, 4}), 0, 0, 0, 0.0, false},
-        {Value(List{Value(1)}), 0, 0, 0, 0.0, false},
-        {Value(), 0, 0, 0, 0.0, false},
+            {Value(42), 42, 42, 42, 42.0, true},
+            {Value(-3.9), -3, -3, 0, -3.9, true},
+            {Value(true), 1, 1, 1, 1.0, true},
+            {Value(uint64_t(std::numeric_limits<uint64_t>::max())), kMax, std::numeric_limits<int>::max(),
+             std::numeric_limits<uint64_t>::max(), 18446744073709551615.0, true},
+            {Value(int64_t(-5'000'000'000)), -5'000'000'000, std::numeric_limits<int>::min(), 0, -5e9, true},
+            {Value(1e300), kMax, std::numeric_limits<int>::max(), std::numeric_limits<uint64_t>::max(), 1e300,
+             true},
+            {Value(std::nan("")), 0, 0, 0, std::nan(""), true},
+            {Value("12abc"), 12, 12, 12, 12.0, true},
+            {Value("  -7"), -7, -7, 0, -7.0, true},
+            {Value("+25"), 25, 25, 25, 25.0, true},
+            {Value("abc"), 0, 0, 0, 0.0, false},
+            {Value(""), 0, 0, 0, 0.0, false},
+            {Value(" 2.5e3x"), 2, 2, 2, 2500.0, true},
+            {Value(".5"), 0, 0, 0, 0.5, false},
+            {Value("99999999999999999999999"), kMax, std::numeric_limits<int>::max(), uint64_t(kMax), 1e23,
+             true},
+            {Value("-99999999999999999999999"), kMin, std::numeric_limits<int>::min(), 0, -1e23, true},
+            {Value("9223372036854775807"), kMax, std::numeric_limits<int>::max(), uint64_t(kMax),
+             9223372036854775807.0, true},
+            {Value("-9223372036854775808"), kMin, std::numeric_limits<int>::min(), 0, -9223372036854775808.0,
+             true},
+            {Value("1e999"), 1, 1, 1, std::numeric_limits<double>::infinity(), true},
+            {Value("YES"), 0, 0, 0, 0.0, true},
+            {Value("true"), 0, 0, 0, 0.0, true},
+            {Value("no"), 0, 0, 0, 0.0, false},
+            {Value(" 007"), 7, 7, 7, 7.0, true},
+            {Value("-0"), 0, 0, 0, -0.0, false},
+            // Wrong kinds count as absent.
+            {Value(std::filesystem::path("/12")), 0, 0, 0, 0.0, false},
+            {Value(Size{3, 4}), 0, 0, 0, 0.0, false},
+            {Value(List{Value(1)}), 0, 0, 0, 0.0, false},
+            {Value(), 0, 0, 0, 0.0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.stringValue() + " kind " + std::to_string(int(c.value.kind())));
@@ -120,14 +124,14 @@ TEST(Dictionary, GettersFallBackToTheDefaultWhenMissingOrOfTheWrongKind)
     auto transformer = std::make_shared<Transformer>();
     Dictionary nested{{"inner", "x"}};
     const Dictionary d{
-        {"seconds", "25"},
-        {"size", Size{1920, 1080}},
-        {"flag", "YES"},
-        {"rate", 23.976},
-        {"colorTransformer", transformer},
-        {"nested", nested},
-        {"files", List{Value("a"), Value("b")}},
-        {"none", nullptr},
+            {"seconds", "25"},
+            {"size", Size{1920, 1080}},
+            {"flag", "YES"},
+            {"rate", 23.976},
+            {"colorTransformer", transformer},
+            {"nested", nested},
+            {"files", List{Value("a"), Value("b")}},
+            {"none", nullptr},
     };
     EXPECT_EQ(d.integerValue("seconds", 3), 25);
     EXPECT_EQ(d.integerValue("missing", 3), 3);
@@ -158,25 +162,26 @@ TEST(Dictionary, GettersFallBackToTheDefaultWhenMissingOrOfTheWrongKind)
 TEST(Dictionary, PathAcceptsPathsAbsoluteStringsAndFileURIs)
 {
     const Dictionary d{
-        {"path", std::filesystem::path("relative/ok")},
-        {"absolute", "/media/A001"},
-        {"uri", "file:///media/My%20Card/clip%231.mov"},
-        {"localhost", "file://localhost/tmp/x"},
-        {"otherHost", "file://server/tmp/x"},
-        {"relative", "media/A001"},
-        {"web", "http://example.org/a"},
-        {"nul", "file:///a%00b"},
-        {"number", 5},
+            {"path", std::filesystem::path("relative/ok")},
+            {"absolute", "/media/A001"},
+            {"uri", "file:///media/My%20Card/clip%231.mov"},
+            {"localhost", "file://localhost/tmp/x"},
+            {"otherHost", "file://server/tmp/x"},
+            {"relative", "media/A001"},
+            {"web", "http://example.org/a"},
+            {"nul", "file:///a%00b"},
+            {"number", 5},
     };
     struct Case {
         const char* key;
         std::optional<std::filesystem::path> expected;
     };
     const Case cases[] = {
-        {"path", "relative/ok"}, {"absolute", "/media/A001"}, {"uri", "/media/My Card/clip#1.mov"},
-        {"localhost", "/tmp/x"}, {"otherHost", std::nullopt}, {"relative", std::nullopt},
-        {"web", std::nullopt},   {"nul", std::nullopt},       {"number", std::nullopt},
-        {"missing", std::nullopt},
+            {"path", "relative/ok"},   {"absolute", "/media/A001"}, {"uri", "/media/My Card/clip#1.mov"},
+            {"localhost", "/tmp/x"},   {"otherHost", std::nullopt}, {"relative", std::nullopt},
+            {"web", std::nullopt},     {"nul", std::nullopt},       {"number", std::nullopt},
+            {"missing", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(d.path(c.key), c.expected) << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(d.path(c.key), c.expected) << c.key;
 }

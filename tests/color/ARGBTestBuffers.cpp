@@ -7,9 +7,11 @@ namespace pellix::test {
 PixelBufferRef makeARGBBuffer(size_t width, size_t height, size_t bytesPerRow,
                               const std::function<Pixel(size_t, size_t)>& pixel)
 {
-    if (bytesPerRow == 0) bytesPerRow = 4 * width;
+    if (bytesPerRow == 0)
+        bytesPerRow = 4 * width;
     auto buffer = PixelBuffer::createWithLayout(32, width, height, {{width, height, bytesPerRow}});
-    if (!buffer) return nullptr;
+    if (!buffer)
+        return nullptr;
     auto* base = static_cast<uint8_t*>(buffer->baseAddress());
     std::memset(base, 0xEE, bytesPerRow * height);
     for (size_t y = 0; y < height; ++y)

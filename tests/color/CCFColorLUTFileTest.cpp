@@ -12,7 +12,8 @@ namespace pellix {
 void PrintTo(const CCFColorDictionary& d, std::ostream* os)
 {
     *os << "{" << d.r << ", " << d.g << ", " << d.b;
-    if (d.a) *os << ", a " << *d.a;
+    if (d.a)
+        *os << ", a " << *d.a;
     *os << "}";
 }
 
@@ -29,16 +30,16 @@ TEST(CCFColorLUTEntry, ReadsNumbersWithSignsAndExponentsAndSkipsKeywordLines)
         std::vector<double> numbers;
     };
     const Case cases[] = {
-        {"0.1 0.2 0.3", {0.1, 0.2, 0.3}},
-        {"1e-05 -0.5 +2 2.5E-3", {1e-05, -0.5, 2, 2.5e-3}},
-        {"0,5", {0, 5}},
-        {"[0.25; 7]", {0.25, 7}},
-        {"0.5 abc 1.2.3 3D 1e nan 0.25 # 7", {0.5, 0.25, 7}},
-        {"4 1e999", {4}},
-        {"LUT_3D_SIZE 33", {}},
-        {"DOMAIN_MIN 0.0 0.0 0.0", {}},
-        {"TITLE \"look 1 2 3\"", {}},
-        {"\"quoted\" 1 2 3", {}},
+            {"0.1 0.2 0.3", {0.1, 0.2, 0.3}},
+            {"1e-05 -0.5 +2 2.5E-3", {1e-05, -0.5, 2, 2.5e-3}},
+            {"0,5", {0, 5}},
+            {"[0.25; 7]", {0.25, 7}},
+            {"0.5 abc 1.2.3 3D 1e nan 0.25 # 7", {0.5, 0.25, 7}},
+            {"4 1e999", {4}},
+            {"LUT_3D_SIZE 33", {}},
+            {"DOMAIN_MIN 0.0 0.0 0.0", {}},
+            {"TITLE \"look 1 2 3\"", {}},
+            {"\"quoted\" 1 2 3", {}},
     };
     for (const auto& c : cases) {
         const auto registry = CCFColorLUTEntry::numericEntryBinRegistryForText(c.line, 3);
@@ -52,22 +53,24 @@ TEST(CCFColorLUTEntry, ReadsNumbersWithSignsAndExponentsAndSkipsKeywordLines)
 
 TEST(CCFColorLUTEntry, NumbersLinesAndHonoursTheOmissionMask)
 {
-    const std::string text = "  # 0 0 0 \r\n\r\n1 2 3\r4\n\xE2\x80\xA8" "5 6\r\n";
+    const std::string text = "  # 0 0 0 \r\n\r\n1 2 3\r4\n\xE2\x80\xA8"
+                             "5 6\r\n";
     struct Case {
         unsigned mask;
-        std::vector<std::pair<uint64_t, size_t>> rowsAndCounts;  // in line order
+        std::vector<std::pair<uint64_t, size_t>> rowsAndCounts; // in line order
     };
     const Case cases[] = {
-        {3, {{3, 3}, {4, 1}, {6, 2}}},
-        {1, {{2, 0}, {3, 3}, {4, 1}, {5, 0}, {6, 2}, {7, 0}}},
-        {0, {{1, 3}, {2, 0}, {3, 3}, {4, 1}, {5, 0}, {6, 2}, {7, 0}}},
+            {3, {{3, 3}, {4, 1}, {6, 2}}},
+            {1, {{2, 0}, {3, 3}, {4, 1}, {5, 0}, {6, 2}, {7, 0}}},
+            {0, {{1, 3}, {2, 0}, {3, 3}, {4, 1}, {5, 0}, {6, 2}, {7, 0}}},
     };
     const auto path = writeLUTFile("lines.txt", text);
     for (const auto& c : cases) {
         const auto entries = CCFColorLUTEntry::entriesForColorLUTFileAtURL(path, c.mask);
         ASSERT_TRUE(entries);
         std::vector<std::pair<uint64_t, size_t>> got;
-        for (const auto& e : *entries) got.emplace_back(e.rowNumber, e.numbersGleaned.size());
+        for (const auto& e : *entries)
+            got.emplace_back(e.rowNumber, e.numbersGleaned.size());
         EXPECT_EQ(got, c.rowsAndCounts) << "mask " << c.mask;
     }
     EXPECT_EQ(CCFColorLUTEntry::entriesForColorLUTFileAtURL(path, 0)->front().isAComment, true);
@@ -77,7 +80,8 @@ TEST(CCFColorLUTEntry, NumbersLinesAndHonoursTheOmissionMask)
 std::string lines(int count, const std::function<std::string(int)>& line)
 {
     std::string text;
-    for (int i = 0; i < count; ++i) text += line(i) + "\n";
+    for (int i = 0; i < count; ++i)
+        text += line(i) + "\n";
     return text;
 }
 
@@ -97,7 +101,7 @@ struct LoadCase {
     size_t rows = 0;
     std::optional<CCFColorDictionary> firstRow = {};
     std::optional<CCFColorDictionary> lastRow = {};
-    std::vector<int> intervalEnds = {};  // first, second and last sampling interval of a cube
+    std::vector<int> intervalEnds = {}; // first, second and last sampling interval of a cube
 };
 
 std::vector<LoadCase> loadCases()
@@ -108,54 +112,93 @@ std::vector<LoadCase> loadCases()
     const CCFColorDictionary white{1, 1, 1, std::nullopt};
     const std::vector<int> ends33{0, 2048, 65535};
     return {
-        {"grey column", lines(1024, [](int i) { return fmt::format("{}", i / 1023.0); }), true,
-         kCCFColorLUTDimensionsOneDimensional, 10, 1024, black, white},
-        {"three curves in one column",
-         lines(3072, [](int i) { return fmt::format("{}", i < 1024 ? 0.0 : i < 2048 ? 0.5 : 1.0); }), true,
-         kCCFColorLUTDimensionsOneDimensional, 10, 1024, CCFColorDictionary{0, 0.5, 1, std::nullopt}},
-        {"4096-entry column", lines(4096, [](int i) { return fmt::format("{}", i); }), true,
-         kCCFColorLUTDimensionsOneDimensional, 12, 4096, black, CCFColorDictionary{4095, 4095, 4095, std::nullopt}},
-        {"cube with title and size", "TITLE \"identity\"\nLUT_3D_SIZE 33\n" + cube33, true,
-         kCCFColorLUTDimensionsCubic, 16, 35937, black, white, ends33},
-        {"cube with domain after size",
-         "TITLE \"x\"\nLUT_3D_SIZE 33\nDOMAIN_MIN 0.0 0.0 0.0\nDOMAIN_MAX 1.0 1.0 1.0\n" + cube33, true,
-         kCCFColorLUTDimensionsCubic, 16, 35937, black, white, ends33},
-        {"cube with domain before size",
-         "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\nLUT_3D_SIZE 33\nTITLE \"x\"\n" + cube33, true,
-         kCCFColorLUTDimensionsCubic, 16, 35937, black, white, ends33},
-        {"bare 17-point cube", cubeText(17, 0, identity), true, kCCFColorLUTDimensionsCubic, 13, 4913,
-         black, white, {0, 512, 8191}},
-        {"tiny cube keeps 8 bits", cubeText(2, 0, identity), true, kCCFColorLUTDimensionsCubic, 8, 8,
-         black, white, {0, 255, 255}},
-        {"10-bit integer table", lines(1024, [](int i) { return fmt::format("{0} {0} {0}", i); }), true,
-         kCCFColorLUTDimensionsOneDimensional, 10, 1024, black, CCFColorDictionary{1023, 1023, 1023, std::nullopt}},
-        {"12-bit integer cube", cubeText(17, 4095, identity), true, kCCFColorLUTDimensionsCubic, 12, 4913,
-         black, CCFColorDictionary{4095, 4095, 4095, std::nullopt}, {0, 256, 4095}},
-        {"16-bit integer cube", cubeText(33, 65535, identity), true, kCCFColorLUTDimensionsCubic, 16, 35937,
-         black, CCFColorDictionary{65535, 65535, 65535, std::nullopt}, ends33},
-        {"4096 rows declared one-dimensional",
-         "LUT_1D_SIZE 4096\n" + lines(4096, [](int i) { return fmt::format("{0} {0} {0}", i / 4095.0); }), true,
-         kCCFColorLUTDimensionsOneDimensional, 12, 4096, black, white},
-        {"4096 undeclared rows form a 16-point cube", cubeText(16, 0, identity), true,
-         kCCFColorLUTDimensionsCubic, 12, 4096, black, white, {0, 273, 4095}},
-        {"index column and identity values",
-         lines(1024, [](int i) { return fmt::format("{0} {0} {0} {0}", i); }), true,
-         kCCFColorLUTDimensionsOneDimensional, 10, 1024, black, CCFColorDictionary{1023, 1023, 1023, std::nullopt}},
-        {"index column and grey", lines(256, [](int i) { return fmt::format("{} {}", i, 255 - i); }), true,
-         kCCFColorLUTDimensionsOneDimensional, 8, 256, CCFColorDictionary{255, 255, 255, std::nullopt}, black},
-        {"comments and blank lines", "# head 1 2 3\n\n0 0 0\n  # 9 9 9\n\n0.5 0.25 0.125\n1 1 1\n\n0.5 0.5 0.5\n",
-         true, kCCFColorLUTDimensionsOneDimensional, 8, 4, black, CCFColorDictionary{0.5, 0.5, 0.5, std::nullopt}},
-        {"CRLF line ends", replaceAll(smallTable, "\n", "\r\n"), true, kCCFColorLUTDimensionsOneDimensional, 8, 4,
-         black, CCFColorDictionary{0.5, 0.5, 0.5, std::nullopt}},
-        {"lone CR line ends", replaceAll(smallTable, "\n", "\r"), true, kCCFColorLUTDimensionsOneDimensional, 8, 4,
-         black, CCFColorDictionary{0.5, 0.5, 0.5, std::nullopt}},
-        {"fractions overshooting 1", "-0.01 0 0\n0.5 0.25 1.05\n1 1 1\n", true,
-         kCCFColorLUTDimensionsOneDimensional, 8, 3, CCFColorDictionary{-0.01, 0, 0}, white},
-        {"one row", "0.5 0.5 0.5\n", true, kCCFColorLUTDimensionsOneDimensional, 8, 1},
-        {"two value columns", lines(16, [](int i) { return fmt::format("{} {}", i * 2, i * 3); }), false},
-        {"words only", "TITLE \"nothing\"\nLUT_3D_SIZE 33\nhello world\n", false},
-        {"empty file", "", false},
-        {"binary file", std::string("\x89PNG\r\n\x1a\n\x00\xff\xfe 1 2 3\n", 16), false},
+            {"grey column", lines(1024, [](int i) { return fmt::format("{}", i / 1023.0); }), true,
+             kCCFColorLUTDimensionsOneDimensional, 10, 1024, black, white},
+            {"three curves in one column",
+             lines(3072, [](int i) { return fmt::format("{}", i < 1024   ? 0.0
+                                                              : i < 2048 ? 0.5
+                                                                         : 1.0); }),
+             true, kCCFColorLUTDimensionsOneDimensional, 10, 1024,
+             CCFColorDictionary{0, 0.5, 1, std::nullopt}},
+            {"4096-entry column", lines(4096, [](int i) { return fmt::format("{}", i); }), true,
+             kCCFColorLUTDimensionsOneDimensional, 12, 4096, black,
+             CCFColorDictionary{4095, 4095, 4095, std::nullopt}},
+            {"cube with title and size", "TITLE \"identity\"\nLUT_3D_SIZE 33\n" + cube33, true,
+             kCCFColorLUTDimensionsCubic, 16, 35937, black, white, ends33},
+            {"cube with domain after size",
+             "TITLE \"x\"\nLUT_3D_SIZE 33\nDOMAIN_MIN 0.0 0.0 0.0\nDOMAIN_MAX 1.0 1.0 1.0\n" + cube33, true,
+             kCCFColorLUTDimensionsCubic, 16, 35937, black, white, ends33},
+            {"cube with domain before size",
+             "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\nLUT_3D_SIZE 33\nTITLE \"x\"\n" + cube33, true,
+             kCCFColorLUTDimensionsCubic, 16, 35937, black, white, ends33},
+            {"bare 17-point cube",
+             cubeText(17, 0, identity),
+             true,
+             kCCFColorLUTDimensionsCubic,
+             13,
+             4913,
+             black,
+             white,
+             {0, 512, 8191}},
+            {"tiny cube keeps 8 bits",
+             cubeText(2, 0, identity),
+             true,
+             kCCFColorLUTDimensionsCubic,
+             8,
+             8,
+             black,
+             white,
+             {0, 255, 255}},
+            {"10-bit integer table", lines(1024, [](int i) { return fmt::format("{0} {0} {0}", i); }), true,
+             kCCFColorLUTDimensionsOneDimensional, 10, 1024, black,
+             CCFColorDictionary{1023, 1023, 1023, std::nullopt}},
+            {"12-bit integer cube",
+             cubeText(17, 4095, identity),
+             true,
+             kCCFColorLUTDimensionsCubic,
+             12,
+             4913,
+             black,
+             CCFColorDictionary{4095, 4095, 4095, std::nullopt},
+             {0, 256, 4095}},
+            {"16-bit integer cube", cubeText(33, 65535, identity), true, kCCFColorLUTDimensionsCubic, 16,
+             35937, black, CCFColorDictionary{65535, 65535, 65535, std::nullopt}, ends33},
+            {"4096 rows declared one-dimensional",
+             "LUT_1D_SIZE 4096\n" + lines(4096, [](int i) { return fmt::format("{0} {0} {0}", i / 4095.0); }),
+             true, kCCFColorLUTDimensionsOneDimensional, 12, 4096, black, white},
+            {"4096 undeclared rows form a 16-point cube",
+             cubeText(16, 0, identity),
+             true,
+             kCCFColorLUTDimensionsCubic,
+             12,
+             4096,
+             black,
+             white,
+             {0, 273, 4095}},
+            {"index column and identity values",
+             lines(1024, [](int i) { return fmt::format("{0} {0} {0} {0}", i); }), true,
+             kCCFColorLUTDimensionsOneDimensional, 10, 1024, black,
+             CCFColorDictionary{1023, 1023, 1023, std::nullopt}},
+            {"index column and grey", lines(256, [](int i) { return fmt::format("{} {}", i, 255 - i); }),
+             true, kCCFColorLUTDimensionsOneDimensional, 8, 256,
+             CCFColorDictionary{255, 255, 255, std::nullopt}, black},
+            {"comments and blank lines",
+             "# head 1 2 3\n\n0 0 0\n  # 9 9 9\n\n0.5 0.25 0.125\n1 1 1\n\n0.5 0.5 0.5\n", true,
+             kCCFColorLUTDimensionsOneDimensional, 8, 4, black,
+             CCFColorDictionary{0.5, 0.5, 0.5, std::nullopt}},
+            {"CRLF line ends", replaceAll(smallTable, "\n", "\r\n"), true,
+             kCCFColorLUTDimensionsOneDimensional, 8, 4, black,
+             CCFColorDictionary{0.5, 0.5, 0.5, std::nullopt}},
+            {"lone CR line ends", replaceAll(smallTable, "\n", "\r"), true,
+             kCCFColorLUTDimensionsOneDimensional, 8, 4, black,
+             CCFColorDictionary{0.5, 0.5, 0.5, std::nullopt}},
+            {"fractions overshooting 1", "-0.01 0 0\n0.5 0.25 1.05\n1 1 1\n", true,
+             kCCFColorLUTDimensionsOneDimensional, 8, 3, CCFColorDictionary{-0.01, 0, 0}, white},
+            {"one row", "0.5 0.5 0.5\n", true, kCCFColorLUTDimensionsOneDimensional, 8, 1},
+            {"two value columns", lines(16, [](int i) { return fmt::format("{} {}", i * 2, i * 3); }), false},
+            {"words only", "TITLE \"nothing\"\nLUT_3D_SIZE 33\nhello world\n", false},
+            {"empty file", "", false},
+            {"binary file", std::string("\x89PNG\r\n\x1a\n\x00\xff\xfe 1 2 3\n", 16), false},
     };
 }
 
@@ -213,8 +256,8 @@ TEST(CCFColorLUTFile, SamplingIntervalsCoverTheCodeRange)
         int second, last;
     };
     const Case cases[] = {
-        {33, 16, 33, 2048, 65535}, {17, 12, 17, 256, 4095}, {25, 10, 25, 42, 1023},
-        {2, 0, 2, 1023, 1023},     {6, 3, 6, 1, 7},
+            {33, 16, 33, 2048, 65535}, {17, 12, 17, 256, 4095}, {25, 10, 25, 42, 1023},
+            {2, 0, 2, 1023, 1023},     {6, 3, 6, 1, 7},
     };
     for (const auto& c : cases) {
         const auto v = CCFColorLUTFile::cubicSamplingIntervalsWithCubicDimensions(c.edge, c.depth);
@@ -233,11 +276,14 @@ TEST(CCFColorLUTFile, NormalisesFractionsToCodesAndKeepsIntegerCodes)
         CCFColorDictionary last;
     };
     const Case cases[] = {
-        {cubeText(33, 0, identity), {65535, 65535, 65535, std::nullopt}},
-        {cubeText(17, 0, identity), {8191, 8191, 8191, std::nullopt}},
-        {lines(256, [](int i) { return fmt::format("{} -0.5 1", i / 255.0); }), {255, 0, 255, std::nullopt}},
-        {lines(256, [](int i) { return fmt::format("{} 1.2 0.5", i / 255.0); }), {255, 255, 128, std::nullopt}},
-        {lines(1024, [](int i) { return fmt::format("{} {} {} 7", i, i, i); }), {1023, 1023, 7, std::nullopt}},
+            {cubeText(33, 0, identity), {65535, 65535, 65535, std::nullopt}},
+            {cubeText(17, 0, identity), {8191, 8191, 8191, std::nullopt}},
+            {lines(256, [](int i) { return fmt::format("{} -0.5 1", i / 255.0); }),
+             {255, 0, 255, std::nullopt}},
+            {lines(256, [](int i) { return fmt::format("{} 1.2 0.5", i / 255.0); }),
+             {255, 255, 128, std::nullopt}},
+            {lines(1024, [](int i) { return fmt::format("{} {} {} 7", i, i, i); }),
+             {1023, 1023, 7, std::nullopt}},
     };
     for (const auto& c : cases) {
         const auto file = CCFColorLUTFile::colorLUTFileFromURL(writeLUTFile("n.cube", c.text));

@@ -27,7 +27,8 @@ using test::writeLUTFile;
 std::string rows(int count, const std::function<std::string(int)>& line)
 {
     std::string text;
-    for (int i = 0; i < count; ++i) text += line(i) + "\n";
+    for (int i = 0; i < count; ++i)
+        text += line(i) + "\n";
     return text;
 }
 
@@ -36,10 +37,10 @@ std::shared_ptr<CCFColorTransformer> build(const std::filesystem::path& path)
     std::shared_ptr<CCFColorTransformer> result;
     int calls = 0;
     CCFColorTransformer::asynchronuslyBuildColorTransformerFromColorLUTFileAtURL(
-        path, [&](std::shared_ptr<CCFColorTransformer> t) {
-            ++calls;
-            result = std::move(t);
-        });
+            path, [&](std::shared_ptr<CCFColorTransformer> t) {
+                ++calls;
+                result = std::move(t);
+            });
     EXPECT_EQ(calls, 1) << "the completion runs once, before the build returns";
     return result;
 }
@@ -49,29 +50,36 @@ std::shared_ptr<CCFColorTransformer> buildFromText(const std::string& text)
     return build(writeLUTFile("lut.cube", text));
 }
 
-RGB invert(RGB c) { return {1 - c.r, 1 - c.g, 1 - c.b}; }
-RGB swapRedGreen(RGB c) { return {c.g, c.r, c.b}; }
+RGB invert(RGB c)
+{
+    return {1 - c.r, 1 - c.g, 1 - c.b};
+}
+RGB swapRedGreen(RGB c)
+{
+    return {c.g, c.r, c.b};
+}
 
 TEST(CCFColorTransformer, BuildsTheKindOfTransformerTheFileHolds)
 {
     enum Kind { None, OneDimensional, Cubic };
     struct Case {
         std::string name;
-        std::string text;  // empty name of a file that does not exist when missing is set
+        std::string text; // empty name of a file that does not exist when missing is set
         Kind kind;
         bool missing = false;
     };
     const Case cases[] = {
-        {"missing file", "", None, true},
-        {"empty file", "", None},
-        {"words only", "TITLE \"x\"\nLUT_3D_SIZE 2\n", None},
-        {"binary", std::string("\xff\xfe\x00\x01 1 2 3", 10), None},
-        {"1024 rows of three numbers", rows(1024, [](int i) { return fmt::format("{0} {0} {0}", i); }), OneDimensional},
-        {"33-point cube", "LUT_3D_SIZE 33\n" + cubeText(33, 0, identity), Cubic},
-        {"4096 rows declared one-dimensional",
-         "LUT_1D_SIZE 4096\n" + rows(4096, [](int i) { return fmt::format("{0} {0} {0}", i / 4095.0); }),
-         OneDimensional},
-        {"4096 single numbers", rows(4096, [](int i) { return fmt::format("{}", i); }), OneDimensional},
+            {"missing file", "", None, true},
+            {"empty file", "", None},
+            {"words only", "TITLE \"x\"\nLUT_3D_SIZE 2\n", None},
+            {"binary", std::string("\xff\xfe\x00\x01 1 2 3", 10), None},
+            {"1024 rows of three numbers", rows(1024, [](int i) { return fmt::format("{0} {0} {0}", i); }),
+             OneDimensional},
+            {"33-point cube", "LUT_3D_SIZE 33\n" + cubeText(33, 0, identity), Cubic},
+            {"4096 rows declared one-dimensional",
+             "LUT_1D_SIZE 4096\n" + rows(4096, [](int i) { return fmt::format("{0} {0} {0}", i / 4095.0); }),
+             OneDimensional},
+            {"4096 single numbers", rows(4096, [](int i) { return fmt::format("{}", i); }), OneDimensional},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +88,7 @@ TEST(CCFColorTransformer, BuildsTheKindOfTransformerTheFileHolds)
         EXPECT_EQ(dynamic_cast<CCFCubicColorTransformer*>(transformer.get()) != nullptr, c.kind == Cubic);
     }
     CCFColorTransformer::asynchronuslyBuildColorTransformerFromColorLUTFileAtURL(
-        writeLUTFile("x.cube", cubeText(2, 0, identity)), {});
+            writeLUTFile("x.cube", cubeText(2, 0, identity)), {});
 }
 
 TEST(CCFColorTransformer, TravelsInADictionaryAsAnObject)
@@ -108,8 +116,8 @@ void expectAllColours(const CCFColorTransformer& transformer, const std::functio
             const Pixel got = pixelAt(*buffer, x, y);
             if (got != want || got.a != in.a) {
                 ++failures;
-                ADD_FAILURE() << fmt::format("in {} {} {} got {} {} {} a {} want {} {} {}", in.r, in.g, in.b, got.r,
-                                             got.g, got.b, got.a, want.r, want.g, want.b);
+                ADD_FAILURE() << fmt::format("in {} {} {} got {} {} {} a {} want {} {} {}", in.r, in.g, in.b,
+                                             got.r, got.g, got.b, got.a, want.r, want.g, want.b);
             }
         }
 }
@@ -121,18 +129,20 @@ TEST(CCFColorTransformer, IdentityTablesLeaveEveryColourUnchanged)
         std::string text;
     };
     const Case cases[] = {
-        {"1D fractions, 1024 rows", rows(1024, [](int i) { return fmt::format("{0} {0} {0}", i / 1023.0); })},
-        {"1D 8-bit codes", rows(256, [](int i) { return fmt::format("{0} {0} {0}", i); })},
-        {"1D 4096-entry column", rows(4096, [](int i) { return fmt::format("{}", i); })},
-        {"1D 17 rows, fractions", rows(17, [](int i) { return fmt::format("{0} {0} {0}", i / 16.0); })},
-        {"1D 1200 rows, 16-bit codes", rows(1200, [](int i) { return fmt::format("{0} {0} {0}", i * 65535 / 1199); })},
-        {"cube 33, fractions", "TITLE \"id\"\nLUT_3D_SIZE 33\n" + cubeText(33, 0, identity)},
-        {"cube 17, 12-bit codes", cubeText(17, 4095, identity)},
-        {"cube 17, 12-bit codes, blue fastest", cubeText(17, 4095, identity, true)},
-        {"cube 16, 10-bit codes", cubeText(16, 1023, identity)},
-        {"cube 25, fractions", cubeText(25, 0, identity)},
-        {"cube 32, fractions", cubeText(32, 0, identity)},
-        {"cube 2, fractions", cubeText(2, 0, identity)},
+            {"1D fractions, 1024 rows",
+             rows(1024, [](int i) { return fmt::format("{0} {0} {0}", i / 1023.0); })},
+            {"1D 8-bit codes", rows(256, [](int i) { return fmt::format("{0} {0} {0}", i); })},
+            {"1D 4096-entry column", rows(4096, [](int i) { return fmt::format("{}", i); })},
+            {"1D 17 rows, fractions", rows(17, [](int i) { return fmt::format("{0} {0} {0}", i / 16.0); })},
+            {"1D 1200 rows, 16-bit codes",
+             rows(1200, [](int i) { return fmt::format("{0} {0} {0}", i * 65535 / 1199); })},
+            {"cube 33, fractions", "TITLE \"id\"\nLUT_3D_SIZE 33\n" + cubeText(33, 0, identity)},
+            {"cube 17, 12-bit codes", cubeText(17, 4095, identity)},
+            {"cube 17, 12-bit codes, blue fastest", cubeText(17, 4095, identity, true)},
+            {"cube 16, 10-bit codes", cubeText(16, 1023, identity)},
+            {"cube 25, fractions", cubeText(25, 0, identity)},
+            {"cube 32, fractions", cubeText(32, 0, identity)},
+            {"cube 2, fractions", cubeText(2, 0, identity)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,19 +163,29 @@ TEST(CCFColorTransformer, KnownTablesGiveTheExpectedColours)
         std::function<Pixel(Pixel)> expected;
     };
     const Case cases[] = {
-        {"1D inversion at 10 bits", rows(1024, [](int i) { return fmt::format("{0} {0} {0}", 1023 - i); }),
-         eachChannel([](uint8_t x) { return static_cast<uint8_t>(255 - x); })},
-        // Entry i holds (i & 3) << 8, so the output shows which entry a byte was widened to.
-        {"1D 10-bit entry choice", rows(1024, [](int i) { return fmt::format("{0} {0} {0}", (i & 3) << 8); }),
-         eachChannel([](uint8_t x) { return static_cast<uint8_t>(((4 * x + x / 64) & 3) << 6); })},
-        {"1D separate channels", rows(256, [](int i) { return fmt::format("{} {} 0", 255 - i, i / 2); }),
-         [](Pixel p) { return Pixel{p.a, static_cast<uint8_t>(255 - p.r), static_cast<uint8_t>(p.g / 2), 0}; }},
-        {"cube 33 swapping red and green", "LUT_3D_SIZE 33\n" + cubeText(33, 0, swapRedGreen),
-         [](Pixel p) { return Pixel{p.a, p.g, p.r, p.b}; }},
-        {"cube 33 inversion", "LUT_3D_SIZE 33\n" + cubeText(33, 0, invert),
-         [](Pixel p) { return Pixel{p.a, uint8_t(255 - p.r), uint8_t(255 - p.g), uint8_t(255 - p.b)}; }},
-        {"cube 17 inversion, 12-bit codes, blue fastest", cubeText(17, 4095, invert, true),
-         [](Pixel p) { return Pixel{p.a, uint8_t(255 - p.r), uint8_t(255 - p.g), uint8_t(255 - p.b)}; }},
+            {"1D inversion at 10 bits",
+             rows(1024, [](int i) { return fmt::format("{0} {0} {0}", 1023 - i); }),
+             eachChannel([](uint8_t x) { return static_cast<uint8_t>(255 - x); })},
+            // Entry i holds (i & 3) << 8, so the output shows which entry a byte was widened to.
+            {"1D 10-bit entry choice",
+             rows(1024, [](int i) { return fmt::format("{0} {0} {0}", (i & 3) << 8); }),
+             eachChannel([](uint8_t x) { return static_cast<uint8_t>(((4 * x + x / 64) & 3) << 6); })},
+            {"1D separate channels", rows(256, [](int i) { return fmt::format("{} {} 0", 255 - i, i / 2); }),
+             [](Pixel p) {
+                 return Pixel{p.a, static_cast<uint8_t>(255 - p.r), static_cast<uint8_t>(p.g / 2), 0};
+             }},
+            {"cube 33 swapping red and green", "LUT_3D_SIZE 33\n" + cubeText(33, 0, swapRedGreen),
+             [](Pixel p) {
+                 return Pixel{p.a, p.g, p.r, p.b};
+             }},
+            {"cube 33 inversion", "LUT_3D_SIZE 33\n" + cubeText(33, 0, invert),
+             [](Pixel p) {
+                 return Pixel{p.a, uint8_t(255 - p.r), uint8_t(255 - p.g), uint8_t(255 - p.b)};
+             }},
+            {"cube 17 inversion, 12-bit codes, blue fastest", cubeText(17, 4095, invert, true),
+             [](Pixel p) {
+                 return Pixel{p.a, uint8_t(255 - p.r), uint8_t(255 - p.g), uint8_t(255 - p.b)};
+             }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,13 +205,15 @@ TEST(CCFColorTransformer, KnownTablesGiveTheExpectedColours)
 
 TEST(CCFColorTransformer, PaddedRowsAndShortBuffersAreCorrectedExactlyOnce)
 {
-    const auto oneDimensional = buildFromText(rows(256, [](int i) { return fmt::format("{0} {0} {0}", 255 - i); }));
+    const auto oneDimensional =
+            buildFromText(rows(256, [](int i) { return fmt::format("{0} {0} {0}", 255 - i); }));
     const auto cubic = buildFromText(cubeText(17, 4095, invert));
     ASSERT_TRUE(oneDimensional && cubic);
     struct Case {
         size_t width, height, bytesPerRow;
     };
-    const Case cases[] = {{7, 1, 4 * 7 + 64}, {5, 3, 4 * 5 * 2 + 4}, {3, 2, 0}, {1, 1081, 0}, {64, 1081, 300}};
+    const Case cases[] = {
+            {7, 1, 4 * 7 + 64}, {5, 3, 4 * 5 * 2 + 4}, {3, 2, 0}, {1, 1081, 0}, {64, 1081, 300}};
     for (const auto* transformer : {oneDimensional.get(), cubic.get()}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(fmt::format("{}x{} stride {}", c.width, c.height, c.bytesPerRow));
@@ -236,13 +258,13 @@ TEST(CCFColorTransformer, CorrectsOneBufferIntoAnother)
 TEST(CCFColorTransformer, UnusualTablesNeverReadOutsideThemselves)
 {
     std::vector<std::shared_ptr<CCFColorTransformer>> transformers = {
-        buildFromText(rows(1200, [](int i) { return fmt::format("{0} {0} {0}", i * 54); })),
-        buildFromText("0.5 0.25 1\n"),
-        buildFromText("7 7 7\n"),
-        buildFromText(rows(17, [](int i) { return fmt::format("{0} {0} {0}", i / 16.0); })),
-        CCFCubicColorTransformer::cubicColorTransformerFromRGBDictionaries(
-            {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}}, 1,
-            {300, 700}, 10),
+            buildFromText(rows(1200, [](int i) { return fmt::format("{0} {0} {0}", i * 54); })),
+            buildFromText("0.5 0.25 1\n"),
+            buildFromText("7 7 7\n"),
+            buildFromText(rows(17, [](int i) { return fmt::format("{0} {0} {0}", i / 16.0); })),
+            CCFCubicColorTransformer::cubicColorTransformerFromRGBDictionaries(
+                    {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}},
+                    1, {300, 700}, 10),
     };
     for (const auto& transformer : transformers) {
         ASSERT_TRUE(transformer);
@@ -256,13 +278,15 @@ TEST(CCFColorTransformer, UnusualTablesNeverReadOutsideThemselves)
                 transformer->correctRedValue(&r, &g, &b, depth);
                 const int64_t maximum = (int64_t{1} << depth) - 1;
                 EXPECT_TRUE(r >= 0 && r <= maximum && g >= 0 && g <= maximum && b >= 0 && b <= maximum)
-                    << value << " at " << depth;
+                        << value << " at " << depth;
             }
         }
     }
     // Codes outside the samples take the first or last sample.
     const auto& clamped = static_cast<const CCFCubicColorTransformer&>(*transformers[4]);
-    const auto buffer = makeARGBBuffer(2, 1, 0, [](size_t x, size_t) { return Pixel{9, uint8_t(x * 255), 0, 0}; });
+    const auto buffer = makeARGBBuffer(2, 1, 0, [](size_t x, size_t) {
+        return Pixel{9, uint8_t(x * 255), 0, 0};
+    });
     clamped.transformColorsInPixelBuffer(*buffer);
     EXPECT_EQ(pixelAt(*buffer, 0, 0), (Pixel{9, 0, 0, 0}));
     EXPECT_EQ(pixelAt(*buffer, 1, 0), (Pixel{9, 255, 0, 0}));
@@ -278,22 +302,23 @@ TEST(CCFCubicColorTransformer, RefusesTablesItCannotIndex)
         uint64_t shaperDepth;
     };
     const Case cases[] = {
-        {std::vector<CCFColorDictionary>(9), 8, {0, 255}, 8},  // not a cube
-        {std::vector<CCFColorDictionary>(1), 8, {0}, 8},       // one cell
-        {eight, 8, {0, 128, 255}, 8},                          // shaper of another edge
-        {eight, 8, {255, 0}, 8},                               // descending samples
-        {eight, 8, {0, 300}, 8},                               // sample beyond the depth
-        {eight, 8, {0, 255}, 0},
-        {eight, 8, {0, 255}, 23},
-        {eight, 33, {0, 255}, 8},
+            {std::vector<CCFColorDictionary>(9), 8, {0, 255}, 8}, // not a cube
+            {std::vector<CCFColorDictionary>(1), 8, {0}, 8},      // one cell
+            {eight, 8, {0, 128, 255}, 8},                         // shaper of another edge
+            {eight, 8, {255, 0}, 8},                              // descending samples
+            {eight, 8, {0, 300}, 8},                              // sample beyond the depth
+            {eight, 8, {0, 255}, 0},
+            {eight, 8, {0, 255}, 23},
+            {eight, 33, {0, 255}, 8},
     };
     for (const auto& c : cases) {
         LogCapture log;
-        EXPECT_FALSE(CCFCubicColorTransformer::cubicColorTransformerFromRGBDictionaries(c.rows, c.tableDepth, c.shaper,
-                                                                                       c.shaperDepth));
+        EXPECT_FALSE(CCFCubicColorTransformer::cubicColorTransformerFromRGBDictionaries(
+                c.rows, c.tableDepth, c.shaper, c.shaperDepth));
         EXPECT_EQ(log.lines().size(), 1u);
     }
-    const auto made = CCFCubicColorTransformer::cubicColorTransformerFromRGBDictionaries(eight, 8, {0, 255}, 8);
+    const auto made =
+            CCFCubicColorTransformer::cubicColorTransformerFromRGBDictionaries(eight, 8, {0, 255}, 8);
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->allNeededTablesHaveBeenConstructed());
     EXPECT_EQ(made->numberOfLowHighEntries(), 257u);
@@ -336,7 +361,8 @@ TEST(CCFColorTransformer, OneTransformerServesSeveralThreadsAtOnce)
             for (int round = 0; round < 4; ++round) {
                 const auto buffer = makeARGBBuffer(256, 256, 0, pattern);
                 transformer->transformColorsInPixelBuffer(*buffer);
-                mismatches[t] += std::memcmp(buffer->baseAddress(), reference->baseAddress(), 256 * 256 * 4) != 0;
+                mismatches[t] +=
+                        std::memcmp(buffer->baseAddress(), reference->baseAddress(), 256 * 256 * 4) != 0;
             }
         });
     }
@@ -347,7 +373,8 @@ TEST(CCFColorTransformer, OneTransformerServesSeveralThreadsAtOnce)
     transformer->asynchronuslyTransformColorsInPixelBuffer(first, {});
     transformer->asynchronuslyTransformColorsInPixelBuffer(second, [&] { done.set_value(); });
     ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(mismatches, std::vector<int>(6, 0));
     EXPECT_EQ(std::memcmp(first->baseAddress(), reference->baseAddress(), 256 * 256 * 4), 0);
     EXPECT_EQ(std::memcmp(second->baseAddress(), reference->baseAddress(), 256 * 256 * 4), 0);

@@ -20,12 +20,14 @@ std::shared_ptr<CCFColorTransformer> buildFromText(const std::string& text)
 {
     std::shared_ptr<CCFColorTransformer> result;
     CCFColorTransformer::asynchronuslyBuildColorTransformerFromColorLUTFileAtURL(
-        writeLUTFile("format.cube", text), [&](std::shared_ptr<CCFColorTransformer> t) { result = std::move(t); });
+            writeLUTFile("format.cube", text),
+            [&](std::shared_ptr<CCFColorTransformer> t) { result = std::move(t); });
     return result;
 }
 
 // A one-row buffer of 16-bit components (native order unless bigEndian), 8 per 4 pixels.
-PixelBufferRef sixteenBitRow(uint32_t fourcc, size_t width, const std::vector<uint16_t>& components, bool bigEndian)
+PixelBufferRef sixteenBitRow(uint32_t fourcc, size_t width, const std::vector<uint16_t>& components,
+                             bool bigEndian)
 {
     auto buffer = PixelBuffer::createWithLayout(fourcc, width, 1, {{width, 1, components.size() * 2}});
     auto* p = static_cast<uint8_t*>(buffer->baseAddress());
@@ -55,10 +57,14 @@ std::vector<int> components16(const PixelBuffer& buffer, size_t count, bool bigE
 void expectNear(const std::vector<int>& got, const std::vector<int>& want, int tolerance)
 {
     ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], tolerance) << "component " << i;
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], tolerance) << "component " << i;
 }
 
-RGB invert(RGB c) { return {1 - c.r, 1 - c.g, 1 - c.b}; }
+RGB invert(RGB c)
+{
+    return {1 - c.r, 1 - c.g, 1 - c.b};
+}
 
 TEST(CCFPixelFormatCorrection, SixteenBitFormatsAreCorrectedPerComponent)
 {
@@ -73,19 +79,49 @@ TEST(CCFPixelFormatCorrection, SixteenBitFormatsAreCorrectedPerComponent)
         bool bigEndian;
         std::vector<uint16_t> in;
         std::vector<int> want;
-        int tolerance;  // the colour-space round trip itself moves 16-bit chroma by a few dozen codes
+        int tolerance; // the colour-space round trip itself moves 16-bit chroma by a few dozen codes
     };
     const Case cases[] = {
-        {"b64a inverted, big-endian", inversion.get(), fourCharCode("b64a"), 1, true,
-         {0xABCD, 0x1234, 0x0000, 0xFFFF}, {0xABCD, 0xFFFF - 0x1234, 0xFFFF, 0}, 0},
-        {"y416 grey inverted", inversion.get(), fourCharCode("y416"), 1, false,
-         {0x1111, 10000, 32768, 32768}, {0x1111, 55535, 32768, 32768}, 80},
-        {"y416 colour unchanged", unchanged.get(), fourCharCode("y416"), 1, false,
-         {7, 30000, 20000, 40000}, {7, 30000, 20000, 40000}, 80},
-        {"v216 lumas inverted separately", inversion.get(), fourCharCode("v216"), 2, false,
-         {32768, 5000, 32768, 60000}, {32768, 60535, 32768, 5535}, 80},
-        {"v216 colour unchanged", unchanged.get(), fourCharCode("v216"), 2, false,
-         {20000, 30000, 40000, 35000}, {20000, 30000, 40000, 35000}, 80},
+            {"b64a inverted, big-endian",
+             inversion.get(),
+             fourCharCode("b64a"),
+             1,
+             true,
+             {0xABCD, 0x1234, 0x0000, 0xFFFF},
+             {0xABCD, 0xFFFF - 0x1234, 0xFFFF, 0},
+             0},
+            {"y416 grey inverted",
+             inversion.get(),
+             fourCharCode("y416"),
+             1,
+             false,
+             {0x1111, 10000, 32768, 32768},
+             {0x1111, 55535, 32768, 32768},
+             80},
+            {"y416 colour unchanged",
+             unchanged.get(),
+             fourCharCode("y416"),
+             1,
+             false,
+             {7, 30000, 20000, 40000},
+             {7, 30000, 20000, 40000},
+             80},
+            {"v216 lumas inverted separately",
+             inversion.get(),
+             fourCharCode("v216"),
+             2,
+             false,
+             {32768, 5000, 32768, 60000},
+             {32768, 60535, 32768, 5535},
+             80},
+            {"v216 colour unchanged",
+             unchanged.get(),
+             fourCharCode("v216"),
+             2,
+             false,
+             {20000, 30000, 40000, 35000},
+             {20000, 30000, 40000, 35000},
+             80},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,7 +142,8 @@ TEST(CCFPixelFormatCorrection, EightBitYUV422KeepsEachLumaItsOwn)
     inversion->transformColorsInPixelBuffer(*buffer, fourCharCode("2vuy"));
     const auto* out = static_cast<const uint8_t*>(buffer->baseAddress());
     const int want[8] = {128, 205, 128, 55, 128, 255, 128, 0};
-    for (size_t i = 0; i < 8; ++i) EXPECT_NEAR(out[i], want[i], 2) << i;
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_NEAR(out[i], want[i], 2) << i;
 }
 
 TEST(CCFPixelFormatCorrection, FormatsItCannotWalkStayUnchanged)
@@ -118,9 +155,9 @@ TEST(CCFPixelFormatCorrection, FormatsItCannotWalkStayUnchanged)
         size_t bytesPerRow;
     };
     const Case cases[] = {
-        {fourCharCode("v210"), 64}, {fourCharCode("420v"), 64}, {fourCharCode("BGRA"), 64},
-        {fourCharCode("b64a"), 60},  // 8 pixels need 64 bytes
-        {fourCharCode("2vuy"), 12},
+            {fourCharCode("v210"), 64}, {fourCharCode("420v"), 64},
+            {fourCharCode("BGRA"), 64}, {fourCharCode("b64a"), 60}, // 8 pixels need 64 bytes
+            {fourCharCode("2vuy"), 12},
     };
     for (const auto& c : cases) {
         auto buffer = PixelBuffer::createWithLayout(c.fourcc, 8, 2, {{8, 2, c.bytesPerRow}});

@@ -14,7 +14,7 @@ namespace {
 // The folder of this test run, removed when the program ends.
 struct TemporaryFolder {
     std::filesystem::path path =
-        std::filesystem::temp_directory_path() / fmt::format("pellix-color-{}", getpid());
+            std::filesystem::temp_directory_path() / fmt::format("pellix-color-{}", getpid());
     TemporaryFolder() { std::filesystem::create_directories(path); }
     ~TemporaryFolder()
     {
@@ -53,6 +53,9 @@ std::string cubeText(int edge, int maxCode, const std::function<RGB(RGB)>& f, bo
     return text;
 }
 
-RGB identity(RGB c) { return c; }
+RGB identity(RGB c)
+{
+    return c;
+}
 
 } // namespace pellix::test

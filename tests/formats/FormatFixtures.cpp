@@ -21,23 +21,33 @@ const std::map<Fixture, FixtureRecipe>& recipes()
     const std::string video = "testsrc=size=64x48:rate=25";
     const std::string tone = "sine=frequency=440:sample_rate=48000";
     static const std::map<Fixture, FixtureRecipe> table{
-        {Fixture::MP4, {"clip.mp4", {"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", tone, "-t", "0.4", "-c:v",
-                                     "mpeg4", "-c:a", "aac"}}},
-        {Fixture::MOVTimecode, {"timecode.mov", {"-f", "lavfi", "-i", video, "-t", "0.4", "-c:v", "mpeg4",
-                                                  "-timecode", "10:00:00:00"}}},
-        {Fixture::MXF25, {"clip25.mxf", {"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", tone, "-t", "0.4", "-c:v",
-                                          "mpeg2video", "-c:a", "pcm_s16le", "-timecode", "01:00:00:00", "-f",
-                                          "mxf"}}},
-        {Fixture::MXFDropFrame, {"clip2997.mxf", {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30000/1001", "-t",
-                                                   "0.4", "-c:v", "mpeg2video", "-timecode", "01:00:00;00", "-f",
-                                                   "mxf"}}},
-        {Fixture::MXFAudioOnly, {"audio.mxf", {"-f", "lavfi", "-i", tone, "-t", "0.4", "-ac", "1", "-c:a",
-                                                "pcm_s16le", "-f", "mxf_opatom"}}},
-        {Fixture::WAV, {"audio.wav", {"-f", "lavfi", "-i", tone, "-t", "0.4", "-c:a", "pcm_s16le"}}},
-        {Fixture::MKV, {"clip.mkv", {"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", tone, "-t", "0.4", "-c:v",
-                                     "mpeg4", "-c:a", "pcm_s16le"}}},
-        {Fixture::ProgramStream, {"clip.mpg", {"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", tone, "-t", "0.4",
-                                               "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpeg"}}},
+            {Fixture::MP4,
+             {"clip.mp4",
+              {"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", tone, "-t", "0.4", "-c:v", "mpeg4", "-c:a",
+               "aac"}}},
+            {Fixture::MOVTimecode,
+             {"timecode.mov",
+              {"-f", "lavfi", "-i", video, "-t", "0.4", "-c:v", "mpeg4", "-timecode", "10:00:00:00"}}},
+            {Fixture::MXF25,
+             {"clip25.mxf",
+              {"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", tone, "-t", "0.4", "-c:v", "mpeg2video",
+               "-c:a", "pcm_s16le", "-timecode", "01:00:00:00", "-f", "mxf"}}},
+            {Fixture::MXFDropFrame,
+             {"clip2997.mxf",
+              {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30000/1001", "-t", "0.4", "-c:v", "mpeg2video",
+               "-timecode", "01:00:00;00", "-f", "mxf"}}},
+            {Fixture::MXFAudioOnly,
+             {"audio.mxf",
+              {"-f", "lavfi", "-i", tone, "-t", "0.4", "-ac", "1", "-c:a", "pcm_s16le", "-f", "mxf_opatom"}}},
+            {Fixture::WAV, {"audio.wav", {"-f", "lavfi", "-i", tone, "-t", "0.4", "-c:a", "pcm_s16le"}}},
+            {Fixture::MKV,
+             {"clip.mkv",
+              {"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", tone, "-t", "0.4", "-c:v", "mpeg4", "-c:a",
+               "pcm_s16le"}}},
+            {Fixture::ProgramStream,
+             {"clip.mpg",
+              {"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", tone, "-t", "0.4", "-c:v", "mpeg2video",
+               "-c:a", "mp2", "-f", "mpeg"}}},
     };
     return table;
 }
@@ -92,11 +102,11 @@ std::filesystem::path make(Fixture which, const std::filesystem::path& folder)
     if (which == Fixture::M4ACoverArt) {
         const auto cover = folder / "cover.png";
         const auto output = folder / "cover.m4a";
-        const bool made =
-            runFFmpeg({"-f", "lavfi", "-i", "color=red:size=16x16", "-frames:v", "1"}, cover) &&
-            runFFmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-i", cover.string(), "-t", "0.4", "-map", "0",
-                       "-map", "1", "-c:a", "aac", "-c:v", "png", "-disposition:v", "attached_pic"},
-                      output);
+        const bool made = runFFmpeg({"-f", "lavfi", "-i", "color=red:size=16x16", "-frames:v", "1"}, cover) &&
+                          runFFmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-i", cover.string(),
+                                     "-t", "0.4", "-map", "0", "-map", "1", "-c:a", "aac", "-c:v", "png",
+                                     "-disposition:v", "attached_pic"},
+                                    output);
         return made ? output : std::filesystem::path();
     }
     if (which == Fixture::MXFTruncated) {
@@ -134,17 +144,28 @@ std::filesystem::path fixture(Fixture which)
 const char* fixtureName(Fixture which)
 {
     switch (which) {
-    case Fixture::MP4: return "MP4";
-    case Fixture::MOVTimecode: return "MOVTimecode";
-    case Fixture::MXF25: return "MXF25";
-    case Fixture::MXFDropFrame: return "MXFDropFrame";
-    case Fixture::MXFAudioOnly: return "MXFAudioOnly";
-    case Fixture::WAV: return "WAV";
-    case Fixture::MKV: return "MKV";
-    case Fixture::ProgramStream: return "ProgramStream";
-    case Fixture::M4ACoverArt: return "M4ACoverArt";
-    case Fixture::MXFTruncated: return "MXFTruncated";
-    case Fixture::RandomBytes: return "RandomBytes";
+    case Fixture::MP4:
+        return "MP4";
+    case Fixture::MOVTimecode:
+        return "MOVTimecode";
+    case Fixture::MXF25:
+        return "MXF25";
+    case Fixture::MXFDropFrame:
+        return "MXFDropFrame";
+    case Fixture::MXFAudioOnly:
+        return "MXFAudioOnly";
+    case Fixture::WAV:
+        return "WAV";
+    case Fixture::MKV:
+        return "MKV";
+    case Fixture::ProgramStream:
+        return "ProgramStream";
+    case Fixture::M4ACoverArt:
+        return "M4ACoverArt";
+    case Fixture::MXFTruncated:
+        return "MXFTruncated";
+    case Fixture::RandomBytes:
+        return "RandomBytes";
     }
     return "?";
 }
@@ -162,7 +183,8 @@ std::filesystem::path scratchFolder(const std::string& name)
 
 void writeBytes(const std::filesystem::path& path, const std::string& bytes)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 std::string readBytes(const std::filesystem::path& path)

@@ -9,11 +9,11 @@
 namespace pellix::test {
 
 enum class Fixture {
-    MP4,           // mpeg4 64x48 25 fps + AAC
-    MOVTimecode,   // mpeg4 + a timecode track (10:00:00:00)
-    MXF25,         // OP1a mpeg2video 25 fps + PCM, timecode 01:00:00:00
-    MXFDropFrame,  // OP1a mpeg2video 29.97 fps, timecode 01:00:00;00
-    MXFAudioOnly,  // PCM only
+    MP4,          // mpeg4 64x48 25 fps + AAC
+    MOVTimecode,  // mpeg4 + a timecode track (10:00:00:00)
+    MXF25,        // OP1a mpeg2video 25 fps + PCM, timecode 01:00:00:00
+    MXFDropFrame, // OP1a mpeg2video 29.97 fps, timecode 01:00:00;00
+    MXFAudioOnly, // PCM only
     WAV,
     MKV,           // mpeg4 + PCM; Matroska keeps no stream durations
     ProgramStream, // MPEG-2 program stream

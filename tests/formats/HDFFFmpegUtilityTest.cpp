@@ -14,14 +14,14 @@ namespace {
 
 using test::Fixture;
 
-constexpr uint64_t k25p = 0x70019;     // 25 fps progressive, PAL and SECAM bits
-constexpr uint64_t k2997p = 0x4501E;   // 30 fps progressive with the NTSC bits
+constexpr uint64_t k25p = 0x70019;   // 25 fps progressive, PAL and SECAM bits
+constexpr uint64_t k2997p = 0x4501E; // 30 fps progressive with the NTSC bits
 
 struct FFmpegCase {
     Fixture fixture;
     HDFNodeType nodeType;
     const char* mediaFormat;
-    Size dimensions;      // {0, 0}: no picture entries
+    Size dimensions; // {0, 0}: no picture entries
     uint64_t frameRate;
     const char* videoFormat;
     size_t audioTracks;
@@ -35,10 +35,7 @@ void PrintTo(const FFmpegCase& c, std::ostream* os)
 
 class FFmpegFixtureTest : public testing::TestWithParam<FFmpegCase> {
 protected:
-    std::filesystem::path path() const
-    {
-        return test::fixture(GetParam().fixture);
-    }
+    std::filesystem::path path() const { return test::fixture(GetParam().fixture); }
 };
 
 TEST_P(FFmpegFixtureTest, NodeTypeTrackTestsAndMetadata)
@@ -92,19 +89,23 @@ TEST_P(FFmpegFixtureTest, NodeTypeTrackTestsAndMetadata)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fixtures, FFmpegFixtureTest,
-    testing::Values(FFmpegCase{Fixture::MP4, 9, "Playable Video", {64, 48}, k25p, "mpeg4", 1, "aac"},
-                    FFmpegCase{Fixture::MOVTimecode, 9, "Playable Video", {64, 48}, k25p, "mpeg4", 0, ""},
-                    FFmpegCase{Fixture::MXF25, 9, "Playable Video", {64, 48}, k25p, "mpeg2video", 1, "pcm_s16le"},
-                    FFmpegCase{Fixture::MXFDropFrame, 9, "Playable Video", {64, 48}, k2997p, "mpeg2video", 0, ""},
-                    FFmpegCase{Fixture::MXFAudioOnly, 2, "FFmpeg Utility", {}, 0, "", 1, "pcm_s16le"},
-                    FFmpegCase{Fixture::WAV, 2, "FFmpeg Utility", {}, 0, "", 1, "pcm_s16le"},
-                    FFmpegCase{Fixture::MKV, 9, "Playable Video", {64, 48}, k25p, "mpeg4", 1, "pcm_s16le"},
-                    FFmpegCase{Fixture::ProgramStream, 9, "Playable Video", {64, 48}, k25p, "mpeg2video", 1, "mp2"},
-                    // The attached picture is cover art, not a video stream.
-                    FFmpegCase{Fixture::M4ACoverArt, 2, "FFmpeg Utility", {}, 0, "", 1, "aac"},
-                    FFmpegCase{Fixture::RandomBytes, 0, "FFmpeg Utility", {}, 0, "", 0, ""}),
-    [](const testing::TestParamInfo<FFmpegCase>& info) { return std::string(test::fixtureName(info.param.fixture)); });
+        Fixtures, FFmpegFixtureTest,
+        testing::Values(
+                FFmpegCase{Fixture::MP4, 9, "Playable Video", {64, 48}, k25p, "mpeg4", 1, "aac"},
+                FFmpegCase{Fixture::MOVTimecode, 9, "Playable Video", {64, 48}, k25p, "mpeg4", 0, ""},
+                FFmpegCase{Fixture::MXF25, 9, "Playable Video", {64, 48}, k25p, "mpeg2video", 1, "pcm_s16le"},
+                FFmpegCase{Fixture::MXFDropFrame, 9, "Playable Video", {64, 48}, k2997p, "mpeg2video", 0, ""},
+                FFmpegCase{Fixture::MXFAudioOnly, 2, "FFmpeg Utility", {}, 0, "", 1, "pcm_s16le"},
+                FFmpegCase{Fixture::WAV, 2, "FFmpeg Utility", {}, 0, "", 1, "pcm_s16le"},
+                FFmpegCase{Fixture::MKV, 9, "Playable Video", {64, 48}, k25p, "mpeg4", 1, "pcm_s16le"},
+                FFmpegCase{
+                        Fixture::ProgramStream, 9, "Playable Video", {64, 48}, k25p, "mpeg2video", 1, "mp2"},
+                // The attached picture is cover art, not a video stream.
+                FFmpegCase{Fixture::M4ACoverArt, 2, "FFmpeg Utility", {}, 0, "", 1, "aac"},
+                FFmpegCase{Fixture::RandomBytes, 0, "FFmpeg Utility", {}, 0, "", 0, ""}),
+        [](const testing::TestParamInfo<FFmpegCase>& info) {
+            return std::string(test::fixtureName(info.param.fixture));
+        });
 
 TEST(HDFFFmpegUtility, UnreadableItemsGiveFailureResults)
 {
@@ -170,7 +171,8 @@ TEST(HDFFFmpegUtility, MetadataIsLoadedOnTheGlobalQueue)
         auto future = promise.get_future();
         const auto handler = [&promise](Dictionary metadata) { promise.set_value(std::move(metadata)); };
         HDFFFmpegUtility local;
-        (shared ? *HDFFFmpegUtility::sharedInstance() : local).loadMetadataValuesAsynchronuslyForFileAtURL(mp4, handler);
+        (shared ? *HDFFFmpegUtility::sharedInstance() : local)
+                .loadMetadataValuesAsynchronuslyForFileAtURL(mp4, handler);
         ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
         EXPECT_EQ(future.get().string(kHDFMediaMetadataMediaFormat), "Playable Video") << shared;
     }
@@ -186,7 +188,7 @@ TEST(HDFFFmpegUtility, PosterIsTheFirstFrameOrNothing)
         auto promise = std::make_shared<std::promise<std::shared_ptr<AVMImage>>>();
         auto future = promise->get_future();
         HDFFFmpegUtility::sharedInstance()->asynchronuslyCreatePosterImageForVideoFileAtURL(
-            url, [promise](std::shared_ptr<AVMImage> image) { promise->set_value(std::move(image)); });
+                url, [promise](std::shared_ptr<AVMImage> image) { promise->set_value(std::move(image)); });
         EXPECT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
         return future.get();
     };

@@ -47,7 +47,8 @@ public:
     {
         return [state = state_, formatQueue](HDFUtilityRef utility, const HDFURL& url, HDFNodeType nodeType) {
             if (state->calls.fetch_add(1) == 0)
-                state->promise.set_value({std::move(utility), url, nodeType, formatQueue && formatQueue->isCurrent()});
+                state->promise.set_value(
+                        {std::move(utility), url, nodeType, formatQueue && formatQueue->isCurrent()});
         };
     }
     Result wait()
@@ -98,31 +99,32 @@ TEST(HDFFormatAggregate, DiscoveryListHoldsEveryUtilityWithItsIdentity)
         const char* mask;
         uint64_t engine, manufacturer, format;
     } expected[] = {
-        {"ARRI Alexa Raw", "ARRI Alexa Raw", 0, 1, 32},
-        {"Adobe CinemaDNG", "Adobe CinemaDNG", 0, 256, 32},
-        {"DPX", "DPX", 0, 0, 32},
-        {"RED", "RED", 4, 64, 1},
-        {"Raw Image Sequence", "Image Sequence", 0, 0, 32},
-        {"Canon EOS Consumer", "Canon EOS Digital SLR", 5, 4, 1},
-        {"GoPro Hero", "GoPro Hero", 5, 8, 1},
-        {"JVC QuickTime Utility", "JVC ProHD", 5, 16, 1},
-        {"Sony XDCAM Ex", "Sony XDCAM Ex", 2, 128, 16},
-        {"JVC XDCAM Utility", "JVC ProHD", 2, 16, 16},
-        {"Sony NXCAM", "Sony NXCAM", 2, 128, 4},
-        {"Panasonic AVCCAM", "Panasonic AVCCAM", 2, 32, 4},
-        {"Canon AVCHD", "Canon AVCHD", 2, 4, 4},
-        {"Canon XF", "Canon XF", 2, 4, 8},
-        {"Canon EOS Cinema", "Canon EOS Cinema", 2, 4, 8},
-        {"Panasonic P2", "Panasonic P2", 4, 32, 8},
-        {"Panasonic VariCam", "Panasonic VariCam", 2, 32, 8},
-        {"Sony XDCAM HD", "Sony XDCAM HD", 2, 128, 24},
-        {"Sony XAVC", "Sony XAVC", 2, 128, 8},
-        {"AVCHD", "AVCHD", 2, 0, 4},
-        {"MXF", "MXF", 0, 0, 8},
-        {"Apple", "Apple QuickTime", 5, 0, 1},
-        {"FFmpeg Utility", "Video", 2, 0, 0},
+            {"ARRI Alexa Raw", "ARRI Alexa Raw", 0, 1, 32},
+            {"Adobe CinemaDNG", "Adobe CinemaDNG", 0, 256, 32},
+            {"DPX", "DPX", 0, 0, 32},
+            {"RED", "RED", 4, 64, 1},
+            {"Raw Image Sequence", "Image Sequence", 0, 0, 32},
+            {"Canon EOS Consumer", "Canon EOS Digital SLR", 5, 4, 1},
+            {"GoPro Hero", "GoPro Hero", 5, 8, 1},
+            {"JVC QuickTime Utility", "JVC ProHD", 5, 16, 1},
+            {"Sony XDCAM Ex", "Sony XDCAM Ex", 2, 128, 16},
+            {"JVC XDCAM Utility", "JVC ProHD", 2, 16, 16},
+            {"Sony NXCAM", "Sony NXCAM", 2, 128, 4},
+            {"Panasonic AVCCAM", "Panasonic AVCCAM", 2, 32, 4},
+            {"Canon AVCHD", "Canon AVCHD", 2, 4, 4},
+            {"Canon XF", "Canon XF", 2, 4, 8},
+            {"Canon EOS Cinema", "Canon EOS Cinema", 2, 4, 8},
+            {"Panasonic P2", "Panasonic P2", 4, 32, 8},
+            {"Panasonic VariCam", "Panasonic VariCam", 2, 32, 8},
+            {"Sony XDCAM HD", "Sony XDCAM HD", 2, 128, 24},
+            {"Sony XAVC", "Sony XAVC", 2, 128, 8},
+            {"AVCHD", "AVCHD", 2, 0, 4},
+            {"MXF", "MXF", 0, 0, 8},
+            {"Apple", "Apple QuickTime", 5, 0, 1},
+            {"FFmpeg Utility", "Video", 2, 0, 0},
     };
-    const HDFUtilityList list = HDFFormatAggregate::sharedInstance()->orderedUtilitiesByFormatDiscoverySpeed();
+    const HDFUtilityList list =
+            HDFFormatAggregate::sharedInstance()->orderedUtilitiesByFormatDiscoverySpeed();
     ASSERT_EQ(list.size(), std::size(expected));
     for (size_t i = 0; i < list.size(); ++i) {
         SCOPED_TRACE(expected[i].name);
@@ -133,7 +135,8 @@ TEST(HDFFormatAggregate, DiscoveryListHoldsEveryUtilityWithItsIdentity)
         EXPECT_EQ(list[i]->mediaFileFormat(), expected[i].format);
         // Card and sequence recognition is not built yet: nothing is claimed.
         HDFNodeType level = 99;
-        list[i]->determineMediaPlaybackLevelOfItemAtURL("/nonexistent/clip", [&](HDFNodeType l) { level = l; });
+        list[i]->determineMediaPlaybackLevelOfItemAtURL("/nonexistent/clip",
+                                                        [&](HDFNodeType l) { level = l; });
         EXPECT_EQ(level, 0u);
     }
     std::set<const HDFUtility*> distinct;
@@ -153,8 +156,8 @@ TEST(HDFFormatAggregate, ClassesOutsideTheListAndTheHierarchy)
         const std::string name = utility->name();
         const bool decoder = dynamic_cast<HDFDecoderUtility*>(utility.get()) != nullptr;
         const bool externalAudio = dynamic_cast<HDFExternalAudioUtility*>(utility.get()) != nullptr;
-        const std::set<std::string> decoders{"ARRI Alexa Raw", "Adobe CinemaDNG", "DPX", "RED",
-                                             "Raw Image Sequence", "Apple", "FFmpeg Utility"};
+        const std::set<std::string> decoders{"ARRI Alexa Raw",     "Adobe CinemaDNG", "DPX",           "RED",
+                                             "Raw Image Sequence", "Apple",           "FFmpeg Utility"};
         const std::set<std::string> externalAudioOnes{"ARRI Alexa Raw", "Adobe CinemaDNG", "Panasonic P2"};
         EXPECT_EQ(decoder, decoders.count(name) == 1) << name;
         EXPECT_EQ(externalAudio, externalAudioOnes.count(name) == 1) << name;
@@ -177,20 +180,22 @@ TEST(HDFFormatAggregate, ListsNamesAndPrecedence)
 
     EXPECT_EQ(aggregate->subsequentUtilityInPrecendenceOrderingForUtility(HDFAppleAVUtility::utility()),
               HDFFFmpegUtility::sharedInstance());
-    EXPECT_FALSE(aggregate->subsequentUtilityInPrecendenceOrderingForUtility(HDFFFmpegUtility::sharedInstance()));
-    EXPECT_FALSE(aggregate->subsequentUtilityInPrecendenceOrderingForUtility(aggregate->utilityWithName("MXF")));
+    EXPECT_FALSE(
+            aggregate->subsequentUtilityInPrecendenceOrderingForUtility(HDFFFmpegUtility::sharedInstance()));
+    EXPECT_FALSE(
+            aggregate->subsequentUtilityInPrecendenceOrderingForUtility(aggregate->utilityWithName("MXF")));
 
     EXPECT_EQ(names(aggregate->allUtilities()),
               (std::vector<std::string>{"Canon XF", "Canon EOS Cinema", "Panasonic P2", "Panasonic VariCam",
-                                        "Sony XDCAM HD", "Sony XAVC", "MXF", "Apple", "FFmpeg Utility", "Sony NXCAM",
-                                        "Panasonic AVCCAM", "Canon AVCHD", "AVCHD", "RED", "ARRI Alexa Raw",
-                                        "Adobe CinemaDNG", "DPX", "Raw Image Sequence"}));
+                                        "Sony XDCAM HD", "Sony XAVC", "MXF", "Apple", "FFmpeg Utility",
+                                        "Sony NXCAM", "Panasonic AVCCAM", "Canon AVCHD", "AVCHD", "RED",
+                                        "ARRI Alexa Raw", "Adobe CinemaDNG", "DPX", "Raw Image Sequence"}));
     EXPECT_EQ(names(aggregate->videoDecoderUtilities()),
-              (std::vector<std::string>{"RED", "Apple", "FFmpeg Utility", "ARRI Alexa Raw", "Adobe CinemaDNG", "DPX",
-                                        "Raw Image Sequence"}));
+              (std::vector<std::string>{"RED", "Apple", "FFmpeg Utility", "ARRI Alexa Raw", "Adobe CinemaDNG",
+                                        "DPX", "Raw Image Sequence"}));
     EXPECT_EQ(names(aggregate->mediaDecoderUtilities()),
-              (std::vector<std::string>{"ARRI Alexa Raw", "Adobe CinemaDNG", "RED", "Raw Image Sequence", "Apple",
-                                        "FFmpeg Utility"}));
+              (std::vector<std::string>{"ARRI Alexa Raw", "Adobe CinemaDNG", "RED", "Raw Image Sequence",
+                                        "Apple", "FFmpeg Utility"}));
     const auto nonDecoders = names(aggregate->orderedNonDecoderUtilitiesByFormatDiscoverySpeed());
     EXPECT_EQ(nonDecoders.size(), 16u);
     EXPECT_EQ(nonDecoders.front(), "Canon EOS Consumer");
@@ -232,7 +237,7 @@ TEST_P(AggregateSearchTest, EachSearchFindsTheRightUtilityAndNodeType)
 
     SearchWaiter first;
     aggregate->discoverFormatUtilityForItemAtURLLimitSearchToFormatUtilities(
-        file, aggregate->orderedUtilitiesByFormatDiscoverySpeed(), first.completion());
+            file, aggregate->orderedUtilitiesByFormatDiscoverySpeed(), first.completion());
     check(first, c.firstMatch, c.firstMatchType, "first match");
 
     SearchWaiter core;
@@ -241,7 +246,7 @@ TEST_P(AggregateSearchTest, EachSearchFindsTheRightUtilityAndNodeType)
 
     SearchWaiter precedence;
     aggregate->orderedUtilitiesNodeTypeSearchForItemAtURLStartingWithUtility(
-        file, HDFAppleAVUtility::sharedInstance(), precedence.completion());
+            file, HDFAppleAVUtility::sharedInstance(), precedence.completion());
     check(precedence, c.core, c.coreType, "precedence");
 
     SearchWaiter playback;
@@ -250,19 +255,21 @@ TEST_P(AggregateSearchTest, EachSearchFindsTheRightUtilityAndNodeType)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fixtures, AggregateSearchTest,
-    testing::Values(SearchCase{Fixture::MP4, "FFmpeg Utility", 9, "FFmpeg Utility", 9},
-                    SearchCase{Fixture::MOVTimecode, "FFmpeg Utility", 9, "FFmpeg Utility", 9},
-                    SearchCase{Fixture::MXF25, "MXF", 9, "FFmpeg Utility", 9},
-                    SearchCase{Fixture::MXFDropFrame, "MXF", 9, "FFmpeg Utility", 9},
-                    // Audio-only items carry no video-essence bit: the first-match search passes them by.
-                    SearchCase{Fixture::MXFAudioOnly, "", 0, "FFmpeg Utility", 2},
-                    SearchCase{Fixture::WAV, "", 0, "FFmpeg Utility", 2},
-                    SearchCase{Fixture::MKV, "FFmpeg Utility", 9, "FFmpeg Utility", 9},
-                    SearchCase{Fixture::ProgramStream, "FFmpeg Utility", 9, "FFmpeg Utility", 9},
-                    SearchCase{Fixture::M4ACoverArt, "", 0, "FFmpeg Utility", 2},
-                    SearchCase{Fixture::RandomBytes, "", 0, "", 0}),
-    [](const testing::TestParamInfo<SearchCase>& info) { return std::string(test::fixtureName(info.param.fixture)); });
+        Fixtures, AggregateSearchTest,
+        testing::Values(SearchCase{Fixture::MP4, "FFmpeg Utility", 9, "FFmpeg Utility", 9},
+                        SearchCase{Fixture::MOVTimecode, "FFmpeg Utility", 9, "FFmpeg Utility", 9},
+                        SearchCase{Fixture::MXF25, "MXF", 9, "FFmpeg Utility", 9},
+                        SearchCase{Fixture::MXFDropFrame, "MXF", 9, "FFmpeg Utility", 9},
+                        // Audio-only items carry no video-essence bit: the first-match search passes them by.
+                        SearchCase{Fixture::MXFAudioOnly, "", 0, "FFmpeg Utility", 2},
+                        SearchCase{Fixture::WAV, "", 0, "FFmpeg Utility", 2},
+                        SearchCase{Fixture::MKV, "FFmpeg Utility", 9, "FFmpeg Utility", 9},
+                        SearchCase{Fixture::ProgramStream, "FFmpeg Utility", 9, "FFmpeg Utility", 9},
+                        SearchCase{Fixture::M4ACoverArt, "", 0, "FFmpeg Utility", 2},
+                        SearchCase{Fixture::RandomBytes, "", 0, "", 0}),
+        [](const testing::TestParamInfo<SearchCase>& info) {
+            return std::string(test::fixtureName(info.param.fixture));
+        });
 
 TEST(HDFFormatAggregate, FirstMatchSearchEdgesAndTheFormatQueue)
 {
@@ -274,7 +281,8 @@ TEST(HDFFormatAggregate, FirstMatchSearchEdgesAndTheFormatQueue)
     }
     {
         SearchWaiter waiter;
-        aggregate->discoverFirstMatchingFormatUtilityForItemAtURL({}, {std::make_shared<SpyA>(9)}, waiter.completion());
+        aggregate->discoverFirstMatchingFormatUtilityForItemAtURL({}, {std::make_shared<SpyA>(9)},
+                                                                  waiter.completion());
         const auto result = waiter.wait();
         EXPECT_FALSE(result.utility);
         EXPECT_EQ(result.nodeType, 0u);
@@ -287,15 +295,15 @@ TEST(HDFFormatAggregate, FirstMatchSearchEdgesAndTheFormatQueue)
         SearchWaiter waiter;
         auto spyB = std::make_shared<SpyB>(level);
         aggregate->discoverFirstMatchingFormatUtilityForItemAtURL(
-            "/x", {std::make_shared<SpyA>(2), std::make_shared<SpyA>(2), spyB}, waiter.completion());
+                "/x", {std::make_shared<SpyA>(2), std::make_shared<SpyA>(2), spyB}, waiter.completion());
         const auto result = waiter.wait();
         EXPECT_EQ(result.utility, spyB);
         EXPECT_EQ(result.nodeType, level);
     }
     auto spyA = std::make_shared<SpyA>(2);
     SearchWaiter waiter;
-    aggregate->discoverFirstMatchingFormatUtilityForItemAtURL("/x", {spyA, std::make_shared<SpyB>(0)},
-                                                              waiter.completion(aggregate->formatSearchQueue()));
+    aggregate->discoverFirstMatchingFormatUtilityForItemAtURL(
+            "/x", {spyA, std::make_shared<SpyB>(0)}, waiter.completion(aggregate->formatSearchQueue()));
     const auto result = waiter.wait();
     EXPECT_FALSE(result.utility);
     EXPECT_TRUE(result.onFormatQueue);
@@ -310,14 +318,16 @@ TEST(HDFFormatAggregate, ListSearchNodeTypesArgumentAndCaching)
     auto b = std::make_shared<SpyB>(4096);
     {
         SearchWaiter waiter; // 0 lets none win: every utility is asked
-        aggregate->orderedUtilitiesNodeTypeSearchForItemAtURLInOrderedList("/x", {a, b, a}, 0, waiter.completion());
+        aggregate->orderedUtilitiesNodeTypeSearchForItemAtURLInOrderedList("/x", {a, b, a}, 0,
+                                                                           waiter.completion());
         EXPECT_FALSE(waiter.wait().utility);
         EXPECT_EQ(a->asked.load(), 1); // every entry equal to a is removed after asking it once
         EXPECT_EQ(b->asked.load(), 1);
     }
     {
         SearchWaiter waiter; // any non-zero value lets any non-zero node type win
-        aggregate->orderedUtilitiesNodeTypeSearchForItemAtURLInOrderedList("/x", {a, b}, 1, waiter.completion());
+        aggregate->orderedUtilitiesNodeTypeSearchForItemAtURLInOrderedList("/x", {a, b}, 1,
+                                                                           waiter.completion());
         const auto result = waiter.wait();
         EXPECT_EQ(result.utility, b);
         EXPECT_EQ(result.nodeType, 4096u);
@@ -344,7 +354,8 @@ TEST(HDFFormatAggregate, CachedSearchAnswersFromTheCacheUntilAskedToRediscover)
     const auto aggregate = std::make_shared<HDFFormatAggregate>();
     auto search = [&](bool rediscover) {
         SearchWaiter waiter;
-        aggregate->discoverFormatUtilityForItemAtURLRediscoverIfAlreadyAnalyzed(file, rediscover, waiter.completion());
+        aggregate->discoverFormatUtilityForItemAtURLRediscoverIfAlreadyAnalyzed(file, rediscover,
+                                                                                waiter.completion());
         return waiter.wait();
     };
     EXPECT_EQ(search(false).utility, HDFFFmpegUtility::sharedInstance()); // searched and cached
@@ -376,22 +387,24 @@ TEST(HDFFormatAggregate, RegistryOfDecodableFiles)
     const std::string clip = (root / "clip").string(), clip2 = (root / "clip2").string();
 
     const auto registry = aggregate->decodableFileRegistryForFileSystemPaths(
-        {clip, clip2, (root / "loose.bin").string(), (root / "missing").string(), ".hidden"});
+            {clip, clip2, (root / "loose.bin").string(), (root / "missing").string(), ".hidden"});
     std::vector<std::string> keys;
     for (const auto& [path, decoders] : registry)
         keys.push_back(path.substr(root.string().size()));
     // "clip2" is not inside "clip": its file is found too.
-    EXPECT_EQ(keys, (std::vector<std::string>{"/clip/a.mp4", "/clip/sub/b.MOV", "/clip2/c.mp4", "/loose.bin"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"/clip/a.mp4", "/clip/sub/b.MOV", "/clip2/c.mp4", "/loose.bin"}));
     EXPECT_EQ(names(registry.at(clip + "/a.mp4")), std::vector<std::string>{"FFmpeg Utility"});
     EXPECT_TRUE(registry.at((root / "loose.bin").string()).empty()); // a given file no decoder claims
 
-    EXPECT_EQ(aggregate->decodableFileRegistryForFileSystemPathsQuitThreshold({clip, clip2}, 1, {}).size(), 1u);
-    const auto withoutMov =
-        aggregate->decodableFileRegistryForFileSystemPathsQuitThreshold({clip}, uint64_t(INT64_MAX), {".mov"});
+    EXPECT_EQ(aggregate->decodableFileRegistryForFileSystemPathsQuitThreshold({clip, clip2}, 1, {}).size(),
+              1u);
+    const auto withoutMov = aggregate->decodableFileRegistryForFileSystemPathsQuitThreshold(
+            {clip}, uint64_t(INT64_MAX), {".mov"});
     EXPECT_EQ(withoutMov.size(), 1u);
     EXPECT_TRUE(withoutMov.count(clip + "/a.mp4"));
-    const auto containing =
-        aggregate->decodableFileRegistryForFileSystemPathsQuitThreshold({clip}, uint64_t(INT64_MAX), {"M"});
+    const auto containing = aggregate->decodableFileRegistryForFileSystemPathsQuitThreshold(
+            {clip}, uint64_t(INT64_MAX), {"M"});
     EXPECT_TRUE(containing.empty()); // "mp4" and "MOV" both contain "m"
 }
 

@@ -64,7 +64,8 @@ TEST(HDFMXFUtility, RecognisesPlayableAndAudioOnlyMXFAndNothingElse)
     const auto folder = test::scratchFolder("mxf-not-files");
     EXPECT_EQ(nodeTypeOf(folder), 0u);
     EXPECT_EQ(nodeTypeOf(folder / "missing.mxf"), 0u);
-    HDFMXFUtility::sharedInstance()->discoverFormatNodeTypeOfItemAtURL(folder, nullptr); // no handler: nothing
+    HDFMXFUtility::sharedInstance()->discoverFormatNodeTypeOfItemAtURL(folder,
+                                                                       nullptr); // no handler: nothing
 }
 
 TEST(HDFMXFUtility, PartitionKeyMayFollowARunInWithinTheFirstHundredBytes)
@@ -90,8 +91,8 @@ TEST(HDFMXFUtility, HeaderMetadataOfGeneratedClips)
         bool dropFrame;
         double duration;
     } cases[] = {
-        {Fixture::MXF25, k25p, "01:00:00:00", "90000", false, 10 / 25.0},
-        {Fixture::MXFDropFrame, k2997DropFrame, "01:00:00;00", "107892", true, 12 * 1001 / 30000.0},
+            {Fixture::MXF25, k25p, "01:00:00:00", "90000", false, 10 / 25.0},
+            {Fixture::MXFDropFrame, k2997DropFrame, "01:00:00;00", "107892", true, 12 * 1001 / 30000.0},
     };
     for (const auto& c : cases) {
         const auto file = test::fixture(c.fixture);
@@ -125,17 +126,22 @@ TEST(HDFMXFUtility, RatesAndTimecodesFromHeaderItems)
         const char* startTimecode; // nullptr: left "Unknown"
         double duration;           // 0: left to FFmpeg ("Unknown" here)
     } cases[] = {
-        {"25 fps", item(0x1502, bigEndian(25, 2)) + item(0x1503, "\0"s) + item(0x1501, bigEndian(90000, 8)) +
-                       item(0x3F0B, bigEndian(25, 4) + bigEndian(1, 4)) + item(0x0202, bigEndian(250, 8)),
-         k25p, "01:00:00:00", 10.0},
-        {"rate in thousandths", item(0x1502, bigEndian(25000, 2)) + item(0x1501, bigEndian(0, 8)), k25p,
-         "00:00:00:00", 0},
-        {"29.97 drop frame", item(0x1502, bigEndian(30, 2)) + item(0x1503, "\1"s) + item(0x1501, bigEndian(1800, 8)),
-         k2997DropFrame, "00:01:00;02", 0},
-        {"zero timecode base", item(0x1502, bigEndian(0, 2)) + item(0x1501, bigEndian(90000, 8)), 0, nullptr, 0},
-        {"no edit rate", item(0x1502, bigEndian(25, 2)) + item(0x0202, bigEndian(250, 8)), k25p, nullptr, 0},
-        {"duration unknown (all bits set)",
-         item(0x3F0B, bigEndian(25, 4) + bigEndian(1, 4)) + item(0x0202, std::string(8, '\xFF')), 0, nullptr, 0},
+            {"25 fps",
+             item(0x1502, bigEndian(25, 2)) + item(0x1503, "\0"s) + item(0x1501, bigEndian(90000, 8)) +
+                     item(0x3F0B, bigEndian(25, 4) + bigEndian(1, 4)) + item(0x0202, bigEndian(250, 8)),
+             k25p, "01:00:00:00", 10.0},
+            {"rate in thousandths", item(0x1502, bigEndian(25000, 2)) + item(0x1501, bigEndian(0, 8)), k25p,
+             "00:00:00:00", 0},
+            {"29.97 drop frame",
+             item(0x1502, bigEndian(30, 2)) + item(0x1503, "\1"s) + item(0x1501, bigEndian(1800, 8)),
+             k2997DropFrame, "00:01:00;02", 0},
+            {"zero timecode base", item(0x1502, bigEndian(0, 2)) + item(0x1501, bigEndian(90000, 8)), 0,
+             nullptr, 0},
+            {"no edit rate", item(0x1502, bigEndian(25, 2)) + item(0x0202, bigEndian(250, 8)), k25p, nullptr,
+             0},
+            {"duration unknown (all bits set)",
+             item(0x3F0B, bigEndian(25, 4) + bigEndian(1, 4)) + item(0x0202, std::string(8, '\xFF')), 0,
+             nullptr, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -144,7 +150,8 @@ TEST(HDFMXFUtility, RatesAndTimecodesFromHeaderItems)
         const HDFMXFUtility utility;
         EXPECT_EQ(utility.videoFrameRateForFileAtURL(file), c.rate);
         const Dictionary metadata = utility.metadataDictionaryForFileAtURL(file);
-        EXPECT_EQ(metadata.string(kHDFMediaMetadataTextualStartTimecode), c.startTimecode ? c.startTimecode : "Unknown");
+        EXPECT_EQ(metadata.string(kHDFMediaMetadataTextualStartTimecode),
+                  c.startTimecode ? c.startTimecode : "Unknown");
         if (c.duration > 0) {
             EXPECT_DOUBLE_EQ(metadata.doubleValue(kHDFMediaMetadataDuration), c.duration);
         } else {
@@ -160,8 +167,8 @@ TEST(HDFMXFUtility, KeySetsExistOnlyForAttributesWithAnItem)
     EXPECT_EQ(start->string("localHex"), "\x15\x01");
     EXPECT_EQ(start->string("hexLength"), std::string("\x00\x08", 2));
     EXPECT_EQ(start->string("globalHex")->size(), 16u);
-    for (const char* attribute :
-         {kMXFMediaMetadataHeaderKey, kMXFMediaMetadataSMPTEPrefixKey, kHDFMediaMetadataModificationDate, "other"})
+    for (const char* attribute : {kMXFMediaMetadataHeaderKey, kMXFMediaMetadataSMPTEPrefixKey,
+                                  kHDFMediaMetadataModificationDate, "other"})
         EXPECT_FALSE(HDFMXFUtility::mxfHexadecimalKeysForAttribute(attribute)) << attribute;
 }
 
@@ -200,15 +207,15 @@ TEST(HDFMXFUtility, FileLookupsSearchTheFirstAndTheLastMegabyteOnly)
         size_t offset;
         bool found;
     } cases[] = {
-        {500, 0, true},                            // head and tail are the same bytes
-        {500, 500 - 12, true},                     // ends exactly at the end of the file
-        {500, 500 - 11, false},                    // cut short by the end of the file
-        {3'000'000, 999'988, true},                // ends exactly at the end of the head
-        {3'000'000, 999'990, false},               // straddles the head's end, the gap is never read
-        {3'000'000, 1'500'000, false},             // in the unread middle
-        {3'000'000, 2'000'000, true},              // starts the tail
-        {3'000'000, 3'000'000 - 12, true},         // ends the file
-        {3'000'000, 3'000'000 - 5, false},         // cut short by the end of the file
+            {500, 0, true},                    // head and tail are the same bytes
+            {500, 500 - 12, true},             // ends exactly at the end of the file
+            {500, 500 - 11, false},            // cut short by the end of the file
+            {3'000'000, 999'988, true},        // ends exactly at the end of the head
+            {3'000'000, 999'990, false},       // straddles the head's end, the gap is never read
+            {3'000'000, 1'500'000, false},     // in the unread middle
+            {3'000'000, 2'000'000, true},      // starts the tail
+            {3'000'000, 3'000'000 - 12, true}, // ends the file
+            {3'000'000, 3'000'000 - 5, false}, // cut short by the end of the file
     };
     for (const auto& c : cases) {
         std::string bytes(c.fileSize, '\0');

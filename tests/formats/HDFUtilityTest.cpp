@@ -72,8 +72,8 @@ TEST(HDFUtility, BaseMetadataHoldsUnknownBaseKeysFormatNameAndFileSystemEntries)
     EXPECT_THAT(plain.string(kHDFMediaMetadataModificationDate).value_or(""),
                 testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} \\+0000"));
     EXPECT_TRUE(plain.string(kHDFMediaMetadataCreationDate).has_value());
-    for (const char* key : {kHDFMediaMetadataDimensions, kHDFMediaMetadataFrameRate, kHDFMediaMetadataDuration,
-                            kHDFMediaMetadataVideoBitRate})
+    for (const char* key : {kHDFMediaMetadataDimensions, kHDFMediaMetadataFrameRate,
+                            kHDFMediaMetadataDuration, kHDFMediaMetadataVideoBitRate})
         EXPECT_EQ(plain.string(key), "Unknown") << key;
     EXPECT_EQ(plain.size(), HDFUtility::allMetadataKeys().size() + 2);
 
@@ -90,23 +90,25 @@ TEST(HDFUtility, MergeKeepsTheFirstKnownValueInPriorityOrder)
         const char* label;
         Value a, b, expected;
     } cases[] = {
-        {"A unknown, B known", "Unknown", codeB, codeB},
-        {"both known", codeA, codeB, codeA},
-        {"neither", "Unknown", "Unknown", "Unknown"},
-        {"only B has it", Value(), codeB, codeB},
+            {"A unknown, B known", "Unknown", codeB, codeB},
+            {"both known", codeA, codeB, codeA},
+            {"neither", "Unknown", "Unknown", "Unknown"},
+            {"only B has it", Value(), codeB, codeB},
     };
     for (const auto& c : cases) {
         Dictionary a, b;
         if (!c.a.isNull())
             a.set(kHDFMediaMetadataFrameRate, c.a);
         b.set(kHDFMediaMetadataFrameRate, c.b);
-        const Dictionary merged = HDFUtility::sharedInstance()->mergeMetadataDictionariesInListOrderedByPriority({a, b});
+        const Dictionary merged =
+                HDFUtility::sharedInstance()->mergeMetadataDictionariesInListOrderedByPriority({a, b});
         EXPECT_EQ(*merged.find(kHDFMediaMetadataFrameRate), c.expected) << c.label;
     }
     Dictionary onlyB;
     onlyB.set(kHDFMediaMetadataAudioInfoDictionary, Dictionary{{"0", Dictionary{}}});
     onlyB.set(kHDFMediaMetadataVideoCodecId, "Unknown");
-    const Dictionary merged = HDFUtility().mergeMetadataDictionariesInListOrderedByPriority({Dictionary{}, onlyB});
+    const Dictionary merged =
+            HDFUtility().mergeMetadataDictionariesInListOrderedByPriority({Dictionary{}, onlyB});
     EXPECT_TRUE(merged.contains(kHDFMediaMetadataAudioInfoDictionary));
     EXPECT_FALSE(merged.contains(kHDFMediaMetadataVideoCodecId)); // unknown and not a base key
     EXPECT_EQ(merged.string(kHDFMediaMetadataManufacturer), "Unknown");

@@ -21,7 +21,8 @@ TEST(AVPPlayerTest, BaseTransportOnlyRecordsState)
     EXPECT_FALSE(player->playerCanBeginPlayback());
 
     std::vector<bool> seen;
-    Subscription subscription = player->observePauseRendering([&](const bool& paused) { seen.push_back(paused); });
+    Subscription subscription =
+            player->observePauseRendering([&](const bool& paused) { seen.push_back(paused); });
     player->togglePlayPause();
     player->advanceToNextFrame();
     player->retreatToPreviousFrame();
@@ -60,7 +61,8 @@ TEST(AVPPlayerTest, ShuttleRequestFactoryMakesTheReceivingClass)
     EXPECT_FALSE(plain->completionHandler());
     EXPECT_TRUE(plain->shuttlingObjects().empty());
 
-    std::shared_ptr<AVPBufferedShuttleRequest> buffered = AVPBufferedShuttleRequest::shuttleRequestWithTimeStamp(3.0);
+    std::shared_ptr<AVPBufferedShuttleRequest> buffered =
+            AVPBufferedShuttleRequest::shuttleRequestWithTimeStamp(3.0);
     EXPECT_EQ(buffered->timeStamp(), 3.0);
     EXPECT_FALSE(buffered->readHeadRepositioned());
     EXPECT_FALSE(buffered->completionHandler());

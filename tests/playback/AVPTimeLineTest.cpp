@@ -15,11 +15,8 @@ TEST(AVPTimeLineTest, FramesStartAndEndExactlyOnTheRationalTimeLine)
         uint64_t seconds;
     };
     const Case cases[] = {
-        {{24000, 1000, 1001}, 24000, 1001},
-        {{25, 1, 1}, 25, 1},
-        {{30000, 1000, 1001}, 30000, 1001},
-        {{60000, 1000, 1001}, 60000, 1001},
-        {{25, 2, 2}, 25, 2}, // 12.5 fps
+            {{24000, 1000, 1001}, 24000, 1001}, {{25, 1, 1}, 25, 1}, {{30000, 1000, 1001}, 30000, 1001},
+            {{60000, 1000, 1001}, 60000, 1001}, {{25, 2, 2}, 25, 2}, // 12.5 fps
     };
     for (const Case& c : cases) {
         const AVPTimeLine line = AVPTimeLine::forFramesPerSeconds(c.fps);

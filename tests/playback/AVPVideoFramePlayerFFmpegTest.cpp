@@ -26,7 +26,7 @@ TEST(AVPVideoFramePlayerFFmpeg, PlaysSeeksAndStepsThroughADecodedClip)
     ASSERT_NE(asset, nullptr);
     const auto pipelines = test::await<AVMAssetIOPipeline::TrackPipelines>([&](auto done) {
         AVMAssetFileIOPipeline::asynchronuslyBuildTrackPipelinesForAssetTracks<FFMAssetFileIOPipeline>(
-            asset->tracks(), clip, std::nullopt, done);
+                asset->tracks(), clip, std::nullopt, done);
     });
     ASSERT_FALSE(pipelines.empty());
     auto video = std::dynamic_pointer_cast<FFMAssetTrackIOPipeline>(pipelines[0]);
@@ -68,7 +68,8 @@ TEST(AVPVideoFramePlayerFFmpeg, PlaysSeeksAndStepsThroughADecodedClip)
     EXPECT_EQ(pictureNumber(rig.render->last().frame), 50);
 
     std::shared_ptr<AVMImage> image;
-    rig.player->asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler([&](auto i) { image = std::move(i); });
+    rig.player->asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(
+            [&](auto i) { image = std::move(i); });
     EXPECT_EQ(image, rig.render->last().frame->coreVideoCapableImage());
 
     // Playing on from there reaches the end again.

@@ -22,7 +22,7 @@ using test::PlayerRig;
 struct EndCounter {
     explicit EndCounter(const AVPPlayer* player)
         : subscription(NotificationCenter::defaultCenter().addObserver(
-              kAVPPlaybackReachedTheEndMessage, player, [this](const Notification&) { ++posted; }))
+                  kAVPPlaybackReachedTheEndMessage, player, [this](const Notification&) { ++posted; }))
     {
     }
     std::atomic<int> posted{0};
@@ -38,10 +38,10 @@ struct RateCase {
 TEST(AVPVideoFramePlayerPresentation, EveryRefreshShowsTheFrameOfTheExactTimeLine)
 {
     const RateCase cases[] = {
-        {"23.976", {24000, 1000, 1001}, 25},
-        {"25", {25, 1, 1}, 24},
-        {"29.97", {30000, 1000, 1001}, 20},
-        {"50", {50000, 1000, 1000}, 12},
+            {"23.976", {24000, 1000, 1001}, 25},
+            {"25", {25, 1, 1}, 24},
+            {"29.97", {30000, 1000, 1001}, 20},
+            {"50", {50000, 1000, 1000}, 12},
     };
     for (const RateCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,7 +148,8 @@ TEST(AVPVideoFramePlayerPresentation, PausesForBufferingAndReportsWhenEnoughIsBu
     LogCapture log;
     int refreshes = 0;
     while (!rig.player->pauseRendering() && refreshes++ < 500) {
-        rig.waitForFrame(std::min<uint64_t>(rig.expectedFrameAt(rig.link.nowNs() + rig.link.refreshPeriodNs()), 39));
+        rig.waitForFrame(
+                std::min<uint64_t>(rig.expectedFrameAt(rig.link.nowNs() + rig.link.refreshPeriodNs()), 39));
         rig.refresh();
     }
     ASSERT_TRUE(rig.player->pausedForBuffering());
@@ -158,7 +159,8 @@ TEST(AVPVideoFramePlayerPresentation, PausesForBufferingAndReportsWhenEnoughIsBu
     EXPECT_EQ(rig.buffering->completions, 0);
 
     rig.refresh(); // still starved: the graphic stays on
-    EXPECT_TRUE(rig.render->last().buffering) << rig.channel->totalEnqueuedMediaFrames() << " frames buffered";
+    EXPECT_TRUE(rig.render->last().buffering)
+            << rig.channel->totalEnqueuedMediaFrames() << " frames buffered";
     EXPECT_EQ(rig.buffering->completions, 0);
 
     {
@@ -229,7 +231,8 @@ TEST(AVPVideoFramePlayerPresentation, AnUnknownDurationPlaysTheFramesThereAre)
     rig.start();
     rig.play();
     for (int i = 0; i < 90; ++i) { // 1.5 s: the frames run out at 1.2 s
-        rig.waitForFrame(std::min<uint64_t>(rig.expectedFrameAt(rig.link.nowNs() + rig.link.refreshPeriodNs()), 29));
+        rig.waitForFrame(
+                std::min<uint64_t>(rig.expectedFrameAt(rig.link.nowNs() + rig.link.refreshPeriodNs()), 29));
         rig.refresh();
     }
     EXPECT_FALSE(rig.player->pauseRendering());

@@ -71,12 +71,8 @@ TEST(AVPVideoFramePlayerSeek, LandsOnTheAskedFrameAndStaysPaused)
         uint64_t frame;
     };
     const Case cases[] = {
-        {"buffered ahead", 1.0, 25},
-        {"beyond the buffer", 6.0, 150},
-        {"back", 0.2, 5},
-        {"inside a frame", 4.03, 100},
-        {"past the end", 99.0, 249},
-        {"before the start", -1.0, 0},
+            {"buffered ahead", 1.0, 25},   {"beyond the buffer", 6.0, 150}, {"back", 0.2, 5},
+            {"inside a frame", 4.03, 100}, {"past the end", 99.0, 249},     {"before the start", -1.0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +186,9 @@ TEST(AVPVideoFramePlayerSeek, StepsMoveOneFrameAndStopAtTheEdges)
         rig.player->stepToPriorVideoFrame();
         rig.player->stepToPriorVideoFrame();
     }
-    refreshUntil(rig, [&] { return !rig.player->pendingShuttleRequest() && !rig.player->videoFrameSearchInProgress(); });
+    refreshUntil(rig, [&] {
+        return !rig.player->pendingShuttleRequest() && !rig.player->videoFrameSearchInProgress();
+    });
     EXPECT_EQ(numberOf(rig.render->last().frame), 6u);
 
     // At the last frame forward does nothing.
@@ -221,7 +219,7 @@ TEST(AVPVideoFramePlayerSeek, TheCurrentFrameImageIsTheFrameOnScreen)
     rig.player->updatePlaybackLocationToTimeStamp(3.0, log.handler(1));
     refreshUntil(rig, [&] { return log.has(1); });
     rig.player->asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(
-        [&](std::shared_ptr<AVMImage> i) { image = std::move(i); });
+            [&](std::shared_ptr<AVMImage> i) { image = std::move(i); });
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image, rig.render->last().frame->coreVideoCapableImage());
     EXPECT_EQ(numberOf(rig.render->last().frame), 75u);
@@ -298,7 +296,8 @@ TEST(AVPVideoFramePlayerSeek, TransportFromAnotherThreadWhileTheLinkRuns)
     for (int i = 0; i < seeks; ++i) {
         rig.player->playMediaAtNormalForwardRate();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        rig.player->updatePlaybackLocationToTimeStamp(double(random() % 2000) / 100.0, [&](bool) { ++reports; });
+        rig.player->updatePlaybackLocationToTimeStamp(double(random() % 2000) / 100.0,
+                                                      [&](bool) { ++reports; });
         if (i % 3 == 0) {
             rig.player->stepToNextVideoFrame();
         }
@@ -306,7 +305,9 @@ TEST(AVPVideoFramePlayerSeek, TransportFromAnotherThreadWhileTheLinkRuns)
             rig.player->stepToPriorVideoFrame();
         }
     }
-    EXPECT_TRUE(test::eventually([&] { return !rig.player->pendingShuttleRequest() && !rig.player->videoFrameSearchInProgress(); }));
+    EXPECT_TRUE(test::eventually([&] {
+        return !rig.player->pendingShuttleRequest() && !rig.player->videoFrameSearchInProgress();
+    }));
     EXPECT_EQ(reports, seeks);
     rig.player.reset();
     link.stop();

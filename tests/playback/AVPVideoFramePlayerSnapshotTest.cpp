@@ -37,7 +37,7 @@ TEST(AVPVideoFramePlayerSnapshot, SavesTheFrameShownAndReportsFailures)
     environment.set("XDG_CONFIG_HOME", (home / "config").string());
     std::atomic<int> failures = 0;
     const Subscription observer = NotificationCenter::defaultCenter().addObserver(
-        kAVPSnapshotFailedMessage, nullptr, [&](const Notification&) { ++failures; });
+            kAVPSnapshotFailedMessage, nullptr, [&](const Notification&) { ++failures; });
 
     test::PlayerRig rig({25, 1, 1}, 50, 3, true);
     // No frame shown yet: nothing to save.

@@ -61,7 +61,8 @@ private:
 
 class TimecodeRecorder : public AVPVideoTimecodeDelegate {
 public:
-    void asynchronuslyUpdateVideoFrameRenderedAtFrameNumber(uint64_t frameNumber, AVMVideoFrameRate rate) override
+    void asynchronuslyUpdateVideoFrameRenderedAtFrameNumber(uint64_t frameNumber,
+                                                            AVMVideoFrameRate rate) override
     {
         std::lock_guard lock(mutex_);
         numbers_.push_back(frameNumber);
@@ -140,7 +141,8 @@ struct PlayerRig {
     PlayerRig(AVMFramesPerSeconds fps, uint64_t frameCount, int secondsToBuffer = 3, bool withImages = false)
         : rate(fps), frames(frameCount)
     {
-        const AVMTimeRange range = AVMTimeRangeMake(0, frameCount, AVMTimeBaseMake(fps.nominalSeconds, fps.frames));
+        const AVMTimeRange range =
+                AVMTimeRangeMake(0, frameCount, AVMTimeBaseMake(fps.nominalSeconds, fps.frames));
         composition = AVMMutableComposition::mutableCompositionWithTimeRange(range);
         auto track = composition->addMutableTrackOfMediaType(AVMMediaTypeVideo, range, 1);
         track->setNaturalFrameRate(fps);
@@ -158,9 +160,10 @@ struct PlayerRig {
     }
 
     // A rig over a pipeline and player made elsewhere (a real reader's).
-    PlayerRig(std::shared_ptr<AVMAssetTrackIOPipeline> trackPipeline, std::shared_ptr<AVPVideoFramePlayer> framePlayer,
-              uint64_t frameCount)
-        : rate(trackPipeline->assetTrack()->naturalFrameRate()), frames(frameCount), pipeline(std::move(trackPipeline))
+    PlayerRig(std::shared_ptr<AVMAssetTrackIOPipeline> trackPipeline,
+              std::shared_ptr<AVPVideoFramePlayer> framePlayer, uint64_t frameCount)
+        : rate(trackPipeline->assetTrack()->naturalFrameRate()), frames(frameCount),
+          pipeline(std::move(trackPipeline))
     {
         wire(std::move(framePlayer));
     }
@@ -226,8 +229,8 @@ struct PlayerRig {
     uint64_t expectedFrameAt(int64_t hostNs) const
     {
         const auto elapsed = static_cast<unsigned __int128>(hostNs - resumedAt);
-        return resumedFrom + uint64_t(elapsed * rate.frames / (static_cast<unsigned __int128>(rate.nominalSeconds) *
-                                                               1'000'000'000));
+        return resumedFrom + uint64_t(elapsed * rate.frames /
+                                      (static_cast<unsigned __int128>(rate.nominalSeconds) * 1'000'000'000));
     }
 
     // Refreshes while playing, the needed frame buffered first, until the player pauses.
@@ -244,8 +247,8 @@ struct PlayerRig {
             if (!player->pauseRendering()) {
                 const uint64_t shown = numberOf(player->lastRenderedFrame());
                 if (shown != std::min(wanted, available - 1)) {
-                    ADD_FAILURE() << "refresh " << refreshes << ": frame " << shown << " on screen, " << wanted
-                                  << " due";
+                    ADD_FAILURE() << "refresh " << refreshes << ": frame " << shown << " on screen, "
+                                  << wanted << " due";
                     return refreshes;
                 }
             }

@@ -68,11 +68,11 @@ struct ViewFixture {
     }
 };
 
-#define PELLIX_REQUIRE_VIEW(fixture)                  \
-    PELLIX_REQUIRE_DISPLAY();                         \
-    ViewFixture fixture;                              \
-    if (!fixture.show()) {                            \
-        GTEST_SKIP() << "no OpenGL context here";    \
+#define PELLIX_REQUIRE_VIEW(fixture)                                                                         \
+    PELLIX_REQUIRE_DISPLAY();                                                                                \
+    ViewFixture fixture;                                                                                     \
+    if (!fixture.show()) {                                                                                   \
+        GTEST_SKIP() << "no OpenGL context here";                                                            \
     }
 
 bool allBlack(const QImage& image)
@@ -123,17 +123,17 @@ TEST(AVPOpenGLView, DrawsPicturesInTheirColours)
         std::array<uint8_t, 4> bytes;
         int r, g, b;
     } cases[] = {
-        // The same Y'CbCr sample reads differently in HD and SD (values worked out by hand).
-        {"2vuy HD", kAVMFourCC_2vuy, 1280, 720, uyvy(100, 150, 90), 30, 113, 144},
-        {"2vuy SD", kAVMFourCC_2vuy, 720, 480, uyvy(100, 150, 90), 37, 120, 142},
-        {"2vuy odd width", kAVMFourCC_2vuy, 161, 91, uyvy(180, 60, 200), 255, 159, 54},
-        {"ARGB", kAVMFourCC_32ARGB, 64, 36, {255, 10, 200, 30}, 10, 200, 30},
-        {"BGRA", kAVMFourCC_BGRA, 64, 36, {30, 200, 10, 255}, 10, 200, 30},
+            // The same Y'CbCr sample reads differently in HD and SD (values worked out by hand).
+            {"2vuy HD", kAVMFourCC_2vuy, 1280, 720, uyvy(100, 150, 90), 30, 113, 144},
+            {"2vuy SD", kAVMFourCC_2vuy, 720, 480, uyvy(100, 150, 90), 37, 120, 142},
+            {"2vuy odd width", kAVMFourCC_2vuy, 161, 91, uyvy(180, 60, 200), 255, 159, 54},
+            {"ARGB", kAVMFourCC_32ARGB, 64, 36, {255, 10, 200, 30}, 10, 200, 30},
+            {"BGRA", kAVMFourCC_BGRA, 64, 36, {30, 200, 10, 255}, 10, 200, 30},
     };
     for (const auto& c : cases) {
         const QImage image = f.show(uniformFrame(c.fourcc, c.width, c.height, c.bytes));
         EXPECT_LE(colourDistance(image, kViewWidth / 2, kViewHeight / 2, c.r, c.g, c.b), 1)
-            << c.name << ": " << std::hex << image.pixel(kViewWidth / 2, kViewHeight / 2);
+                << c.name << ": " << std::hex << image.pixel(kViewWidth / 2, kViewHeight / 2);
     }
 }
 
@@ -160,22 +160,23 @@ TEST(AVPOpenGLView, LetterboxBarsAreBlack)
         uint64_t width, height;
         QPoint bar, picture;
     } cases[] = {
-        {160, 120, {20, 90}, {45, 90}},   // 4:3: 240 wide from x = 40
-        {160, 120, {300, 90}, {275, 90}},
-        {320, 90, {160, 20}, {160, 50}},  // 32:9: 90 high from y = 45
-        {320, 90, {160, 160}, {160, 130}},
+            {160, 120, {20, 90}, {45, 90}}, // 4:3: 240 wide from x = 40
+            {160, 120, {300, 90}, {275, 90}},
+            {320, 90, {160, 20}, {160, 50}}, // 32:9: 90 high from y = 45
+            {320, 90, {160, 160}, {160, 130}},
     };
     for (const auto& c : cases) {
         const QImage image = f.show(uniformFrame(kAVMFourCC_32ARGB, c.width, c.height, white));
         EXPECT_EQ(colourDistance(image, c.bar.x(), c.bar.y(), 0, 0, 0), 0) << c.width << "x" << c.height;
-        EXPECT_EQ(colourDistance(image, c.picture.x(), c.picture.y(), 255, 255, 255), 0) << c.width << "x" << c.height;
+        EXPECT_EQ(colourDistance(image, c.picture.x(), c.picture.y(), 255, 255, 255), 0)
+                << c.width << "x" << c.height;
     }
 
     // A resize places the picture anew on the next paint.
     f.view->setFixedSize(kViewHeight, kViewHeight);
     waitUntil([&] { return f.view->width() == kViewHeight; });
     const QImage square = f.view->grabFramebuffer();
-    EXPECT_EQ(colourDistance(square, 90, 30, 0, 0, 0), 0);    // above the 4:1 picture
+    EXPECT_EQ(colourDistance(square, 90, 30, 0, 0, 0), 0); // above the 4:1 picture
     EXPECT_EQ(colourDistance(square, 90, 90, 255, 255, 255), 0);
 }
 
@@ -232,7 +233,8 @@ TEST(AVPOpenGLView, NewContextRedrawsTheCachedFrame)
     AVPOpenGLWindow other(new AVPOpenGLView);
     other.layout()->addWidget(f.view);
     other.show();
-    ASSERT_TRUE(waitUntil([&] { return f.view->isVisible() && f.view->context() && f.view->context()->isValid(); }));
+    ASSERT_TRUE(waitUntil(
+            [&] { return f.view->isVisible() && f.view->context() && f.view->context()->isValid(); }));
     EXPECT_LE(colourDistance(f.view->grabFramebuffer(), 160, 90, 0, 255, 0), 1);
 }
 

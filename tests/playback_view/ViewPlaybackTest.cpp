@@ -45,7 +45,8 @@ struct PlaybackRig {
     {
         std::promise<bool> configured;
         composition->forcePause();
-        composition->asynchronuslyConfigurePlayerToMediaFileAtURL(clip, [&](bool built) { configured.set_value(built); });
+        composition->asynchronuslyConfigurePlayerToMediaFileAtURL(
+                clip, [&](bool built) { configured.set_value(built); });
         auto future = configured.get_future();
         if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready || !future.get()) {
             return false;
@@ -57,7 +58,8 @@ struct PlaybackRig {
         player->setVideoFrameRenderDelegate(view.renderDelegate());
         view.setVideoDataSource(player);
         view.setFixedSize(320, 180);
-        return test::showAndInitialise(*window, view) && waitUntil([&] { return view.cachedVideoFrame() != nullptr; });
+        return test::showAndInitialise(*window, view) &&
+               waitUntil([&] { return view.cachedVideoFrame() != nullptr; });
     }
     // Waits until the view shows the frame.
     bool shows(int frame)
@@ -81,13 +83,13 @@ TEST(ViewPlayback, PlayingRaisesTheGreyLevelAlsoUnderAModalDialog)
     rig.composition->playMediaAtNormalForwardRate();
     std::vector<int> seen;
     waitUntil(
-        [&] {
-            if (auto frame = shownFrameNumber(rig.view)) {
-                seen.push_back(*frame);
-            }
-            return !seen.empty() && seen.back() >= 20;
-        },
-        20000);
+            [&] {
+                if (auto frame = shownFrameNumber(rig.view)) {
+                    seen.push_back(*frame);
+                }
+                return !seen.empty() && seen.back() >= 20;
+            },
+            20000);
     ASSERT_FALSE(seen.empty());
     EXPECT_GE(seen.back(), 20);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));

@@ -26,7 +26,7 @@ namespace pellix::test {
 // Null when there is no display to open (the test should then skip).
 inline QApplication* viewTestApplication()
 {
-    static QApplication* application = [] () -> QApplication* {
+    static QApplication* application = []() -> QApplication* {
         if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
             return nullptr;
         }
@@ -62,7 +62,8 @@ inline bool showAndInitialise(QWidget& window, AVPOpenGLView& view)
 // A picture of one colour: '2vuy' gets (y, cb, cr) in every pixel pair; 4-byte formats get
 // the four bytes in memory order.
 inline std::shared_ptr<AVMVideoMediaFrame> uniformFrame(uint32_t fourcc, uint64_t width, uint64_t height,
-                                                        const std::array<uint8_t, 4>& bytes, uint64_t index = 0)
+                                                        const std::array<uint8_t, 4>& bytes,
+                                                        uint64_t index = 0)
 {
     auto image = AVMImage::imageWithWidth(width, height, fourcc);
     if (!image || !image->pixelBuffer()) {
@@ -76,7 +77,8 @@ inline std::shared_ptr<AVMVideoMediaFrame> uniformFrame(uint32_t fourcc, uint64_
             std::memcpy(line + i, bytes.data(), 4);
         }
     }
-    return AVMVideoMediaFrame::videoMediaFrameWithImage(image, AVMTimeRangeMake(index, 1, AVMTimeBaseMake(1, 600)));
+    return AVMVideoMediaFrame::videoMediaFrameWithImage(image,
+                                                        AVMTimeRangeMake(index, 1, AVMTimeBaseMake(1, 600)));
 }
 
 // '2vuy' bytes of one Y'CbCr colour.
@@ -94,7 +96,7 @@ inline int colourDistance(const QImage& image, int x, int y, int r, int g, int b
 
 } // namespace pellix::test
 
-#define PELLIX_REQUIRE_DISPLAY()                                        \
-    if (!::pellix::test::viewTestApplication()) {                      \
-        GTEST_SKIP() << "no display (run under scripts/with-services)"; \
+#define PELLIX_REQUIRE_DISPLAY()                                                                             \
+    if (!::pellix::test::viewTestApplication()) {                                                            \
+        GTEST_SKIP() << "no display (run under scripts/with-services)";                                      \
     }

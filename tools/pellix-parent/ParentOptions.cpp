@@ -22,9 +22,11 @@ QVariant sizeValue(double width, double height)
 QString ParentOptions::usage()
 {
     return QStringLiteral(
-        "usage: pellix-parent [--player PATH] [--name NAME] [--lut PATH] [--sizing actualSize|halfSize|fitToScreen]\n"
-        "                     [--time-display N] [--loop] [--start-timecode HH:MM:SS:FF] [--drop-frame yes|no]\n"
-        "                     [--meta KEY=[s|b|i|d|size|as:]VALUE]... [--no-metadata] CLIP\n");
+            "usage: pellix-parent [--player PATH] [--name NAME] [--lut PATH] [--sizing "
+            "actualSize|halfSize|fitToScreen]\n"
+            "                     [--time-display N] [--loop] [--start-timecode HH:MM:SS:FF] [--drop-frame "
+            "yes|no]\n"
+            "                     [--meta KEY=[s|b|i|d|size|as:]VALUE]... [--no-metadata] CLIP\n");
 }
 
 std::optional<QVariant> ParentOptions::typedValue(const QString& text, QString& error)
@@ -34,7 +36,8 @@ std::optional<QVariant> ParentOptions::typedValue(const QString& text, QString& 
     const QString value = colon > 0 ? text.mid(colon + 1) : text;
     bool ok = true;
     if (type == QLatin1String("b"))
-        return QVariant(value == QLatin1String("true") || value == QLatin1String("yes") || value == QLatin1String("1"));
+        return QVariant(value == QLatin1String("true") || value == QLatin1String("yes") ||
+                        value == QLatin1String("1"));
     if (type == QLatin1String("i")) {
         const qlonglong n = value.toLongLong(&ok);
         if (ok)

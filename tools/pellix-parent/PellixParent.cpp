@@ -52,8 +52,9 @@ PellixParent::~PellixParent()
 
 bool PellixParent::start()
 {
-    const auto reply = bus_.interface()->registerService(parentName_, QDBusConnectionInterface::DontQueueService,
-                                                         QDBusConnectionInterface::DontAllowReplacement);
+    const auto reply =
+            bus_.interface()->registerService(parentName_, QDBusConnectionInterface::DontQueueService,
+                                              QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
         std::fprintf(stderr, "pellix-parent: %s is taken by another parent\n", qPrintable(parentName_));
         return false;
@@ -74,9 +75,9 @@ void PellixParent::sendLoad()
     if (loadSent_)
         return;
     loadSent_ = true;
-    QDBusMessage load = QDBusMessage::createMethodCall(playerName_, QStringLiteral("/com/pellix/Pellix2/Player"),
-                                                       QStringLiteral("com.pellix.Pellix2.Player"),
-                                                       QStringLiteral("LoadVideoFileAtPathWithMetaData"));
+    QDBusMessage load = QDBusMessage::createMethodCall(
+            playerName_, QStringLiteral("/com/pellix/Pellix2/Player"),
+            QStringLiteral("com.pellix.Pellix2.Player"), QStringLiteral("LoadVideoFileAtPathWithMetaData"));
     load << options_.clip << QVariant::fromValue(options_.metadata);
     if (!bus_.send(load))
         std::fprintf(stderr, "pellix-parent: the load request could not be sent\n");

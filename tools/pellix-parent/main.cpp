@@ -18,12 +18,13 @@ int main(int argc, char** argv)
     QString error;
     auto options = pellix::ParentOptions::parse(QCoreApplication::arguments(), error);
     if (!options) {
-        std::fprintf(stderr, "pellix-parent: %s\n%s", qPrintable(error), qPrintable(pellix::ParentOptions::usage()));
+        std::fprintf(stderr, "pellix-parent: %s\n%s", qPrintable(error),
+                     qPrintable(pellix::ParentOptions::usage()));
         return 2;
     }
     if (options->playerPath.isEmpty())
-        options->playerPath =
-            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../src/app/pellix2-player"));
+        options->playerPath = QDir(QCoreApplication::applicationDirPath())
+                                      .absoluteFilePath(QStringLiteral("../../src/app/pellix2-player"));
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         std::fprintf(stderr, "pellix-parent: no session bus\n");

@@ -63,26 +63,33 @@ PXPAudioWindowController::PXPAudioWindowController(QWidget* parent) : QWidget(pa
     layout->addWidget(tableAudioTracks_);
     layout->addWidget(tableAudioChannels_);
 
-    connect(tableAudioTracks_, &QTableWidget::itemChanged, this,
-            [this](QTableWidgetItem* item) { trackEnabledButtonClicked(item->row(), item->checkState() == Qt::Checked); });
+    connect(tableAudioTracks_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        trackEnabledButtonClicked(item->row(), item->checkState() == Qt::Checked);
+    });
     connect(tableAudioChannels_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         channelAudibleButtonClicked(item->row(), item->checkState() == Qt::Checked);
     });
-    connect(tableAudioTracks_, &QTableWidget::currentCellChanged, this, [this] { showSelectedTrackChannels(); });
+    connect(tableAudioTracks_, &QTableWidget::currentCellChanged, this,
+            [this] { showSelectedTrackChannels(); });
 }
 
-PXPAudioWindowController::~PXPAudioWindowController() { subscriptions_.clear(); }
+PXPAudioWindowController::~PXPAudioWindowController()
+{
+    subscriptions_.clear();
+}
 
 void PXPAudioWindowController::addTrackRepresentationForAudioTrackNumber(
-    uint64_t trackNumber, std::vector<std::shared_ptr<AVPAudioPlayer>> players, std::set<size_t> selectedChannels)
+        uint64_t trackNumber, std::vector<std::shared_ptr<AVPAudioPlayer>> players,
+        std::set<size_t> selectedChannels)
 {
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
-            this,
-            [this, trackNumber, players = std::move(players), selected = std::move(selectedChannels)]() mutable {
-                addTrack(trackNumber, std::move(players), selected);
-            },
-            Qt::QueuedConnection);
+                this,
+                [this, trackNumber, players = std::move(players),
+                 selected = std::move(selectedChannels)]() mutable {
+                    addTrack(trackNumber, std::move(players), selected);
+                },
+                Qt::QueuedConnection);
         return;
     }
     addTrack(trackNumber, std::move(players), selectedChannels);
@@ -175,8 +182,9 @@ void PXPAudioWindowController::channelSilenceChanged(const PXPAudioChannelInterf
 {
     for (size_t row = 0; row < tracks_.size(); ++row) {
         auto& track = *tracks_[row];
-        const bool holds = std::any_of(track.audioChannelInterfaces.begin(), track.audioChannelInterfaces.end(),
-                                       [channel](const auto& c) { return c.get() == channel; });
+        const bool holds =
+                std::any_of(track.audioChannelInterfaces.begin(), track.audioChannelInterfaces.end(),
+                            [channel](const auto& c) { return c.get() == channel; });
         if (!holds)
             continue;
         track.enabled = anyAudible(track);
@@ -203,7 +211,8 @@ void PXPAudioWindowController::showSelectedTrackChannels()
     const auto& channels = tracks_[trackRow]->audioChannelInterfaces;
     tableAudioChannels_->setRowCount(static_cast<int>(channels.size()));
     for (int row = 0; row < static_cast<int>(channels.size()); ++row)
-        setRow(tableAudioChannels_, row, channels[row]->name, !channels[row]->channelPlayer->silencePlayback());
+        setRow(tableAudioChannels_, row, channels[row]->name,
+               !channels[row]->channelPlayer->silencePlayback());
 }
 
 int PXPAudioWindowController::selectedTrackRow() const

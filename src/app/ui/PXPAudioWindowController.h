@@ -39,7 +39,10 @@ public:
     // A channel check box of the selected track was set (on = audible).
     void channelAudibleButtonClicked(int channelRow, bool audible);
 
-    const std::vector<std::shared_ptr<PXPAudioTracksCollectionInterface>>& trackInterfaces() const { return tracks_; }
+    const std::vector<std::shared_ptr<PXPAudioTracksCollectionInterface>>& trackInterfaces() const
+    {
+        return tracks_;
+    }
     QTableWidget* tableAudioTracks() const { return tableAudioTracks_; }
     QTableWidget* tableAudioChannels() const { return tableAudioChannels_; }
 

@@ -19,7 +19,10 @@ QColor grey(double white)
 
 } // namespace
 
-void fillWithGrey(QPainter& painter, const QRectF& rect, double white) { painter.fillRect(rect, grey(white)); }
+void fillWithGrey(QPainter& painter, const QRectF& rect, double white)
+{
+    painter.fillRect(rect, grey(white));
+}
 
 void drawVerticalGradient(QPainter& painter, const QRectF& rect, double topWhite, double bottomWhite)
 {

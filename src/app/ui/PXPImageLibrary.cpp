@@ -31,7 +31,10 @@ void triangle(QPainter& p, double x0, double x1, bool pointingRight)
     p.fillPath(path, kWhite);
 }
 
-void bar(QPainter& p, double x, double width = 2.5) { p.fillRect(QRectF(x, 5, width, 14), kWhite); }
+void bar(QPainter& p, double x, double width = 2.5)
+{
+    p.fillRect(QRectF(x, 5, width, 14), kWhite);
+}
 
 void loopArrows(QPainter& p, const QColor& colour)
 {
@@ -72,36 +75,38 @@ void speaker(QPainter& p, int waves)
 const std::map<QString, Painter>& painters()
 {
     static const std::map<QString, Painter> table = {
-        {"Play", [](QPainter& p) { triangle(p, 7, 19, true); }},
-        {"play white-01", [](QPainter& p) { triangle(p, 7, 19, true); }},
-        {"Pause", [](QPainter& p) { bar(p, 7, 3.5), bar(p, 13.5, 3.5); }},
-        {"pause-01", [](QPainter& p) { bar(p, 7, 3.5), bar(p, 13.5, 3.5); }},
-        {"step forward", [](QPainter& p) { triangle(p, 6, 15, true), bar(p, 16); }},
-        {"step back", [](QPainter& p) { bar(p, 5.5), triangle(p, 9, 18, false); }},
-        {"first frame", [](QPainter& p) { bar(p, 3), triangle(p, 6, 13, false), triangle(p, 13, 20, false); }},
-        {"last frame", [](QPainter& p) { triangle(p, 4, 11, true), triangle(p, 11, 18, true), bar(p, 18.5); }},
-        {"looping-1", [](QPainter& p) { loopArrows(p, kGrey); }},
-        {"looping d-1", [](QPainter& p) { loopArrows(p, kWhite); }},
-        {"white diamond-01",
-         [](QPainter& p) {
-             QPainterPath path;
-             path.moveTo(12, 0);
-             path.lineTo(24, 12);
-             path.lineTo(12, 24);
-             path.lineTo(0, 12);
-             path.closeSubpath();
-             p.fillPath(path, kWhite);
-         }},
-        {"circle slide-01 white",
-         [](QPainter& p) {
-             p.setPen(Qt::NoPen);
-             p.setBrush(kWhite);
-             p.drawEllipse(QRectF(1, 1, 22, 22));
-         }},
-        {"no volume-01", [](QPainter& p) { speaker(p, 0); }},
-        {"volume down-01 white", [](QPainter& p) { speaker(p, 1); }},
-        {"volume two-01", [](QPainter& p) { speaker(p, 2); }},
-        {"volume up-01 white", [](QPainter& p) { speaker(p, 3); }},
+            {"Play", [](QPainter& p) { triangle(p, 7, 19, true); }},
+            {"play white-01", [](QPainter& p) { triangle(p, 7, 19, true); }},
+            {"Pause", [](QPainter& p) { bar(p, 7, 3.5), bar(p, 13.5, 3.5); }},
+            {"pause-01", [](QPainter& p) { bar(p, 7, 3.5), bar(p, 13.5, 3.5); }},
+            {"step forward", [](QPainter& p) { triangle(p, 6, 15, true), bar(p, 16); }},
+            {"step back", [](QPainter& p) { bar(p, 5.5), triangle(p, 9, 18, false); }},
+            {"first frame",
+             [](QPainter& p) { bar(p, 3), triangle(p, 6, 13, false), triangle(p, 13, 20, false); }},
+            {"last frame",
+             [](QPainter& p) { triangle(p, 4, 11, true), triangle(p, 11, 18, true), bar(p, 18.5); }},
+            {"looping-1", [](QPainter& p) { loopArrows(p, kGrey); }},
+            {"looping d-1", [](QPainter& p) { loopArrows(p, kWhite); }},
+            {"white diamond-01",
+             [](QPainter& p) {
+                 QPainterPath path;
+                 path.moveTo(12, 0);
+                 path.lineTo(24, 12);
+                 path.lineTo(12, 24);
+                 path.lineTo(0, 12);
+                 path.closeSubpath();
+                 p.fillPath(path, kWhite);
+             }},
+            {"circle slide-01 white",
+             [](QPainter& p) {
+                 p.setPen(Qt::NoPen);
+                 p.setBrush(kWhite);
+                 p.drawEllipse(QRectF(1, 1, 22, 22));
+             }},
+            {"no volume-01", [](QPainter& p) { speaker(p, 0); }},
+            {"volume down-01 white", [](QPainter& p) { speaker(p, 1); }},
+            {"volume two-01", [](QPainter& p) { speaker(p, 2); }},
+            {"volume up-01 white", [](QPainter& p) { speaker(p, 3); }},
     };
     return table;
 }
@@ -128,7 +133,10 @@ QPixmap PXPImageLibrary::imageNamed(const QString& name, QSize size)
     return pixmap;
 }
 
-bool PXPImageLibrary::hasImageNamed(const QString& name) { return painters().count(name) != 0; }
+bool PXPImageLibrary::hasImageNamed(const QString& name)
+{
+    return painters().count(name) != 0;
+}
 
 QStringList PXPImageLibrary::imageNames()
 {

@@ -9,7 +9,10 @@ struct PXPMetadataPair {
     std::string key;
     std::string value;
 
-    static PXPMetadataPair pairWithKey(std::string key, std::string value) { return {std::move(key), std::move(value)}; }
+    static PXPMetadataPair pairWithKey(std::string key, std::string value)
+    {
+        return {std::move(key), std::move(value)};
+    }
     friend bool operator==(const PXPMetadataPair&, const PXPMetadataPair&) = default;
 };
 

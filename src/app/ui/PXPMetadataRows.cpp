@@ -24,7 +24,10 @@ const Value* present(const Dictionary& metadata, std::string_view key)
     return value;
 }
 
-std::string twoDigits(int64_t n) { return n < 10 ? fmt::format("0{}", n) : fmt::format("{}", n); }
+std::string twoDigits(int64_t n)
+{
+    return n < 10 ? fmt::format("0{}", n) : fmt::format("{}", n);
+}
 
 std::string dateText(Date date)
 {
@@ -59,12 +62,13 @@ std::optional<std::vector<PXPMetadataPair>> PXPMetadataRows::rowsForMetadata(con
     rows.push_back({"Start Timecode", start ? textDescription(*start) : "00:00:00:00"});
     if (const Value* duration = present(metadata, kHDFMediaMetadataDuration))
         rows.push_back({"Duration", durationText(*duration)});
-    if (const auto size = metadata.size(kHDFMediaMetadataDimensions); size && std::isfinite(size->width) &&
-                                                                        std::isfinite(size->height))
+    if (const auto size = metadata.size(kHDFMediaMetadataDimensions);
+        size && std::isfinite(size->width) && std::isfinite(size->height))
         rows.push_back({"Dimensions", fmt::format("{} x {}", static_cast<int64_t>(std::trunc(size->width)),
                                                   static_cast<int64_t>(std::trunc(size->height)))});
     if (const Value* bytes = present(metadata, kHDFMediaMetadataSize))
-        rows.push_back({"File Size", KRVConversionUtility::fileSizeDescriptionFromRawSize(bytes->integerValue())});
+        rows.push_back(
+                {"File Size", KRVConversionUtility::fileSizeDescriptionFromRawSize(bytes->integerValue())});
     if (const Value* moniker = present(metadata, kAVMColorTransformerMonikerKey))
         rows.push_back({"Color Correction File", textDescription(*moniker)});
     if (const Dictionary* extra = metadata.dictionary(kHDFMediaMetadataAdditionalMetadata)) {
@@ -89,7 +93,8 @@ std::string PXPMetadataRows::durationText(const Value& seconds)
     const float f = usable ? static_cast<float>(exact) : 0.0f;
     const float fractionPart = f - static_cast<float>(whole);
     const auto hundredths = static_cast<int64_t>(static_cast<double>(fractionPart) * 100.0);
-    std::string text = fmt::format("{}:{}:{}", twoDigits(whole / 3600), twoDigits(whole % 3600 / 60), twoDigits(whole % 60));
+    std::string text = fmt::format("{}:{}:{}", twoDigits(whole / 3600), twoDigits(whole % 3600 / 60),
+                                   twoDigits(whole % 60));
     if (hundredths > 0)
         text += "." + twoDigits(hundredths);
     return text;
@@ -104,15 +109,22 @@ std::string PXPMetadataRows::frameRateText(const Value& code)
 std::string PXPMetadataRows::textDescription(const Value& value)
 {
     switch (value.kind()) {
-    case Value::Kind::Null: return {};
+    case Value::Kind::Null:
+        return {};
     case Value::Kind::Bool:
-    case Value::Kind::Int: return fmt::format("{}", value.integerValue());
-    case Value::Kind::UInt: return fmt::format("{}", value.unsignedIntegerValue());
-    case Value::Kind::Double: return fmt::format("{}", value.doubleValue());
+    case Value::Kind::Int:
+        return fmt::format("{}", value.integerValue());
+    case Value::Kind::UInt:
+        return fmt::format("{}", value.unsignedIntegerValue());
+    case Value::Kind::Double:
+        return fmt::format("{}", value.doubleValue());
     case Value::Kind::String:
-    case Value::Kind::Path: return value.stringValue();
-    case Value::Kind::Size: return fmt::format("{{{}, {}}}", value.size()->width, value.size()->height);
-    case Value::Kind::Date: return dateText(*value.date());
+    case Value::Kind::Path:
+        return value.stringValue();
+    case Value::Kind::Size:
+        return fmt::format("{{{}, {}}}", value.size()->width, value.size()->height);
+    case Value::Kind::Date:
+        return dateText(*value.date());
     case Value::Kind::List: {
         std::string text = "(";
         for (const Value& item : *value.list())
@@ -125,7 +137,8 @@ std::string PXPMetadataRows::textDescription(const Value& value)
             text += (text.size() > 1 ? "; " : "") + key + " = " + textDescription(item);
         return text + "}";
     }
-    case Value::Kind::Object: return "<object>";
+    case Value::Kind::Object:
+        return "<object>";
     }
     return {};
 }

@@ -24,7 +24,8 @@ PXPMetadataWindowController::PXPMetadataWindowController(QWidget* parent) : QWid
 void PXPMetadataWindowController::loadMetadataDictionary(const Dictionary& metadata)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, metadata] { showMetadata(metadata); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                this, [this, metadata] { showMetadata(metadata); }, Qt::QueuedConnection);
         return;
     }
     showMetadata(metadata);

@@ -6,7 +6,8 @@ namespace pellix {
 
 QString PXPPlayPauseImageTransformer::imageName(const Value& value)
 {
-    return !value.isNull() && value.boolValue() ? QStringLiteral("play white-01") : QStringLiteral("pause-01");
+    return !value.isNull() && value.boolValue() ? QStringLiteral("play white-01")
+                                                : QStringLiteral("pause-01");
 }
 
 QPixmap PXPPlayPauseImageTransformer::transformedValue(const Value& value, QSize size) const

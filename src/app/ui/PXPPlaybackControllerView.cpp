@@ -40,13 +40,18 @@ PXPPlaybackControllerView::PXPPlaybackControllerView(QWidget* parent) : QWidget(
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     column->addLayout(row);
-    firstFrameButton_ = makeButton(QStringLiteral("firstFrameButton"), QStringLiteral("first frame"), tr("First Frame"));
-    stepBackButton_ = makeButton(QStringLiteral("stepBackButton"), QStringLiteral("step back"), tr("Step Back"));
-    playPauseButton_ = makeButton(QStringLiteral("playPauseButton"), QStringLiteral("play white-01"), tr("Play/Pause"));
-    stepForwardButton_ =
-        makeButton(QStringLiteral("stepForwardButton"), QStringLiteral("step forward"), tr("Step Forward"));
-    lastFrameButton_ = makeButton(QStringLiteral("lastFrameButton"), QStringLiteral("last frame"), tr("Last Frame"));
-    for (QToolButton* button : {firstFrameButton_, stepBackButton_, playPauseButton_, stepForwardButton_, lastFrameButton_})
+    firstFrameButton_ =
+            makeButton(QStringLiteral("firstFrameButton"), QStringLiteral("first frame"), tr("First Frame"));
+    stepBackButton_ =
+            makeButton(QStringLiteral("stepBackButton"), QStringLiteral("step back"), tr("Step Back"));
+    playPauseButton_ =
+            makeButton(QStringLiteral("playPauseButton"), QStringLiteral("play white-01"), tr("Play/Pause"));
+    stepForwardButton_ = makeButton(QStringLiteral("stepForwardButton"), QStringLiteral("step forward"),
+                                    tr("Step Forward"));
+    lastFrameButton_ =
+            makeButton(QStringLiteral("lastFrameButton"), QStringLiteral("last frame"), tr("Last Frame"));
+    for (QToolButton* button :
+         {firstFrameButton_, stepBackButton_, playPauseButton_, stepForwardButton_, lastFrameButton_})
         row->addWidget(button);
     row->addStretch(1);
 
@@ -68,7 +73,8 @@ PXPPlaybackControllerView::PXPPlaybackControllerView(QWidget* parent) : QWidget(
     row->addWidget(loopButton_);
     volumeLevelImageView_ = new QLabel(this);
     volumeLevelImageView_->setObjectName(QStringLiteral("volumeLevelImageView"));
-    volumeLevelImageView_->setPixmap(PXPImageLibrary::imageNamed(QStringLiteral("volume up-01 white"), kIconSize));
+    volumeLevelImageView_->setPixmap(
+            PXPImageLibrary::imageNamed(QStringLiteral("volume up-01 white"), kIconSize));
     row->addWidget(volumeLevelImageView_);
     volumeSlider_ = new PXPSlider(std::make_unique<PXPVolumeSliderCell>(), this);
     volumeSlider_->setObjectName(QStringLiteral("sliderAudioVolume"));

@@ -5,7 +5,8 @@
 namespace pellix {
 
 PXPPlaybackSlider::PXPPlaybackSlider(QWidget* parent)
-    : PXPSlider(std::make_unique<PXPPlaybackSliderCell>(), parent), clock_([] { return std::chrono::steady_clock::now(); })
+    : PXPSlider(std::make_unique<PXPPlaybackSliderCell>(), parent),
+      clock_([] { return std::chrono::steady_clock::now(); })
 {
 }
 

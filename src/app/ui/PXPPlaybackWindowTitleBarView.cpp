@@ -35,9 +35,9 @@ PXPPlaybackWindowTitleBarView::PXPPlaybackWindowTitleBarView(QWidget* parent) : 
     closeButton_->setToolTip(tr("Close"));
     closeButton_->setFocusPolicy(Qt::NoFocus);
     closeButton_->setGeometry(5, (kHeight - 12) / 2, 12, 12);
-    closeButton_->setStyleSheet(QStringLiteral(
-        "QToolButton { background: rgb(90,90,90); border: none; border-radius: 6px; }"
-        "QToolButton:hover { background: rgb(220,80,70); }"));
+    closeButton_->setStyleSheet(
+            QStringLiteral("QToolButton { background: rgb(90,90,90); border: none; border-radius: 6px; }"
+                           "QToolButton:hover { background: rgb(220,80,70); }"));
     connect(closeButton_, &QToolButton::clicked, this, [this] { window()->close(); });
 }
 
@@ -47,7 +47,10 @@ void PXPPlaybackWindowTitleBarView::setTitle(const QString& title)
     update();
 }
 
-QRectF PXPPlaybackWindowTitleBarView::titleRect() const { return QRectF(rect()).translated(20, 1); }
+QRectF PXPPlaybackWindowTitleBarView::titleRect() const
+{
+    return QRectF(rect()).translated(20, 1);
+}
 
 void PXPPlaybackWindowTitleBarView::paintEvent(QPaintEvent*)
 {
@@ -57,12 +60,14 @@ void PXPPlaybackWindowTitleBarView::paintEvent(QPaintEvent*)
     drawString(painter, title_, titleRect());
 }
 
-void PXPPlaybackWindowTitleBarView::drawString(QPainter& painter, const QString& text, const QRectF& rect) const
+void PXPPlaybackWindowTitleBarView::drawString(QPainter& painter, const QString& text,
+                                               const QRectF& rect) const
 {
     painter.setFont(titleFont());
     painter.setPen(Qt::white);
     const QFontMetricsF metrics(titleFont());
-    painter.drawText(rect, Qt::AlignHCenter | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, rect.width()));
+    painter.drawText(rect, Qt::AlignHCenter | Qt::AlignVCenter,
+                     metrics.elidedText(text, Qt::ElideRight, rect.width()));
 }
 
 void PXPPlaybackWindowTitleBarView::mousePressEvent(QMouseEvent* event)

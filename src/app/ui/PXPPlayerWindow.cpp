@@ -22,7 +22,8 @@ PXPPlayerWindow::PXPPlayerWindow(QWidget* parent) : QWidget(parent, Qt::Window |
     titleBar_ = new PXPPlaybackWindowTitleBarView(this);
     layout_->addWidget(titleBar_);
     setContentWidget(new QWidget(this));
-    resizeGrip_ = new PXPResizeGrip([this](QSize proposed) { return sizeKeepingAspectRatio(proposed); }, this);
+    resizeGrip_ =
+            new PXPResizeGrip([this](QSize proposed) { return sizeKeepingAspectRatio(proposed); }, this);
 }
 
 void PXPPlayerWindow::setContentWidget(QWidget* content)

@@ -5,7 +5,8 @@
 
 namespace pellix {
 
-PXPResizeGrip::PXPResizeGrip(Constraint constraint, QWidget* parent) : QWidget(parent), constraint_(std::move(constraint))
+PXPResizeGrip::PXPResizeGrip(Constraint constraint, QWidget* parent)
+    : QWidget(parent), constraint_(std::move(constraint))
 {
     setFixedSize(14, 14);
     setCursor(Qt::SizeFDiagCursor);

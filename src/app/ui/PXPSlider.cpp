@@ -30,7 +30,8 @@ void PXPSlider::setDoubleRange(double minimum, double maximum)
     minimum_ = minimum;
     maximum_ = std::max(minimum, maximum);
     value_ = std::clamp(value_, minimum_, maximum_);
-    setValue(static_cast<int>(std::lround(PXPPlaybackSliderCell::fraction(value_, minimum_, maximum_) * kSteps)));
+    setValue(static_cast<int>(
+            std::lround(PXPPlaybackSliderCell::fraction(value_, minimum_, maximum_) * kSteps)));
     update();
 }
 
@@ -39,7 +40,8 @@ void PXPSlider::setDoubleValue(double value)
     if (isSliderDown() || std::isnan(value))
         return;
     value_ = std::clamp(value, minimum_, maximum_);
-    setValue(static_cast<int>(std::lround(PXPPlaybackSliderCell::fraction(value_, minimum_, maximum_) * kSteps)));
+    setValue(static_cast<int>(
+            std::lround(PXPPlaybackSliderCell::fraction(value_, minimum_, maximum_) * kSteps)));
     update();
 }
 
@@ -58,7 +60,8 @@ void PXPSlider::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRectF bounds = rect();
-    cell_->drawWithFrame(painter, bounds, bounds, PXPPlaybackSliderCell::fraction(value_, minimum_, maximum_));
+    cell_->drawWithFrame(painter, bounds, bounds,
+                         PXPPlaybackSliderCell::fraction(value_, minimum_, maximum_));
 }
 
 void PXPSlider::mousePressEvent(QMouseEvent* event)
@@ -100,7 +103,7 @@ void PXPSlider::trackPointer(double x)
 {
     value_ = valueAtX(x);
     setSliderPosition(static_cast<int>(
-        std::lround(PXPPlaybackSliderCell::fraction(value_, minimum_, maximum_) * kSteps)));
+            std::lround(PXPPlaybackSliderCell::fraction(value_, minimum_, maximum_) * kSteps)));
     update();
 }
 

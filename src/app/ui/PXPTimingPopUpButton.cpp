@@ -16,8 +16,8 @@ PXPTimingPopUpButton::PXPTimingPopUpButton(QWidget* parent) : QComboBox(parent)
 
 QStringList PXPTimingPopUpButton::entryTitles()
 {
-    return {tr("Elapsed Time"),          tr("Frame Count"),           tr("Timecode"),
-            tr("Timecode (Non-Drop)"),   tr("Timecode (Drop Frame)"), tr("Absolute Frame")};
+    return {tr("Elapsed Time"),        tr("Frame Count"),           tr("Timecode"),
+            tr("Timecode (Non-Drop)"), tr("Timecode (Drop Frame)"), tr("Absolute Frame")};
 }
 
 void PXPTimingPopUpButton::paintEvent(QPaintEvent*)
@@ -34,8 +34,9 @@ void PXPTimingPopUpButton::paintEvent(QPaintEvent*)
     constexpr double kArrowRoom = 16.0;
     painter.setPen(Qt::black);
     const QRectF textRect = bounds.adjusted(6, 0, -kArrowRoom, 0);
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     fontMetrics().elidedText(currentText(), Qt::ElideRight, static_cast<int>(textRect.width())));
+    painter.drawText(
+            textRect, Qt::AlignVCenter | Qt::AlignLeft,
+            fontMetrics().elidedText(currentText(), Qt::ElideRight, static_cast<int>(textRect.width())));
 
     QPainterPath arrow;
     const double cx = bounds.right() - kArrowRoom / 2;

@@ -37,8 +37,8 @@ bool startsWithPartitionKey(const HDFURL& url)
     } while (got < 0 && errno == EINTR);
     if (got <= 0)
         return false;
-    return HDFMXFUtility::byteSequenceLocation(kPartitionKeyPrefix, std::span<const uint8_t>(head, size_t(got))) !=
-           kMXFNotFound;
+    return HDFMXFUtility::byteSequenceLocation(kPartitionKeyPrefix,
+                                               std::span<const uint8_t>(head, size_t(got))) != kMXFNotFound;
 }
 
 std::optional<uint64_t> unsignedFromText(const std::string& text)
@@ -67,7 +67,8 @@ std::string HDFMXFUtility::mxfHeaderBytes()
     return std::string(std::begin(kPartitionKeyPrefix), std::end(kPartitionKeyPrefix));
 }
 
-void HDFMXFUtility::determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url, HDFNodeTypeHandler handler) const
+void HDFMXFUtility::determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url,
+                                                           HDFNodeTypeHandler handler) const
 {
     discoverFormatNodeTypeOfItemAtURL(url, std::move(handler));
 }
@@ -81,14 +82,14 @@ void HDFMXFUtility::discoverFormatNodeTypeOfItemAtURL(const HDFURL& url, HDFNode
         return;
     }
     HDFAppleAVUtility::sharedInstance()->determineMediaPlaybackLevelOfItemAtURL(
-        url, [url, handler](HDFNodeType level) {
-            if (level & (0x1 | 0x2)) {
-                handler(withPlayableBit(level));
-                return;
-            }
-            HDFFFmpegUtility::sharedInstance()->determineMediaPlaybackLevelOfItemAtURL(
-                url, [handler](HDFNodeType ffmpegLevel) { handler(withPlayableBit(ffmpegLevel)); });
-        });
+            url, [url, handler](HDFNodeType level) {
+                if (level & (0x1 | 0x2)) {
+                    handler(withPlayableBit(level));
+                    return;
+                }
+                HDFFFmpegUtility::sharedInstance()->determineMediaPlaybackLevelOfItemAtURL(
+                        url, [handler](HDFNodeType ffmpegLevel) { handler(withPlayableBit(ffmpegLevel)); });
+            });
 }
 
 AVMVideoFrameRate HDFMXFUtility::rateCodeFromBase(const std::string& base, bool dropFrame)

@@ -18,7 +18,8 @@
 namespace pellix {
 
 // Attribute names for mxfHexadecimalKeysForAttribute besides the metadata keys.
-inline constexpr const char* kMXFMediaMetadataRoundedVideoFrameRateKey = "KRVMXFMediaMetadataRoundedVideoFrameRateKey";
+inline constexpr const char* kMXFMediaMetadataRoundedVideoFrameRateKey =
+        "KRVMXFMediaMetadataRoundedVideoFrameRateKey";
 inline constexpr const char* kMXFMediaMetadataSMPTEPrefixKey = "KRVMXFMediaMetadataSMPTEPrefixKey";
 inline constexpr const char* kMXFMediaMetadataHeaderKey = "MXF Version";
 inline constexpr const char* kMXFMediaMetadataVersionKey = "MXF Metadata Version";
@@ -63,8 +64,8 @@ public:
     static std::optional<std::string> valueForHexKeySetInData(const Dictionary& keySet,
                                                               std::span<const uint8_t> data, bool convertHex);
     // The same in the file's first megabyte, then in its last.
-    static std::optional<std::string> valueForHexKeySetInFile(const Dictionary& keySet, const std::string& path,
-                                                              bool convertHex);
+    static std::optional<std::string> valueForHexKeySetInFile(const Dictionary& keySet,
+                                                              const std::string& path, bool convertHex);
     // Offset of the pattern's first occurrence, kMXFNotFound when absent (or the pattern is empty).
     static size_t byteSequenceLocation(std::span<const uint8_t> pattern, std::span<const uint8_t> data);
 

@@ -30,7 +30,8 @@ Dictionary HDFAppleAVUtility::defaultVideoReaderOutputSettings()
     return settings;
 }
 
-void HDFAppleAVUtility::determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url, HDFNodeTypeHandler handler) const
+void HDFAppleAVUtility::determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url,
+                                                               HDFNodeTypeHandler handler) const
 {
     discoverFormatNodeTypeOfItemAtURL(url, std::move(handler));
 }
@@ -53,11 +54,12 @@ AVMBCDTimecode HDFAppleAVUtility::bcdStartTimecodeForVideoFileAtURL(const HDFURL
     const Value* rate = metadata.find(kHDFMediaMetadataFrameRate);
     if (!text || !AVMTimeCode::textualTimecodeHasProperForm(*text) || !rate || rate->string())
         return kInvalidBCDTimecode;
-    return AVMTimeCode::bcdTimecodeFromTextualTimecodeVideoFrameRate(*text, AVMVideoFrameRate(rate->unsignedIntegerValue()));
+    return AVMTimeCode::bcdTimecodeFromTextualTimecodeVideoFrameRate(
+            *text, AVMVideoFrameRate(rate->unsignedIntegerValue()));
 }
 
-void HDFAppleAVUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(const HDFURL&, uint64_t,
-                                                                                         HDFPosterHandler handler) const
+void HDFAppleAVUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
+        const HDFURL&, uint64_t, HDFPosterHandler handler) const
 {
     if (handler)
         handler(std::make_shared<AVMImage>());

@@ -20,9 +20,8 @@ public:
     // The metadata's "Start Timecode" at its "Frame Rate"; kInvalidBCDTimecode unless both hold values.
     AVMBCDTimecode bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const override;
     // An empty image.
-    void asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(const HDFURL& url,
-                                                                          uint64_t maximumImageWidth,
-                                                                          HDFPosterHandler handler) const override;
+    void asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
+            const HDFURL& url, uint64_t maximumImageWidth, HDFPosterHandler handler) const override;
     bool pathSeemsToBeQuickTimeCompliant(const std::string& path) const;
 
     static std::shared_ptr<HDFAppleAVUtility> utility();

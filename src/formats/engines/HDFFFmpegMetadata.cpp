@@ -28,7 +28,8 @@ std::string audioFormatName(const AudioStreamBasicDescription& description, AVCo
 {
     const auto& service = AVMAudioFormatServices::system();
     size_t size = 0;
-    if (service.getPropertyInfo(kAudioFormatProperty_FormatName, &description, sizeof description, size) == 0 &&
+    if (service.getPropertyInfo(kAudioFormatProperty_FormatName, &description, sizeof description, size) ==
+                0 &&
         size > 0 && size < 4096) {
         std::string name(size, '\0');
         if (service.getProperty(kAudioFormatProperty_FormatName, &description, sizeof description, size,
@@ -67,8 +68,8 @@ void addVideoMetadata(Dictionary& metadata, const HDFFFmpegProbe& probe, const A
     setIfNamed(metadata, kHDFMediaMetadataVideoPixelFormat, pixelFormat ? pixelFormat->name : nullptr);
     setIfNamed(metadata, kHDFMediaMetadataVideoColorSpaceName, av_color_space_name(parameters->color_space));
     const AVRational rate = FFMBase::videoFrameRateOfStream(stream);
-    const AVMFramesPerSeconds fps = AVMFramesPerSecondsMake(uint64_t(std::max(rate.num, 0)),
-                                                            uint64_t(std::max(rate.den, 0)));
+    const AVMFramesPerSeconds fps =
+            AVMFramesPerSecondsMake(uint64_t(std::max(rate.num, 0)), uint64_t(std::max(rate.den, 0)));
     metadata.set(kHDFMediaMetadataFrameRate,
                  uint64_t(AVMFrameRate::progressiveVideoFrameRateFromFramesPerSeconds(fps)));
     metadata.set(kHDFMediaMetadataDuration, durationValue(probe, stream));
@@ -123,7 +124,7 @@ Dictionary HDFFFmpegUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
                                                             const std::vector<std::string>& keysToLoad) const
 {
     Dictionary metadata = HDFPlaybackEngineUtility::metadataDictionaryForFileAtURL(
-        url, keysToLoad.empty() ? allMetadataKeys() : keysToLoad);
+            url, keysToLoad.empty() ? allMetadataKeys() : keysToLoad);
     HDFFFmpegProbe probe(url, true);
     if (!probe.ok())
         return metadata;
@@ -144,8 +145,8 @@ Dictionary HDFFFmpegUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
     return metadata;
 }
 
-std::optional<HDFTrackDecodingInformation> HDFFFmpegUtility::trackDecodingInformationForMediaVolumeAtURL(
-    const HDFURL& url) const
+std::optional<HDFTrackDecodingInformation>
+HDFFFmpegUtility::trackDecodingInformationForMediaVolumeAtURL(const HDFURL& url) const
 {
     HDFFFmpegProbe probe(url, true);
     if (!probe.ok())

@@ -26,7 +26,7 @@ std::shared_ptr<AVMImage> firstFrameImage(const std::vector<AVMAssetTrackReader:
 
 // The image is handed over at its decoded size: the media foundation has no picture scaler yet.
 void HDFFFmpegUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
-    const HDFURL& url, uint64_t, HDFPosterHandler handler) const
+        const HDFURL& url, uint64_t, HDFPosterHandler handler) const
 {
     if (!handler)
         return;
@@ -43,21 +43,22 @@ void HDFFFmpegUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumIma
         return;
     }
     FFMAssetFileIOPipeline::asynchronuslyBuildTrackPipelinesForAssetTracks<FFMAssetFileIOPipeline>(
-        {videoTrack}, url, Dictionary{}, [asset, handler](AVMAssetIOPipeline::TrackPipelines pipelines) {
-            for (const auto& pipeline : pipelines) {
-                const auto ffmpegPipeline = std::dynamic_pointer_cast<FFMAssetTrackIOPipeline>(pipeline);
-                const auto reader = ffmpegPipeline ? ffmpegPipeline->ffmpegTrackReader() : nullptr;
-                const auto track = pipeline ? pipeline->assetTrack() : nullptr;
-                if (reader && track && track->mediaType() == AVMMediaTypeVideo) {
-                    reader->asynchronuslyReadAndDecodeNextDataFramesForAssetTrack(
-                        track, [pipeline, handler](std::vector<AVMAssetTrackReader::FrameRef> frames) {
-                            handler(firstFrameImage(frames));
-                        });
-                    return;
+            {videoTrack}, url, Dictionary{}, [asset, handler](AVMAssetIOPipeline::TrackPipelines pipelines) {
+                for (const auto& pipeline : pipelines) {
+                    const auto ffmpegPipeline = std::dynamic_pointer_cast<FFMAssetTrackIOPipeline>(pipeline);
+                    const auto reader = ffmpegPipeline ? ffmpegPipeline->ffmpegTrackReader() : nullptr;
+                    const auto track = pipeline ? pipeline->assetTrack() : nullptr;
+                    if (reader && track && track->mediaType() == AVMMediaTypeVideo) {
+                        reader->asynchronuslyReadAndDecodeNextDataFramesForAssetTrack(
+                                track,
+                                [pipeline, handler](std::vector<AVMAssetTrackReader::FrameRef> frames) {
+                                    handler(firstFrameImage(frames));
+                                });
+                        return;
+                    }
                 }
-            }
-            handler(nullptr);
-        });
+                handler(nullptr);
+            });
 }
 
 } // namespace pellix

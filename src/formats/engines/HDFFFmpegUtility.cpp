@@ -27,7 +27,8 @@ bool HDFFFmpegUtility::fileAtURLHasAudioTrack(const HDFURL& url) const
     return probe.ok() && probe.firstAudioStream();
 }
 
-void HDFFFmpegUtility::determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url, HDFNodeTypeHandler handler) const
+void HDFFFmpegUtility::determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url,
+                                                              HDFNodeTypeHandler handler) const
 {
     discoverFormatNodeTypeOfItemAtURL(url, std::move(handler));
 }

@@ -17,8 +17,8 @@ public:
 
     bool fileAtURLHasVideoTrack(const HDFURL& url) const override;
     bool fileAtURLHasAudioTrack(const HDFURL& url) const override;
-    std::optional<HDFTrackDecodingInformation> trackDecodingInformationForMediaVolumeAtURL(
-        const HDFURL& url) const override;
+    std::optional<HDFTrackDecodingInformation>
+    trackDecodingInformationForMediaVolumeAtURL(const HDFURL& url) const override;
     Dictionary metadataDictionaryForFileAtURL(const HDFURL& url,
                                               const std::vector<std::string>& keysToLoad = {}) const override;
     void determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url, HDFNodeTypeHandler handler) const override;
@@ -29,9 +29,8 @@ public:
     // The first decoded frame of the first video stream, at its decoded size (the maximum width
     // is not applied yet: there is no picture scaler to call); the handler gets null when there
     // is none. Runs on the reader's queues.
-    void asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(const HDFURL& url,
-                                                                          uint64_t maximumImageWidth,
-                                                                          HDFPosterHandler handler) const override;
+    void asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
+            const HDFURL& url, uint64_t maximumImageWidth, HDFPosterHandler handler) const override;
 
     std::shared_ptr<SerialQueue> metadataQueue() const;
     void setMetadataQueue(std::shared_ptr<SerialQueue> queue);

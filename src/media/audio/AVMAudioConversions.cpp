@@ -13,8 +13,11 @@ constexpr AVMAudioWordBasicDescription kFloat32Word{1, 0, 4, 0};
 const std::vector<AVMAudioConversionRegistryEntry>& registry()
 {
     static const std::vector<AVMAudioConversionRegistryEntry> entries{
-        {kFloat32Word, {2, 0, 2, 0}, &AVM_Audio_32BitFloat_To_16BitSignedInteger, false},
-        {{2, 0, 4, 8}, kFloat32Word, &AVM_Audio_32Bit_Signed_Integer_To_Signed_24Bit_Clamped_32Bit_FloatingPoint, false},
+            {kFloat32Word, {2, 0, 2, 0}, &AVM_Audio_32BitFloat_To_16BitSignedInteger, false},
+            {{2, 0, 4, 8},
+             kFloat32Word,
+             &AVM_Audio_32Bit_Signed_Integer_To_Signed_24Bit_Clamped_32Bit_FloatingPoint,
+             false},
     };
     return entries;
 }
@@ -56,7 +59,8 @@ AudioStreamBasicDescription AVMAudioConversions::canonicalOSXAudioStreamDescript
     AudioStreamBasicDescription description;
     description.mSampleRate = 48000.0;
     description.mFormatID = kAudioFormatLinearPCM;
-    description.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
+    description.mFormatFlags =
+            kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
     description.mBytesPerPacket = 4;
     description.mFramesPerPacket = 1;
     description.mBytesPerFrame = 4;
@@ -70,8 +74,8 @@ AudioStreamBasicDescription AVMAudioConversions::emptyAudioStreamDescription()
     return {};
 }
 
-std::optional<AVMAudioConversionRegistryEntry> AVMAudioConversions::inputAndOutputWordDescriptionsForConversionMethod(
-    AVMAudioConversionMethod method)
+std::optional<AVMAudioConversionRegistryEntry>
+AVMAudioConversions::inputAndOutputWordDescriptionsForConversionMethod(AVMAudioConversionMethod method)
 {
     for (const auto& entry : registry())
         if (method && entry.method == method)
@@ -79,13 +83,14 @@ std::optional<AVMAudioConversionRegistryEntry> AVMAudioConversions::inputAndOutp
     return std::nullopt;
 }
 
-std::vector<AVMAudioConversionRegistryEntry> AVMAudioConversions::wordStructureDictionariesForAllAudioConversionMethods()
+std::vector<AVMAudioConversionRegistryEntry>
+AVMAudioConversions::wordStructureDictionariesForAllAudioConversionMethods()
 {
     return registry();
 }
 
 AVMAudioConversionMethodLists AVMAudioConversions::audioConversionMethodsForAudioStreamsWithStructure(
-    const AVMAudioWordBasicDescription& input, const AVMAudioWordBasicDescription& output)
+        const AVMAudioWordBasicDescription& input, const AVMAudioWordBasicDescription& output)
 {
     AVMAudioConversionMethodLists lists;
     for (const auto& entry : registry()) {
@@ -106,8 +111,8 @@ std::string_view AVMAudioConversions::avAudioFileTypeForAVFormatId(uint32_t form
     return AVFileTypeWAVE;
 }
 
-std::optional<std::vector<uint32_t>> AVMAudioConversions::availableSystemAudioEncoders(
-    const AVMAudioFormatServices& services)
+std::optional<std::vector<uint32_t>>
+AVMAudioConversions::availableSystemAudioEncoders(const AVMAudioFormatServices& services)
 {
     auto bytes = queryProperty(services, kAudioFormatProperty_EncodeFormatIDs, nullptr, 0);
     if (!bytes)
@@ -121,8 +126,9 @@ AVMAudioConversions::audioStreamDescriptionsOfInstalledEncodersForAudioFormat(ui
     return std::nullopt;
 }
 
-std::optional<std::vector<AVMAudioValueRange>> AVMAudioConversions::listOfAudioValueRangesForAudioFormatProperty(
-    uint32_t property, uint32_t formatId, const AVMAudioFormatServices& services)
+std::optional<std::vector<AVMAudioValueRange>>
+AVMAudioConversions::listOfAudioValueRangesForAudioFormatProperty(uint32_t property, uint32_t formatId,
+                                                                  const AVMAudioFormatServices& services)
 {
     auto bytes = queryProperty(services, property, &formatId, sizeof formatId);
     if (!bytes)
@@ -136,8 +142,10 @@ std::optional<std::vector<AVMAudioValueRange>> AVMAudioConversions::listOfAudioV
     return ranges;
 }
 
-std::optional<std::vector<uint32_t>> AVMAudioConversions::listOfIntegerValuesForAudioFormatProperty(
-    uint32_t property, const AudioStreamBasicDescription* description, const AVMAudioFormatServices& services)
+std::optional<std::vector<uint32_t>>
+AVMAudioConversions::listOfIntegerValuesForAudioFormatProperty(uint32_t property,
+                                                               const AudioStreamBasicDescription* description,
+                                                               const AVMAudioFormatServices& services)
 {
     auto bytes = queryProperty(services, property, description, description ? sizeof *description : 0);
     if (!bytes)
@@ -145,33 +153,37 @@ std::optional<std::vector<uint32_t>> AVMAudioConversions::listOfIntegerValuesFor
     return wordsOf(*bytes);
 }
 
-std::optional<std::vector<uint32_t>> AVMAudioConversions::encodedChannelLayoutTagsForAudioStreamDescriptionReference(
-    const AudioStreamBasicDescription* description, const AVMAudioFormatServices& services)
+std::optional<std::vector<uint32_t>>
+AVMAudioConversions::encodedChannelLayoutTagsForAudioStreamDescriptionReference(
+        const AudioStreamBasicDescription* description, const AVMAudioFormatServices& services)
 {
     return listOfIntegerValuesForAudioFormatProperty(kAudioFormatProperty_AvailableEncodeChannelLayoutTags,
                                                      description, services);
 }
 
-AVMAudioEncodingInformation AVMAudioConversions::encodingInformationForAudioFormat(
-    uint32_t formatId, const AVMAudioFormatServices& services)
+AVMAudioEncodingInformation
+AVMAudioConversions::encodingInformationForAudioFormat(uint32_t formatId,
+                                                       const AVMAudioFormatServices& services)
 {
     AVMAudioEncodingInformation info;
     info.formatId = formatId;
     AudioStreamBasicDescription description;
     description.mFormatID = formatId;
-    if (auto name = queryProperty(services, kAudioFormatProperty_FormatName, &description, sizeof description)) {
+    if (auto name =
+                queryProperty(services, kAudioFormatProperty_FormatName, &description, sizeof description)) {
         std::string text(name->begin(), name->end());
         text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
         if (!text.empty())
             info.formatDescriptions = std::move(text);
     }
-    info.sampleRateRanges =
-        listOfAudioValueRangesForAudioFormatProperty(kAudioFormatProperty_AvailableEncodeSampleRates, formatId, services);
-    info.bitRateRanges =
-        listOfAudioValueRangesForAudioFormatProperty(kAudioFormatProperty_AvailableEncodeBitRates, formatId, services);
-    info.channelLayoutTags = encodedChannelLayoutTagsForAudioStreamDescriptionReference(&description, services);
+    info.sampleRateRanges = listOfAudioValueRangesForAudioFormatProperty(
+            kAudioFormatProperty_AvailableEncodeSampleRates, formatId, services);
+    info.bitRateRanges = listOfAudioValueRangesForAudioFormatProperty(
+            kAudioFormatProperty_AvailableEncodeBitRates, formatId, services);
+    info.channelLayoutTags =
+            encodedChannelLayoutTagsForAudioStreamDescriptionReference(&description, services);
     info.listOfEncodableChannels = listOfIntegerValuesForAudioFormatProperty(
-        kAudioFormatProperty_AvailableEncodeNumberChannels, &description, services);
+            kAudioFormatProperty_AvailableEncodeNumberChannels, &description, services);
     return info;
 }
 

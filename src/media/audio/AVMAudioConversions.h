@@ -68,30 +68,32 @@ public:
 
     // Registry: the entry of a known converter, all entries in order, and the converters that
     // turn words `input` into words `output`, split by acceleration.
-    static std::optional<AVMAudioConversionRegistryEntry> inputAndOutputWordDescriptionsForConversionMethod(
-        AVMAudioConversionMethod method);
-    static std::vector<AVMAudioConversionRegistryEntry> wordStructureDictionariesForAllAudioConversionMethods();
-    static AVMAudioConversionMethodLists audioConversionMethodsForAudioStreamsWithStructure(
-        const AVMAudioWordBasicDescription& input, const AVMAudioWordBasicDescription& output);
+    static std::optional<AVMAudioConversionRegistryEntry>
+    inputAndOutputWordDescriptionsForConversionMethod(AVMAudioConversionMethod method);
+    static std::vector<AVMAudioConversionRegistryEntry>
+    wordStructureDictionariesForAllAudioConversionMethods();
+    static AVMAudioConversionMethodLists
+    audioConversionMethodsForAudioStreamsWithStructure(const AVMAudioWordBasicDescription& input,
+                                                       const AVMAudioWordBasicDescription& output);
 
     static std::string_view avAudioFileTypeForAVFormatId(uint32_t formatId);
 
     // Encoder queries; std::nullopt whenever the service reports a failure.
-    static std::optional<std::vector<uint32_t>> availableSystemAudioEncoders(
-        const AVMAudioFormatServices& services = AVMAudioFormatServices::system());
-    static std::optional<std::vector<AudioStreamBasicDescription>> audioStreamDescriptionsOfInstalledEncodersForAudioFormat(
-        uint32_t formatId);
+    static std::optional<std::vector<uint32_t>>
+    availableSystemAudioEncoders(const AVMAudioFormatServices& services = AVMAudioFormatServices::system());
+    static std::optional<std::vector<AudioStreamBasicDescription>>
+    audioStreamDescriptionsOfInstalledEncodersForAudioFormat(uint32_t formatId);
     static std::optional<std::vector<AVMAudioValueRange>> listOfAudioValueRangesForAudioFormatProperty(
-        uint32_t property, uint32_t formatId,
-        const AVMAudioFormatServices& services = AVMAudioFormatServices::system());
+            uint32_t property, uint32_t formatId,
+            const AVMAudioFormatServices& services = AVMAudioFormatServices::system());
     static std::optional<std::vector<uint32_t>> listOfIntegerValuesForAudioFormatProperty(
-        uint32_t property, const AudioStreamBasicDescription* description,
-        const AVMAudioFormatServices& services = AVMAudioFormatServices::system());
+            uint32_t property, const AudioStreamBasicDescription* description,
+            const AVMAudioFormatServices& services = AVMAudioFormatServices::system());
     static std::optional<std::vector<uint32_t>> encodedChannelLayoutTagsForAudioStreamDescriptionReference(
-        const AudioStreamBasicDescription* description,
-        const AVMAudioFormatServices& services = AVMAudioFormatServices::system());
+            const AudioStreamBasicDescription* description,
+            const AVMAudioFormatServices& services = AVMAudioFormatServices::system());
     static AVMAudioEncodingInformation encodingInformationForAudioFormat(
-        uint32_t formatId, const AVMAudioFormatServices& services = AVMAudioFormatServices::system());
+            uint32_t formatId, const AVMAudioFormatServices& services = AVMAudioFormatServices::system());
 };
 
 } // namespace pellix

@@ -42,7 +42,8 @@ void forEachSample(const void* const* src, int32_t samples, void* const* dst, in
     }
 }
 
-void copyPlanes(const void* const* src, int32_t samples, void* const* dst, int32_t planes, size_t bytesPerWord)
+void copyPlanes(const void* const* src, int32_t samples, void* const* dst, int32_t planes,
+                size_t bytesPerWord)
 {
     if (samples <= 0 || planes <= 0)
         return;
@@ -58,43 +59,50 @@ int32_t sample24(float x)
 
 } // namespace
 
-void AVM_Audio_Copy_32BitSignedInteger_Audio(const void* const* src, int32_t samples, void* const* dst, int32_t planes)
+void AVM_Audio_Copy_32BitSignedInteger_Audio(const void* const* src, int32_t samples, void* const* dst,
+                                             int32_t planes)
 {
     copyPlanes(src, samples, dst, planes, 4);
 }
 
-void AVM_Audio_Copy_16BitSignedInteger_Audio(const void* const* src, int32_t samples, void* const* dst, int32_t planes)
+void AVM_Audio_Copy_16BitSignedInteger_Audio(const void* const* src, int32_t samples, void* const* dst,
+                                             int32_t planes)
 {
     copyPlanes(src, samples, dst, planes, 2);
 }
 
-void AVM_Audio_Copy_8BitUnsignedInteger_Audio(const void* const* src, int32_t samples, void* const* dst, int32_t planes)
+void AVM_Audio_Copy_8BitUnsignedInteger_Audio(const void* const* src, int32_t samples, void* const* dst,
+                                              int32_t planes)
 {
     copyPlanes(src, samples, dst, planes, 1);
 }
 
-void AVM_Audio_64BitDouble_To_64BitSignedInteger(const void* const* src, int32_t samples, void* const* dst, int32_t planes)
+void AVM_Audio_64BitDouble_To_64BitSignedInteger(const void* const* src, int32_t samples, void* const* dst,
+                                                 int32_t planes)
 {
     forEachSample<double, int64_t>(src, samples, dst, planes, [](double x) {
         return saturatingTruncate<int64_t>(clampUnit(x) * 9223372036854775808.0);
     });
 }
 
-void AVM_Audio_32BitFloat_To_32BitSignedInteger(const void* const* src, int32_t samples, void* const* dst, int32_t planes)
+void AVM_Audio_32BitFloat_To_32BitSignedInteger(const void* const* src, int32_t samples, void* const* dst,
+                                                int32_t planes)
 {
     forEachSample<float, int32_t>(src, samples, dst, planes, [](float x) {
         return saturatingTruncate<int32_t>(static_cast<float>(clampUnit(x)) * 2147483648.0f);
     });
 }
 
-void AVM_Audio_32BitFloat_To_16BitSignedInteger(const void* const* src, int32_t samples, void* const* dst, int32_t planes)
+void AVM_Audio_32BitFloat_To_16BitSignedInteger(const void* const* src, int32_t samples, void* const* dst,
+                                                int32_t planes)
 {
     forEachSample<float, int16_t>(src, samples, dst, planes, [](float x) {
         return static_cast<int16_t>(static_cast<float>(clampUnit(x)) * 32767.0f);
     });
 }
 
-void AVM_Audio_32BitPadded16BitFloat_To_32BitSignedInteger(const void* const* src, int32_t samples, void* const* dst, int32_t planes)
+void AVM_Audio_32BitPadded16BitFloat_To_32BitSignedInteger(const void* const* src, int32_t samples,
+                                                           void* const* dst, int32_t planes)
 {
     forEachSample<float, int32_t>(src, samples, dst, planes, [](float x) {
         const int32_t full = saturatingTruncate<int32_t>(x * 2147483648.0f);
@@ -103,7 +111,10 @@ void AVM_Audio_32BitPadded16BitFloat_To_32BitSignedInteger(const void* const* sr
     });
 }
 
-void AVM_Audio_32Bit_Signed_Integer_To_Signed_24Bit_Clamped_32Bit_FloatingPoint(const void* const* src, int32_t samples, void* const* dst, int32_t planes)
+void AVM_Audio_32Bit_Signed_Integer_To_Signed_24Bit_Clamped_32Bit_FloatingPoint(const void* const* src,
+                                                                                int32_t samples,
+                                                                                void* const* dst,
+                                                                                int32_t planes)
 {
     forEachSample<int32_t, float>(src, samples, dst, planes, [](int32_t v) {
         // Sign-extend bit 23 over the padding bits.
@@ -112,14 +123,18 @@ void AVM_Audio_32Bit_Signed_Integer_To_Signed_24Bit_Clamped_32Bit_FloatingPoint(
     });
 }
 
-void AVM_Audio_24Bit_Padded_32Bit_Float_To_Temp(const void* const* src, int32_t samples, void* const* dst, int32_t planes)
+void AVM_Audio_24Bit_Padded_32Bit_Float_To_Temp(const void* const* src, int32_t samples, void* const* dst,
+                                                int32_t planes)
 {
     forEachSample<float, float>(src, samples, dst, planes, [](float x) {
         return static_cast<float>(double(sample24(x)) / kAVMAudioMaxSigned24BitValue);
     });
 }
 
-void AVM_Audio_32Bit_Float_To_24Bit_Signed_And_Padded_Integer_As_4xUInt8_32Bit_Word(const void* const* src, int32_t samples, void* const* dst, int32_t planes)
+void AVM_Audio_32Bit_Float_To_24Bit_Signed_And_Padded_Integer_As_4xUInt8_32Bit_Word(const void* const* src,
+                                                                                    int32_t samples,
+                                                                                    void* const* dst,
+                                                                                    int32_t planes)
 {
     if (samples <= 0 || planes <= 0)
         return;

@@ -33,8 +33,8 @@ public:
     virtual int32_t getPropertyInfo(uint32_t property, const void* specifier, size_t specifierSize,
                                     size_t& size) const;
     // Copies at most `size` bytes of the value into `data` and sets `size` to the bytes written.
-    virtual int32_t getProperty(uint32_t property, const void* specifier, size_t specifierSize,
-                                size_t& size, void* data) const;
+    virtual int32_t getProperty(uint32_t property, const void* specifier, size_t specifierSize, size_t& size,
+                                void* data) const;
 
     // The service of this program: it lists no encoders and knows no other property.
     static const AVMAudioFormatServices& system();

@@ -32,16 +32,18 @@ std::vector<PixelBufferPlaneLayout> biPlanarLayout(AVMPixelFormat format, uint64
 {
     std::vector<PixelBufferPlaneLayout> layout;
     AVMPixelConverter::imageCreationDataForPlanarPixelFormat(
-        format, double(width), double(height), [&](const std::optional<AVMPlanarImageData>& data) {
-            if (!data || data->widths.size() != 2 || data->heights.size() != 2 || data->bytesPerRow.size() != 2)
-                return;
-            for (size_t i = 0; i < 2; ++i) {
-                const auto planeWidth = size_t(std::max<int64_t>(data->widths[i], 0));
-                const auto minimumRow = planeWidth * (i == 0 ? 1 : 2);
-                layout.push_back({planeWidth, size_t(std::max<int64_t>(data->heights[i], 0)),
-                                  std::max(size_t(std::max<int64_t>(data->bytesPerRow[i], 0)), minimumRow)});
-            }
-        });
+            format, double(width), double(height), [&](const std::optional<AVMPlanarImageData>& data) {
+                if (!data || data->widths.size() != 2 || data->heights.size() != 2 ||
+                    data->bytesPerRow.size() != 2)
+                    return;
+                for (size_t i = 0; i < 2; ++i) {
+                    const auto planeWidth = size_t(std::max<int64_t>(data->widths[i], 0));
+                    const auto minimumRow = planeWidth * (i == 0 ? 1 : 2);
+                    layout.push_back(
+                            {planeWidth, size_t(std::max<int64_t>(data->heights[i], 0)),
+                             std::max(size_t(std::max<int64_t>(data->bytesPerRow[i], 0)), minimumRow)});
+                }
+            });
     return layout;
 }
 
@@ -55,11 +57,11 @@ struct BlackFill {
 };
 
 constexpr BlackFill kBlackFills[] = {
-    {kAVMFourCC_32ARGB, FillPixelColorValuesForARGB_8Bit_Image, {255, 0, 0, 0}, 0},
-    {kAVMFourCC_2vuy, FillPixelColorValuesForYUV422_8Bit_Image, {0, 128, 128, 0}, 2},
-    {kAVMFourCC_b64a, FillPixelColorValuesForARGB_16Bit_Image, {65535, 0, 0, 0}, 0},
-    {kAVMFourCC_v216, FillPixelColorValuesForYUV422_16Bit_Image, {0, 32768, 32768, 0}, 4},
-    {kAVMFourCC_y416, FillPixelColorValuesForYUV4444_16Bit_Image, {0, 32768, 32768, 65535}, 0},
+        {kAVMFourCC_32ARGB, FillPixelColorValuesForARGB_8Bit_Image, {255, 0, 0, 0}, 0},
+        {kAVMFourCC_2vuy, FillPixelColorValuesForYUV422_8Bit_Image, {0, 128, 128, 0}, 2},
+        {kAVMFourCC_b64a, FillPixelColorValuesForARGB_16Bit_Image, {65535, 0, 0, 0}, 0},
+        {kAVMFourCC_v216, FillPixelColorValuesForYUV422_16Bit_Image, {0, 32768, 32768, 0}, 4},
+        {kAVMFourCC_y416, FillPixelColorValuesForYUV4444_16Bit_Image, {0, 32768, 32768, 65535}, 0},
 };
 
 // Paints an image black. The 4:2:2 fills write whole pairs only; an odd last pixel gets the
@@ -70,7 +72,8 @@ bool fillBlack(PixelBuffer& buffer)
         if (black.fourcc != buffer.pixelFormatType())
             continue;
         auto* base = static_cast<uint8_t*>(buffer.baseAddress());
-        if (!black.fill(base, buffer.dataSize(), black.colour, double(buffer.width()), double(buffer.height())))
+        if (!black.fill(base, buffer.dataSize(), black.colour, double(buffer.width()),
+                        double(buffer.height())))
             return false;
         if (black.bytesPerPairHalf != 0 && buffer.width() % 2 == 1) {
             const size_t lastPixel = (buffer.width() - 1) * black.bytesPerPairHalf;
@@ -219,7 +222,8 @@ std::shared_ptr<AVMImage> AVMImage::copy() const
     std::vector<PixelBufferPlaneLayout> layout;
     for (const PixelBufferPlane& plane : source.planes())
         layout.push_back({plane.width, plane.height, plane.bytesPerRow});
-    PixelBufferRef buffer = PixelBuffer::createWithLayout(source.pixelFormatType(), source.width(), source.height(), layout);
+    PixelBufferRef buffer =
+            PixelBuffer::createWithLayout(source.pixelFormatType(), source.width(), source.height(), layout);
     for (size_t i = 0; buffer && i < layout.size(); ++i) {
         std::memcpy(buffer->baseAddressOfPlane(i), source.baseAddressOfPlane(i),
                     layout[i].bytesPerRow * layout[i].height);
@@ -333,7 +337,8 @@ bool AVMImage::frameCanFitWithinBoundingBox(const Rect& box, const Rect& frame)
 namespace {
 
 // Offset of a length inside a span under the lowest set anchor bit of one axis.
-double anchoredOffset(int64_t anchors, int64_t minBit, double start, double span, double length, double padding)
+double anchoredOffset(int64_t anchors, int64_t minBit, double start, double span, double length,
+                      double padding)
 {
     if (anchors & minBit)
         return start + padding;
@@ -349,10 +354,10 @@ double anchoredOffset(int64_t anchors, int64_t minBit, double start, double span
 Rect AVMImage::properlyPositionedOverlayFrame(const Rect& overlay, const Rect& container, int64_t anchorType,
                                               int32_t edgePadding)
 {
-    const double x = anchoredOffset(anchorType, AVMImageAnchorMinX, container.x, container.width, overlay.width,
-                                    edgePadding);
-    const double y = anchoredOffset(anchorType, AVMImageAnchorMinY, container.y, container.height, overlay.height,
-                                    edgePadding);
+    const double x = anchoredOffset(anchorType, AVMImageAnchorMinX, container.x, container.width,
+                                    overlay.width, edgePadding);
+    const double y = anchoredOffset(anchorType, AVMImageAnchorMinY, container.y, container.height,
+                                    overlay.height, edgePadding);
     return {std::round(x), std::round(y), overlay.width, overlay.height};
 }
 

@@ -77,11 +77,11 @@ public:
     // Every operation checks its rectangle against both buffers first and, when it does not fit,
     // answers false touching nothing. Buffers must be of the operation's format.
     static bool overwritePixelsInPixelBuffer(const PixelBufferRef& destination, const PixelBufferRef& source,
-                                             const Rect& sourceImageAreaOfInterest, const Point& overwriteOrigin,
-                                             uint32_t pixelFormat);
+                                             const Rect& sourceImageAreaOfInterest,
+                                             const Point& overwriteOrigin, uint32_t pixelFormat);
     static bool overwritePixelsInImage(const std::shared_ptr<AVMImage>& destination,
-                                       const std::shared_ptr<AVMImage>& source, const Rect& sourceImageAreaOfInterest,
-                                       const Point& overwriteOrigin);
+                                       const std::shared_ptr<AVMImage>& source,
+                                       const Rect& sourceImageAreaOfInterest, const Point& overwriteOrigin);
 
     static bool overlayARGB_8Bit_PixelBuffer(const PixelBufferRef& source, const Rect& portionToOverlay,
                                              const PixelBufferRef& destination, const Point& atPoint);
@@ -94,13 +94,14 @@ public:
     static bool overlayYUV4444_16Bit_PixelBuffer(const PixelBufferRef& source, const Rect& portionToOverlay,
                                                  const PixelBufferRef& destination, const Point& atPoint);
 
-    static bool blendARGB_8_Bit_Image(const AVMImage& overlay, const PixelBufferRef& destination, const Point& atPoint);
+    static bool blendARGB_8_Bit_Image(const AVMImage& overlay, const PixelBufferRef& destination,
+                                      const Point& atPoint);
     static bool blendARGB_16_Bit_Image(const AVMImage& overlay, const PixelBufferRef& destination,
                                        const Point& atPoint);
     static bool blendYUV4444_16Bit_Image(const AVMImage& overlay, const PixelBufferRef& destination,
                                          const Point& atPoint, float blendThreshold);
-    static bool blendYUV422Image(const AVMImage& overlay, const PixelBufferRef& destination, const Point& atPoint,
-                                 float blendThreshold);
+    static bool blendYUV422Image(const AVMImage& overlay, const PixelBufferRef& destination,
+                                 const Point& atPoint, float blendThreshold);
     static bool blendYUV422_16Bit_Image(const AVMImage& overlay, const PixelBufferRef& destination,
                                         const Point& atPoint, float blendThreshold);
     static bool blendYUV422Image(const AVMImage& overlay, AVMImage& destination, const Point& atPoint,
@@ -109,8 +110,9 @@ public:
     // error, when given, receives "Mismatching pixel format" or "No blending method found for pixel format".
     static bool blendImage(const std::shared_ptr<AVMImage>& overlay, const PixelBufferRef& destination,
                            uint32_t ofFormat, const Point& atPoint, std::string* error);
-    static bool blendImage(const std::shared_ptr<AVMImage>& overlay, const std::shared_ptr<AVMImage>& destination,
-                           const Point& atPoint, std::string* error);
+    static bool blendImage(const std::shared_ptr<AVMImage>& overlay,
+                           const std::shared_ptr<AVMImage>& destination, const Point& atPoint,
+                           std::string* error);
 
     // --- properties ---
     const std::vector<void*>& dataPlanes() const { return dataPlanes_; }

@@ -27,7 +27,8 @@ tmsize_t readBytes(thandle_t handle, void* out, tmsize_t count)
     auto* file = static_cast<MemoryFile*>(handle);
     if (count <= 0 || file->position >= file->bytes.size())
         return 0;
-    const auto n = static_cast<tmsize_t>(std::min<toff_t>(toff_t(count), file->bytes.size() - file->position));
+    const auto n =
+            static_cast<tmsize_t>(std::min<toff_t>(toff_t(count), file->bytes.size() - file->position));
     std::memcpy(out, file->bytes.data() + file->position, size_t(n));
     file->position += toff_t(n);
     return n;
@@ -101,7 +102,8 @@ std::optional<AVMImageBitmap> AVMImageBitmap::bitmapImageRepWithImage(const AVMI
         return std::nullopt;
     }
     AVMImageBitmap bitmap(width, height);
-    const VideoColorMatrix matrix = videoColorMatrixForStandard(videoColorStandardForDimensions(width, height));
+    const VideoColorMatrix matrix =
+            videoColorMatrixForStandard(videoColorStandardForDimensions(width, height));
     const auto* base = static_cast<const uint8_t*>(buffer->baseAddress());
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* row = base + y * stride;
@@ -128,8 +130,8 @@ std::optional<AVMImageBitmap> AVMImageBitmap::bitmapImageRepWithImage(const AVMI
 std::optional<std::vector<uint8_t>> AVMImageBitmap::TIFFRepresentation() const
 {
     MemoryFile file;
-    TIFF* tiff = TIFFClientOpen("memory", "w", &file, readBytes, writeBytes, seekTo, closeNothing, sizeOf, mapNothing,
-                                unmapNothing);
+    TIFF* tiff = TIFFClientOpen("memory", "w", &file, readBytes, writeBytes, seekTo, closeNothing, sizeOf,
+                                mapNothing, unmapNothing);
     if (!tiff) {
         logf("bitmap: no TIFF encoder");
         return std::nullopt;

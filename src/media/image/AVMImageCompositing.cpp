@@ -66,11 +66,12 @@ bool viewOf(const PixelBufferRef& buffer, const Layout& layout, const char* role
         return false;
     }
     if (buffer->pixelFormatType() != layout.fourcc || buffer->isPlanar()) {
-        logf("AVMImage: {} pixel buffer has format 0x{:08X}, expected 0x{:08X}", role, buffer->pixelFormatType(),
-             layout.fourcc);
+        logf("AVMImage: {} pixel buffer has format 0x{:08X}, expected 0x{:08X}", role,
+             buffer->pixelFormatType(), layout.fourcc);
         return false;
     }
-    view = {static_cast<uint8_t*>(buffer->baseAddress()), buffer->bytesPerRow(), buffer->width(), buffer->height()};
+    view = {static_cast<uint8_t*>(buffer->baseAddress()), buffer->bytesPerRow(), buffer->width(),
+            buffer->height()};
     const bool aligned = reinterpret_cast<uintptr_t>(view.base) % layout.componentBytes == 0 &&
                          view.bytesPerRow % layout.componentBytes == 0;
     if (!view.base || !aligned) {
@@ -146,7 +147,8 @@ void plainBlendUnit(uint8_t* destination, const uint8_t* source)
     if (s[0] != 0) {
         const float alpha = float(s[0]) / 65535.0f;
         for (int i = 1; i < 4; ++i) {
-            const double value = std::trunc(double(d[i]) * (1.0 - double(alpha)) + double(float(s[i]) * alpha));
+            const double value =
+                    std::trunc(double(d[i]) * (1.0 - double(alpha)) + double(float(s[i]) * alpha));
             d[i] = uint16_t(std::clamp(value, 0.0, 65535.0));
         }
     }
@@ -179,18 +181,19 @@ bool overlay(const Layout& layout, const PixelBufferRef& sourceBuffer, const Rec
     if (!wholePixels(portion.x, x) || !wholePixels(portion.y, y) || !wholePixels(portion.width, width) ||
         !wholePixels(portion.height, height) || !wholePixels(point.x, toX) || !wholePixels(point.y, toY) ||
         !fitsInside(x, y, width, height, source) || !fitsInside(toX, toY, width, height, destination)) {
-        logf("AVMImage: overlay of ({}, {}, {}, {}) at ({}, {}) does not fit a {}x{} source and a {}x{} destination",
-             portion.x, portion.y, portion.width, portion.height, point.x, point.y, source.width, source.height,
-             destination.width, destination.height);
+        logf("AVMImage: overlay of ({}, {}, {}, {}) at ({}, {}) does not fit a {}x{} source and a {}x{} "
+             "destination",
+             portion.x, portion.y, portion.width, portion.height, point.x, point.y, source.width,
+             source.height, destination.width, destination.height);
         return false;
     }
     const size_t c = layout.componentBytes;
     const size_t sourceOffset = roundUp(layout.componentsPerPixel * x, layout.overlayRounding) * c;
     const size_t destinationOffset = roundUp(layout.componentsPerPixel * toX, layout.overlayRounding) * c;
     const size_t length = roundUp(layout.componentsPerPixel * width, layout.overlayRounding) * c;
-    const size_t units = std::min({length / layout.unitBytes(),
-                                   unitsLeft(source.bytesPerRow, sourceOffset, layout.unitBytes()),
-                                   unitsLeft(destination.bytesPerRow, destinationOffset, layout.unitBytes())});
+    const size_t units = std::min(
+            {length / layout.unitBytes(), unitsLeft(source.bytesPerRow, sourceOffset, layout.unitBytes()),
+             unitsLeft(destination.bytesPerRow, destinationOffset, layout.unitBytes())});
     if (height == 0 || units == 0)
         return true;
     sourceBuffer->lockBaseAddress(kPixelBufferLockReadOnly);
@@ -243,8 +246,8 @@ bool blend(const Layout& layout, const AVMImage& overlayImage, const PixelBuffer
     size_t toX = 0, toY = 0;
     if (!wholePixels(point.x, toX) || !wholePixels(point.y, toY) ||
         !fitsInside(toX, toY, source.width, source.height, destination)) {
-        logf("AVMImage: a {}x{} overlay at ({}, {}) does not fit a {}x{} pixel buffer", source.width, source.height,
-             point.x, point.y, destination.width, destination.height);
+        logf("AVMImage: a {}x{} overlay at ({}, {}) does not fit a {}x{} pixel buffer", source.width,
+             source.height, point.x, point.y, destination.width, destination.height);
         return false;
     }
     const std::vector<float>& map = overlayImage.pixelAlphaBlendMap();
@@ -254,9 +257,10 @@ bool blend(const Layout& layout, const AVMImage& overlayImage, const PixelBuffer
         return false;
     }
     const size_t destinationOffset =
-        roundUp(layout.componentsPerPixel * toX, layout.blendRounding) * layout.componentBytes;
-    const size_t units = std::min({source.bytesPerRow / layout.unitBytes(), source.width / layout.pixelsPerUnit(),
-                                   unitsLeft(destination.bytesPerRow, destinationOffset, layout.unitBytes())});
+            roundUp(layout.componentsPerPixel * toX, layout.blendRounding) * layout.componentBytes;
+    const size_t units =
+            std::min({source.bytesPerRow / layout.unitBytes(), source.width / layout.pixelsPerUnit(),
+                      unitsLeft(destination.bytesPerRow, destinationOffset, layout.unitBytes())});
     if (units == 0)
         return true;
     sourceBuffer->lockBaseAddress(kPixelBufferLockReadOnly);
@@ -295,8 +299,8 @@ void setError(std::string* error, const char* message)
 } // namespace
 
 bool AVMImage::overwritePixelsInPixelBuffer(const PixelBufferRef& destination, const PixelBufferRef& source,
-                                            const Rect& sourceImageAreaOfInterest, const Point& overwriteOrigin,
-                                            uint32_t pixelFormat)
+                                            const Rect& sourceImageAreaOfInterest,
+                                            const Point& overwriteOrigin, uint32_t pixelFormat)
 {
     const Layout* layout = layoutFor(pixelFormat);
     if (!layout) {
@@ -307,13 +311,13 @@ bool AVMImage::overwritePixelsInPixelBuffer(const PixelBufferRef& destination, c
 }
 
 bool AVMImage::overwritePixelsInImage(const std::shared_ptr<AVMImage>& destination,
-                                      const std::shared_ptr<AVMImage>& source, const Rect& sourceImageAreaOfInterest,
-                                      const Point& overwriteOrigin)
+                                      const std::shared_ptr<AVMImage>& source,
+                                      const Rect& sourceImageAreaOfInterest, const Point& overwriteOrigin)
 {
     if (!destination || !source || destination->pixelFormat() != source->pixelFormat())
         return false;
-    return overwritePixelsInPixelBuffer(destination->pixelBuffer(), source->pixelBuffer(), sourceImageAreaOfInterest,
-                                        overwriteOrigin, source->pixelFormat());
+    return overwritePixelsInPixelBuffer(destination->pixelBuffer(), source->pixelBuffer(),
+                                        sourceImageAreaOfInterest, overwriteOrigin, source->pixelFormat());
 }
 
 bool AVMImage::overlayARGB_8Bit_PixelBuffer(const PixelBufferRef& source, const Rect& portionToOverlay,
@@ -346,7 +350,8 @@ bool AVMImage::overlayYUV4444_16Bit_PixelBuffer(const PixelBufferRef& source, co
     return overlay(kYUV4444_16, source, portionToOverlay, destination, atPoint);
 }
 
-bool AVMImage::blendARGB_8_Bit_Image(const AVMImage& overlay, const PixelBufferRef& destination, const Point& atPoint)
+bool AVMImage::blendARGB_8_Bit_Image(const AVMImage& overlay, const PixelBufferRef& destination,
+                                     const Point& atPoint)
 {
     return blend(kARGB8, overlay, destination, atPoint, nullptr);
 }
@@ -363,8 +368,8 @@ bool AVMImage::blendYUV4444_16Bit_Image(const AVMImage& overlay, const PixelBuff
     return blend(kYUV4444_16, overlay, destination, atPoint, nullptr);
 }
 
-bool AVMImage::blendYUV422Image(const AVMImage& overlay, const PixelBufferRef& destination, const Point& atPoint,
-                                float blendThreshold)
+bool AVMImage::blendYUV422Image(const AVMImage& overlay, const PixelBufferRef& destination,
+                                const Point& atPoint, float blendThreshold)
 {
     return blend(kYUV422_8, overlay, destination, atPoint, &blendThreshold);
 }
@@ -390,24 +395,33 @@ bool AVMImage::blendImage(const std::shared_ptr<AVMImage>& overlay, const PixelB
     }
     bool blended = false;
     switch (ofFormat) {
-    case kAVMFourCC_32ARGB: blended = blendARGB_8_Bit_Image(*overlay, destination, atPoint); break;
-    case kAVMFourCC_b64a: blended = blendARGB_16_Bit_Image(*overlay, destination, atPoint); break;
-    case kAVMFourCC_2vuy: blended = blendYUV422Image(*overlay, destination, atPoint, kDefaultBlendThreshold); break;
+    case kAVMFourCC_32ARGB:
+        blended = blendARGB_8_Bit_Image(*overlay, destination, atPoint);
+        break;
+    case kAVMFourCC_b64a:
+        blended = blendARGB_16_Bit_Image(*overlay, destination, atPoint);
+        break;
+    case kAVMFourCC_2vuy:
+        blended = blendYUV422Image(*overlay, destination, atPoint, kDefaultBlendThreshold);
+        break;
     case kAVMFourCC_v216:
         blended = blendYUV422_16Bit_Image(*overlay, destination, atPoint, kDefaultBlendThreshold);
         break;
     case kAVMFourCC_y416:
         blended = blendYUV4444_16Bit_Image(*overlay, destination, atPoint, kDefaultBlendThreshold);
         break;
-    default: setError(error, "No blending method found for pixel format"); return false;
+    default:
+        setError(error, "No blending method found for pixel format");
+        return false;
     }
     if (!blended)
         setError(error, "Overlay does not fit the pixel buffer");
     return blended;
 }
 
-bool AVMImage::blendImage(const std::shared_ptr<AVMImage>& overlay, const std::shared_ptr<AVMImage>& destination,
-                          const Point& atPoint, std::string* error)
+bool AVMImage::blendImage(const std::shared_ptr<AVMImage>& overlay,
+                          const std::shared_ptr<AVMImage>& destination, const Point& atPoint,
+                          std::string* error)
 {
     if (!overlay || !destination || overlay->pixelFormat() != destination->pixelFormat()) {
         setError(error, "Mismatching pixel format");

@@ -92,8 +92,8 @@ TIFF* openTIFF(MemoryReader& reader)
     TIFFOpenOptionsSetErrorHandlerExtR(options, collectError, &reader);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, &reader);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryAllocation);
-    TIFF* tiff = TIFFClientOpenExt("memory", "rm", &reader, readBytes, refuseWrite, seekTo, closeNothing, sizeOf,
-                                   mapNothing, unmapNothing, options);
+    TIFF* tiff = TIFFClientOpenExt("memory", "rm", &reader, readBytes, refuseWrite, seekTo, closeNothing,
+                                   sizeOf, mapNothing, unmapNothing, options);
     TIFFOpenOptionsFree(options);
     return tiff;
 }
@@ -124,7 +124,8 @@ std::vector<uint8_t> readRGBA(MemoryReader& reader, uint32_t& width, uint32_t& h
     return rgba;
 }
 
-std::optional<std::vector<uint8_t>> encodePNG(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height)
+std::optional<std::vector<uint8_t>> encodePNG(const std::vector<uint8_t>& rgba, uint32_t width,
+                                              uint32_t height)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;

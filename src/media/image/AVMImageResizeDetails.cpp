@@ -26,7 +26,8 @@ uint64_t toUnsigned(double value)
 {
     if (!(value > 0))
         return 0;
-    return value >= 18446744073709549568.0 ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(value);
+    return value >= 18446744073709549568.0 ? std::numeric_limits<uint64_t>::max()
+                                           : static_cast<uint64_t>(value);
 }
 
 // Half the spare length, rounded down to an even number of pixels (keeps 4:2:2 pairs whole).
@@ -62,7 +63,8 @@ double boxOffset(int64_t anchors, int64_t minBit, double sourceLength, double ou
 Rect boundingBox(Size source, Size output, int64_t anchors)
 {
     return {boxOffset(anchors, AVMImageAnchorMinX, source.width, output.width),
-            boxOffset(anchors, AVMImageAnchorMinY, source.height, output.height), output.width, output.height};
+            boxOffset(anchors, AVMImageAnchorMinY, source.height, output.height), output.width,
+            output.height};
 }
 
 int64_t toInt64(double value)
@@ -74,7 +76,10 @@ int64_t toInt64(double value)
 
 } // namespace
 
-AVMImageResizeDetails::AVMImageResizeDetails(const AVMImageResizeDetails& other) : Object(), fields_(other.fields()) {}
+AVMImageResizeDetails::AVMImageResizeDetails(const AVMImageResizeDetails& other)
+    : Object(), fields_(other.fields())
+{
+}
 
 AVMImageResizeDetails& AVMImageResizeDetails::operator=(const AVMImageResizeDetails& other)
 {
@@ -86,8 +91,9 @@ AVMImageResizeDetails& AVMImageResizeDetails::operator=(const AVMImageResizeDeta
     return *this;
 }
 
-std::shared_ptr<AVMImageResizeDetails> AVMImageResizeDetails::resizeDetailsWithOriginalImageDimensions(
-    Size original, Size output, int64_t resizeType, int64_t cropAnchor)
+std::shared_ptr<AVMImageResizeDetails>
+AVMImageResizeDetails::resizeDetailsWithOriginalImageDimensions(Size original, Size output,
+                                                                int64_t resizeType, int64_t cropAnchor)
 {
     auto details = std::make_shared<AVMImageResizeDetails>();
     details->fields_.originalImageDimensions = original;
@@ -98,15 +104,15 @@ std::shared_ptr<AVMImageResizeDetails> AVMImageResizeDetails::resizeDetailsWithO
     return details;
 }
 
-std::shared_ptr<AVMImageResizeDetails> AVMImageResizeDetails::croppedResizeDetailsWithOriginalImageDimensions(
-    Size original, Size output, int64_t cropAnchor)
+std::shared_ptr<AVMImageResizeDetails>
+AVMImageResizeDetails::croppedResizeDetailsWithOriginalImageDimensions(Size original, Size output,
+                                                                       int64_t cropAnchor)
 {
     return resizeDetailsWithOriginalImageDimensions(original, output, AVMImageResizeTypeCrop, cropAnchor);
 }
 
-std::shared_ptr<AVMImageResizeDetails> AVMImageResizeDetails::resizeDetailsWithOriginalDimensions(Size original,
-                                                                                                 Size output,
-                                                                                                 int64_t resizeType)
+std::shared_ptr<AVMImageResizeDetails>
+AVMImageResizeDetails::resizeDetailsWithOriginalDimensions(Size original, Size output, int64_t resizeType)
 {
     return resizeDetailsWithOriginalImageDimensions(original, output, resizeType, 0);
 }
@@ -156,12 +162,18 @@ void AVMImageResizeDetails::encodeWithCoder(Dictionary& coder) const
 {
     const Fields f = fields();
     const std::pair<const char*, double> entries[] = {
-        {"originalW", f.originalImageDimensions.width},   {"originalH", f.originalImageDimensions.height},
-        {"originalStartX", f.originalImageBoundingBox.x}, {"originalStartY", f.originalImageBoundingBox.y},
-        {"boundingW", f.originalImageBoundingBox.width},  {"boundingH", f.originalImageBoundingBox.height},
-        {"outW", f.outputDimensions.width},               {"outH", f.outputDimensions.height},
-        {"preservedW", f.preservedRatioDimensions.width}, {"preservedH", f.preservedRatioDimensions.height},
-        {"preservedX", f.preservedImageOrigin.x},         {"preservedY", f.preservedImageOrigin.y},
+            {"originalW", f.originalImageDimensions.width},
+            {"originalH", f.originalImageDimensions.height},
+            {"originalStartX", f.originalImageBoundingBox.x},
+            {"originalStartY", f.originalImageBoundingBox.y},
+            {"boundingW", f.originalImageBoundingBox.width},
+            {"boundingH", f.originalImageBoundingBox.height},
+            {"outW", f.outputDimensions.width},
+            {"outH", f.outputDimensions.height},
+            {"preservedW", f.preservedRatioDimensions.width},
+            {"preservedH", f.preservedRatioDimensions.height},
+            {"preservedX", f.preservedImageOrigin.x},
+            {"preservedY", f.preservedImageOrigin.y},
     };
     for (const auto& [key, value] : entries)
         coder.set(key, toInt64(value));
@@ -196,16 +208,16 @@ AVMImageResizeDetails::Fields AVMImageResizeDetails::fields() const
     return fields_;
 }
 
-#define PELLIX_RESIZE_PROPERTY(Type, getter, setter)                                                                   \
-    Type AVMImageResizeDetails::getter() const                                                                         \
-    {                                                                                                                  \
-        std::lock_guard lock(mutex_);                                                                                  \
-        return fields_.getter;                                                                                         \
-    }                                                                                                                  \
-    void AVMImageResizeDetails::setter(Type value)                                                                     \
-    {                                                                                                                  \
-        std::lock_guard lock(mutex_);                                                                                  \
-        fields_.getter = value;                                                                                        \
+#define PELLIX_RESIZE_PROPERTY(Type, getter, setter)                                                         \
+    Type AVMImageResizeDetails::getter() const                                                               \
+    {                                                                                                        \
+        std::lock_guard lock(mutex_);                                                                        \
+        return fields_.getter;                                                                               \
+    }                                                                                                        \
+    void AVMImageResizeDetails::setter(Type value)                                                           \
+    {                                                                                                        \
+        std::lock_guard lock(mutex_);                                                                        \
+        fields_.getter = value;                                                                              \
     }
 
 PELLIX_RESIZE_PROPERTY(Size, originalImageDimensions, setOriginalImageDimensions)

@@ -28,14 +28,13 @@ public:
     AVMImageResizeDetails(const AVMImageResizeDetails& other);
     AVMImageResizeDetails& operator=(const AVMImageResizeDetails& other);
 
-    static std::shared_ptr<AVMImageResizeDetails> resizeDetailsWithOriginalImageDimensions(Size original, Size output,
-                                                                                          int64_t resizeType,
-                                                                                          int64_t cropAnchor);
-    static std::shared_ptr<AVMImageResizeDetails> croppedResizeDetailsWithOriginalImageDimensions(Size original,
-                                                                                                 Size output,
-                                                                                                 int64_t cropAnchor);
-    static std::shared_ptr<AVMImageResizeDetails> resizeDetailsWithOriginalDimensions(Size original, Size output,
-                                                                                     int64_t resizeType);
+    static std::shared_ptr<AVMImageResizeDetails>
+    resizeDetailsWithOriginalImageDimensions(Size original, Size output, int64_t resizeType,
+                                             int64_t cropAnchor);
+    static std::shared_ptr<AVMImageResizeDetails>
+    croppedResizeDetailsWithOriginalImageDimensions(Size original, Size output, int64_t cropAnchor);
+    static std::shared_ptr<AVMImageResizeDetails>
+    resizeDetailsWithOriginalDimensions(Size original, Size output, int64_t resizeType);
 
     // Derives the preserved size, its origin and the bounding box; run again after a change.
     void configureAspectRatioPreservationDimensions();

@@ -23,7 +23,8 @@ int64_t secondsToBuffer(const AVMAssetFileIOPipeline::Options& options)
     if (!options || !options->contains(kAVMTotalNumberOfSecondsToBufferKey)) {
         return kDefaultSecondsToBuffer;
     }
-    const int64_t seconds = options->integerValue(kAVMTotalNumberOfSecondsToBufferKey, kDefaultSecondsToBuffer);
+    const int64_t seconds =
+            options->integerValue(kAVMTotalNumberOfSecondsToBufferKey, kDefaultSecondsToBuffer);
     if (seconds < 0) {
         logf("negative \"{}\" ({}): buffering {} seconds", kAVMTotalNumberOfSecondsToBufferKey, seconds,
              kDefaultSecondsToBuffer);
@@ -69,9 +70,10 @@ std::shared_ptr<AVMAssetTrackIOPipeline> AVMAssetFileIOPipeline::defaultTrackIOP
     return std::make_shared<AVMAssetTrackIOPipeline>();
 }
 
-std::shared_ptr<AVMAssetTrackIOPipeline> AVMAssetFileIOPipeline::configuredTrackPipeline(
-    const AVMAssetFileIOPipeline& self, const std::shared_ptr<AVMAssetTrack>& track, const std::filesystem::path& url,
-    const Options& options)
+std::shared_ptr<AVMAssetTrackIOPipeline>
+AVMAssetFileIOPipeline::configuredTrackPipeline(const AVMAssetFileIOPipeline& self,
+                                                const std::shared_ptr<AVMAssetTrack>& track,
+                                                const std::filesystem::path& url, const Options& options)
 {
     auto pipeline = self.trackIOPipelineStub();
     if (!pipeline || !track) {
@@ -86,9 +88,9 @@ std::shared_ptr<AVMAssetTrackIOPipeline> AVMAssetFileIOPipeline::configuredTrack
     return pipeline;
 }
 
-void AVMAssetFileIOPipeline::buildTrackPipelinesAsynchronously(std::shared_ptr<const AVMAssetFileIOPipeline> self,
-                                                               TrackList tracks, std::filesystem::path url,
-                                                               Options options, TrackPipelinesCompletion completion)
+void AVMAssetFileIOPipeline::buildTrackPipelinesAsynchronously(
+        std::shared_ptr<const AVMAssetFileIOPipeline> self, TrackList tracks, std::filesystem::path url,
+        Options options, TrackPipelinesCompletion completion)
 {
     GlobalQueue::shared().async([self = std::move(self), tracks = std::move(tracks), url = std::move(url),
                                  options = std::move(options), completion = std::move(completion)] {
@@ -126,8 +128,8 @@ void AVMAssetFileIOPipeline::buildPipelineAsynchronouslyForAsset(const std::shar
                 continue;
             }
             pipeline->setAssetTrack(track);
-            pipeline->setTrackReader(pipeline->unconfiguredTrackReaderForMediaType(track ? track->mediaType() : 0,
-                                                                                  track, pipeline));
+            pipeline->setTrackReader(pipeline->unconfiguredTrackReaderForMediaType(
+                    track ? track->mediaType() : 0, track, pipeline));
             pipelines.push_back(std::move(pipeline));
         }
         self->setTrackIOPipelines(std::move(pipelines));

@@ -39,9 +39,9 @@ public:
 
     // One track pipeline of Self's stub class, its reader configured with the file and options; no limit.
     template <class Self = AVMAssetFileIOPipeline>
-    static std::shared_ptr<AVMAssetTrackIOPipeline> trackPipelineForAssetTrack(const std::shared_ptr<AVMAssetTrack>& track,
-                                                                               const std::filesystem::path& url,
-                                                                               const Options& options)
+    static std::shared_ptr<AVMAssetTrackIOPipeline>
+    trackPipelineForAssetTrack(const std::shared_ptr<AVMAssetTrack>& track, const std::filesystem::path& url,
+                               const Options& options)
     {
         return configuredTrackPipeline(*std::make_shared<Self>(), track, url, options);
     }
@@ -52,7 +52,8 @@ public:
     // (optional) with the pipelines, from the global queue. Returns at once.
     template <class Self = AVMAssetFileIOPipeline>
     static void asynchronuslyBuildTrackPipelinesForAssetTracks(TrackList tracks, std::filesystem::path url,
-                                                               Options options, TrackPipelinesCompletion completion)
+                                                               Options options,
+                                                               TrackPipelinesCompletion completion)
     {
         buildTrackPipelinesAsynchronously(std::make_shared<Self>(), std::move(tracks), std::move(url),
                                           std::move(options), std::move(completion));
@@ -88,13 +89,12 @@ public:
                                              std::function<void()> completion) override;
 
 private:
-    static std::shared_ptr<AVMAssetTrackIOPipeline> configuredTrackPipeline(const AVMAssetFileIOPipeline& self,
-                                                                            const std::shared_ptr<AVMAssetTrack>& track,
-                                                                            const std::filesystem::path& url,
-                                                                            const Options& options);
+    static std::shared_ptr<AVMAssetTrackIOPipeline>
+    configuredTrackPipeline(const AVMAssetFileIOPipeline& self, const std::shared_ptr<AVMAssetTrack>& track,
+                            const std::filesystem::path& url, const Options& options);
     static void buildTrackPipelinesAsynchronously(std::shared_ptr<const AVMAssetFileIOPipeline> self,
-                                                  TrackList tracks, std::filesystem::path url, Options options,
-                                                  TrackPipelinesCompletion completion);
+                                                  TrackList tracks, std::filesystem::path url,
+                                                  Options options, TrackPipelinesCompletion completion);
     void configureReaders(std::function<void()> completion);
 
     AVMAtomicProperty<std::filesystem::path> inputFileURL_;

@@ -55,7 +55,8 @@ void AVMAssetIOPipeline::fillAllPipelinesToCapacity()
     }
 }
 
-void AVMAssetIOPipeline::updateMediaFrameCapacityForTrackPipelinesOfMediaType(uint64_t mediaType, uint64_t capacity)
+void AVMAssetIOPipeline::updateMediaFrameCapacityForTrackPipelinesOfMediaType(uint64_t mediaType,
+                                                                              uint64_t capacity)
 {
     for (const auto& pipeline : trackIOPipelines()) {
         auto track = pipeline->assetTrack();

@@ -19,20 +19,23 @@ public:
     virtual ~AVMAssetTrackFrameManagementDelegate() = default;
 
     // Synchronous insertion; the count (not-found for a missing channel) through the pointer.
-    virtual void simpleEnqueueFrame(const FrameRef& frame, uint64_t channel, uint64_t* enqueuedFramesAfterInsert) = 0;
+    virtual void simpleEnqueueFrame(const FrameRef& frame, uint64_t channel,
+                                    uint64_t* enqueuedFramesAfterInsert) = 0;
     // Synchronous removal; reads more only when readNextFrame is true.
-    virtual void simpleDequeueFrame(const FrameRef& frame, uint64_t channel, uint64_t* enqueuedFramesAfterRemoval,
-                                    bool readNextFrame) = 0;
+    virtual void simpleDequeueFrame(const FrameRef& frame, uint64_t channel,
+                                    uint64_t* enqueuedFramesAfterRemoval, bool readNextFrame) = 0;
     // Asynchronous insertion into channel 0.
     virtual void enqueueFrame(const FrameRef& frame) = 0;
     // Asynchronous insertion; the completion gets (0, null) at once when the channel does not exist.
     virtual void enqueueFrameIntoChannelAtIndex(const FrameRef& frame, uint64_t channelIndex,
                                                 EnqueueCompletion completion) = 0;
     virtual void asynchronuslyDequeueFrame(const FrameRef& frame, uint64_t channelIndex) = 0;
-    virtual void asynchronuslyDequeueFrame(const FrameRef& frame, uint64_t channelIndex, bool readNextFrame) = 0;
+    virtual void asynchronuslyDequeueFrame(const FrameRef& frame, uint64_t channelIndex,
+                                           bool readNextFrame) = 0;
     // Every slot becomes the placeholder; with readNextFrame the next segment is requested at once.
-    virtual void asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(uint64_t channelIndex, bool readNextFrame,
-                                                                         std::function<void()> completion) = 0;
+    virtual void
+    asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(uint64_t channelIndex, bool readNextFrame,
+                                                            std::function<void()> completion) = 0;
     // Removes every frame; the completion runs after the removal and the read request.
     virtual void asynchronuslyDequeueAllFramesFromChannelAtIndex(uint64_t channelIndex, bool readNextFrame,
                                                                  std::function<void()> completion) = 0;

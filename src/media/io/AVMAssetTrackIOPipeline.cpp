@@ -18,15 +18,15 @@ void AVMAssetTrackIOPipeline::adoptPreferredReaderForTrack(const std::shared_ptr
     setAssetTrack(track);
 }
 
-std::shared_ptr<AVMAssetTrackReader> AVMAssetTrackIOPipeline::preferredAssetTrackReaderInstanceForMediaType(
-    uint64_t) const
+std::shared_ptr<AVMAssetTrackReader>
+AVMAssetTrackIOPipeline::preferredAssetTrackReaderInstanceForMediaType(uint64_t) const
 {
     return std::make_shared<AVMAssetTrackReader>();
 }
 
 std::shared_ptr<AVMAssetTrackReader> AVMAssetTrackIOPipeline::unconfiguredTrackReaderForMediaType(
-    uint64_t, const std::shared_ptr<AVMAssetTrack>& track,
-    const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate)
+        uint64_t, const std::shared_ptr<AVMAssetTrack>& track,
+        const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate)
 {
     return std::make_shared<AVMAssetTrackReader>(track, delegate);
 }
@@ -40,7 +40,8 @@ std::shared_ptr<AVMAssetTrackChannel> AVMAssetTrackIOPipeline::trackChannelAtInd
     return track->channelWithId(static_cast<int64_t>(index));
 }
 
-uint64_t AVMAssetTrackIOPipeline::indexOfTrackChannel(const std::shared_ptr<AVMAssetTrackChannel>& channel) const
+uint64_t
+AVMAssetTrackIOPipeline::indexOfTrackChannel(const std::shared_ptr<AVMAssetTrackChannel>& channel) const
 {
     auto track = assetTrack();
     if (!track || !channel) {
@@ -154,17 +155,17 @@ void AVMAssetTrackIOPipeline::enqueueFrameIntoChannelAtIndex(const FrameRef& fra
     noteInFlight(channelIndex, +1);
     auto weak = weak_from_this();
     channel->asynchronuslyInsertFrameIntoTheFrameBuffer(
-        frame,
-        [weak, channelIndex, completion = std::move(completion)](uint64_t count, FrameRef inserted) {
-            if (auto self = weak.lock()) {
-                self->noteInFlight(channelIndex, -1);
-                self->readMoreIfBelow(count);
-            }
-            if (completion) {
-                completion(count, std::move(inserted));
-            }
-        },
-        admissionForDelivery());
+            frame,
+            [weak, channelIndex, completion = std::move(completion)](uint64_t count, FrameRef inserted) {
+                if (auto self = weak.lock()) {
+                    self->noteInFlight(channelIndex, -1);
+                    self->readMoreIfBelow(count);
+                }
+                if (completion) {
+                    completion(count, std::move(inserted));
+                }
+            },
+            admissionForDelivery());
 }
 
 void AVMAssetTrackIOPipeline::asynchronuslyDequeueFrame(const FrameRef& frame, uint64_t channelIndex)
@@ -180,17 +181,16 @@ void AVMAssetTrackIOPipeline::asynchronuslyDequeueFrame(const FrameRef& frame, u
         return;
     }
     channel->asynchronuslyRemoveFrameFromTheFrameBuffer(
-        frame, [weak = weak_from_this(), readNextFrame](uint64_t count, const FrameRef&) {
-            auto self = weak.lock();
-            if (self && readNextFrame) {
-                self->readMoreIfBelow(count);
-            }
-        });
+            frame, [weak = weak_from_this(), readNextFrame](uint64_t count, const FrameRef&) {
+                auto self = weak.lock();
+                if (self && readNextFrame) {
+                    self->readMoreIfBelow(count);
+                }
+            });
 }
 
-void AVMAssetTrackIOPipeline::asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(uint64_t channelIndex,
-                                                                                     bool readNextFrame,
-                                                                                     std::function<void()> completion)
+void AVMAssetTrackIOPipeline::asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(
+        uint64_t channelIndex, bool readNextFrame, std::function<void()> completion)
 {
     auto channel = trackChannelAtIndex(channelIndex);
     if (!channel) {
@@ -202,24 +202,24 @@ void AVMAssetTrackIOPipeline::asynchronuslyDequeueAllNonEmptyFramesFromChannelAt
     }
 }
 
-void AVMAssetTrackIOPipeline::asynchronuslyDequeueAllFramesFromChannelAtIndex(uint64_t channelIndex,
-                                                                             bool readNextFrame,
-                                                                             std::function<void()> completion)
+void AVMAssetTrackIOPipeline::asynchronuslyDequeueAllFramesFromChannelAtIndex(
+        uint64_t channelIndex, bool readNextFrame, std::function<void()> completion)
 {
     auto channel = trackChannelAtIndex(channelIndex);
     if (!channel) {
         return;
     }
     channel->asynchronuslyRemoveAllFramesFromTheFrameBufferWithCompletionHandler(
-        [weak = weak_from_this(), readNextFrame, completion = std::move(completion)](uint64_t count, const FrameRef&) {
-            auto self = weak.lock();
-            if (self && readNextFrame) {
-                self->readMoreIfBelow(count);
-            }
-            if (completion) {
-                completion();
-            }
-        });
+            [weak = weak_from_this(), readNextFrame, completion = std::move(completion)](uint64_t count,
+                                                                                         const FrameRef&) {
+                auto self = weak.lock();
+                if (self && readNextFrame) {
+                    self->readMoreIfBelow(count);
+                }
+                if (completion) {
+                    completion();
+                }
+            });
 }
 
 } // namespace pellix

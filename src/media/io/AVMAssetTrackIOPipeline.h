@@ -39,11 +39,12 @@ public:
     void adoptPreferredReaderForTrack(const std::shared_ptr<AVMAssetTrack>& track);
 
     // The reader this pipeline class prefers for the media type (the base reader here).
-    virtual std::shared_ptr<AVMAssetTrackReader> preferredAssetTrackReaderInstanceForMediaType(uint64_t mediaType) const;
+    virtual std::shared_ptr<AVMAssetTrackReader>
+    preferredAssetTrackReaderInstanceForMediaType(uint64_t mediaType) const;
     // A new, unconfigured reader for the track (the base reader here, whatever the type).
     virtual std::shared_ptr<AVMAssetTrackReader> unconfiguredTrackReaderForMediaType(
-        uint64_t mediaType, const std::shared_ptr<AVMAssetTrack>& track,
-        const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate);
+            uint64_t mediaType, const std::shared_ptr<AVMAssetTrack>& track,
+            const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate);
 
     std::shared_ptr<AVMAssetTrack> assetTrack() const { return assetTrack_.get().lock(); }
     void setAssetTrack(const std::shared_ptr<AVMAssetTrack>& track) { assetTrack_.set(track); }
@@ -55,7 +56,8 @@ public:
     // The id of the first registry entry holding the channel, or not-found.
     uint64_t indexOfTrackChannel(const std::shared_ptr<AVMAssetTrackChannel>& channel) const;
 
-    void simpleEnqueueFrame(const FrameRef& frame, uint64_t channel, uint64_t* enqueuedFramesAfterInsert) override;
+    void simpleEnqueueFrame(const FrameRef& frame, uint64_t channel,
+                            uint64_t* enqueuedFramesAfterInsert) override;
     void simpleDequeueFrame(const FrameRef& frame, uint64_t channel, uint64_t* enqueuedFramesAfterRemoval,
                             bool readNextFrame) override;
     void enqueueFrame(const FrameRef& frame) override;

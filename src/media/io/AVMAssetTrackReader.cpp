@@ -15,10 +15,10 @@ struct AVMAssetTrackReader::Links {
 
 AVMAssetTrackReader::AVMAssetTrackReader() : AVMAssetTrackReader(nullptr, nullptr) {}
 
-AVMAssetTrackReader::AVMAssetTrackReader(const std::shared_ptr<AVMAssetTrack>& track,
-                                         const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate)
-    : readQueue(SerialQueue::make("read queue")),
-      gatekeeperQueue(SerialQueue::make("gatekeeper queue")),
+AVMAssetTrackReader::AVMAssetTrackReader(
+        const std::shared_ptr<AVMAssetTrack>& track,
+        const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate)
+    : readQueue(SerialQueue::make("read queue")), gatekeeperQueue(SerialQueue::make("gatekeeper queue")),
       links_(std::make_unique<Links>())
 {
     setAssetTrack(track);
@@ -43,7 +43,7 @@ std::shared_ptr<AVMAssetTrackFrameManagementDelegate> AVMAssetTrackReader::frame
 }
 
 void AVMAssetTrackReader::setFrameManagementDelegate(
-    const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate)
+        const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate)
 {
     links_->delegate.set(delegate);
 }

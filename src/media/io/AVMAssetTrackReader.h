@@ -42,8 +42,8 @@ public:
     // A reader of class T made with its default constructor, then given track and delegate.
     template <class T = AVMAssetTrackReader>
     static std::shared_ptr<T> assetTrackReaderWithAssetTrack(
-        const std::shared_ptr<AVMAssetTrack>& track,
-        const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate = nullptr)
+            const std::shared_ptr<AVMAssetTrack>& track,
+            const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate = nullptr)
     {
         auto reader = std::make_shared<T>();
         reader->setAssetTrack(track);
@@ -72,7 +72,10 @@ public:
     virtual void addOutputForEachAssetTrackChannel() {}
     // Decodes the next segment synchronously and returns its frames without delivering them.
     virtual std::vector<FrameRef> nextDecodedAndTransformedFrames() { return {}; }
-    virtual std::vector<FrameRef> nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(uint64_t) { return {}; }
+    virtual std::vector<FrameRef> nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(uint64_t)
+    {
+        return {};
+    }
     virtual void bypassNumberOfFrames(uint64_t) {}
 
     // Queues the decoding of the next segment on the read queue and returns at once. A request

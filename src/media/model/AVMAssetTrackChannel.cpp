@@ -56,21 +56,23 @@ void AVMAssetTrackChannel::asynchronuslyInsertFrameIntoTheFrameBuffer(const Fram
                                                                       Admission admission)
 {
     onQueue(
-        [frame, admission = std::move(admission)](AVMAssetTrackChannelBuffer& buffer) {
-            const bool admitted = !admission || admission();
-            return std::make_pair(admitted ? buffer.insert(frame) : buffer.count(), admitted ? frame : nullptr);
-        },
-        [completion = std::move(completion)](std::pair<uint64_t, FrameRef> result) {
-            if (completion) {
-                completion(result.first, std::move(result.second));
-            }
-        });
+            [frame, admission = std::move(admission)](AVMAssetTrackChannelBuffer& buffer) {
+                const bool admitted = !admission || admission();
+                return std::make_pair(admitted ? buffer.insert(frame) : buffer.count(),
+                                      admitted ? frame : nullptr);
+            },
+            [completion = std::move(completion)](std::pair<uint64_t, FrameRef> result) {
+                if (completion) {
+                    completion(result.first, std::move(result.second));
+                }
+            });
 }
 
 void AVMAssetTrackChannel::simpleDeletionOfFrameFromTheBuffer(const FrameRef& frame,
                                                               uint64_t* bufferedFramesAfterDeletion)
 {
-    const uint64_t count = onQueueAndWait([&](AVMAssetTrackChannelBuffer& buffer) { return buffer.remove(frame); });
+    const uint64_t count =
+            onQueueAndWait([&](AVMAssetTrackChannelBuffer& buffer) { return buffer.remove(frame); });
     if (bufferedFramesAfterDeletion) {
         *bufferedFramesAfterDeletion = count;
     }
@@ -85,7 +87,8 @@ void AVMAssetTrackChannel::asynchronuslyRemoveFrameFromTheFrameBuffer(const Fram
 void AVMAssetTrackChannel::asynchronuslyRemoveFramesFromTheFrameBuffer(std::vector<FrameRef> frames,
                                                                        BufferCompletion completion)
 {
-    onQueue([frames = std::move(frames)](AVMAssetTrackChannelBuffer& buffer) { return buffer.removeFrames(frames); },
+    onQueue([frames = std::move(frames)](
+                    AVMAssetTrackChannelBuffer& buffer) { return buffer.removeFrames(frames); },
             [completion = std::move(completion)](uint64_t count) {
                 if (completion) {
                     completion(count, nullptr);
@@ -94,7 +97,7 @@ void AVMAssetTrackChannel::asynchronuslyRemoveFramesFromTheFrameBuffer(std::vect
 }
 
 void AVMAssetTrackChannel::asynchronuslyRemoveAllFramesFromTheFrameBufferWithCompletionHandler(
-    BufferCompletion completion)
+        BufferCompletion completion)
 {
     // The second task removes what the first one found, so that operations queued in between run
     // first and frames inserted in between (after a seek, from the new position) stay.
@@ -103,8 +106,9 @@ void AVMAssetTrackChannel::asynchronuslyRemoveAllFramesFromTheFrameBufferWithCom
              completion = std::move(completion)](std::vector<FrameRef> held) {
                 if (auto q = queue.lock()) {
                     q->async([store, held = std::move(held), completion] {
-                        const uint64_t count = store->locked(
-                            [&](AVMAssetTrackChannelBuffer& buffer) { return buffer.removeFrames(held); });
+                        const uint64_t count = store->locked([&](AVMAssetTrackChannelBuffer& buffer) {
+                            return buffer.removeFrames(held);
+                        });
                         if (completion) {
                             completion(count, nullptr);
                         }

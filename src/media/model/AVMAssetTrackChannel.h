@@ -61,7 +61,8 @@ public:
                                                     Admission admission = {});
     void simpleDeletionOfFrameFromTheBuffer(const FrameRef& frame, uint64_t* bufferedFramesAfterDeletion);
     void asynchronuslyRemoveFrameFromTheFrameBuffer(const FrameRef& frame, BufferCompletion completion);
-    void asynchronuslyRemoveFramesFromTheFrameBuffer(std::vector<FrameRef> frames, BufferCompletion completion);
+    void asynchronuslyRemoveFramesFromTheFrameBuffer(std::vector<FrameRef> frames,
+                                                     BufferCompletion completion);
     // Removes every frame buffered when the task runs, in a second task queued behind whatever was
     // queued meanwhile; frames inserted between the two tasks stay.
     void asynchronuslyRemoveAllFramesFromTheFrameBufferWithCompletionHandler(BufferCompletion completion);

@@ -51,7 +51,8 @@ void AVMAssetTrackChannelBuffer::replaceFrameLinksForFrame(const FrameRef& old, 
     old->setNextFrame(nullptr);
 }
 
-std::optional<uint64_t> AVMAssetTrackChannelBuffer::linkAfterEarlierFrame(const FrameRef& frame, uint64_t start)
+std::optional<uint64_t> AVMAssetTrackChannelBuffer::linkAfterEarlierFrame(const FrameRef& frame,
+                                                                          uint64_t start)
 {
     for (size_t i = frames_.size(); i-- > 0;) {
         const FrameRef& earlier = frames_[i];
@@ -68,7 +69,8 @@ std::optional<uint64_t> AVMAssetTrackChannelBuffer::linkAfterEarlierFrame(const 
     return std::nullopt;
 }
 
-std::optional<uint64_t> AVMAssetTrackChannelBuffer::linkBeforeLaterFrame(const FrameRef& frame, uint64_t start)
+std::optional<uint64_t> AVMAssetTrackChannelBuffer::linkBeforeLaterFrame(const FrameRef& frame,
+                                                                         uint64_t start)
 {
     for (size_t i = 0; i < frames_.size(); ++i) {
         const FrameRef& later = frames_[i];
@@ -154,7 +156,8 @@ uint64_t AVMAssetTrackChannelBuffer::appendSlot(const FrameRef& frame)
     return count();
 }
 
-uint64_t AVMAssetTrackChannelBuffer::replaceSlot(uint64_t index, const FrameRef& frame, bool expandBufferIfNeeded)
+uint64_t AVMAssetTrackChannelBuffer::replaceSlot(uint64_t index, const FrameRef& frame,
+                                                 bool expandBufferIfNeeded)
 {
     const FrameRef& replacement = frame ? frame : AVMMediaFrame::sharedEmptyFrame();
     if (index >= frames_.size() && expandBufferIfNeeded) {
@@ -235,7 +238,7 @@ AVMAssetTrackChannelBuffer::frameEncompassingTime(double seconds) const
 
 std::pair<AVMAssetTrackChannelBuffer::FrameRef, uint64_t>
 AVMAssetTrackChannelBuffer::frameOfClassClosestToIndex(const FrameClassTest& isOfClass, uint64_t index,
-                                                        uint64_t tolerance) const
+                                                       uint64_t tolerance) const
 {
     const uint64_t size = frames_.size();
     if (index >= size || !isOfClass) {

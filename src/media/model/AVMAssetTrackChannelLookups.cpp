@@ -33,24 +33,28 @@ auto deliverPosition(AVMAssetTrackChannel::FramePositionCompletion completion)
 
 void AVMAssetTrackChannel::mediaFrameAtIndex(uint64_t index, std::function<void(FrameRef)> completion)
 {
-    onQueue([index](AVMAssetTrackChannelBuffer& b) { return b.frameAtIndex(index); }, deliver(std::move(completion)));
+    onQueue([index](AVMAssetTrackChannelBuffer& b) { return b.frameAtIndex(index); },
+            deliver(std::move(completion)));
 }
 
-void AVMAssetTrackChannel::mediaFramesForRange(uint64_t location, uint64_t length,
-                                               std::function<void(std::optional<std::vector<FrameRef>>)> completion)
+void AVMAssetTrackChannel::mediaFramesForRange(
+        uint64_t location, uint64_t length,
+        std::function<void(std::optional<std::vector<FrameRef>>)> completion)
 {
     onQueue([location, length](AVMAssetTrackChannelBuffer& b) { return b.framesForRange(location, length); },
             deliver(std::move(completion)));
 }
 
 void AVMAssetTrackChannel::asynchronuslyFindMediaFramesAtIndexes(
-    std::set<uint64_t> indexes, std::function<void(std::map<uint64_t, FrameRef>)> completion)
+        std::set<uint64_t> indexes, std::function<void(std::map<uint64_t, FrameRef>)> completion)
 {
-    onQueue([indexes = std::move(indexes)](AVMAssetTrackChannelBuffer& b) { return b.framesAtIndexes(indexes); },
+    onQueue([indexes = std::move(indexes)](
+                    AVMAssetTrackChannelBuffer& b) { return b.framesAtIndexes(indexes); },
             deliver(std::move(completion)));
 }
 
-void AVMAssetTrackChannel::asynchronuslyFindAllMediaFrames(std::function<void(std::vector<FrameRef>)> completion)
+void AVMAssetTrackChannel::asynchronuslyFindAllMediaFrames(
+        std::function<void(std::vector<FrameRef>)> completion)
 {
     onQueue([](AVMAssetTrackChannelBuffer& b) { return b.frames(); }, deliver(std::move(completion)));
 }
@@ -66,10 +70,10 @@ void AVMAssetTrackChannel::mediaFrameOfClass(FrameClassTest isOfClass, uint64_t 
                                              FramePositionCompletion completion)
 {
     onQueue(
-        [isOfClass = std::move(isOfClass), index, tolerance](AVMAssetTrackChannelBuffer& b) {
-            return b.frameOfClassClosestToIndex(isOfClass, index, tolerance);
-        },
-        deliverPosition(std::move(completion)));
+            [isOfClass = std::move(isOfClass), index, tolerance](AVMAssetTrackChannelBuffer& b) {
+                return b.frameOfClassClosestToIndex(isOfClass, index, tolerance);
+            },
+            deliverPosition(std::move(completion)));
 }
 
 void AVMAssetTrackChannel::asynchronuslyAppendFrameToTheFrameBuffer(const FrameRef& frame,
@@ -83,11 +87,13 @@ void AVMAssetTrackChannel::asynchronuslyAppendFrameToTheFrameBuffer(const FrameR
             });
 }
 
-void AVMAssetTrackChannel::replaceFrameAtIndex(uint64_t index, const FrameRef& frame, bool expandBufferIfNeeded,
-                                               BufferCompletion completion)
+void AVMAssetTrackChannel::replaceFrameAtIndex(uint64_t index, const FrameRef& frame,
+                                               bool expandBufferIfNeeded, BufferCompletion completion)
 {
-    onQueue([index, frame, expandBufferIfNeeded](
-                AVMAssetTrackChannelBuffer& b) { return b.replaceSlot(index, frame, expandBufferIfNeeded); },
+    onQueue(
+            [index, frame, expandBufferIfNeeded](AVMAssetTrackChannelBuffer& b) {
+                return b.replaceSlot(index, frame, expandBufferIfNeeded);
+            },
             [frame, completion = std::move(completion)](uint64_t realFrames) {
                 if (completion) {
                     completion(realFrames, frame);
@@ -95,18 +101,19 @@ void AVMAssetTrackChannel::replaceFrameAtIndex(uint64_t index, const FrameRef& f
             });
 }
 
-void AVMAssetTrackChannel::removeFramesAllNonEmptyFramesWithCompletionHandler(std::function<void()> completion)
+void AVMAssetTrackChannel::removeFramesAllNonEmptyFramesWithCompletionHandler(
+        std::function<void()> completion)
 {
     onQueue(
-        [](AVMAssetTrackChannelBuffer& b) {
-            b.clearToPlaceholders();
-            return true;
-        },
-        [completion = std::move(completion)](bool) {
-            if (completion) {
-                completion();
-            }
-        });
+            [](AVMAssetTrackChannelBuffer& b) {
+                b.clearToPlaceholders();
+                return true;
+            },
+            [completion = std::move(completion)](bool) {
+                if (completion) {
+                    completion();
+                }
+            });
 }
 
 } // namespace pellix

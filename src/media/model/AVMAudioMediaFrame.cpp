@@ -9,10 +9,9 @@ namespace pellix {
 
 AVMAudioMediaFrame::AVMAudioMediaFrame() = default;
 
-std::shared_ptr<AVMAudioMediaFrame> AVMAudioMediaFrame::audioMediaFrameWithTimeRange(AVMTimeRange range,
-                                                                                     std::unique_ptr<uint8_t[]> audioBuffer,
-                                                                                     uint8_t sampleSizeInBytes,
-                                                                                     uint64_t numberOfBufferSamples)
+std::shared_ptr<AVMAudioMediaFrame>
+AVMAudioMediaFrame::audioMediaFrameWithTimeRange(AVMTimeRange range, std::unique_ptr<uint8_t[]> audioBuffer,
+                                                 uint8_t sampleSizeInBytes, uint64_t numberOfBufferSamples)
 {
     auto frame = AVMPlayableMediaObject::mediaObjectWithTimeRange<AVMAudioMediaFrame>(range);
     frame->setMediaType(AVMMediaTypeAudio);
@@ -46,7 +45,8 @@ void AVMAudioMediaFrame::offsetAudioBufferToByteNumber(uint64_t offset)
     supplyOffset_ = std::min(offset, bufferSize());
 }
 
-uint64_t AVMAudioMediaFrame::supplyAudioDataToBuffer(uint8_t* destination, uint64_t size, bool beginFromLastSupplyPoint)
+uint64_t AVMAudioMediaFrame::supplyAudioDataToBuffer(uint8_t* destination, uint64_t size,
+                                                     bool beginFromLastSupplyPoint)
 {
     if (destination == nullptr) {
         return 0;

@@ -15,10 +15,9 @@ public:
     AVMAudioMediaFrame();
 
     // Media type audio; adopts the buffer of count entries of sampleSize bytes each.
-    static std::shared_ptr<AVMAudioMediaFrame> audioMediaFrameWithTimeRange(AVMTimeRange range,
-                                                                            std::unique_ptr<uint8_t[]> audioBuffer,
-                                                                            uint8_t sampleSizeInBytes,
-                                                                            uint64_t numberOfBufferSamples);
+    static std::shared_ptr<AVMAudioMediaFrame>
+    audioMediaFrameWithTimeRange(AVMTimeRange range, std::unique_ptr<uint8_t[]> audioBuffer,
+                                 uint8_t sampleSizeInBytes, uint64_t numberOfBufferSamples);
 
     const uint8_t* audioBuffer() const { return buffer_.get(); }
     const uint8_t* bufferSupplyPoint() const;

@@ -42,8 +42,10 @@ void AVMMediaFrame::adoptFactoryTimeRange(const AVMTimeRange& range)
     if (ticks == 0) {
         return;
     }
-    const double inTime = static_cast<double>(range.start * range.timeBase.seconds) / static_cast<double>(ticks);
-    const double length = static_cast<double>(range.duration * range.timeBase.seconds) / static_cast<double>(ticks);
+    const double inTime =
+            static_cast<double>(range.start * range.timeBase.seconds) / static_cast<double>(ticks);
+    const double length =
+            static_cast<double>(range.duration * range.timeBase.seconds) / static_cast<double>(ticks);
     naturalInTime_.store(inTime);
     naturalOutTime_.store(inTime + length);
 }

@@ -4,8 +4,8 @@
 
 namespace pellix {
 
-std::shared_ptr<AVMMutableAssetTrackChannel> AVMMutableAssetTrackChannel::channelForTrack(
-    const std::shared_ptr<AVMAssetTrack>& track)
+std::shared_ptr<AVMMutableAssetTrackChannel>
+AVMMutableAssetTrackChannel::channelForTrack(const std::shared_ptr<AVMAssetTrack>& track)
 {
     const AVMTimeRange range = track ? track->naturalTimeRange() : AVMTimeRange{};
     auto channel = AVMPlayableMediaObject::mediaObjectWithTimeRange<AVMMutableAssetTrackChannel>(range);

@@ -12,7 +12,8 @@ namespace pellix {
 class AVMMutableAssetTrackChannel : public AVMAssetTrackChannel, public AVMMutableMediaObject {
 public:
     // A channel with the track's natural range as natural and playback range, owned by no one yet.
-    static std::shared_ptr<AVMMutableAssetTrackChannel> channelForTrack(const std::shared_ptr<AVMAssetTrack>& track);
+    static std::shared_ptr<AVMMutableAssetTrackChannel>
+    channelForTrack(const std::shared_ptr<AVMAssetTrack>& track);
 
     // Appends the frame without linking it (null is ignored).
     void addFrame(const FrameRef& frame);

@@ -20,15 +20,16 @@ public:
     }
     // The range from 0 for the duration in seconds, in the time base.
     static std::shared_ptr<AVMMutableComposition>
-    mutableCompositionWithTimeBaseDurationInSeconds(const AVMSecondsPerClockTicks& timeBase, double durationInSeconds);
+    mutableCompositionWithTimeBaseDurationInSeconds(const AVMSecondsPerClockTicks& timeBase,
+                                                    double durationInSeconds);
     // The range {timeBase, 0, duration}.
     static std::shared_ptr<AVMMutableComposition>
     mutableCompositionWithTimeBaseDurationInTimeBaseUnits(const AVMSecondsPerClockTicks& timeBase,
                                                           uint64_t durationInTimeBaseUnits);
 
     // Builds a mutable track of this composition (the preferred id used unchanged) and appends it.
-    std::shared_ptr<AVMMutableCompositionTrack> addMutableTrackOfMediaType(uint64_t mediaType, const AVMTimeRange& range,
-                                                                          int preferredTrackId);
+    std::shared_ptr<AVMMutableCompositionTrack>
+    addMutableTrackOfMediaType(uint64_t mediaType, const AVMTimeRange& range, int preferredTrackId);
 };
 
 } // namespace pellix

@@ -37,7 +37,7 @@ std::shared_ptr<AVMMutableAssetTrackChannel>
 AVMMutableCompositionTrack::addMutableTrackChannelWithPreferredChannelId(int preferredChannelId)
 {
     auto self = std::static_pointer_cast<AVMAssetTrack>(
-        std::static_pointer_cast<AVMMediaObject>(weak_from_this().lock()));
+            std::static_pointer_cast<AVMMediaObject>(weak_from_this().lock()));
     auto channel = AVMMutableAssetTrackChannel::channelForTrack(self);
     if (!channel) {
         return nullptr;

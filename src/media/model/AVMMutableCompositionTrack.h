@@ -34,7 +34,8 @@ public:
     // The preferred id when free, else the smallest larger free one.
     int uniqueChannelIdFromPreferredChannelId(int preferredChannelId) const;
     // Makes a channel for this track and registers it under the first free id from the preferred one.
-    std::shared_ptr<AVMMutableAssetTrackChannel> addMutableTrackChannelWithPreferredChannelId(int preferredChannelId);
+    std::shared_ptr<AVMMutableAssetTrackChannel>
+    addMutableTrackChannelWithPreferredChannelId(int preferredChannelId);
     // Appends the frame (unqueued) to the channel when it exists and the media types match.
     bool addMediaFrame(const std::shared_ptr<AVMMediaFrame>& frame, int channelId);
 

@@ -4,8 +4,8 @@
 
 namespace pellix {
 
-std::shared_ptr<AVMVideoMediaFrame> AVMVideoMediaFrame::videoMediaFrameWithImage(std::shared_ptr<AVMImage> image,
-                                                                                  AVMTimeRange range)
+std::shared_ptr<AVMVideoMediaFrame>
+AVMVideoMediaFrame::videoMediaFrameWithImage(std::shared_ptr<AVMImage> image, AVMTimeRange range)
 {
     auto frame = AVMPlayableMediaObject::mediaObjectWithTimeRange<AVMVideoMediaFrame>(range);
     frame->setMediaType(AVMMediaTypeVideo);

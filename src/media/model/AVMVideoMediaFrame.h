@@ -13,7 +13,7 @@ class AVMVideoMediaFrame : public AVMMediaFrame {
 public:
     // Media type video, the image held, not interlaced.
     static std::shared_ptr<AVMVideoMediaFrame> videoMediaFrameWithImage(std::shared_ptr<AVMImage> image,
-                                                                         AVMTimeRange range);
+                                                                        AVMTimeRange range);
     // A video frame without an image.
     static std::shared_ptr<AVMVideoMediaFrame> mediaObjectWithTimeRange(AVMTimeRange range);
 

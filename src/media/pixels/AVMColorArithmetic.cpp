@@ -5,7 +5,10 @@
 namespace pellix {
 namespace {
 
-int32_t clampTo(int32_t v, int32_t high) { return v < 0 ? 0 : (v > high ? high : v); }
+int32_t clampTo(int32_t v, int32_t high)
+{
+    return v < 0 ? 0 : (v > high ? high : v);
+}
 
 // Converts toward zero; values beyond the 32-bit range saturate instead of being undefined.
 int32_t trunc32(double v)
@@ -65,6 +68,9 @@ void SixteenBit_YUV444toSixteenBit_RGB(int32_t y, int32_t cb, int32_t cr, int32_
     *b = roundClamp16(y + 1.772 * u);
 }
 
-int32_t clampedToRec709(int32_t v) { return v < 16 ? 16 : (v > 235 ? 235 : v); }
+int32_t clampedToRec709(int32_t v)
+{
+    return v < 16 ? 16 : (v > 235 ? 235 : v);
+}
 
 } // namespace pellix

@@ -16,7 +16,10 @@ int32_t clampedToRec709(int32_t v);
 
 using AVMColorTripletFunction = void (*)(int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*);
 
-constexpr uint8_t AVMClamp8(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : uint8_t(v)); }
+constexpr uint8_t AVMClamp8(int32_t v)
+{
+    return v < 0 ? 0 : (v > 255 ? 255 : uint8_t(v));
+}
 
 // Chroma terms of the integer decode, computed once per pair, group or block.
 struct AVMChromaTerms {
@@ -54,7 +57,10 @@ inline void AVMStore16(uint8_t* p, uint32_t v)
     const uint16_t w = uint16_t(v);
     std::memcpy(p, &w, 2);
 }
-inline void AVMStore32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void AVMStore32(uint8_t* p, uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
 
 // Four native-order 16-bit words, as one pixel of the 16-bit four-component layouts.
 inline void AVMStore16x4(uint8_t* p, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
@@ -74,8 +80,17 @@ inline void AVMDecodeARGB16(uint8_t* out, int32_t y, const AVMChromaTerms& t)
 }
 
 // Integer encode, 8-bit RGB to 8-bit video-range Y'CbCr (stored without clamping).
-constexpr int32_t AVMEncodeY(int32_t r, int32_t g, int32_t b) { return ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16; }
-constexpr int32_t AVMEncodeCb(int32_t r, int32_t g, int32_t b) { return ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128; }
-constexpr int32_t AVMEncodeCr(int32_t r, int32_t g, int32_t b) { return ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128; }
+constexpr int32_t AVMEncodeY(int32_t r, int32_t g, int32_t b)
+{
+    return ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
+}
+constexpr int32_t AVMEncodeCb(int32_t r, int32_t g, int32_t b)
+{
+    return ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128;
+}
+constexpr int32_t AVMEncodeCr(int32_t r, int32_t g, int32_t b)
+{
+    return ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
+}
 
 } // namespace pellix

@@ -7,7 +7,8 @@
 namespace pellix {
 namespace {
 
-bool onDeviceOrTwin(AVMPixelConversionEssence* e, int32_t flag, AVMOpenCLKernel kernel, AVMPixelConversionMethod twin)
+bool onDeviceOrTwin(AVMPixelConversionEssence* e, int32_t flag, AVMOpenCLKernel kernel,
+                    AVMPixelConversionMethod twin)
 {
     if (e != nullptr && AVMOpenCLPixelProgram::run(kernel, *e, flag != 0)) {
         return true;
@@ -17,22 +18,29 @@ bool onDeviceOrTwin(AVMPixelConversionEssence* e, int32_t flag, AVMOpenCLKernel 
 
 } // namespace
 
-bool YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_1D_GPU(AVMPixelConversionEssence* e, int32_t f, const void*)
+bool YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_1D_GPU(AVMPixelConversionEssence* e, int32_t f,
+                                                           const void*)
 {
-    return onDeviceOrTwin(e, f, AVMOpenCLKernel::YUV444x10_1D, YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved);
+    return onDeviceOrTwin(e, f, AVMOpenCLKernel::YUV444x10_1D,
+                          YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved);
 }
 
-bool YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU(AVMPixelConversionEssence* e, int32_t f, const void*)
+bool YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU(AVMPixelConversionEssence* e, int32_t f,
+                                                           const void*)
 {
-    return onDeviceOrTwin(e, f, AVMOpenCLKernel::YUV444x10_2D, YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved);
+    return onDeviceOrTwin(e, f, AVMOpenCLKernel::YUV444x10_2D,
+                          YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved);
 }
 
-bool YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU(AVMPixelConversionEssence* e, int32_t f, const void*)
+bool YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU(AVMPixelConversionEssence* e, int32_t f,
+                                                           const void*)
 {
-    return onDeviceOrTwin(e, f, AVMOpenCLKernel::YUV422x10_2D, YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved);
+    return onDeviceOrTwin(e, f, AVMOpenCLKernel::YUV422x10_2D,
+                          YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved);
 }
 
-bool YUV422_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU(AVMPixelConversionEssence* e, int32_t f, const void*)
+bool YUV422_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU(AVMPixelConversionEssence* e, int32_t f,
+                                                          const void*)
 {
     return onDeviceOrTwin(e, f, AVMOpenCLKernel::YUV422_2D, YUV422_8Bit_Planar_To_ARGB_8Bit_Interleaved);
 }
@@ -42,7 +50,8 @@ bool YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved_2D_GPU(AVMPixelConversionEssenc
     return onDeviceOrTwin(e, f, AVMOpenCLKernel::YUV420_2D, YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved);
 }
 
-bool YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU(AVMPixelConversionEssence* e, int32_t f, const void*)
+bool YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU(AVMPixelConversionEssence* e, int32_t f,
+                                                          const void*)
 {
     return onDeviceOrTwin(e, f, AVMOpenCLKernel::YUV411_2D, YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved);
 }

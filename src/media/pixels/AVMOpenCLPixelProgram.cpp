@@ -52,13 +52,13 @@ struct KernelSpec {
 
 constexpr size_t kKernelCount = 7;
 constexpr std::array<KernelSpec, kKernelCount> kKernels = {{
-    {"YUV444_10Bit_Planar_To_ARGB_8Bit_Interleaved_CL_1D", kAVMLayout444x10, {4, 4, 1}, true},
-    {"YUV444_10Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayout444x10, {4, 4, 1}, false},
-    {"YUV422_10Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayout422x10, {8, 4, 1}, false},
-    {"YUV422_8Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayout422, {8, 4, 1}, false},
-    {"YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayout420, {8, 4, 1}, false},
-    {"YUV411_8Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayout411, {16, 4, 1}, false},
-    {"RGB_16Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayoutRGB48Planar, {4, 4, 1}, false},
+        {"YUV444_10Bit_Planar_To_ARGB_8Bit_Interleaved_CL_1D", kAVMLayout444x10, {4, 4, 1}, true},
+        {"YUV444_10Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayout444x10, {4, 4, 1}, false},
+        {"YUV422_10Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayout422x10, {8, 4, 1}, false},
+        {"YUV422_8Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayout422, {8, 4, 1}, false},
+        {"YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayout420, {8, 4, 1}, false},
+        {"YUV411_8Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayout411, {16, 4, 1}, false},
+        {"RGB_16Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D", kAVMLayoutRGB48Planar, {4, 4, 1}, false},
 }};
 
 void reportOnce(std::atomic<bool>& said, const std::string& line)
@@ -92,8 +92,8 @@ public:
         cl_int err = CL_SUCCESS;
         std::array<Mem, 3> planes;
         for (size_t p = 0; p < 3; ++p) {
-            planes[p].reset(clCreateBuffer(context_.get(), CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, plan.spans[p],
-                                           const_cast<uint8_t*>(plan.planes[p]), &err));
+            planes[p].reset(clCreateBuffer(context_.get(), CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR,
+                                           plan.spans[p], const_cast<uint8_t*>(plan.planes[p]), &err));
             if (err != CL_SUCCESS) {
                 return failed("clCreateBuffer", err);
             }
@@ -117,16 +117,16 @@ public:
         if (err != CL_SUCCESS) {
             return failed("clSetKernelArg", err);
         }
-        err = clEnqueueNDRangeKernel(queue_.get(), kernel, dimensions, nullptr, global.data(), nullptr, 0, nullptr,
-                                     nullptr);
+        err = clEnqueueNDRangeKernel(queue_.get(), kernel, dimensions, nullptr, global.data(), nullptr, 0,
+                                     nullptr, nullptr);
         if (err != CL_SUCCESS) {
             return failed("clEnqueueNDRangeKernel", err);
         }
         // Only the bytes the CPU twin writes are copied, each row to its destination row.
         const size_t origin[3] = {0, 0, 0};
         const size_t region[3] = {plan.outRowBytes, plan.height, 1};
-        err = clEnqueueReadBufferRect(queue_.get(), out.get(), CL_TRUE, origin, origin, region, plan.width * 4, 0,
-                                      plan.outStep, 0, plan.out, 0, nullptr, nullptr);
+        err = clEnqueueReadBufferRect(queue_.get(), out.get(), CL_TRUE, origin, origin, region,
+                                      plan.width * 4, 0, plan.outStep, 0, plan.out, 0, nullptr, nullptr);
         if (err != CL_SUCCESS) {
             return failed("clEnqueueReadBufferRect", err);
         }
@@ -183,7 +183,8 @@ private:
             size_t size = 0;
             clGetProgramBuildInfo(program_.get(), device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size);
             std::string buildLog(size, '\0');
-            clGetProgramBuildInfo(program_.get(), device, CL_PROGRAM_BUILD_LOG, size, buildLog.data(), nullptr);
+            clGetProgramBuildInfo(program_.get(), device, CL_PROGRAM_BUILD_LOG, size, buildLog.data(),
+                                  nullptr);
             logf("OpenCL pixel conversion program does not build: {}", buildLog);
             return false;
         }
@@ -279,7 +280,8 @@ std::optional<std::vector<cl_int>> scalarsFor(AVMOpenCLKernel kernel, const AVMP
 
 } // namespace
 
-bool AVMOpenCLPixelProgram::run(AVMOpenCLKernel kernel, const AVMPixelConversionEssence& essence, bool preferGPU)
+bool AVMOpenCLPixelProgram::run(AVMOpenCLKernel kernel, const AVMPixelConversionEssence& essence,
+                                bool preferGPU)
 {
     const size_t index = size_t(kernel);
     const KernelSpec& entry = kKernels[index];
@@ -295,11 +297,15 @@ bool AVMOpenCLPixelProgram::run(AVMOpenCLKernel kernel, const AVMPixelConversion
     if (device == nullptr) {
         return false;
     }
-    const std::array<size_t, 2> global = entry.perRow ? std::array<size_t, 2>{size_t(plan->height), 1}
-                                                     : std::array<size_t, 2>{size_t(plan->groups), size_t(plan->height)};
+    const std::array<size_t, 2> global =
+            entry.perRow ? std::array<size_t, 2>{size_t(plan->height), 1}
+                         : std::array<size_t, 2>{size_t(plan->groups), size_t(plan->height)};
     return device->run(index, *plan, *scalars, global, entry.perRow ? 1 : 2);
 }
 
-bool AVMOpenCLPixelProgram::available() { return deviceFor(false) != nullptr; }
+bool AVMOpenCLPixelProgram::available()
+{
+    return deviceFor(false) != nullptr;
+}
 
 } // namespace pellix

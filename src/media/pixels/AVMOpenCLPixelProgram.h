@@ -7,7 +7,15 @@
 
 namespace pellix {
 
-enum class AVMOpenCLKernel { YUV444x10_1D, YUV444x10_2D, YUV422x10_2D, YUV422_2D, YUV420_2D, YUV411_2D, RGB16Planar_2D };
+enum class AVMOpenCLKernel {
+    YUV444x10_1D,
+    YUV444x10_2D,
+    YUV422x10_2D,
+    YUV422_2D,
+    YUV420_2D,
+    YUV411_2D,
+    RGB16Planar_2D
+};
 
 class AVMOpenCLPixelProgram {
 public:

@@ -21,7 +21,8 @@ AVMPixelConversionEssence AVMPixelConversionEssenceMake(std::initializer_list<co
                                                         std::initializer_list<uint64_t> inputLineSizes,
                                                         std::initializer_list<uint8_t*> outputPlanes,
                                                         std::initializer_list<uint64_t> outputLineSizes,
-                                                        uint64_t width, uint64_t height, uint64_t bytesPerPixel)
+                                                        uint64_t width, uint64_t height,
+                                                        uint64_t bytesPerPixel)
 {
     AVMPixelConversionEssence e;
     copyInto(e.inputPlanes, inputPlanes);
@@ -35,10 +36,10 @@ AVMPixelConversionEssence AVMPixelConversionEssenceMake(std::initializer_list<co
     return e;
 }
 
-AVMPixelConversionEssence AVMPixelConversionEssenceFromPlanes(std::initializer_list<AVMPixelPlaneRef> inputs,
-                                                              std::initializer_list<AVMMutablePixelPlaneRef> outputs,
-                                                              bool outputLineSizesGiven, uint64_t width,
-                                                              uint64_t height)
+AVMPixelConversionEssence
+AVMPixelConversionEssenceFromPlanes(std::initializer_list<AVMPixelPlaneRef> inputs,
+                                    std::initializer_list<AVMMutablePixelPlaneRef> outputs,
+                                    bool outputLineSizesGiven, uint64_t width, uint64_t height)
 {
     AVMPixelConversionEssence e;
     size_t i = 0;

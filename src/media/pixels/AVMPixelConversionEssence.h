@@ -33,7 +33,8 @@ struct AVMPixelConversionEssence {
 // A conversion: true when the destination now holds the converted picture; false (with one log
 // line) when the request does not fit its planes or the conversion cannot be performed. The flag
 // asks a GPU member to use a GPU device; the context is unused and may be null.
-using AVMPixelConversionMethod = bool (*)(AVMPixelConversionEssence* essence, int32_t flag, const void* context);
+using AVMPixelConversionMethod = bool (*)(AVMPixelConversionEssence* essence, int32_t flag,
+                                          const void* context);
 
 // One plane as (base, bytes per row, bytes reachable from base).
 struct AVMPixelPlaneRef {
@@ -58,9 +59,9 @@ AVMPixelConversionEssence AVMPixelConversionEssenceMake(std::initializer_list<co
 
 // The same from plane references, extents included. Destination line sizes are used when
 // outputLineSizesGiven is true.
-AVMPixelConversionEssence AVMPixelConversionEssenceFromPlanes(std::initializer_list<AVMPixelPlaneRef> inputs,
-                                                              std::initializer_list<AVMMutablePixelPlaneRef> outputs,
-                                                              bool outputLineSizesGiven, uint64_t width,
-                                                              uint64_t height);
+AVMPixelConversionEssence
+AVMPixelConversionEssenceFromPlanes(std::initializer_list<AVMPixelPlaneRef> inputs,
+                                    std::initializer_list<AVMMutablePixelPlaneRef> outputs,
+                                    bool outputLineSizesGiven, uint64_t width, uint64_t height);
 
 } // namespace pellix

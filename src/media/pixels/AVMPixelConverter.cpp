@@ -23,7 +23,10 @@ AVMPixelConversionMethodList filtered(const AVMPixelConversionMethodList& list, 
     return out;
 }
 
-int64_t roundHalfAway(double v) { return int64_t(std::round(v)); }
+int64_t roundHalfAway(double v)
+{
+    return int64_t(std::round(v));
+}
 
 } // namespace
 
@@ -32,7 +35,10 @@ std::vector<AVMPixelFormat> AVMPixelConverter::allPixelFormats()
     return {kAVMAllPixelFormats.begin(), kAVMAllPixelFormats.end()};
 }
 
-uint64_t AVMPixelConverter::paddingBitsForPixelFormat(AVMPixelFormat) { return 0; }
+uint64_t AVMPixelConverter::paddingBitsForPixelFormat(AVMPixelFormat)
+{
+    return 0;
+}
 
 AVMPixelFormat AVMPixelConverter::pixelFormatFromFourCharCodeDefinition(uint32_t fourCC)
 {
@@ -56,8 +62,8 @@ bool AVMPixelConverter::coreVideoNativelySupportsOutputFormat(uint32_t fourCC)
 }
 
 void AVMPixelConverter::imageCreationDataForPlanarPixelFormat(
-    AVMPixelFormat format, double width, double height,
-    const std::function<void(const std::optional<AVMPlanarImageData>&)>& completion)
+        AVMPixelFormat format, double width, double height,
+        const std::function<void(const std::optional<AVMPlanarImageData>&)>& completion)
 {
     if (!completion) {
         return;
@@ -99,14 +105,14 @@ uint64_t AVMPixelConverter::numberOfDataPlanesInPixelFormat(AVMPixelFormat forma
     return AVMPixelFormatPlaneCount(format);
 }
 
-std::optional<AVMPixelFormatConversionMethods> AVMPixelConverter::conversionMethodsDictionaryForPixelFormat(
-    AVMPixelFormat format)
+std::optional<AVMPixelFormatConversionMethods>
+AVMPixelConverter::conversionMethodsDictionaryForPixelFormat(AVMPixelFormat format)
 {
     return AVMPixelConversionRegistryEntry(format);
 }
 
-std::optional<AVMPixelConversionMethodList> AVMPixelConverter::intersectionOfInputMethodsForPixelFormat(
-    AVMPixelFormat input, AVMPixelFormat output)
+std::optional<AVMPixelConversionMethodList>
+AVMPixelConverter::intersectionOfInputMethodsForPixelFormat(AVMPixelFormat input, AVMPixelFormat output)
 {
     const auto in = AVMPixelConversionRegistryEntry(input);
     const auto out = AVMPixelConversionRegistryEntry(output);
@@ -129,37 +135,36 @@ AVMPixelConversionMethodList AVMPixelConverter::gpuAcceleratedConversionMethods(
     return AVMGPUAcceleratedConversionMethods();
 }
 
-AVMPixelConversionMethodList AVMPixelConverter::gpuAcceleratedConversionMethodsInList(
-    const AVMPixelConversionMethodList& list)
+AVMPixelConversionMethodList
+AVMPixelConverter::gpuAcceleratedConversionMethodsInList(const AVMPixelConversionMethodList& list)
 {
     return filtered(list, true);
 }
 
-AVMPixelConversionMethodList AVMPixelConverter::nonGPUAccleratedConversionMethodsInList(
-    const AVMPixelConversionMethodList& list)
+AVMPixelConversionMethodList
+AVMPixelConverter::nonGPUAccleratedConversionMethodsInList(const AVMPixelConversionMethodList& list)
 {
     return filtered(list, false);
 }
 
-AVMPixelConversionMethodList AVMPixelConverter::gpuConversionMethodsInList(const AVMPixelConversionMethodList& list)
+AVMPixelConversionMethodList
+AVMPixelConverter::gpuConversionMethodsInList(const AVMPixelConversionMethodList& list)
 {
     return filtered(list, true);
 }
 
-AVMPixelConversionEssence AVMPixelConverter::essenceFromInputPlanes(std::initializer_list<const uint8_t*> inputPlanes,
-                                                                   std::initializer_list<uint64_t> inputLineSizes,
-                                                                   std::initializer_list<uint8_t*> outputPlanes,
-                                                                   std::initializer_list<uint64_t> outputLineSizes,
-                                                                   int64_t width, uint64_t height,
-                                                                   uint64_t bytesPerPixel)
+AVMPixelConversionEssence AVMPixelConverter::essenceFromInputPlanes(
+        std::initializer_list<const uint8_t*> inputPlanes, std::initializer_list<uint64_t> inputLineSizes,
+        std::initializer_list<uint8_t*> outputPlanes, std::initializer_list<uint64_t> outputLineSizes,
+        int64_t width, uint64_t height, uint64_t bytesPerPixel)
 {
-    return AVMPixelConversionEssenceMake(inputPlanes, inputLineSizes, outputPlanes, outputLineSizes, uint64_t(width),
-                                         height, bytesPerPixel);
+    return AVMPixelConversionEssenceMake(inputPlanes, inputLineSizes, outputPlanes, outputLineSizes,
+                                         uint64_t(width), height, bytesPerPixel);
 }
 
-std::shared_ptr<AVMPixelConverter> AVMPixelConverter::pixelConverterWithInputPixelFormat(AVMPixelFormat input,
-                                                                                         AVMPixelFormat output,
-                                                                                         bool useGPUAcceleration)
+std::shared_ptr<AVMPixelConverter>
+AVMPixelConverter::pixelConverterWithInputPixelFormat(AVMPixelFormat input, AVMPixelFormat output,
+                                                      bool useGPUAcceleration)
 {
     auto converter = std::make_shared<AVMPixelConverter>();
     const auto candidates = intersectionOfInputMethodsForPixelFormat(input, output);
@@ -203,8 +208,9 @@ void AVMPixelConverter::addDimensionsToTheConversionInfoDictionary(double width,
     }
 }
 
-std::shared_ptr<AVMImage> AVMPixelConverter::coreVideoCapableImageFromSourceDataPlanes(
-    const std::vector<AVMPixelPlaneRef>& sources, double width, double height) const
+std::shared_ptr<AVMImage>
+AVMPixelConverter::coreVideoCapableImageFromSourceDataPlanes(const std::vector<AVMPixelPlaneRef>& sources,
+                                                             double width, double height) const
 {
     if (conversionMethod_ == nullptr) {
         return nullptr;
@@ -245,7 +251,7 @@ bool AVMPixelConverter::convert(std::initializer_list<AVMPixelPlaneRef> sources,
         return false;
     }
     AVMPixelConversionEssence essence =
-        AVMPixelConversionEssenceFromPlanes(sources, destinations, false, width, height);
+            AVMPixelConversionEssenceFromPlanes(sources, destinations, false, width, height);
     return conversionMethod_(&essence, 1, nullptr);
 }
 

@@ -41,8 +41,8 @@ public:
     // Calls completion once, synchronously: with the geometry for a bi-planar 4:2:0 word, with
     // nothing for every other word.
     static void imageCreationDataForPlanarPixelFormat(
-        AVMPixelFormat format, double width, double height,
-        const std::function<void(const std::optional<AVMPlanarImageData>&)>& completion);
+            AVMPixelFormat format, double width, double height,
+            const std::function<void(const std::optional<AVMPlanarImageData>&)>& completion);
     static AVMColorTripletFunction rgbToYUVConversionMethodForBitDepth(int64_t depth);
     static AVMColorTripletFunction yuvToRGBConversionMethodForBitDepth(int64_t depth);
     // Bytes per pixel as the table gives it (numerator over denominator).
@@ -52,25 +52,29 @@ public:
     static uint64_t numberOfDataPlanesInPixelFormat(AVMPixelFormat format);
 
     // Registry lookups.
-    static std::optional<AVMPixelFormatConversionMethods> conversionMethodsDictionaryForPixelFormat(AVMPixelFormat format);
+    static std::optional<AVMPixelFormatConversionMethods>
+    conversionMethodsDictionaryForPixelFormat(AVMPixelFormat format);
     // Output-list order, duplicates kept; nothing when either format has no entry.
-    static std::optional<AVMPixelConversionMethodList> intersectionOfInputMethodsForPixelFormat(AVMPixelFormat input,
-                                                                                               AVMPixelFormat output);
+    static std::optional<AVMPixelConversionMethodList>
+    intersectionOfInputMethodsForPixelFormat(AVMPixelFormat input, AVMPixelFormat output);
     static AVMPixelConversionMethodList gpuAcceleratedConversionMethods();
-    static AVMPixelConversionMethodList gpuAcceleratedConversionMethodsInList(const AVMPixelConversionMethodList& list);
-    static AVMPixelConversionMethodList nonGPUAccleratedConversionMethodsInList(const AVMPixelConversionMethodList& list);
+    static AVMPixelConversionMethodList
+    gpuAcceleratedConversionMethodsInList(const AVMPixelConversionMethodList& list);
+    static AVMPixelConversionMethodList
+    nonGPUAccleratedConversionMethodsInList(const AVMPixelConversionMethodList& list);
     static AVMPixelConversionMethodList gpuConversionMethodsInList(const AVMPixelConversionMethodList& list);
     static AVMPixelConversionEssence essenceFromInputPlanes(std::initializer_list<const uint8_t*> inputPlanes,
                                                             std::initializer_list<uint64_t> inputLineSizes,
                                                             std::initializer_list<uint8_t*> outputPlanes,
                                                             std::initializer_list<uint64_t> outputLineSizes,
-                                                            int64_t width, uint64_t height, uint64_t bytesPerPixel);
+                                                            int64_t width, uint64_t height,
+                                                            uint64_t bytesPerPixel);
 
     // A converter for the pair; never null. Its conversionMethod is null when nothing fits. With
     // GPU use, a GPU function is preferred; otherwise the first CPU function of the output list.
-    static std::shared_ptr<AVMPixelConverter> pixelConverterWithInputPixelFormat(AVMPixelFormat input,
-                                                                                 AVMPixelFormat output,
-                                                                                 bool useGPUAcceleration = true);
+    static std::shared_ptr<AVMPixelConverter>
+    pixelConverterWithInputPixelFormat(AVMPixelFormat input, AVMPixelFormat output,
+                                       bool useGPUAcceleration = true);
 
     AVMPixelConversionMethod conversionMethod() const { return conversionMethod_; }
     void setConversionMethod(AVMPixelConversionMethod method) { conversionMethod_ = method; }
@@ -88,13 +92,15 @@ public:
 
     // A new image in the output format's platform type holding the converted picture; nullptr when
     // there is no function, no image can be made, or the function could not convert the sources.
-    std::shared_ptr<AVMImage> coreVideoCapableImageFromSourceDataPlanes(const std::vector<AVMPixelPlaneRef>& sources,
-                                                                       double width, double height) const;
+    std::shared_ptr<AVMImage>
+    coreVideoCapableImageFromSourceDataPlanes(const std::vector<AVMPixelPlaneRef>& sources, double width,
+                                              double height) const;
 
     // Runs the chosen function from the source planes into the destination planes (destination
     // rows at their natural size). False when there is no function or it could not convert.
     bool convert(std::initializer_list<AVMPixelPlaneRef> sources,
-                 std::initializer_list<AVMMutablePixelPlaneRef> destinations, uint64_t width, uint64_t height) const;
+                 std::initializer_list<AVMMutablePixelPlaneRef> destinations, uint64_t width,
+                 uint64_t height) const;
 
 private:
     AVMPixelConversionMethod conversionMethod_ = nullptr;

@@ -16,8 +16,8 @@ struct FillShape {
     uint64_t rowBytesPerPixel;
 };
 
-bool fill(const char* name, uint8_t* d, uint64_t bytes, const uint8_t* unit, const FillShape& shape, double width,
-          double height)
+bool fill(const char* name, uint8_t* d, uint64_t bytes, const uint8_t* unit, const FillShape& shape,
+          double width, double height)
 {
     constexpr double limit = 2147483647.0;
     if (d == nullptr || !(width >= 0.0 && width <= limit) || !(height >= 0.0 && height <= limit)) {
@@ -42,33 +42,38 @@ bool fill(const char* name, uint8_t* d, uint64_t bytes, const uint8_t* unit, con
 
 } // namespace
 
-bool FillPixelColorValuesForARGB_8Bit_Image(uint8_t* d, uint64_t bytes, const int32_t c[4], double w, double h)
+bool FillPixelColorValuesForARGB_8Bit_Image(uint8_t* d, uint64_t bytes, const int32_t c[4], double w,
+                                            double h)
 {
     const uint8_t unit[4] = {uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]), uint8_t(c[3])};
     return fill("FillPixelColorValuesForARGB_8Bit_Image", d, bytes, unit, {4, 1, 4}, w, h);
 }
 
-bool FillPixelColorValuesForARGB_16Bit_Image(uint8_t* d, uint64_t bytes, const int32_t c[4], double w, double h)
+bool FillPixelColorValuesForARGB_16Bit_Image(uint8_t* d, uint64_t bytes, const int32_t c[4], double w,
+                                             double h)
 {
     uint8_t unit[8];
     AVMStore16x4(unit, uint32_t(c[0]), uint32_t(c[1]), uint32_t(c[2]), uint32_t(c[3]));
     return fill("FillPixelColorValuesForARGB_16Bit_Image", d, bytes, unit, {8, 1, 8}, w, h);
 }
 
-bool FillPixelColorValuesForYUV422_8Bit_Image(uint8_t* d, uint64_t bytes, const int32_t c[4], double w, double h)
+bool FillPixelColorValuesForYUV422_8Bit_Image(uint8_t* d, uint64_t bytes, const int32_t c[4], double w,
+                                              double h)
 {
     const uint8_t unit[4] = {uint8_t(c[1]), uint8_t(c[0]), uint8_t(c[2]), uint8_t(c[0])};
     return fill("FillPixelColorValuesForYUV422_8Bit_Image", d, bytes, unit, {4, 2, 2}, w, h);
 }
 
-bool FillPixelColorValuesForYUV422_16Bit_Image(uint8_t* d, uint64_t bytes, const int32_t c[4], double w, double h)
+bool FillPixelColorValuesForYUV422_16Bit_Image(uint8_t* d, uint64_t bytes, const int32_t c[4], double w,
+                                               double h)
 {
     uint8_t unit[8];
     AVMStore16x4(unit, uint32_t(c[1]), uint32_t(c[0]), uint32_t(c[2]), uint32_t(c[0]));
     return fill("FillPixelColorValuesForYUV422_16Bit_Image", d, bytes, unit, {8, 2, 4}, w, h);
 }
 
-bool FillPixelColorValuesForYUV4444_16Bit_Image(uint8_t* d, uint64_t bytes, const int32_t c[4], double w, double h)
+bool FillPixelColorValuesForYUV4444_16Bit_Image(uint8_t* d, uint64_t bytes, const int32_t c[4], double w,
+                                                double h)
 {
     uint8_t unit[8];
     AVMStore16x4(unit, uint32_t(c[3]), uint32_t(c[0]), uint32_t(c[1]), uint32_t(c[2]));

@@ -83,25 +83,49 @@ inline constexpr AVMPixelFormat kAVMPixelFormat_BGRA = 0x00A041D242475241ULL;
 
 // The table in its fixed order; 'p411' stands twice, so 31 entries hold 30 formats.
 inline constexpr std::array<AVMPixelFormat, 31> kAVMAllPixelFormats = {
-    kAVMPixelFormat_2vuy, kAVMPixelFormat_p442,  kAVMPixelFormat_y420,      kAVMPixelFormat_py48,
-    kAVMPixelFormat_pyv8, kAVMPixelFormat_p411,  kAVMPixelFormat_v210,      kAVMPixelFormat_P210,
-    kAVMPixelFormat_v216, kAVMPixelFormat_v40Native, kAVMPixelFormat_y416,  kAVMPixelFormat_v410,
-    kAVMPixelFormat_P410, kAVMPixelFormat_p411,  kAVMPixelFormat_r55p,      kAVMPixelFormat_L555,
-    kAVMPixelFormat_24RGB, kAVMPixelFormat_r24p, kAVMPixelFormat_24BG,      kAVMPixelFormat_b24p,
-    kAVMPixelFormat_R10k, kAVMPixelFormat_p30g,  kAVMPixelFormat_32ARGB,    kAVMPixelFormat_p32a,
-    kAVMPixelFormat_b48r, kAVMPixelFormat_r48p,  kAVMPixelFormat_b64a,      kAVMPixelFormat_p64a,
-    kAVMPixelFormat_420v, kAVMPixelFormat_420f,  kAVMPixelFormat_BGRA,
+        kAVMPixelFormat_2vuy,  kAVMPixelFormat_p442,      kAVMPixelFormat_y420,   kAVMPixelFormat_py48,
+        kAVMPixelFormat_pyv8,  kAVMPixelFormat_p411,      kAVMPixelFormat_v210,   kAVMPixelFormat_P210,
+        kAVMPixelFormat_v216,  kAVMPixelFormat_v40Native, kAVMPixelFormat_y416,   kAVMPixelFormat_v410,
+        kAVMPixelFormat_P410,  kAVMPixelFormat_p411,      kAVMPixelFormat_r55p,   kAVMPixelFormat_L555,
+        kAVMPixelFormat_24RGB, kAVMPixelFormat_r24p,      kAVMPixelFormat_24BG,   kAVMPixelFormat_b24p,
+        kAVMPixelFormat_R10k,  kAVMPixelFormat_p30g,      kAVMPixelFormat_32ARGB, kAVMPixelFormat_p32a,
+        kAVMPixelFormat_b48r,  kAVMPixelFormat_r48p,      kAVMPixelFormat_b64a,   kAVMPixelFormat_p64a,
+        kAVMPixelFormat_420v,  kAVMPixelFormat_420f,      kAVMPixelFormat_BGRA,
 };
 
 // Field queries of the word.
-constexpr uint32_t AVMPixelFormatFourCC(AVMPixelFormat f) { return uint32_t(f & 0xFFFFFFFFULL); }
-constexpr uint32_t AVMPixelFormatColorModel(AVMPixelFormat f) { return uint32_t((f >> 32) & 0x3F); }
-constexpr bool AVMPixelFormatIsPlatformCompatible(AVMPixelFormat f) { return ((f >> 38) & 1) != 0; }
-constexpr bool AVMPixelFormatIsNativePresentation(AVMPixelFormat f) { return ((f >> 39) & 1) != 0; }
-constexpr uint32_t AVMPixelFormatPlaneCount(AVMPixelFormat f) { return uint32_t((f >> 40) & 0x7); }
-constexpr uint32_t AVMPixelFormatBitsPerComponent(AVMPixelFormat f) { return uint32_t((f >> 43) & 0x1F); }
-constexpr uint32_t AVMPixelFormatBytesPerPixelNumerator(AVMPixelFormat f) { return uint32_t((f >> 51) & 0xF); }
-constexpr uint32_t AVMPixelFormatBytesPerPixelDenominator(AVMPixelFormat f) { return uint32_t((f >> 55) & 0xF); }
+constexpr uint32_t AVMPixelFormatFourCC(AVMPixelFormat f)
+{
+    return uint32_t(f & 0xFFFFFFFFULL);
+}
+constexpr uint32_t AVMPixelFormatColorModel(AVMPixelFormat f)
+{
+    return uint32_t((f >> 32) & 0x3F);
+}
+constexpr bool AVMPixelFormatIsPlatformCompatible(AVMPixelFormat f)
+{
+    return ((f >> 38) & 1) != 0;
+}
+constexpr bool AVMPixelFormatIsNativePresentation(AVMPixelFormat f)
+{
+    return ((f >> 39) & 1) != 0;
+}
+constexpr uint32_t AVMPixelFormatPlaneCount(AVMPixelFormat f)
+{
+    return uint32_t((f >> 40) & 0x7);
+}
+constexpr uint32_t AVMPixelFormatBitsPerComponent(AVMPixelFormat f)
+{
+    return uint32_t((f >> 43) & 0x1F);
+}
+constexpr uint32_t AVMPixelFormatBytesPerPixelNumerator(AVMPixelFormat f)
+{
+    return uint32_t((f >> 51) & 0xF);
+}
+constexpr uint32_t AVMPixelFormatBytesPerPixelDenominator(AVMPixelFormat f)
+{
+    return uint32_t((f >> 55) & 0xF);
+}
 
 // The first known word whose FourCC matches; 0 when none does.
 constexpr AVMPixelFormat AVMPixelFormatFromFourCC(uint32_t fourCC)

@@ -34,7 +34,8 @@ std::optional<AVMPlanarRowsPlan> AVMPlanPlanarRows(const AVMPixelConversionEssen
         plan.planes[p] = check.input(p, plan.steps[p], rowBytes[p], rows[p]);
         plan.spans[p] = span(plan.steps[p], rowBytes[p], rows[p]);
     }
-    plan.outStep = check.outputStep(0, plan.width * out.bytesPerPixelNumerator / out.bytesPerPixelDenominator);
+    plan.outStep =
+            check.outputStep(0, plan.width * out.bytesPerPixelNumerator / out.bytesPerPixelDenominator);
     plan.outRowBytes = plan.groups * out.bytesPerGroup;
     plan.out = check.output(0, plan.outStep, plan.outRowBytes, h);
     if (!check.valid()) {
@@ -44,7 +45,8 @@ std::optional<AVMPlanarRowsPlan> AVMPlanPlanarRows(const AVMPixelConversionEssen
 }
 
 bool AVMConvertPlanarRows(AVMPixelConversionEssence* essence, const char* name, const AVMPlanarLayout& in,
-                          const AVMPackedOutput& out, AVMPlanarRowKernel kernel, AVMPlanarTwoRowKernel twoRowKernel)
+                          const AVMPackedOutput& out, AVMPlanarRowKernel kernel,
+                          AVMPlanarTwoRowKernel twoRowKernel)
 {
     if (essence == nullptr) {
         return false;
@@ -67,7 +69,8 @@ bool AVMConvertPlanarRows(AVMPixelConversionEssence* essence, const char* name, 
     if (twoRowKernel != nullptr && in.rowsPerChromaRow == 2) {
         for (; r + 1 < h; r += 2) {
             const uint64_t c = r / 2;
-            twoRowKernel(d + r * o0, d + (r + 1) * o0, y + r * l0, y + (r + 1) * l0, cb + c * l1, cr + c * l2, groups);
+            twoRowKernel(d + r * o0, d + (r + 1) * o0, y + r * l0, y + (r + 1) * l0, cb + c * l1, cr + c * l2,
+                         groups);
         }
     }
     for (; r < h; ++r) {

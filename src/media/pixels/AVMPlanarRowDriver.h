@@ -24,8 +24,8 @@ inline constexpr AVMPlanarLayout kAVMLayout422{2, 1, 1, 1};
 inline constexpr AVMPlanarLayout kAVMLayout411{4, 1, 1, 1};
 inline constexpr AVMPlanarLayout kAVMLayout422x10{2, 1, 1, 2};
 inline constexpr AVMPlanarLayout kAVMLayout444x10{1, 1, 1, 2};
-inline constexpr AVMPlanarLayout kAVMLayout444x10Pairs{2, 2, 1, 2};  // read a pair at a time
-inline constexpr AVMPlanarLayout kAVMLayoutRGB48Planar{1, 1, 1, 2};  // R, G, B planes of 16-bit words
+inline constexpr AVMPlanarLayout kAVMLayout444x10Pairs{2, 2, 1, 2}; // read a pair at a time
+inline constexpr AVMPlanarLayout kAVMLayoutRGB48Planar{1, 1, 1, 2}; // R, G, B planes of 16-bit words
 
 // Destination geometry: bytes written per group, and the natural (packed) row size for a width.
 struct AVMPackedOutput {

@@ -6,7 +6,8 @@
 
 namespace pellix {
 
-AVMPlaneCheck::AVMPlaneCheck(const AVMPixelConversionEssence& essence, const char* conversion, bool logFailures)
+AVMPlaneCheck::AVMPlaneCheck(const AVMPixelConversionEssence& essence, const char* conversion,
+                             bool logFailures)
     : essence_(essence), conversion_(conversion), log_(logFailures)
 {
     constexpr uint64_t limit = uint64_t(std::numeric_limits<int32_t>::max());
@@ -21,7 +22,8 @@ AVMPlaneCheck::AVMPlaneCheck(const AVMPixelConversionEssence& essence, const cha
 bool AVMPlaneCheck::fail(const char* reason)
 {
     if (valid_ && log_) {
-        logf("pixel conversion {}: {} ({} x {})", conversion_, reason, essence_.imageWidth, essence_.imageHeight);
+        logf("pixel conversion {}: {} ({} x {})", conversion_, reason, essence_.imageWidth,
+             essence_.imageHeight);
     }
     valid_ = false;
     return false;
@@ -45,8 +47,8 @@ bool AVMPlaneCheck::fits(const void* base, uint64_t extent, uint64_t step, uint6
     }
     if (rows > 1 && step < rowBytes) {
         if (log_) {
-            logf("pixel conversion {}: {} plane {} row step {} shorter than a row of {} bytes", conversion_, side,
-                 plane, step, rowBytes);
+            logf("pixel conversion {}: {} plane {} row step {} shorter than a row of {} bytes", conversion_,
+                 side, plane, step, rowBytes);
         }
         valid_ = false;
         return false;
@@ -55,7 +57,8 @@ bool AVMPlaneCheck::fits(const void* base, uint64_t extent, uint64_t step, uint6
     if (__builtin_mul_overflow(rows - 1, step, &span) || __builtin_add_overflow(span, rowBytes, &span) ||
         span > extent) {
         if (log_) {
-            logf("pixel conversion {}: {} plane {} holds {} bytes, the picture needs {} rows of {} bytes every {}",
+            logf("pixel conversion {}: {} plane {} holds {} bytes, the picture needs {} rows of {} bytes "
+                 "every {}",
                  conversion_, side, plane, extent, rows, rowBytes, step);
         }
         valid_ = false;

@@ -15,7 +15,8 @@ namespace {
 using PixelMap = void (*)(uint8_t* out, const uint8_t* in);
 
 // Row by row over single-plane pictures: each source pixel of inBytes maps to outBytes.
-bool mapPixels(AVMPixelConversionEssence* e, const char* name, uint64_t inBytes, uint64_t outBytes, PixelMap map)
+bool mapPixels(AVMPixelConversionEssence* e, const char* name, uint64_t inBytes, uint64_t outBytes,
+               PixelMap map)
 {
     if (e == nullptr) {
         return false;
@@ -38,28 +39,63 @@ bool mapPixels(AVMPixelConversionEssence* e, const char* name, uint64_t inBytes,
     return true;
 }
 
-void rgbToARGB(uint8_t* o, const uint8_t* i) { o[0] = 255, o[1] = i[0], o[2] = i[1], o[3] = i[2]; }
-void bgraToARGB(uint8_t* o, const uint8_t* i) { o[0] = 255, o[1] = i[2], o[2] = i[1], o[3] = i[0]; }
+void rgbToARGB(uint8_t* o, const uint8_t* i)
+{
+    o[0] = 255, o[1] = i[0], o[2] = i[1], o[3] = i[2];
+}
+void bgraToARGB(uint8_t* o, const uint8_t* i)
+{
+    o[0] = 255, o[1] = i[2], o[2] = i[1], o[3] = i[0];
+}
 void rgb555ToARGB(uint8_t* o, const uint8_t* i)
 {
     const uint32_t w = AVMLoad16(i);
-    o[0] = 255, o[1] = uint8_t(((w >> 10) & 31) << 3), o[2] = uint8_t(((w >> 5) & 31) << 3), o[3] = uint8_t((w & 31) << 3);
+    o[0] = 255, o[1] = uint8_t(((w >> 10) & 31) << 3), o[2] = uint8_t(((w >> 5) & 31) << 3),
+    o[3] = uint8_t((w & 31) << 3);
 }
-void rgb48ToARGB64(uint8_t* o, const uint8_t* i) { AVMStore16x4(o, 0xFFFF, AVMLoad16(i), AVMLoad16(i + 2), AVMLoad16(i + 4)); }
-void rgbToARGB64(uint8_t* o, const uint8_t* i) { AVMStore16x4(o, 0xFFFF, i[0] * 257U, i[1] * 257U, i[2] * 257U); }
-void bgrToRGB(uint8_t* o, const uint8_t* i) { o[0] = i[2], o[1] = i[1], o[2] = i[0]; }
-void argbToRGBA(uint8_t* o, const uint8_t* i) { o[0] = i[1], o[1] = i[2], o[2] = i[3], o[3] = i[0]; }
-void rgbaToARGB(uint8_t* o, const uint8_t* i) { o[0] = i[3], o[1] = i[0], o[2] = i[1], o[3] = i[2]; }
-void rgbaToARGB64(uint8_t* o, const uint8_t* i) { AVMStore16x4(o, i[3] * 257U, i[0] * 257U, i[1] * 257U, i[2] * 257U); }
-void reverse32(uint8_t* o, const uint8_t* i) { o[0] = i[3], o[1] = i[2], o[2] = i[1], o[3] = i[0]; }
-void swap16(uint8_t* o, const uint8_t* i) { o[0] = i[1], o[1] = i[0]; }
-void copy4(uint8_t* o, const uint8_t* i) { std::memcpy(o, i, 4); }
+void rgb48ToARGB64(uint8_t* o, const uint8_t* i)
+{
+    AVMStore16x4(o, 0xFFFF, AVMLoad16(i), AVMLoad16(i + 2), AVMLoad16(i + 4));
+}
+void rgbToARGB64(uint8_t* o, const uint8_t* i)
+{
+    AVMStore16x4(o, 0xFFFF, i[0] * 257U, i[1] * 257U, i[2] * 257U);
+}
+void bgrToRGB(uint8_t* o, const uint8_t* i)
+{
+    o[0] = i[2], o[1] = i[1], o[2] = i[0];
+}
+void argbToRGBA(uint8_t* o, const uint8_t* i)
+{
+    o[0] = i[1], o[1] = i[2], o[2] = i[3], o[3] = i[0];
+}
+void rgbaToARGB(uint8_t* o, const uint8_t* i)
+{
+    o[0] = i[3], o[1] = i[0], o[2] = i[1], o[3] = i[2];
+}
+void rgbaToARGB64(uint8_t* o, const uint8_t* i)
+{
+    AVMStore16x4(o, i[3] * 257U, i[0] * 257U, i[1] * 257U, i[2] * 257U);
+}
+void reverse32(uint8_t* o, const uint8_t* i)
+{
+    o[0] = i[3], o[1] = i[2], o[2] = i[1], o[3] = i[0];
+}
+void swap16(uint8_t* o, const uint8_t* i)
+{
+    o[0] = i[1], o[1] = i[0];
+}
+void copy4(uint8_t* o, const uint8_t* i)
+{
+    std::memcpy(o, i, 4);
+}
 
 // Planar 16-bit R, G, B (planes as rows of W words) into 4 or 8 bytes per pixel.
 void rgb48PlanarTo64Space(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t pixels)
 {
     for (int64_t i = 0; i < pixels; ++i) {
-        AVMStore16x4(d + 8 * i, 0xFFFF, AVMLoad16(r + 2 * i) >> 8, AVMLoad16(g + 2 * i) >> 8, AVMLoad16(b + 2 * i) >> 8);
+        AVMStore16x4(d + 8 * i, 0xFFFF, AVMLoad16(r + 2 * i) >> 8, AVMLoad16(g + 2 * i) >> 8,
+                     AVMLoad16(b + 2 * i) >> 8);
     }
 }
 
@@ -67,13 +103,13 @@ void rgb48PlanarTo64Space(uint8_t* d, const uint8_t* r, const uint8_t* g, const 
 void rgb48PlanarTo48(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t pixels)
 {
     for (int64_t i = 0; i < pixels; ++i) {
-        const uint32_t R = AVMLoad16(r + 2 * i) >> 4, G = AVMLoad16(g + 2 * i) >> 4, B = AVMLoad16(b + 2 * i) >> 4;
+        const uint32_t R = AVMLoad16(r + 2 * i) >> 4, G = AVMLoad16(g + 2 * i) >> 4,
+                       B = AVMLoad16(b + 2 * i) >> 4;
         AVMStore16(d + 6 * i, (0xFFFU << 4) | (R >> 8));
         AVMStore16(d + 6 * i + 2, ((R & 0xFF) << 8) | (G >> 4));
         AVMStore16(d + 6 * i + 4, ((G & 0xF) << 12) | B);
     }
 }
-
 
 } // namespace
 
@@ -82,7 +118,8 @@ bool RGB_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e,
     return mapPixels(e, "RGB_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved", 3, 4, rgbToARGB);
 }
 
-bool RGB_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved_1D_GPU(AVMPixelConversionEssence* e, int32_t f, const void* x)
+bool RGB_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved_1D_GPU(AVMPixelConversionEssence* e, int32_t f,
+                                                          const void* x)
 {
     return RGB_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved(e, f, x);
 }
@@ -99,20 +136,21 @@ bool RGB555_Interleaved_To_RGB_8Bit_Interleaved(AVMPixelConversionEssence* e, in
 
 bool RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved", kAVMLayoutRGB48Planar, {4, 4, 1},
-                                AVMRGB48PlanarRowScalar);
+    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved", kAVMLayoutRGB48Planar,
+                                {4, 4, 1}, AVMRGB48PlanarRowScalar);
 }
 
-bool RGB_48Bit_Planar_To_ARGB_32Bit_In_ARGB_64BitSpace_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+bool RGB_48Bit_Planar_To_ARGB_32Bit_In_ARGB_64BitSpace_Interleaved(AVMPixelConversionEssence* e, int32_t,
+                                                                   const void*)
 {
-    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_In_ARGB_64BitSpace_Interleaved", kAVMLayoutRGB48Planar,
-                                {8, 8, 1}, rgb48PlanarTo64Space);
+    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_In_ARGB_64BitSpace_Interleaved",
+                                kAVMLayoutRGB48Planar, {8, 8, 1}, rgb48PlanarTo64Space);
 }
 
 bool RGB_48Bit_Planar_To_ARGB_48Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_48Bit_Interleaved", kAVMLayoutRGB48Planar, {6, 6, 1},
-                                rgb48PlanarTo48);
+    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_48Bit_Interleaved", kAVMLayoutRGB48Planar,
+                                {6, 6, 1}, rgb48PlanarTo48);
 }
 
 bool RGB_48Bit_Interleaved_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)

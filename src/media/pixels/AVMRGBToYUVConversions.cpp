@@ -18,14 +18,19 @@ struct SourceShape {
 SourceShape shapeOf(Source s)
 {
     switch (s) {
-    case Source::RGB24: return {1, 3};
+    case Source::RGB24:
+        return {1, 3};
     case Source::BGRA32:
     case Source::ARGB32:
-    case Source::RGBA32: return {1, 4};
-    case Source::L555: return {1, 2};
+    case Source::RGBA32:
+        return {1, 4};
+    case Source::L555:
+        return {1, 2};
     case Source::GBRP10:
-    case Source::RGB16Planar: return {3, 2};
-    case Source::RGB48: return {1, 6};
+    case Source::RGB16Planar:
+        return {3, 2};
+    case Source::RGB48:
+        return {1, 6};
     }
     return {1, 4};
 }
@@ -88,7 +93,10 @@ YCbCr encode(Encoding enc, Pixel p)
     case Encoding::FloatUnpremultiplied:
         if (p.a != 0) {
             const float s = 255.0F / float(p.a);
-            auto un = [s](int32_t c) { const float v = float(c) * s; return v > 255.0F ? 255 : int32_t(v); };
+            auto un = [s](int32_t c) {
+                const float v = float(c) * s;
+                return v > 255.0F ? 255 : int32_t(v);
+            };
             p.r = un(p.r), p.g = un(p.g), p.b = un(p.b);
         }
         [[fallthrough]];
@@ -148,7 +156,8 @@ bool encodeRun(AVMPixelConversionEssence* e, const RunSpec& run)
     const uint8_t* bases[3] = {};
     uint64_t steps[3] = {};
     sourcePlanes(c, run.source, bases, steps);
-    uint8_t* d = evenWidth ? c.output(0, step, (w / 2) * pairBytes, h) : c.output(0, 0, (w * h / 2) * pairBytes, 1);
+    uint8_t* d = evenWidth ? c.output(0, step, (w / 2) * pairBytes, h)
+                           : c.output(0, 0, (w * h / 2) * pairBytes, 1);
     if (!c.valid()) {
         return false;
     }
@@ -234,7 +243,8 @@ bool RGB_8Bit_Interleaved_TO_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* 
                          Chroma::FirstPixel, false});
 }
 
-bool RGB_16Bit_555LE_Interleaved_To_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
+bool RGB_16Bit_555LE_Interleaved_To_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t,
+                                                            const void*)
 {
     return encodeRun(e, {"RGB_16Bit_555LE_Interleaved_To_YUV422_8Bit_Interleaved", Source::L555,
                          Encoding::Integer, Chroma::FirstPixel, false});
@@ -242,8 +252,8 @@ bool RGB_16Bit_555LE_Interleaved_To_YUV422_8Bit_Interleaved(AVMPixelConversionEs
 
 bool BGRA_8Bit_Interleaved_To_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return encodeRun(e, {"BGRA_8Bit_Interleaved_To_YUV422_8Bit_Interleaved", Source::BGRA32, Encoding::Integer,
-                         Chroma::FirstPixel, false});
+    return encodeRun(e, {"BGRA_8Bit_Interleaved_To_YUV422_8Bit_Interleaved", Source::BGRA32,
+                         Encoding::Integer, Chroma::FirstPixel, false});
 }
 
 bool RGB_16Bit_Planar_To_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
@@ -254,20 +264,20 @@ bool RGB_16Bit_Planar_To_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, i
 
 bool ARGB_8Bit_Interleaved_TO_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return encodeRun(e, {"ARGB_8Bit_Interleaved_TO_YUV422_8Bit_Interleaved", Source::ARGB32, Encoding::Integer,
-                         Chroma::FirstPixel, false});
+    return encodeRun(e, {"ARGB_8Bit_Interleaved_TO_YUV422_8Bit_Interleaved", Source::ARGB32,
+                         Encoding::Integer, Chroma::FirstPixel, false});
 }
 
 bool RGBA_8Bit_Interleaved_TO_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return encodeRun(e, {"RGBA_8Bit_Interleaved_TO_YUV422_8Bit_Interleaved", Source::RGBA32, Encoding::Integer,
-                         Chroma::FirstPixel, false});
+    return encodeRun(e, {"RGBA_8Bit_Interleaved_TO_YUV422_8Bit_Interleaved", Source::RGBA32,
+                         Encoding::Integer, Chroma::FirstPixel, false});
 }
 
 bool ARGB_8Bit_Interleaved_TO_YUV422_8Bit_HQ_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return encodeRun(e, {"ARGB_8Bit_Interleaved_TO_YUV422_8Bit_HQ_Interleaved", Source::ARGB32, Encoding::Float,
-                         Chroma::FirstPixel, false});
+    return encodeRun(e, {"ARGB_8Bit_Interleaved_TO_YUV422_8Bit_HQ_Interleaved", Source::ARGB32,
+                         Encoding::Float, Chroma::FirstPixel, false});
 }
 
 bool RGBA_8Bit_Interleaved_TO_YUV422_8Bit_HQ_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
@@ -278,39 +288,44 @@ bool RGBA_8Bit_Interleaved_TO_YUV422_8Bit_HQ_Interleaved(AVMPixelConversionEssen
 
 bool ARGB_8Bit_Interleaved_TO_YUV422_16Bit_HQ_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return encodeRun(e, {"ARGB_8Bit_Interleaved_TO_YUV422_16Bit_HQ_Interleaved", Source::ARGB32, Encoding::Float,
-                         Chroma::FirstPixel, true});
+    return encodeRun(e, {"ARGB_8Bit_Interleaved_TO_YUV422_16Bit_HQ_Interleaved", Source::ARGB32,
+                         Encoding::Float, Chroma::FirstPixel, true});
 }
 
 bool RGBA_8Bit_Interleaved_TO_YUV422_16Bit_HQ_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return encodeRun(e, {"RGBA_8Bit_Interleaved_TO_YUV422_16Bit_HQ_Interleaved", Source::RGBA32, Encoding::Float,
-                         Chroma::FirstPixel, true});
+    return encodeRun(e, {"RGBA_8Bit_Interleaved_TO_YUV422_16Bit_HQ_Interleaved", Source::RGBA32,
+                         Encoding::Float, Chroma::FirstPixel, true});
 }
 
 bool RGB_48Bit_Interleaved_To_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return encode4444(e, "RGB_48Bit_Interleaved_To_YUV4444_16Bit_Interleaved", Source::RGB48, Pixel4444::Float16);
+    return encode4444(e, "RGB_48Bit_Interleaved_To_YUV4444_16Bit_Interleaved", Source::RGB48,
+                      Pixel4444::Float16);
 }
 
 bool RGB_48Bit_Planar_To_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return encode4444(e, "RGB_48Bit_Planar_To_YUV4444_16Bit_Interleaved", Source::RGB16Planar, Pixel4444::Float16);
+    return encode4444(e, "RGB_48Bit_Planar_To_YUV4444_16Bit_Interleaved", Source::RGB16Planar,
+                      Pixel4444::Float16);
 }
 
 bool RGB_8Bit_Interleaved_TO_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return encode4444(e, "RGB_8Bit_Interleaved_TO_YUV4444_16Bit_Interleaved", Source::RGB24, Pixel4444::Float16From8);
+    return encode4444(e, "RGB_8Bit_Interleaved_TO_YUV4444_16Bit_Interleaved", Source::RGB24,
+                      Pixel4444::Float16From8);
 }
 
 bool ARGB_8Bit_Interleaved_TO_YUV4444_16Bit_HQ_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return encode4444(e, "ARGB_8Bit_Interleaved_TO_YUV4444_16Bit_HQ_Interleaved", Source::ARGB32, Pixel4444::HQFrom8);
+    return encode4444(e, "ARGB_8Bit_Interleaved_TO_YUV4444_16Bit_HQ_Interleaved", Source::ARGB32,
+                      Pixel4444::HQFrom8);
 }
 
 bool RGBA_8Bit_Interleaved_TO_YUV4444_16Bit_HQ_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return encode4444(e, "RGBA_8Bit_Interleaved_TO_YUV4444_16Bit_HQ_Interleaved", Source::RGBA32, Pixel4444::HQFrom8);
+    return encode4444(e, "RGBA_8Bit_Interleaved_TO_YUV4444_16Bit_HQ_Interleaved", Source::RGBA32,
+                      Pixel4444::HQFrom8);
 }
 
 } // namespace pellix

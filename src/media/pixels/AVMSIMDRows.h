@@ -9,7 +9,8 @@
 namespace pellix {
 
 // '2vuy' pairs [Cb[k], Y[2k], Cr[k], Y[2k+1]] from 8-bit planes.
-inline void AVMPack2vuyRowScalar(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t pairs)
+inline void AVMPack2vuyRowScalar(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                 int64_t pairs)
 {
     for (int64_t k = 0; k < pairs; ++k) {
         d[4 * k] = cb[k];
@@ -19,7 +20,10 @@ inline void AVMPack2vuyRowScalar(uint8_t* d, const uint8_t* y, const uint8_t* cb
     }
 }
 
-inline uint32_t AVMLoad10(const uint8_t* p) { return AVMLoad16(p) & 0x3FFU; }
+inline uint32_t AVMLoad10(const uint8_t* p)
+{
+    return AVMLoad16(p) & 0x3FFU;
+}
 
 // '2vuy' pairs from 4:2:2 10-bit words (each sample >> 2).
 inline void AVMPack10To2vuyRowScalar(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
@@ -70,12 +74,14 @@ inline void AVMRGB48PlanarRowScalar(uint8_t* d, const uint8_t* r, const uint8_t*
 
 // Vector rows (SSE2 on x86-64, the scalar rows elsewhere); same arguments and bytes as above.
 void AVMPack2vuyRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t pairs);
-void AVMPack10To2vuyRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t pairs);
-void AVMPack444x10To2vuyRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t pairs);
+void AVMPack10To2vuyRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                            int64_t pairs);
+void AVMPack444x10To2vuyRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                int64_t pairs);
 void AVMDecodePairsRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t pairs);
 // Two rows sharing one chroma row (4:2:0): the chroma terms are computed once for both.
-void AVMDecodePairsTwoRowsSSE2(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
-                               const uint8_t* cr, int64_t pairs);
+void AVMDecodePairsTwoRowsSSE2(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1,
+                               const uint8_t* cb, const uint8_t* cr, int64_t pairs);
 void AVMRGB48PlanarRowSSE2(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t pixels);
 
 } // namespace pellix

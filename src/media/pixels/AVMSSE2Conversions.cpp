@@ -13,8 +13,14 @@ namespace pellix {
 #if defined(__SSE2__)
 namespace {
 
-inline __m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i load(const uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void store(uint8_t* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 // Interleaves 16 Cb, 16 Cr and 32 Y' bytes into 64 bytes of '2vuy'.
 inline void store2vuy64(uint8_t* d, __m128i u, __m128i v, __m128i y0, __m128i y1)
@@ -94,8 +100,10 @@ inline PairTerms termsFor8Pairs(const uint8_t* cb, const uint8_t* cr)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i mid = _mm_set1_epi16(128);
-    const __m128i u = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero), mid);
-    const __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero), mid);
+    const __m128i u = _mm_sub_epi16(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero), mid);
+    const __m128i v = _mm_sub_epi16(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero), mid);
     const __m128i uvLo = _mm_unpacklo_epi16(u, v), uvHi = _mm_unpackhi_epi16(u, v);
     const __m128i forR = coefficients(0, 409), forG = coefficients(-100, -208), forB = coefficients(516, 0);
     return {split(_mm_madd_epi16(uvLo, forR), _mm_madd_epi16(uvHi, forR)),
@@ -108,7 +116,8 @@ inline __m128i channel(const __m128i y[2], const __m128i lumaTerm[2], const Spli
 {
     __m128i v[2];
     for (int i = 0; i < 2; ++i) {
-        v[i] = _mm_add_epi16(_mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(lumaTerm[i], t.low[i]), 8), y[i]), t.high[i]);
+        v[i] = _mm_add_epi16(_mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(lumaTerm[i], t.low[i]), 8), y[i]),
+                             t.high[i]);
     }
     return _mm_packus_epi16(v[0], v[1]);
 }
@@ -124,7 +133,6 @@ inline void decode16(uint8_t* d, const uint8_t* luma, const PairTerms& t)
                                  _mm_add_epi16(_mm_mullo_epi16(y[1], k42), offset)};
     storeARGB64(d, channel(y, lumaTerm, t.r), channel(y, lumaTerm, t.g), channel(y, lumaTerm, t.b));
 }
-
 
 inline __m128i highBytes(const uint8_t* p)
 {
@@ -146,12 +154,14 @@ void AVMPack10To2vuyRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, con
 {
     int64_t k = 0;
     for (; k + 16 <= pairs; k += 16) {
-        store2vuy64(d + 4 * k, tenTo8(cb + 2 * k), tenTo8(cr + 2 * k), tenTo8(y + 4 * k), tenTo8(y + 4 * k + 32));
+        store2vuy64(d + 4 * k, tenTo8(cb + 2 * k), tenTo8(cr + 2 * k), tenTo8(y + 4 * k),
+                    tenTo8(y + 4 * k + 32));
     }
     AVMPack10To2vuyRowScalar(d + 4 * k, y + 4 * k, cb + 2 * k, cr + 2 * k, pairs - k);
 }
 
-void AVMPack444x10To2vuyRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t pairs)
+void AVMPack444x10To2vuyRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                int64_t pairs)
 {
     int64_t k = 0;
     for (; k + 16 <= pairs; k += 16) {
@@ -170,8 +180,8 @@ void AVMDecodePairsRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, cons
     AVMDecodePairsRowScalar(d + 8 * k, y + 2 * k, cb + k, cr + k, pairs - k);
 }
 
-void AVMDecodePairsTwoRowsSSE2(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
-                               const uint8_t* cr, int64_t pairs)
+void AVMDecodePairsTwoRowsSSE2(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1,
+                               const uint8_t* cb, const uint8_t* cr, int64_t pairs)
 {
     int64_t k = 0;
     for (; k + 8 <= pairs; k += 8) {
@@ -202,7 +212,8 @@ void AVMPack10To2vuyRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, con
 {
     AVMPack10To2vuyRowScalar(d, y, cb, cr, pairs);
 }
-void AVMPack444x10To2vuyRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t pairs)
+void AVMPack444x10To2vuyRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                int64_t pairs)
 {
     AVMPack444x10To2vuyRowScalar(d, y, cb, cr, pairs);
 }
@@ -210,8 +221,8 @@ void AVMDecodePairsRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, cons
 {
     AVMDecodePairsRowScalar(d, y, cb, cr, pairs);
 }
-void AVMDecodePairsTwoRowsSSE2(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
-                               const uint8_t* cr, int64_t pairs)
+void AVMDecodePairsTwoRowsSSE2(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1,
+                               const uint8_t* cb, const uint8_t* cr, int64_t pairs)
 {
     AVMDecodePairsRowScalar(d0, y0, cb, cr, pairs);
     AVMDecodePairsRowScalar(d1, y1, cb, cr, pairs);
@@ -230,32 +241,34 @@ constexpr AVMPackedOutput kToARGB{4, 4, 1};
 
 bool YUVU420_8Bit_PlanarToYUVU422_8Bit_Interleaved_sse2(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUVU420_8Bit_PlanarToYUVU422_8Bit_Interleaved_sse2", kAVMLayout420, kTo2vuy,
-                                AVMPack2vuyRowSSE2);
+    return AVMConvertPlanarRows(e, "YUVU420_8Bit_PlanarToYUVU422_8Bit_Interleaved_sse2", kAVMLayout420,
+                                kTo2vuy, AVMPack2vuyRowSSE2);
 }
 
 bool Y422_8Bit_Planar_To_UYUV422_8Bit_Interleaved_SSE2(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "Y422_8Bit_Planar_To_UYUV422_8Bit_Interleaved_SSE2", kAVMLayout422, kTo2vuy,
-                                AVMPack2vuyRowSSE2);
+    return AVMConvertPlanarRows(e, "Y422_8Bit_Planar_To_UYUV422_8Bit_Interleaved_SSE2", kAVMLayout422,
+                                kTo2vuy, AVMPack2vuyRowSSE2);
 }
 
-bool YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved_SSE2(AVMPixelConversionEssence* e, int32_t, const void*)
+bool YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved_SSE2(AVMPixelConversionEssence* e, int32_t,
+                                                            const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved_SSE2", kAVMLayout444x10Pairs, kTo2vuy,
-                                AVMPack444x10To2vuyRowSSE2);
+    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved_SSE2",
+                                kAVMLayout444x10Pairs, kTo2vuy, AVMPack444x10To2vuyRowSSE2);
 }
 
-bool YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved_UYVY_SSE2(AVMPixelConversionEssence* e, int32_t, const void*)
+bool YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved_UYVY_SSE2(AVMPixelConversionEssence* e, int32_t,
+                                                                const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved_UYVY_SSE2", kAVMLayout422x10, kTo2vuy,
-                                AVMPack10To2vuyRowSSE2);
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved_UYVY_SSE2",
+                                kAVMLayout422x10, kTo2vuy, AVMPack10To2vuyRowSSE2);
 }
 
 bool RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved_SSE2(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved_SSE2", kAVMLayoutRGB48Planar, kToARGB,
-                                AVMRGB48PlanarRowSSE2);
+    return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved_SSE2", kAVMLayoutRGB48Planar,
+                                kToARGB, AVMRGB48PlanarRowSSE2);
 }
 
 } // namespace pellix

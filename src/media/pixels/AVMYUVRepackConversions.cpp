@@ -13,14 +13,16 @@
 namespace pellix {
 namespace {
 
-
 constexpr AVMPackedOutput kTo2vuy{4, 2, 1};
 constexpr AVMPackedOutput kTo2vuyGroupsOf4{8, 2, 1};
 constexpr AVMPackedOutput kTov216{8, 4, 1};
 constexpr AVMPackedOutput kToy416Pairs{16, 8, 1};
 constexpr AVMPackedOutput kToy416GroupsOf4{32, 8, 1};
 
-uint32_t ten(const uint8_t* p) { return AVMLoad10(p); }
+uint32_t ten(const uint8_t* p)
+{
+    return AVMLoad10(p);
+}
 
 void groups411(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t groups)
 {
@@ -42,9 +44,15 @@ void pairs10To16(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t*
     }
 }
 
-void storeAYCbCr16(uint8_t* o, uint32_t y, uint32_t cb, uint32_t cr) { AVMStore16x4(o, 0xFFFF, y, cb, cr); }
+void storeAYCbCr16(uint8_t* o, uint32_t y, uint32_t cb, uint32_t cr)
+{
+    AVMStore16x4(o, 0xFFFF, y, cb, cr);
+}
 
-uint32_t widen10(uint32_t v) { return (v << 6) | (v & 0xF); }
+uint32_t widen10(uint32_t v)
+{
+    return (v << 6) | (v & 0xF);
+}
 
 void pairs10Toy416(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t pairs)
 {
@@ -81,7 +89,8 @@ bool unavailable(const char* name)
 
 // One 'v210' group of six pixels from three Cb, three Cr and six Y' samples; only the first
 // `words` of its four words are stored (a short row ends inside its last group).
-void storeV210Group(uint8_t* o, const uint32_t cb[3], const uint32_t y[6], const uint32_t cr[3], uint64_t words)
+void storeV210Group(uint8_t* o, const uint32_t cb[3], const uint32_t y[6], const uint32_t cr[3],
+                    uint64_t words)
 {
     const uint32_t w[4] = {cb[0] | y[0] << 10 | cr[0] << 20, y[1] | cb[1] << 10 | y[2] << 20,
                            cr[1] | y[3] << 10 | cb[2] << 20, y[4] | cr[2] << 10 | y[5] << 20};
@@ -99,23 +108,29 @@ uint64_t v210RowWords(uint64_t width, uint64_t step)
 }
 
 // 10-bit sample i of a row of `count` words; samples past the row read as 0.
-uint32_t sample10(const uint8_t* row, uint64_t i, uint64_t count) { return i < count ? ten(row + 2 * i) : 0; }
+uint32_t sample10(const uint8_t* row, uint64_t i, uint64_t count)
+{
+    return i < count ? ten(row + 2 * i) : 0;
+}
 
 } // namespace
 
-void Y420toY422_lastrow(uint8_t* destination, const uint8_t* luma, const uint8_t* cb, const uint8_t* cr, int32_t pairs)
+void Y420toY422_lastrow(uint8_t* destination, const uint8_t* luma, const uint8_t* cb, const uint8_t* cr,
+                        int32_t pairs)
 {
     AVMPack2vuyRowScalar(destination, luma, cb, cr, pairs);
 }
 
 bool Y420_8Bit_Planar_To_Y422_8Bit_Interleaved_x86_scalar(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "Y420_8Bit_Planar_To_Y422_8Bit_Interleaved_x86_scalar", kAVMLayout420, kTo2vuy, AVMPack2vuyRowScalar);
+    return AVMConvertPlanarRows(e, "Y420_8Bit_Planar_To_Y422_8Bit_Interleaved_x86_scalar", kAVMLayout420,
+                                kTo2vuy, AVMPack2vuyRowScalar);
 }
 
 bool Y422_8Bit_Planar_To_Y422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "Y422_8Bit_Planar_To_Y422_8Bit_Interleaved", kAVMLayout422, kTo2vuy, AVMPack2vuyRowScalar);
+    return AVMConvertPlanarRows(e, "Y422_8Bit_Planar_To_Y422_8Bit_Interleaved", kAVMLayout422, kTo2vuy,
+                                AVMPack2vuyRowScalar);
 }
 
 bool Y410_8Bit_Planar_To_Y422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
@@ -141,7 +156,8 @@ bool Y410_8Bit_Planar_To_Y422_8Bit_Interleaved(AVMPixelConversionEssence* e, int
         const uint8_t* l = y + r * l0;
         uint8_t* o = d + r * o0;
         for (uint64_t k = 0; k < pairs; ++k) {
-            o[4 * k] = u[k / 2], o[4 * k + 1] = l[2 * k], o[4 * k + 2] = v[k / 2], o[4 * k + 3] = l[2 * k + 1];
+            o[4 * k] = u[k / 2], o[4 * k + 1] = l[2 * k], o[4 * k + 2] = v[k / 2],
+                  o[4 * k + 3] = l[2 * k + 1];
         }
     }
     return true;
@@ -179,12 +195,14 @@ bool Y422_8Bit_Interleaved_To_Y420_8Bit_BiPlanar(AVMPixelConversionEssence* e, i
     return true;
 }
 
-bool Y422_8Bit_Interleaved_To_Y420_8Bit_BiPlanar_VideoRange(AVMPixelConversionEssence* e, int32_t f, const void* x)
+bool Y422_8Bit_Interleaved_To_Y420_8Bit_BiPlanar_VideoRange(AVMPixelConversionEssence* e, int32_t f,
+                                                            const void* x)
 {
     return Y422_8Bit_Interleaved_To_Y420_8Bit_BiPlanar(e, f, x);
 }
 
-bool Y422_8Bit_Interleaved_To_Y420_8Bit_BiPlanar_FullRange(AVMPixelConversionEssence* e, int32_t f, const void* x)
+bool Y422_8Bit_Interleaved_To_Y420_8Bit_BiPlanar_FullRange(AVMPixelConversionEssence* e, int32_t f,
+                                                           const void* x)
 {
     return Y422_8Bit_Interleaved_To_Y420_8Bit_BiPlanar(e, f, x);
 }
@@ -225,7 +243,8 @@ bool YUV420_8Bit_Planar_Alpha_To_V408(AVMPixelConversionEssence* e, int32_t, con
         return false;
     }
     AVMPlaneCheck c(*e, "YUV420_8Bit_Planar_Alpha_To_V408");
-    const uint64_t w = uint64_t(c.width()), h = uint64_t(c.height()), chroma = (w + 1) / 2, chromaRows = (h + 1) / 2;
+    const uint64_t w = uint64_t(c.width()), h = uint64_t(c.height()), chroma = (w + 1) / 2,
+                   chromaRows = (h + 1) / 2;
     const uint64_t l0 = c.inputStep(0, w), l1 = c.inputStep(1, chroma), l2 = c.inputStep(2, chroma);
     const uint64_t l3 = c.inputStep(3, w), o0 = c.outputStep(0, 4 * w);
     const uint8_t* y = c.input(0, l0, w, h);
@@ -323,22 +342,24 @@ bool Y422_8Bit_Planar_To_Y420_8Bit_Planar(AVMPixelConversionEssence* e, int32_t,
 
 bool YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved", kAVMLayout444x10Pairs, kTo2vuy,
-                                AVMPack444x10To2vuyRowScalar);
+    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved", kAVMLayout444x10Pairs,
+                                kTo2vuy, AVMPack444x10To2vuyRowScalar);
 }
 
 bool YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved", kAVMLayout422x10, kTo2vuy, AVMPack10To2vuyRowScalar);
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved", kAVMLayout422x10,
+                                kTo2vuy, AVMPack10To2vuyRowScalar);
 }
 
 bool YUV411_8Bit_PlanarLE_To_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_YUV422_8Bit_Interleaved", kAVMLayout411, kTo2vuyGroupsOf4,
-                                groups411);
+    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_YUV422_8Bit_Interleaved", kAVMLayout411,
+                                kTo2vuyGroupsOf4, groups411);
 }
 
-bool YUV411_8Bit_PlanarLE_To_YUV422_8Bit_Interleaved_SSE2(AVMPixelConversionEssence* e, int32_t f, const void* x)
+bool YUV411_8Bit_PlanarLE_To_YUV422_8Bit_Interleaved_SSE2(AVMPixelConversionEssence* e, int32_t f,
+                                                          const void* x)
 {
     return YUV411_8Bit_PlanarLE_To_YUV422_8Bit_Interleaved(e, f, x);
 }
@@ -435,31 +456,32 @@ bool YUV420_8Bit_Planar_To_YUV422_10Bit_Interleaved(AVMPixelConversionEssence* e
 
 bool YUV422_10Bit_PlanarLE_To_YUV422_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_16Bit_Interleaved", kAVMLayout422x10, kTov216, pairs10To16);
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_16Bit_Interleaved", kAVMLayout422x10,
+                                kTov216, pairs10To16);
 }
 
 bool YUV422_10Bit_PlanarLE_To_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", kAVMLayout422x10, kToy416Pairs,
-                                pairs10Toy416);
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", kAVMLayout422x10,
+                                kToy416Pairs, pairs10Toy416);
 }
 
 bool YUV422_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", kAVMLayout422, kToy416Pairs,
-                                pairs8Toy416);
+    return AVMConvertPlanarRows(e, "YUV422_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", kAVMLayout422,
+                                kToy416Pairs, pairs8Toy416);
 }
 
 bool YUV411_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", kAVMLayout411, kToy416GroupsOf4,
-                                groups411Toy416);
+    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved", kAVMLayout411,
+                                kToy416GroupsOf4, groups411Toy416);
 }
 
 bool YUV420_8Bit_Planar_To_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV420_8Bit_Planar_To_YUV4444_16Bit_Interleaved", kAVMLayout420, kToy416Pairs,
-                                pairs8Toy416);
+    return AVMConvertPlanarRows(e, "YUV420_8Bit_Planar_To_YUV4444_16Bit_Interleaved", kAVMLayout420,
+                                kToy416Pairs, pairs8Toy416);
 }
 
 bool YUV422_8Bit_Interleaved_To_YUV4444_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)

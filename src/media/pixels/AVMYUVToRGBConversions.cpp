@@ -8,7 +8,6 @@
 namespace pellix {
 namespace {
 
-
 constexpr AVMPackedOutput kARGBPixel{4, 4, 1};
 constexpr AVMPackedOutput kARGBPair{8, 4, 1};
 constexpr AVMPackedOutput kARGBGroupOf4{16, 4, 1};
@@ -78,25 +77,26 @@ bool decode2vuy(AVMPixelConversionEssence* e, const char* name, PixelWriter writ
 
 bool YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved", kAVMLayout444x10, kARGBPixel,
-                                decodeRow<1, 2, AVMDecodeARGB8, 4>);
+    return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved", kAVMLayout444x10,
+                                kARGBPixel, decodeRow<1, 2, AVMDecodeARGB8, 4>);
 }
 
-bool YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_MultiCore(AVMPixelConversionEssence* e, int32_t f, const void* x)
+bool YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_MultiCore(AVMPixelConversionEssence* e, int32_t f,
+                                                              const void* x)
 {
     return YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved(e, f, x);
 }
 
 bool YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved", kAVMLayout422x10, kARGBPair,
-                                decodeRow<2, 2, AVMDecodeARGB8, 4>);
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved", kAVMLayout422x10,
+                                kARGBPair, decodeRow<2, 2, AVMDecodeARGB8, 4>);
 }
 
 bool YUV422_10Bit_PlanarLE_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_ARGB_64Bit_Interleaved", kAVMLayout422x10, kARGB16Pair,
-                                decodeRow<2, 2, AVMDecodeARGB16, 8>);
+    return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_ARGB_64Bit_Interleaved", kAVMLayout422x10,
+                                kARGB16Pair, decodeRow<2, 2, AVMDecodeARGB16, 8>);
 }
 
 bool YUV422_8Bit_Interleaved_To_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
@@ -135,14 +135,14 @@ bool YUV420_8Bit_Planar_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence* e, 
 
 bool YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved", kAVMLayout411, kARGBGroupOf4,
-                                decodeRow<4, 1, AVMDecodeARGB8, 4>);
+    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved", kAVMLayout411,
+                                kARGBGroupOf4, decodeRow<4, 1, AVMDecodeARGB8, 4>);
 }
 
 bool YUV411_8Bit_PlanarLE_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_ARGB_64Bit_Interleaved", kAVMLayout411, kARGB16GroupOf4,
-                                groups411To64);
+    return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_ARGB_64Bit_Interleaved", kAVMLayout411,
+                                kARGB16GroupOf4, groups411To64);
 }
 
 } // namespace pellix

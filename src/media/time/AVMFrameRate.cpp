@@ -66,7 +66,7 @@ AVMVideoFrameRate AVMFrameRate::videoFrameRateFromFloatingPointRate(double rate)
 {
     const bool whole = rate == std::round(rate);
     return progressiveVideoFrameRateFromFramesPerSeconds(
-        {wide::toUnsigned(rate * 1000.0), 1000, whole ? 1000u : 1001u});
+            {wide::toUnsigned(rate * 1000.0), 1000, whole ? 1000u : 1001u});
 }
 
 AVMVideoFrameRate AVMFrameRate::progressiveVideoFrameRateFromFramesPerSeconds(AVMFramesPerSeconds fps)
@@ -74,12 +74,12 @@ AVMVideoFrameRate AVMFrameRate::progressiveVideoFrameRateFromFramesPerSeconds(AV
     if (fps.realSeconds == 0 || fps.nominalSeconds == 0)
         return 0;
     const uint64_t whole = wide::toUnsigned(
-        std::round(static_cast<double>(fps.frames) / static_cast<double>(fps.realSeconds)));
+            std::round(static_cast<double>(fps.frames) / static_cast<double>(fps.realSeconds)));
     AVMVideoFrameRate bits = framesValueIsPal(whole)
-        ? kAVMFrameRateProgressive | kAVMFrameRateSECAM | kAVMFrameRatePAL
-        : kAVMFrameRateProgressive;
-    const uint64_t nominalThousandths =
-        wide::toUnsigned(static_cast<double>(fps.frames) / static_cast<double>(fps.nominalSeconds) * 1000.0);
+                                     ? kAVMFrameRateProgressive | kAVMFrameRateSECAM | kAVMFrameRatePAL
+                                     : kAVMFrameRateProgressive;
+    const uint64_t nominalThousandths = wide::toUnsigned(static_cast<double>(fps.frames) /
+                                                         static_cast<double>(fps.nominalSeconds) * 1000.0);
     if (nominalThousandths % 1000 != 0)
         bits |= kAVMFrameRateNTSC | kAVMFrameRateNTSCNonDrop;
     return whole | bits;
@@ -120,16 +120,34 @@ AVMVideoFrameRate AVMFrameRate::modifiedHalfStepVideoFrameRateForFrame(AVMVideoF
     return halfStep ? (code | kAVMFrameRateHalfStep) : (code & ~kAVMFrameRateHalfStep);
 }
 
-bool AVMFrameRate::isNTSC(AVMVideoFrameRate code) { return (code & kAVMFrameRateNTSC) != 0; }
-bool AVMFrameRate::isDropframe(AVMVideoFrameRate code) { return (code & kAVMFrameRateDropFrame) != 0; }
+bool AVMFrameRate::isNTSC(AVMVideoFrameRate code)
+{
+    return (code & kAVMFrameRateNTSC) != 0;
+}
+bool AVMFrameRate::isDropframe(AVMVideoFrameRate code)
+{
+    return (code & kAVMFrameRateDropFrame) != 0;
+}
 bool AVMFrameRate::isPAL(AVMVideoFrameRate code)
 {
     return (code & (kAVMFrameRatePAL | kAVMFrameRatePALAlternate)) != 0;
 }
-bool AVMFrameRate::isSecam(AVMVideoFrameRate code) { return (code & kAVMFrameRateSECAM) != 0; }
-bool AVMFrameRate::isProgressiveFrameRate(AVMVideoFrameRate code) { return (code & kAVMFrameRateProgressive) != 0; }
-bool AVMFrameRate::isInterlacedFrameRate(AVMVideoFrameRate code) { return (code & kAVMFrameRateInterlaced) != 0; }
-bool AVMFrameRate::isHalfStep(AVMVideoFrameRate code) { return (code & kAVMFrameRateHalfStep) != 0; }
+bool AVMFrameRate::isSecam(AVMVideoFrameRate code)
+{
+    return (code & kAVMFrameRateSECAM) != 0;
+}
+bool AVMFrameRate::isProgressiveFrameRate(AVMVideoFrameRate code)
+{
+    return (code & kAVMFrameRateProgressive) != 0;
+}
+bool AVMFrameRate::isInterlacedFrameRate(AVMVideoFrameRate code)
+{
+    return (code & kAVMFrameRateInterlaced) != 0;
+}
+bool AVMFrameRate::isHalfStep(AVMVideoFrameRate code)
+{
+    return (code & kAVMFrameRateHalfStep) != 0;
+}
 
 bool AVMFrameRate::framesValueIsPal(uint64_t frames)
 {
@@ -144,7 +162,7 @@ bool AVMFrameRate::isPlaybackHalfStepByDefault(AVMVideoFrameRate code)
         return false;
     const uint64_t nominal = (isDropframe(code) || isNTSC(code)) ? 1001 : 1000;
     const uint64_t frames =
-        scaleFramesPerSecondsToThousandsOfSecondsPerFrame({wholeRate(code) * 1000, 1000, nominal}).frames;
+            scaleFramesPerSecondsToThousandsOfSecondsPerFrame({wholeRate(code) * 1000, 1000, nominal}).frames;
     return frames == 48000 || frames == 50000 || frames == 60000;
 }
 
@@ -163,9 +181,8 @@ void AVMFrameRate::turnOffBitIndicator(uint64_t bits, AVMVideoFrameRate* code)
 const std::vector<AVMVideoFrameRate>& AVMFrameRate::wellDefinedFrameRates()
 {
     static const std::vector<AVMVideoFrameRate> rates{
-        0x40018,  0x45018,  0x70019,  0x4001E,  0x4301E,  0x4501E,
-        0x140030, 0x140032, 0x14003C, 0x14303C, 0x14503C, 0x40048,
-        0x40078,  0x4012C,  0xB0019,  0x8001E,  0x8301E,  0x8501E,
+            0x40018,  0x45018,  0x70019, 0x4001E, 0x4301E, 0x4501E, 0x140030, 0x140032, 0x14003C,
+            0x14303C, 0x14503C, 0x40048, 0x40078, 0x4012C, 0xB0019, 0x8001E,  0x8301E,  0x8501E,
     };
     return rates;
 }
@@ -179,16 +196,16 @@ Dictionary AVMFrameRate::detailsForVideoFrameRate(AVMVideoFrameRate code)
 {
     const AVMFramesPerSeconds fps = AVMFramesPerSecondsMakeWithFrameRate(code);
     return Dictionary{
-        {"Frames", Value(fps.frames)},
-        {"Real Seconds", Value(fps.realSeconds)},
-        {"Nominal Seconds", Value(fps.nominalSeconds)},
-        {"Drop Frame", Value(isDropframe(code))},
-        {"NTSC", Value(isNTSC(code))},
-        {"PAL", Value(isPAL(code))},
-        {"SECAM", Value(isSecam(code))},
-        {"Progressive", Value(isProgressiveFrameRate(code))},
-        {"Interlaced", Value(isInterlacedFrameRate(code))},
-        {"Half Step", Value(isHalfStep(code))},
+            {"Frames", Value(fps.frames)},
+            {"Real Seconds", Value(fps.realSeconds)},
+            {"Nominal Seconds", Value(fps.nominalSeconds)},
+            {"Drop Frame", Value(isDropframe(code))},
+            {"NTSC", Value(isNTSC(code))},
+            {"PAL", Value(isPAL(code))},
+            {"SECAM", Value(isSecam(code))},
+            {"Progressive", Value(isProgressiveFrameRate(code))},
+            {"Interlaced", Value(isInterlacedFrameRate(code))},
+            {"Half Step", Value(isHalfStep(code))},
     };
 }
 

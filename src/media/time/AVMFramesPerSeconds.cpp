@@ -18,7 +18,8 @@ AVMRatio reduced(wide::u128 n, wide::u128 d)
     return wide::fitRatio(n, d);
 }
 
-uint64_t framesAtTicks(uint64_t ticks, const AVMSecondsPerClockTicks& timeBase, const AVMFramesPerSeconds& fps)
+uint64_t framesAtTicks(uint64_t ticks, const AVMSecondsPerClockTicks& timeBase,
+                       const AVMFramesPerSeconds& fps)
 {
     if (timeBase.clockTicks == 0 || fps.realSeconds == 0)
         return 0;
@@ -64,8 +65,9 @@ bool AVMFramesPerSecondsIsValid(AVMFramesPerSeconds fps)
 
 AVMFramesPerSeconds AVMFramesPerSecondsFromTimeBase(AVMSecondsPerClockTicks timeBase, AVMRatio ticksPerFrame)
 {
-    const AVMRatio rate = wide::fitRatio(static_cast<wide::u128>(ticksPerFrame.denominator) * timeBase.clockTicks,
-                                         static_cast<wide::u128>(ticksPerFrame.numerator) * timeBase.seconds);
+    const AVMRatio rate =
+            wide::fitRatio(static_cast<wide::u128>(ticksPerFrame.denominator) * timeBase.clockTicks,
+                           static_cast<wide::u128>(ticksPerFrame.numerator) * timeBase.seconds);
     return AVMFramesPerSecondsMake(rate.numerator, rate.denominator);
 }
 
@@ -78,7 +80,8 @@ AVMFramesPerSeconds AVMFramesPerSecondsFromTimeBaseAndTimeBasesPerFrames(AVMSeco
 AVMRatio AVMTimeBasesPerFrame(bool nominal, AVMSecondsPerClockTicks timeBase, AVMFramesPerSeconds fps)
 {
     const uint64_t s = nominal ? fps.nominalSeconds : fps.realSeconds;
-    if (fps.frames == 0 || fps.realSeconds == 0 || s == 0 || timeBase.seconds == 0 || timeBase.clockTicks == 0)
+    if (fps.frames == 0 || fps.realSeconds == 0 || s == 0 || timeBase.seconds == 0 ||
+        timeBase.clockTicks == 0)
         return {1, 1};
     return reduced(static_cast<wide::u128>(s) * timeBase.clockTicks,
                    static_cast<wide::u128>(fps.frames) * timeBase.seconds);
@@ -100,8 +103,9 @@ AVMRatio AVMTimeBasesPerRealFrame(AVMSecondsPerClockTicks timeBase, AVMFramesPer
     return AVMTimeBasesPerFrame(false, timeBase, fps);
 }
 
-AVMSecondsPerClockTicks AVMTimeBaseFromTimeBasesPerFrameAndFramesPerSeconds(AVMRatio ticksPerFrame, bool nominal,
-                                                                          AVMFramesPerSeconds fps)
+AVMSecondsPerClockTicks AVMTimeBaseFromTimeBasesPerFrameAndFramesPerSeconds(AVMRatio ticksPerFrame,
+                                                                            bool nominal,
+                                                                            AVMFramesPerSeconds fps)
 {
     const uint64_t s = nominal ? fps.nominalSeconds : fps.realSeconds;
     const wide::u128 n = static_cast<wide::u128>(ticksPerFrame.numerator) * fps.frames;

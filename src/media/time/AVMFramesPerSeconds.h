@@ -38,8 +38,7 @@ bool AVMFramesPerSecondsIsValid(AVMFramesPerSeconds fps);
 // The rate of frames lasting ticksPerFrame ticks of timeBase:
 // AVMFramesPerSecondsMake(denominator × clockTicks, numerator × seconds), reduced only when the
 // products do not fit 64 bits.
-AVMFramesPerSeconds AVMFramesPerSecondsFromTimeBase(AVMSecondsPerClockTicks timeBase,
-                                                    AVMRatio ticksPerFrame);
+AVMFramesPerSeconds AVMFramesPerSecondsFromTimeBase(AVMSecondsPerClockTicks timeBase, AVMRatio ticksPerFrame);
 AVMFramesPerSeconds AVMFramesPerSecondsFromTimeBaseAndTimeBasesPerFrames(AVMSecondsPerClockTicks timeBase,
                                                                          AVMRatio ticksPerFrame);
 
@@ -56,8 +55,8 @@ AVMRatio AVMTimeBasesPerRealFrame(AVMSecondsPerClockTicks timeBase, AVMFramesPer
 // d = denominator × s, {d ÷ gcd(n, d), n ÷ gcd(n, d)}, valid when that clockTicks != 0.
 // n = d = 0 gives kAVMInvalidTime.
 AVMSecondsPerClockTicks AVMTimeBaseFromTimeBasesPerFrameAndFramesPerSeconds(AVMRatio ticksPerFrame,
-                                                                          bool nominal,
-                                                                          AVMFramesPerSeconds fps);
+                                                                            bool nominal,
+                                                                            AVMFramesPerSeconds fps);
 
 // {sum of the distinct successive differences (the first counted from 0), their count}, unreduced.
 // An empty series gives {0, 0}; the sum saturates.

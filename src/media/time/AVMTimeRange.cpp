@@ -77,9 +77,9 @@ AVMTimeRange AVMTimeRangeMakeFromCMTimeRange(CMTimeRange range)
     uint64_t scale = start.scale;
     if (start.scale != duration.scale) {
         // Both scales are below 2^31, so their lcm fits 64 bits; a zero (invalid) one is left out.
-        scale = start.scale == 0 ? duration.scale
-              : duration.scale == 0 ? start.scale
-              : lcm_AVMTiming(start.scale, duration.scale);
+        scale = start.scale == 0      ? duration.scale
+                : duration.scale == 0 ? start.scale
+                                      : lcm_AVMTiming(start.scale, duration.scale);
     }
     return {AVMTimeBaseMake(1, scale), carriedTo(start, scale), carriedTo(duration, scale)};
 }

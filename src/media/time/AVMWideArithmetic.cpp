@@ -70,7 +70,7 @@ uint64_t mulDivFloor(std::initializer_list<uint64_t> numList, std::initializer_l
             return 0;
         for (size_t j = 0; j < dens.count; ++j) {
             if (dens.v[j] == 0)
-                return kMax64;  // callers guard; never divide by zero here
+                return kMax64; // callers guard; never divide by zero here
             const uint64_t g = static_cast<uint64_t>(gcd(nums.v[i], dens.v[j]));
             nums.v[i] /= g;
             dens.v[j] /= g;
@@ -103,7 +103,7 @@ AVMRatio fitRatio(u128 n, u128 d)
 uint64_t toUnsigned(long double v)
 {
     if (!(v > 0.0L))
-        return 0;  // NaN, zero and negatives
+        return 0; // NaN, zero and negatives
     if (v >= 18446744073709551616.0L)
         return kMax64;
     return static_cast<uint64_t>(v);

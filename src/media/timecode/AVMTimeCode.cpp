@@ -131,8 +131,8 @@ bool AVMTimeCode::textualTimecodeHasProperForm(std::string_view text)
     return true;
 }
 
-void AVMTimeCode::breakTextualTimecodeIntoComponents(std::string_view text, uint64_t& hours, uint64_t& minutes,
-                                                     uint64_t& seconds, uint64_t& frames)
+void AVMTimeCode::breakTextualTimecodeIntoComponents(std::string_view text, uint64_t& hours,
+                                                     uint64_t& minutes, uint64_t& seconds, uint64_t& frames)
 {
     const auto parts = splitAt(text, ':');
     if (parts.size() < 3)
@@ -148,8 +148,8 @@ void AVMTimeCode::breakTextualTimecodeIntoComponents(std::string_view text, uint
     frames = dropParts.size() == 2 ? leadingInteger(dropParts[1]) : 0;
 }
 
-void AVMTimeCode::textualTimecodeBrokenIntoComponents(std::string_view text, uint64_t& hours, uint64_t& minutes,
-                                                      uint64_t& seconds, uint64_t& frames)
+void AVMTimeCode::textualTimecodeBrokenIntoComponents(std::string_view text, uint64_t& hours,
+                                                      uint64_t& minutes, uint64_t& seconds, uint64_t& frames)
 {
     breakTextualTimecodeIntoComponents(text, hours, minutes, seconds, frames);
 }
@@ -161,7 +161,8 @@ AVMBCDTimecode AVMTimeCode::bcdTimecodeFromTextualTimecode(std::string_view text
     return pack(f);
 }
 
-AVMBCDTimecode AVMTimeCode::bcdTimecodeFromTextualTimecodeVideoFrameRate(std::string_view text, AVMVideoFrameRate)
+AVMBCDTimecode AVMTimeCode::bcdTimecodeFromTextualTimecodeVideoFrameRate(std::string_view text,
+                                                                         AVMVideoFrameRate)
 {
     return bcdTimecodeFromTextualTimecode(text);
 }
@@ -179,7 +180,8 @@ std::string AVMTimeCode::textualTimecodeFromBCDTimecode(AVMBCDTimecode word)
     return textualTimecodeFromBCDTimecodeVideoFrameRateIncludeFrames(word, 0, true);
 }
 
-std::string AVMTimeCode::textualTimecodeFromBCDTimecodeVideoFrameRate(AVMBCDTimecode word, AVMVideoFrameRate rate)
+std::string AVMTimeCode::textualTimecodeFromBCDTimecodeVideoFrameRate(AVMBCDTimecode word,
+                                                                      AVMVideoFrameRate rate)
 {
     return textualTimecodeFromBCDTimecodeVideoFrameRateIncludeFrames(word, rate, true);
 }
@@ -193,8 +195,8 @@ std::string AVMTimeCode::textualTimecodeFromBCDTimecodeVideoFrameRateIncludeFram
     const TimecodeFields f = unpack(word);
     if (!includeFrames)
         return fmt::format("{:02}:{:02}:{:02}", f.hours, f.minutes, f.seconds);
-    return fmt::format("{:02}:{:02}:{:02}{}{:02}", f.hours, f.minutes, f.seconds, isDropFrame(rate) ? ';' : ':',
-                       f.frames);
+    return fmt::format("{:02}:{:02}:{:02}{}{:02}", f.hours, f.minutes, f.seconds,
+                       isDropFrame(rate) ? ';' : ':', f.frames);
 }
 
 std::string AVMTimeCode::textualTimeRepresentationFromTimeStamp(double seconds)
@@ -204,11 +206,12 @@ std::string AVMTimeCode::textualTimeRepresentationFromTimeStamp(double seconds)
     const double clamped = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, kLargest);
     const auto hundredths = static_cast<uint64_t>(std::llround(clamped * 100.0));
     const uint64_t whole = hundredths / 100;
-    return fmt::format("{:02}:{:02}:{:02}.{:02}", whole / 3600, (whole % 3600) / 60, whole % 60, hundredths % 100);
+    return fmt::format("{:02}:{:02}:{:02}.{:02}", whole / 3600, (whole % 3600) / 60, whole % 60,
+                       hundredths % 100);
 }
 
-void AVMTimeCode::decodeBCDTimecode(AVMBCDTimecode word, uint64_t& hours, uint64_t& minutes, uint64_t& seconds,
-                                    uint64_t& frames)
+void AVMTimeCode::decodeBCDTimecode(AVMBCDTimecode word, uint64_t& hours, uint64_t& minutes,
+                                    uint64_t& seconds, uint64_t& frames)
 {
     frames = unpackField(word, 0, 5);
     seconds = unpackField(word, 20, 2);
@@ -216,7 +219,8 @@ void AVMTimeCode::decodeBCDTimecode(AVMBCDTimecode word, uint64_t& hours, uint64
     hours = unpackField(word, 36, 5);
 }
 
-AVMBCDTimecode AVMTimeCode::bcdTimecodeFromHours(uint64_t hours, uint64_t minutes, uint64_t seconds, uint64_t frames)
+AVMBCDTimecode AVMTimeCode::bcdTimecodeFromHours(uint64_t hours, uint64_t minutes, uint64_t seconds,
+                                                 uint64_t frames)
 {
     return packField(frames, 10000, 16) | packField(seconds, 10, 24) | packField(minutes, 10, 32) |
            packField(hours, 10000, 52);
@@ -227,13 +231,14 @@ uint64_t AVMTimeCode::timecodeFrameNumberForBCDTimecode(AVMBCDTimecode word, AVM
     return frameForFields(unpack(word), rate);
 }
 
-AVMBCDTimecode AVMTimeCode::bcdTimecodeFromVideoFrameNumberVideoFrameRate(uint64_t frameNumber, AVMVideoFrameRate rate)
+AVMBCDTimecode AVMTimeCode::bcdTimecodeFromVideoFrameNumberVideoFrameRate(uint64_t frameNumber,
+                                                                          AVMVideoFrameRate rate)
 {
     return bcdTimecodeFromVideoFrameNumberVideoFrameRateHalfStepFrameValue(frameNumber, rate, false);
 }
 
 AVMBCDTimecode AVMTimeCode::bcdTimecodeFromVideoFrameNumberVideoFrameRateHalfStepFrameValue(
-    uint64_t frameNumber, AVMVideoFrameRate rate, bool halfStepFrameValue)
+        uint64_t frameNumber, AVMVideoFrameRate rate, bool halfStepFrameValue)
 {
     if (!checkRate(rate, "a timecode of a frame number"))
         return kInvalidBCDTimecode;
@@ -249,11 +254,12 @@ std::optional<std::string> AVMTimeCode::reverseTimecodeString(std::string_view t
     for (char c : text)
         if (c != ':' && c != ';')
             digits += c;
-    if (digits.size() != 8 || std::any_of(digits.begin(), digits.end(), [](char c) { return (c & 0x80) != 0; }))
+    if (digits.size() != 8 ||
+        std::any_of(digits.begin(), digits.end(), [](char c) { return (c & 0x80) != 0; }))
         return std::nullopt;
     const char separator = text.find(';') != std::string_view::npos ? ';' : ':';
-    return fmt::format("{}{}{}:{}:{}", digits.substr(6, 2), separator, digits.substr(4, 2), digits.substr(2, 2),
-                       digits.substr(0, 2));
+    return fmt::format("{}{}{}:{}:{}", digits.substr(6, 2), separator, digits.substr(4, 2),
+                       digits.substr(2, 2), digits.substr(0, 2));
 }
 
 std::string AVMTimeCode::removeFramesFromTextualTimecode(std::string_view text)
@@ -287,18 +293,20 @@ uint64_t AVMTimeCode::timecodeFramesForGlobalFrameOffset(uint64_t offset, AVMVid
     return whole * r + rest * r / kGlobalFramesPerSecond;
 }
 
-AVMBCDTimecode AVMTimeCode::bcdTimecodeByAddingNumberOfFramesToBCDTimecode(uint64_t count, AVMBCDTimecode word,
-                                                                            AVMVideoFrameRate rate)
+AVMBCDTimecode AVMTimeCode::bcdTimecodeByAddingNumberOfFramesToBCDTimecode(uint64_t count,
+                                                                           AVMBCDTimecode word,
+                                                                           AVMVideoFrameRate rate)
 {
     if (count == 0)
         return word;
     const TimecodeFields f = unpack(word);
-    return bcdTimecodeByAddingNumberOfFramesToTimecodeWithVideoFrameRate(count, rate, f.hours, f.minutes, f.seconds,
-                                                                         f.frames);
+    return bcdTimecodeByAddingNumberOfFramesToTimecodeWithVideoFrameRate(count, rate, f.hours, f.minutes,
+                                                                         f.seconds, f.frames);
 }
 
 AVMBCDTimecode AVMTimeCode::bcdTimecodeByAddingNumberOfFramesToTimecodeWithVideoFrameRate(
-    uint64_t count, AVMVideoFrameRate rate, uint64_t hours, uint64_t minutes, uint64_t seconds, uint64_t frames)
+        uint64_t count, AVMVideoFrameRate rate, uint64_t hours, uint64_t minutes, uint64_t seconds,
+        uint64_t frames)
 {
     const TimecodeFields start{hours, minutes, seconds, frames};
     if (count == 0 || !checkRate(rate, "stepping a timecode"))
@@ -307,13 +315,13 @@ AVMBCDTimecode AVMTimeCode::bcdTimecodeByAddingNumberOfFramesToTimecodeWithVideo
     return packComputed(fieldsForFrame(count > UINT64_MAX - frame ? UINT64_MAX : frame + count, rate));
 }
 
-AVMBCDTimecode AVMTimeCode::bcdTimecodeByAddingNumberOfHours(uint64_t hours, uint64_t minutes, uint64_t seconds,
-                                                             uint64_t frames, AVMBCDTimecode word,
-                                                             AVMVideoFrameRate rate)
+AVMBCDTimecode AVMTimeCode::bcdTimecodeByAddingNumberOfHours(uint64_t hours, uint64_t minutes,
+                                                             uint64_t seconds, uint64_t frames,
+                                                             AVMBCDTimecode word, AVMVideoFrameRate rate)
 {
     const uint64_t r = wholeRate(rate);
-    return bcdTimecodeByAddingNumberOfFramesToBCDTimecode(r * (3600 * hours + 60 * minutes + seconds) + frames, word,
-                                                          rate);
+    return bcdTimecodeByAddingNumberOfFramesToBCDTimecode(
+            r * (3600 * hours + 60 * minutes + seconds) + frames, word, rate);
 }
 
 } // namespace pellix

@@ -26,12 +26,14 @@ public:
     static void textualTimecodeBrokenIntoComponents(std::string_view text, uint64_t& hours, uint64_t& minutes,
                                                     uint64_t& seconds, uint64_t& frames);
     static AVMBCDTimecode bcdTimecodeFromTextualTimecode(std::string_view text);
-    static AVMBCDTimecode bcdTimecodeFromTextualTimecodeVideoFrameRate(std::string_view text, AVMVideoFrameRate rate);
+    static AVMBCDTimecode bcdTimecodeFromTextualTimecodeVideoFrameRate(std::string_view text,
+                                                                       AVMVideoFrameRate rate);
     static CVSMPTETime smpteTimecodeStructureFromTextualTimecode(std::string_view text, bool& isDropFrame);
 
     // Word -> text; ";" before the frames for a drop-frame rate. The invalid word has no text ("").
     static std::string textualTimecodeFromBCDTimecode(AVMBCDTimecode word);
-    static std::string textualTimecodeFromBCDTimecodeVideoFrameRate(AVMBCDTimecode word, AVMVideoFrameRate rate);
+    static std::string textualTimecodeFromBCDTimecodeVideoFrameRate(AVMBCDTimecode word,
+                                                                    AVMVideoFrameRate rate);
     static std::string textualTimecodeFromBCDTimecodeVideoFrameRateIncludeFrames(AVMBCDTimecode word,
                                                                                  AVMVideoFrameRate rate,
                                                                                  bool includeFrames);
@@ -40,15 +42,17 @@ public:
 
     static void decodeBCDTimecode(AVMBCDTimecode word, uint64_t& hours, uint64_t& minutes, uint64_t& seconds,
                                   uint64_t& frames);
-    static AVMBCDTimecode bcdTimecodeFromHours(uint64_t hours, uint64_t minutes, uint64_t seconds, uint64_t frames);
+    static AVMBCDTimecode bcdTimecodeFromHours(uint64_t hours, uint64_t minutes, uint64_t seconds,
+                                               uint64_t frames);
 
     // Frame number (from 00:00:00:00) <-> word at the rate's whole frames per second.
     static uint64_t timecodeFrameNumberForBCDTimecode(AVMBCDTimecode word, AVMVideoFrameRate rate);
     // kInvalidBCDTimecode for a rate without whole frames per second.
-    static AVMBCDTimecode bcdTimecodeFromVideoFrameNumberVideoFrameRate(uint64_t frameNumber, AVMVideoFrameRate rate);
+    static AVMBCDTimecode bcdTimecodeFromVideoFrameNumberVideoFrameRate(uint64_t frameNumber,
+                                                                        AVMVideoFrameRate rate);
     // With halfStepFrameValue the frames label is halved: two frames share each label.
     static AVMBCDTimecode bcdTimecodeFromVideoFrameNumberVideoFrameRateHalfStepFrameValue(
-        uint64_t frameNumber, AVMVideoFrameRate rate, bool halfStepFrameValue);
+            uint64_t frameNumber, AVMVideoFrameRate rate, bool halfStepFrameValue);
 
     // "44;33:22:11" from "11:22:33;44": the four two-digit groups reversed; nullopt unless
     // exactly eight characters remain without separators.
@@ -63,9 +67,11 @@ public:
     static uint64_t timecodeFramesForGlobalFrameOffset(uint64_t offset, AVMVideoFrameRate rate);
 
     static AVMBCDTimecode bcdTimecodeByAddingNumberOfFramesToBCDTimecode(uint64_t count, AVMBCDTimecode word,
-                                                                          AVMVideoFrameRate rate);
-    static AVMBCDTimecode bcdTimecodeByAddingNumberOfFramesToTimecodeWithVideoFrameRate(
-        uint64_t count, AVMVideoFrameRate rate, uint64_t hours, uint64_t minutes, uint64_t seconds, uint64_t frames);
+                                                                         AVMVideoFrameRate rate);
+    static AVMBCDTimecode
+    bcdTimecodeByAddingNumberOfFramesToTimecodeWithVideoFrameRate(uint64_t count, AVMVideoFrameRate rate,
+                                                                  uint64_t hours, uint64_t minutes,
+                                                                  uint64_t seconds, uint64_t frames);
     static AVMBCDTimecode bcdTimecodeByAddingNumberOfHours(uint64_t hours, uint64_t minutes, uint64_t seconds,
                                                            uint64_t frames, AVMBCDTimecode word,
                                                            AVMVideoFrameRate rate);

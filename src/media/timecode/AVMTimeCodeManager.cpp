@@ -33,21 +33,22 @@ uint64_t countAtPresentationRate(uint64_t frameNumber, const AVMFramesPerSeconds
 AVMTimeCodeManager::AVMTimeCodeManager() = default;
 
 std::shared_ptr<AVMTimeCodeManager> AVMTimeCodeManager::managerWithBCDStartTimecode(AVMBCDTimecode start,
-                                                                                   AVMVideoFrameRate rate)
-{
-    return managerWithTimecodeFrameNumberBcdTimecode(AVMTimeCode::timecodeFrameNumberForBCDTimecode(start, rate),
-                                                     start, rate);
-}
-
-std::shared_ptr<AVMTimeCodeManager> AVMTimeCodeManager::managerWithTimecodeFrameNumberVideoFrameRate(
-    uint64_t startFrame, AVMVideoFrameRate rate)
+                                                                                    AVMVideoFrameRate rate)
 {
     return managerWithTimecodeFrameNumberBcdTimecode(
-        startFrame, AVMTimeCode::bcdTimecodeFromVideoFrameNumberVideoFrameRate(startFrame, rate), rate);
+            AVMTimeCode::timecodeFrameNumberForBCDTimecode(start, rate), start, rate);
 }
 
-std::shared_ptr<AVMTimeCodeManager> AVMTimeCodeManager::managerWithTimecodeFrameNumberBcdTimecode(
-    uint64_t startFrame, AVMBCDTimecode start, AVMVideoFrameRate rate)
+std::shared_ptr<AVMTimeCodeManager>
+AVMTimeCodeManager::managerWithTimecodeFrameNumberVideoFrameRate(uint64_t startFrame, AVMVideoFrameRate rate)
+{
+    return managerWithTimecodeFrameNumberBcdTimecode(
+            startFrame, AVMTimeCode::bcdTimecodeFromVideoFrameNumberVideoFrameRate(startFrame, rate), rate);
+}
+
+std::shared_ptr<AVMTimeCodeManager>
+AVMTimeCodeManager::managerWithTimecodeFrameNumberBcdTimecode(uint64_t startFrame, AVMBCDTimecode start,
+                                                              AVMVideoFrameRate rate)
 {
     auto manager = std::make_shared<AVMTimeCodeManager>();
     manager->setReferenceVideoFrameRate(rate);
@@ -64,7 +65,8 @@ void AVMTimeCodeManager::setPresentationFrameRate(AVMVideoFrameRate rate)
     presentationFrameRate_.store(rate);
     const uint64_t startFrame = AVMTimeCode::timecodeFramesForGlobalFrameOffset(globalFrameOffset(), rate);
     cachedPresentationStartFrame_.store(startFrame);
-    presentationBCDStartTimecode_.store(AVMTimeCode::bcdTimecodeFromVideoFrameNumberVideoFrameRate(startFrame, rate));
+    presentationBCDStartTimecode_.store(
+            AVMTimeCode::bcdTimecodeFromVideoFrameNumberVideoFrameRate(startFrame, rate));
 }
 
 AVMBCDTimecode AVMTimeCodeManager::defaultBCDStartTimecode() const
@@ -73,29 +75,29 @@ AVMBCDTimecode AVMTimeCodeManager::defaultBCDStartTimecode() const
     if (AVMFrameRate::isPlaybackHalfStepByDefault(rate))
         rate = AVMFrameRate::halfStepVideoFrameRateForFrame(rate);
     return AVMTimeCode::bcdTimecodeFromVideoFrameNumberVideoFrameRate(
-        AVMTimeCode::timecodeFramesForGlobalFrameOffset(globalFrameOffset(), rate), rate);
+            AVMTimeCode::timecodeFramesForGlobalFrameOffset(globalFrameOffset(), rate), rate);
 }
 
 std::string AVMTimeCodeManager::textualPresentationStartTimecode() const
 {
-    return AVMTimeCode::textualTimecodeFromBCDTimecodeVideoFrameRateIncludeFrames(presentationBCDStartTimecode(),
-                                                                                  presentationFrameRate(), true);
+    return AVMTimeCode::textualTimecodeFromBCDTimecodeVideoFrameRateIncludeFrames(
+            presentationBCDStartTimecode(), presentationFrameRate(), true);
 }
 
-std::string AVMTimeCodeManager::timeRepresentationForPlaybackFrameNumberPlayingAtRate(uint64_t frameNumber,
-                                                                                      AVMVideoFrameRate playingRate,
-                                                                                      AVMTimeDisplayType displayType)
+std::string AVMTimeCodeManager::timeRepresentationForPlaybackFrameNumberPlayingAtRate(
+        uint64_t frameNumber, AVMVideoFrameRate playingRate, AVMTimeDisplayType displayType)
 {
     const AVMFramesPerSeconds presented = AVMFramesPerSecondsMakeWithFrameRate(presentationFrameRate());
-    const uint64_t count =
-        countAtPresentationRate(frameNumber, presented, AVMFramesPerSecondsMakeWithFrameRate(playingRate));
+    const uint64_t count = countAtPresentationRate(frameNumber, presented,
+                                                   AVMFramesPerSecondsMakeWithFrameRate(playingRate));
     std::string text;
     if (displayType == kFrameCount) {
         text = fmt::format("{}", count);
     } else if (displayType == kElapsedTime) {
         // Counted at the whole presentation rate: the NTSC factor does not enter.
-        const double seconds =
-            presented.frames == 0 ? 0.0 : double(presented.realSeconds) * double(count) / double(presented.frames);
+        const double seconds = presented.frames == 0 ? 0.0
+                                                     : double(presented.realSeconds) * double(count) /
+                                                               double(presented.frames);
         text = AVMTimeCode::textualTimeRepresentationFromTimeStamp(seconds);
     } else {
         text = timecodeText(count, displayType);
@@ -104,10 +106,12 @@ std::string AVMTimeCodeManager::timeRepresentationForPlaybackFrameNumberPlayingA
     return text;
 }
 
-std::string AVMTimeCodeManager::timeRepresentationForPlaybackFrameNumberDisplayType(uint64_t frameNumber,
-                                                                                    AVMTimeDisplayType displayType)
+std::string
+AVMTimeCodeManager::timeRepresentationForPlaybackFrameNumberDisplayType(uint64_t frameNumber,
+                                                                        AVMTimeDisplayType displayType)
 {
-    return timeRepresentationForPlaybackFrameNumberPlayingAtRate(frameNumber, presentationFrameRate(), displayType);
+    return timeRepresentationForPlaybackFrameNumberPlayingAtRate(frameNumber, presentationFrameRate(),
+                                                                 displayType);
 }
 
 std::string AVMTimeCodeManager::timecodeText(uint64_t count, AVMTimeDisplayType displayType) const
@@ -121,7 +125,7 @@ std::string AVMTimeCodeManager::timecodeText(uint64_t count, AVMTimeDisplayType 
     else if (displayType == kDropFrameTimecode)
         rate = (rate | kAVMFrameRateDropFrame) & ~kAVMFrameRateNTSCNonDrop;
     return AVMTimeCode::textualTimecodeFromBCDTimecodeVideoFrameRateIncludeFrames(
-        AVMTimeCode::bcdTimecodeFromVideoFrameNumberVideoFrameRate(absolute, rate), rate, true);
+            AVMTimeCode::bcdTimecodeFromVideoFrameNumberVideoFrameRate(absolute, rate), rate, true);
 }
 
 } // namespace pellix

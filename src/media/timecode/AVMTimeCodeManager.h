@@ -24,11 +24,11 @@ public:
 
     static std::shared_ptr<AVMTimeCodeManager> managerWithBCDStartTimecode(AVMBCDTimecode start,
                                                                            AVMVideoFrameRate rate);
-    static std::shared_ptr<AVMTimeCodeManager> managerWithTimecodeFrameNumberVideoFrameRate(uint64_t startFrame,
-                                                                                           AVMVideoFrameRate rate);
-    static std::shared_ptr<AVMTimeCodeManager> managerWithTimecodeFrameNumberBcdTimecode(uint64_t startFrame,
-                                                                                        AVMBCDTimecode start,
-                                                                                        AVMVideoFrameRate rate);
+    static std::shared_ptr<AVMTimeCodeManager>
+    managerWithTimecodeFrameNumberVideoFrameRate(uint64_t startFrame, AVMVideoFrameRate rate);
+    static std::shared_ptr<AVMTimeCodeManager>
+    managerWithTimecodeFrameNumberBcdTimecode(uint64_t startFrame, AVMBCDTimecode start,
+                                              AVMVideoFrameRate rate);
 
     // Stores the rate and recomputes the start frame and start timecode at it.
     void setPresentationFrameRate(AVMVideoFrameRate rate);

@@ -17,7 +17,7 @@ int16_t field16(uint64_t value)
 CVSMPTETime timeOfFrame(uint64_t frame, uint64_t quanta, bool dropFrame)
 {
     return smpteTimeFromFields(
-        DropFrameCounting::split(DropFrameCounting::labelForFrame(frame, quanta, dropFrame), quanta));
+            DropFrameCounting::split(DropFrameCounting::labelForFrame(frame, quanta, dropFrame), quanta));
 }
 
 // Frames in 24 hours of labels.
@@ -43,7 +43,8 @@ CVSMPTETime smpteTimeFromFields(const TimecodeFields& fields)
     return time;
 }
 
-int64_t frameNumberForTimecodeUsingFrameQuanta(const CVSMPTETime& timecode, int32_t frameQuanta, uint32_t options)
+int64_t frameNumberForTimecodeUsingFrameQuanta(const CVSMPTETime& timecode, int32_t frameQuanta,
+                                               uint32_t options)
 {
     if (frameQuanta <= 0) {
         logf("Timecode: frame quanta {} cannot count frames", frameQuanta);

@@ -10,10 +10,10 @@
 namespace pellix {
 
 std::shared_ptr<AVPAudioChannelPlayer> AVPAudioChannelPlayer::audioPlayerWithPlaybackDataSource(
-    const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource,
-    const AudioStreamBasicDescription& audioOutputStreamDescription,
-    const AVMAudioWordBasicDescription& wordDescriptionOfDataToPlay,
-    const std::shared_ptr<AVMAssetTrackChannel>& channel, std::shared_ptr<PulseConnection> connection)
+        const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource,
+        const AudioStreamBasicDescription& audioOutputStreamDescription,
+        const AVMAudioWordBasicDescription& wordDescriptionOfDataToPlay,
+        const std::shared_ptr<AVMAssetTrackChannel>& channel, std::shared_ptr<PulseConnection> connection)
 {
     auto player = std::make_shared<AVPAudioChannelPlayer>();
     player->adoptDescriptions(audioOutputStreamDescription, wordDescriptionOfDataToPlay);
@@ -54,15 +54,16 @@ void AVPAudioChannelPlayer::adoptChannel(const std::shared_ptr<AVMAssetTrackChan
     }
     if (channel) {
         cursor_ = std::make_unique<AVPAudioFrameCursor>(
-            channel, converter, audioStreamSpecification().mSampleRate,
-            [this](const std::shared_ptr<AVMAudioMediaFrame>& frame) { releaseFrame(frame); });
+                channel, converter, audioStreamSpecification().mSampleRate,
+                [this](const std::shared_ptr<AVMAudioMediaFrame>& frame) { releaseFrame(frame); });
     }
 }
 
 void AVPAudioChannelPlayer::setAudioPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline)
 {
     audioPipeline_.set(pipeline);
-    channelIndex_.store(pipeline && audioChannel_ ? pipeline->indexOfTrackChannel(audioChannel_) : kAVMNotFound);
+    channelIndex_.store(pipeline && audioChannel_ ? pipeline->indexOfTrackChannel(audioChannel_)
+                                                  : kAVMNotFound);
 }
 
 std::shared_ptr<AVMAudioMediaFrame> AVPAudioChannelPlayer::currentFrame() const
@@ -87,7 +88,8 @@ void AVPAudioChannelPlayer::playMediaAtHostTime(int64_t hostTimeNs)
     setPauseRendering(false);
 }
 
-void AVPAudioChannelPlayer::updatePlaybackLocationToTimeStamp(double timeStamp, CompletionHandler completionHandler)
+void AVPAudioChannelPlayer::updatePlaybackLocationToTimeStamp(double timeStamp,
+                                                              CompletionHandler completionHandler)
 {
     clock_.moveTo(timeStamp, hostTimeNs());
     AVPPlayer::updatePlaybackLocationToTimeStamp(timeStamp, {});
@@ -110,27 +112,28 @@ void AVPAudioChannelPlayer::moveReadHeadUnlessBuffered(double seconds)
     std::weak_ptr<AVMAssetTrackIOPipeline> weakPipeline = audioPipeline();
     const uint64_t index = channelIndex_.load();
     audioChannel_->locateQueuedMediaFrameEncompassingTimeStamp(
-        seconds, [weakPipeline, index, seconds](std::shared_ptr<AVMMediaFrame> frame, uint64_t) {
-            auto pipeline = weakPipeline.lock();
-            auto reader = pipeline ? pipeline->trackReader() : nullptr;
-            if (frame || !reader || index == kAVMNotFound) {
-                return; // buffered (the next render finds it), or nothing to move
-            }
-            reader->repositionReadHeadToTimeLocation(seconds, [weakPipeline, index](bool) {
-                if (auto p = weakPipeline.lock()) {
-                    p->asynchronuslyDequeueAllFramesFromChannelAtIndex(index, true, {});
+            seconds, [weakPipeline, index, seconds](std::shared_ptr<AVMMediaFrame> frame, uint64_t) {
+                auto pipeline = weakPipeline.lock();
+                auto reader = pipeline ? pipeline->trackReader() : nullptr;
+                if (frame || !reader || index == kAVMNotFound) {
+                    return; // buffered (the next render finds it), or nothing to move
                 }
+                reader->repositionReadHeadToTimeLocation(seconds, [weakPipeline, index](bool) {
+                    if (auto p = weakPipeline.lock()) {
+                        p->asynchronuslyDequeueAllFramesFromChannelAtIndex(index, true, {});
+                    }
+                });
             });
-        });
 }
 
-void AVPAudioChannelPlayer::populateAudioDataBuffers(AVMAudioBufferList& buffers, const AVMAudioTimeStamp& timeStamp,
-                                                     uint32_t frameCount)
+void AVPAudioChannelPlayer::populateAudioDataBuffers(AVMAudioBufferList& buffers,
+                                                     const AVMAudioTimeStamp& timeStamp, uint32_t frameCount)
 {
     const double now = double(timeStamp.hostTimeNs) / 1e9;
     setRenderCycleDuration(now - lastRenderTime_.exchange(now));
     AVPPlaybackFoundation::silenceAllAudioBuffersInList(&buffers, frameCount);
-    if (!buffers.buffers || buffers.numberBuffers == 0 || !buffers.buffers[0].data || pauseRendering() || !cursor_) {
+    if (!buffers.buffers || buffers.numberBuffers == 0 || !buffers.buffers[0].data || pauseRendering() ||
+        !cursor_) {
         return;
     }
     if (audioPopulationInProgress_.exchange(true)) {
@@ -154,10 +157,13 @@ void AVPAudioChannelPlayer::render(float* out, uint32_t count, int64_t hostTimeN
     // Samples heard before the clock's anchor stay silent.
     uint32_t lead = 0;
     if (hostTimeNs < clock.anchorHostNs) {
-        const double rate = audioStreamSpecification().mSampleRate > 0 ? audioStreamSpecification().mSampleRate : 48000.0;
-        lead = uint32_t(std::min<double>(count, std::round(double(clock.anchorHostNs - hostTimeNs) * rate / 1e9)));
+        const double rate =
+                audioStreamSpecification().mSampleRate > 0 ? audioStreamSpecification().mSampleRate : 48000.0;
+        lead = uint32_t(
+                std::min<double>(count, std::round(double(clock.anchorHostNs - hostTimeNs) * rate / 1e9)));
     }
-    cursor_->read(clock.secondsAt(hostTimeNs), out + lead, count - lead, float(audioVolume()), silencePlayback());
+    cursor_->read(clock.secondsAt(hostTimeNs), out + lead, count - lead, float(audioVolume()),
+                  silencePlayback());
 }
 
 } // namespace pellix

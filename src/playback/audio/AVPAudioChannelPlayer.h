@@ -28,11 +28,11 @@ public:
     // A paused player of the channel with its output opened on the connection (isConfigured
     // tells whether that worked), not started. With no data source given it plays the channel.
     static std::shared_ptr<AVPAudioChannelPlayer> audioPlayerWithPlaybackDataSource(
-        const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource,
-        const AudioStreamBasicDescription& audioOutputStreamDescription,
-        const AVMAudioWordBasicDescription& wordDescriptionOfDataToPlay,
-        const std::shared_ptr<AVMAssetTrackChannel>& channel,
-        std::shared_ptr<PulseConnection> connection = PulseConnection::shared());
+            const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource,
+            const AudioStreamBasicDescription& audioOutputStreamDescription,
+            const AVMAudioWordBasicDescription& wordDescriptionOfDataToPlay,
+            const std::shared_ptr<AVMAssetTrackChannel>& channel,
+            std::shared_ptr<PulseConnection> connection = PulseConnection::shared());
 
     AVPAudioChannelPlayer();
     ~AVPAudioChannelPlayer() override;
@@ -44,7 +44,8 @@ public:
     // The seek: calls the handler with true before returning. Within the buffered frames the
     // next render plays from the time; otherwise the reader's read head is moved there and the
     // channel emptied, and playback resumes with the reader's first new frames.
-    void updatePlaybackLocationToTimeStamp(double timeStamp, CompletionHandler completionHandler = {}) override;
+    void updatePlaybackLocationToTimeStamp(double timeStamp,
+                                           CompletionHandler completionHandler = {}) override;
 
     // Data source.
     bool suppressPlayback() override { return pauseRendering(); }

@@ -30,9 +30,10 @@ void AVPAudioPacketPlayer::adoptDescriptions(const AudioStreamBasicDescription& 
 {
     audioStreamSpecification_ = stream;
     wordDescriptionOfDataToPlay_ = word;
-    streamToOutputBytesPerFrameRatio_ = audioOutputSpecification_.mBytesPerFrame == 0
-                                            ? 1.0
-                                            : double(stream.mBytesPerFrame) / audioOutputSpecification_.mBytesPerFrame;
+    streamToOutputBytesPerFrameRatio_ =
+            audioOutputSpecification_.mBytesPerFrame == 0
+                    ? 1.0
+                    : double(stream.mBytesPerFrame) / audioOutputSpecification_.mBytesPerFrame;
 }
 
 void AVPAudioPacketPlayer::openOutput(std::shared_ptr<PulseConnection> connection)
@@ -84,7 +85,7 @@ std::shared_ptr<AVMAudioPlaybackDataSource> AVPAudioPacketPlayer::dataSource() c
 {
     if (ownSource_) {
         return std::dynamic_pointer_cast<AVMAudioPlaybackDataSource>(
-            std::const_pointer_cast<AVPPlayer>(shared_from_this()));
+                std::const_pointer_cast<AVPPlayer>(shared_from_this()));
     }
     return dataSource_.get().lock();
 }
@@ -94,8 +95,8 @@ void AVPAudioPacketPlayer::setDataSource(const std::shared_ptr<AVMAudioPlaybackD
     dataSource_.set(dataSource);
 }
 
-void AVPAudioPacketPlayer::renderAudioCallback(AVMAudioBufferList& buffers, const AVMAudioTimeStamp& timeStamp,
-                                               uint32_t frames)
+void AVPAudioPacketPlayer::renderAudioCallback(AVMAudioBufferList& buffers,
+                                               const AVMAudioTimeStamp& timeStamp, uint32_t frames)
 {
     cachedBusNumber_.store(0);
     // The player itself is used by pointer: it outlives every render of its output.

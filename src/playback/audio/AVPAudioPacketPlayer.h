@@ -25,11 +25,11 @@ public:
     // A player of class Self (made with make_shared) whose output stream is opened on the
     // connection, configured when that worked, not started. The data source is held weakly.
     template <class Self = AVPAudioPacketPlayer>
-    static std::shared_ptr<Self> audioPlayerWithPlaybackDataSource(
-        const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource,
-        const AudioStreamBasicDescription& audioOutputStreamDescription,
-        const AVMAudioWordBasicDescription& wordDescriptionOfDataToPlay,
-        std::shared_ptr<PulseConnection> connection = PulseConnection::shared())
+    static std::shared_ptr<Self>
+    audioPlayerWithPlaybackDataSource(const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource,
+                                      const AudioStreamBasicDescription& audioOutputStreamDescription,
+                                      const AVMAudioWordBasicDescription& wordDescriptionOfDataToPlay,
+                                      std::shared_ptr<PulseConnection> connection = PulseConnection::shared())
     {
         auto player = std::make_shared<Self>();
         player->adoptDescriptions(audioOutputStreamDescription, wordDescriptionOfDataToPlay);
@@ -52,7 +52,8 @@ public:
 
     // One render: with a data source that does not suppress playback, the source fills the
     // buffers; otherwise they are silenced. Called by the output on its event-loop thread.
-    void renderAudioCallback(AVMAudioBufferList& buffers, const AVMAudioTimeStamp& timeStamp, uint32_t frames);
+    void renderAudioCallback(AVMAudioBufferList& buffers, const AVMAudioTimeStamp& timeStamp,
+                             uint32_t frames);
 
     // The source asked to fill each render: the one given, or the player itself.
     std::shared_ptr<AVMAudioPlaybackDataSource> dataSource() const;
@@ -70,7 +71,8 @@ public:
     static AVMAudioStreamAdvancedDescription defaultPlayerAdvancedStreamDescription();
 
 protected:
-    void adoptDescriptions(const AudioStreamBasicDescription& stream, const AVMAudioWordBasicDescription& word);
+    void adoptDescriptions(const AudioStreamBasicDescription& stream,
+                           const AVMAudioWordBasicDescription& word);
     // The player renders its own samples (it is the data source).
     void useSelfAsDataSource(AVMAudioPlaybackDataSource* self) { ownSource_ = self; }
     void openOutput(std::shared_ptr<PulseConnection> connection);

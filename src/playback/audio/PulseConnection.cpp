@@ -86,7 +86,8 @@ bool PulseConnection::open(const std::string& clientName)
 bool PulseConnection::waitUntil(const std::function<bool()>& settled)
 {
     Deadline deadline{loop_.get()};
-    pa_time_event* timer = pa_context_rttime_new(context_, pa_rtclock_now() + kAnswerTimeoutUs, onDeadline, &deadline);
+    pa_time_event* timer =
+            pa_context_rttime_new(context_, pa_rtclock_now() + kAnswerTimeoutUs, onDeadline, &deadline);
     bool done = settled();
     while (!done && !deadline.passed) {
         loop_->wait();
@@ -103,7 +104,8 @@ void PulseConnection::onStateChange(pa_context* context, void* userdata)
     auto* self = static_cast<PulseConnection*>(userdata);
     const pa_context_state_t state = pa_context_get_state(context);
     if (!PA_CONTEXT_IS_GOOD(state) && self->ready_.exchange(false)) {
-        logf("audio output: connection to the sound server lost ({})", pa_strerror(pa_context_errno(context)));
+        logf("audio output: connection to the sound server lost ({})",
+             pa_strerror(pa_context_errno(context)));
     }
     self->loop_->signal();
 }

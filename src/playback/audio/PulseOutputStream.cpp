@@ -38,8 +38,9 @@ bool completeOperation(PulseConnection& connection, Start start)
         return false;
     }
     // A lost connection cancels the operation and signals the loop through the state callbacks.
-    const bool finished = connection.waitUntil([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }) &&
-                          pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    const bool finished = connection.waitUntil([operation] {
+        return pa_operation_get_state(operation) != PA_OPERATION_RUNNING;
+    }) && pa_operation_get_state(operation) == PA_OPERATION_DONE;
     if (!finished) {
         pa_operation_cancel(operation);
     }
@@ -55,7 +56,8 @@ std::unique_ptr<PulseOutputStream> PulseOutputStream::open(std::shared_ptr<Pulse
     if (!connection || !connection->isReady() || !render) {
         return nullptr;
     }
-    std::unique_ptr<PulseOutputStream> stream(new PulseOutputStream(std::move(connection), std::move(render)));
+    std::unique_ptr<PulseOutputStream> stream(
+            new PulseOutputStream(std::move(connection), std::move(render)));
     if (!stream->connect(name)) {
         return nullptr;
     }
@@ -73,7 +75,8 @@ bool PulseOutputStream::connect(const std::string& name)
     const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
     stream_ = pa_stream_new(connection_->context(), name.c_str(), &sampleSpec, nullptr);
     if (!stream_) {
-        logf("audio output: the sound server refused a stream ({})", pa_strerror(pa_context_errno(connection_->context())));
+        logf("audio output: the sound server refused a stream ({})",
+             pa_strerror(pa_context_errno(connection_->context())));
         return false;
     }
     pa_stream_set_state_callback(stream_, &PulseOutputStream::onStateChange, this);
@@ -90,7 +93,8 @@ bool PulseOutputStream::connect(const std::string& name)
     const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
                                          PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
-        logf("audio output: could not connect a stream ({})", pa_strerror(pa_context_errno(connection_->context())));
+        logf("audio output: could not connect a stream ({})",
+             pa_strerror(pa_context_errno(connection_->context())));
         return false;
     }
     connection_->waitUntil([this] {
@@ -98,7 +102,8 @@ bool PulseOutputStream::connect(const std::string& name)
         return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
     });
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
-        logf("audio output: a stream failed to connect ({})", pa_strerror(pa_context_errno(connection_->context())));
+        logf("audio output: a stream failed to connect ({})",
+             pa_strerror(pa_context_errno(connection_->context())));
         return false;
     }
     return true;
@@ -179,7 +184,7 @@ int64_t PulseOutputStream::hostTimeOfNextFrame()
     // update spoiled, without lagging behind a device that drifts.
     const double frameNs = 1e9 / kSampleRate;
     origins_[nextOrigin_ % origins_.size()] =
-        double(hostTimeNs() + latencyNs()) - double(framesWritten_) * frameNs;
+            double(hostTimeNs() + latencyNs()) - double(framesWritten_) * frameNs;
     ++nextOrigin_;
     const size_t held = std::min(nextOrigin_, origins_.size());
     std::array<double, kOriginReadings> sorted{};

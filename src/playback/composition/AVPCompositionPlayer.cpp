@@ -96,14 +96,14 @@ void AVPCompositionPlayer::finishConfiguration(uint64_t configuration, bool prim
 
 Subscription AVPCompositionPlayer::observePauseStateOf(const std::shared_ptr<AVPPlayer>& player)
 {
-    return player->observePauseRendering(
-        [weakSelf = weakSelf<AVPCompositionPlayer>(), weakPlayer = std::weak_ptr<AVPPlayer>(player)](const bool&) {
-            auto self = weakSelf.lock();
-            auto observed = weakPlayer.lock();
-            if (self && observed) {
-                self->trackPlayerPauseStateChanged(observed);
-            }
-        });
+    return player->observePauseRendering([weakSelf = weakSelf<AVPCompositionPlayer>(),
+                                          weakPlayer = std::weak_ptr<AVPPlayer>(player)](const bool&) {
+        auto self = weakSelf.lock();
+        auto observed = weakPlayer.lock();
+        if (self && observed) {
+            self->trackPlayerPauseStateChanged(observed);
+        }
+    });
 }
 
 void AVPCompositionPlayer::trackPlayerPauseStateChanged(const std::shared_ptr<AVPPlayer>& player)
@@ -156,7 +156,8 @@ void AVPCompositionPlayer::forcePause()
     AVPPlayer::forcePause();
 }
 
-void AVPCompositionPlayer::updatePlaybackLocationToTimeStamp(double timeStamp, CompletionHandler completionHandler)
+void AVPCompositionPlayer::updatePlaybackLocationToTimeStamp(double timeStamp,
+                                                             CompletionHandler completionHandler)
 {
     updatePlaybackLocationToTimeStamp(timeStamp, true, std::move(completionHandler));
 }
@@ -302,15 +303,16 @@ std::shared_ptr<SerialQueue> AVPCompositionPlayer::shuttleQueue() const
     return state_->shuttleQueue;
 }
 
-std::shared_ptr<AVMAssetTrack> AVPCompositionPlayer::firstTrackOfMediaType(uint64_t mediaType,
-                                                                           const std::shared_ptr<AVMAsset>& asset)
+std::shared_ptr<AVMAssetTrack>
+AVPCompositionPlayer::firstTrackOfMediaType(uint64_t mediaType, const std::shared_ptr<AVMAsset>& asset)
 {
     if (!asset) {
         return nullptr;
     }
     const auto tracks = asset->tracks();
-    const auto found = std::find_if(tracks.begin(), tracks.end(),
-                                    [mediaType](const auto& track) { return track && track->mediaType() == mediaType; });
+    const auto found = std::find_if(tracks.begin(), tracks.end(), [mediaType](const auto& track) {
+        return track && track->mediaType() == mediaType;
+    });
     return found == tracks.end() ? nullptr : *found;
 }
 

@@ -47,7 +47,8 @@ public:
     // Any file FFmpeg reads: its first video track through the video frame player, then the
     // file's own audio tracks and each external audio file, one audio player per channel.
     // QuickTime files without a transformer are offered to the platform media player first.
-    void asynchronuslyConfigurePlayerForMultiMediaFileAtURL(const std::filesystem::path& url, URLList externalAudioFileURLs,
+    void asynchronuslyConfigurePlayerForMultiMediaFileAtURL(const std::filesystem::path& url,
+                                                            URLList externalAudioFileURLs,
                                                             ColorTransformer colorTransformer,
                                                             ConfigureCompletion completionHandler);
     // The same with no external audio and no transformer.
@@ -55,11 +56,13 @@ public:
                                                       ConfigureCompletion completionHandler);
     // The routes that need a decoder this system does not have yet: each logs a line and
     // reports false.
-    void asynchronuslyConfigurePlayerForREDFile(const std::filesystem::path& url, URLList externalAudioFileURLs,
+    void asynchronuslyConfigurePlayerForREDFile(const std::filesystem::path& url,
+                                                URLList externalAudioFileURLs,
                                                 ColorTransformer colorTransformer, Dictionary decodingOptions,
                                                 ConfigureCompletion completionHandler);
     void asynchronuslyConfigurePlayerForImageVolume(std::shared_ptr<AVPImageVolume> volume,
-                                                    ColorTransformer colorTransformer, Dictionary decodingOptions,
+                                                    ColorTransformer colorTransformer,
+                                                    Dictionary decodingOptions,
                                                     ConfigureCompletion completionHandler);
     void asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(const std::filesystem::path& folderURL,
                                                              URLList externalAudioFileURLs,
@@ -67,8 +70,10 @@ public:
                                                              Dictionary decodingOptions,
                                                              ConfigureCompletion completionHandler);
     void asynchronuslyConfigurePlayerForArriRawVolue(const std::filesystem::path& folderURL,
-                                                     URLList externalAudioFileURLs, ColorTransformer colorTransformer,
-                                                     Dictionary decodingOptions, ConfigureCompletion completionHandler);
+                                                     URLList externalAudioFileURLs,
+                                                     ColorTransformer colorTransformer,
+                                                     Dictionary decodingOptions,
+                                                     ConfigureCompletion completionHandler);
     void asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(const std::filesystem::path& url,
                                                                  URLList externalAudioFileURLs,
                                                                  ColorTransformer colorTransformer,
@@ -94,9 +99,11 @@ public:
     // Pauses, then moves the video player (and, with syncAudio, every audio player) to the time.
     // The completion (optional) is called once when all have answered: true when every one of
     // them reached the time, and only then is playbackLocation recorded.
-    void updatePlaybackLocationToTimeStamp(double timeStamp, bool syncAudio, CompletionHandler completionHandler);
+    void updatePlaybackLocationToTimeStamp(double timeStamp, bool syncAudio,
+                                           CompletionHandler completionHandler);
     // The same with syncAudio.
-    void updatePlaybackLocationToTimeStamp(double timeStamp, CompletionHandler completionHandler = {}) override;
+    void updatePlaybackLocationToTimeStamp(double timeStamp,
+                                           CompletionHandler completionHandler = {}) override;
     // Moves every audio player to the time, without pausing and without waiting.
     void updateAudioPlaybackLocationToTimeStamp(double timeStamp);
     // Pause, then one video frame on / back.
@@ -139,13 +146,15 @@ public:
     std::shared_ptr<SerialQueue> shuttleQueue() const;
 
     // The first track of the asset with the media type, in track order; null when none.
-    static std::shared_ptr<AVMAssetTrack> firstTrackOfMediaType(uint64_t mediaType, const std::shared_ptr<AVMAsset>& asset);
+    static std::shared_ptr<AVMAssetTrack> firstTrackOfMediaType(uint64_t mediaType,
+                                                                const std::shared_ptr<AVMAsset>& asset);
 
     struct State;
 
 private:
     using VideoStepCompletion = std::function<void(bool hasVideoTrack, bool videoPlayerMade)>;
-    using ConfigurationWork = std::function<void(const std::shared_ptr<AVPCompositionPlayer>&, ConfigureCompletion)>;
+    using ConfigurationWork =
+            std::function<void(const std::shared_ptr<AVPCompositionPlayer>&, ConfigureCompletion)>;
     using TrackPipelineList = std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>;
 
     // Teardown, then the transformer recorded; returns the new configuration's number. Work left
@@ -154,16 +163,19 @@ private:
     // Runs the work on the global queue; the completion it is given reports exactly once (false
     // when the player has gone).
     void runConfiguration(ConfigureCompletion completion, ConfigurationWork work);
-    void refuseConfiguration(const char* route, const std::filesystem::path& url, ColorTransformer colorTransformer,
-                             ConfigureCompletion completion);
+    void refuseConfiguration(const char* route, const std::filesystem::path& url,
+                             ColorTransformer colorTransformer, ConfigureCompletion completion);
     // The file routes after the video step: the audio step with the clip file and the external
     // files, then the finishing step.
-    void continueWithAudio(uint64_t configuration, const std::filesystem::path& url, URLList externalAudioFileURLs,
-                           bool hasVideoTrack, bool videoPlayerMade, ConfigureCompletion completion);
+    void continueWithAudio(uint64_t configuration, const std::filesystem::path& url,
+                           URLList externalAudioFileURLs, bool hasVideoTrack, bool videoPlayerMade,
+                           ConfigureCompletion completion);
     // Primary player chosen, pause states observed, playerTracksAreBuilt set, completion called.
     void finishConfiguration(uint64_t configuration, bool primaryMayBeAudio, ConfigureCompletion completion);
-    void asynchronuslyAddVideoPlayerFromMediaFileAtURL(uint64_t configuration, const std::filesystem::path& url,
-                                                       bool appleVideoPlaybackPermitted, VideoStepCompletion completion);
+    void asynchronuslyAddVideoPlayerFromMediaFileAtURL(uint64_t configuration,
+                                                       const std::filesystem::path& url,
+                                                       bool appleVideoPlaybackPermitted,
+                                                       VideoStepCompletion completion);
     void adoptFFmpegVideoPipelines(uint64_t configuration, const TrackPipelineList& pipelines,
                                    VideoStepCompletion completion);
     void addExternalAudio(uint64_t configuration, URLList urls, std::function<void(bool)> completion);

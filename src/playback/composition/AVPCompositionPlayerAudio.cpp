@@ -40,8 +40,9 @@ AVMAsset::TrackList audioTracksOf(const AVMAsset& asset)
 
 // Started, paused channel players for every channel of each audio track pipeline with an FFmpeg
 // reader, numbered by track from 0; each reader then starts decoding.
-AVPCompositionPlayer::PlayerList channelPlayersForPipelines(const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
-                                                            size_t& tracksPlayed)
+AVPCompositionPlayer::PlayerList
+channelPlayersForPipelines(const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
+                           size_t& tracksPlayed)
 {
     AVPCompositionPlayer::PlayerList players;
     tracksPlayed = 0;
@@ -52,12 +53,14 @@ AVPCompositionPlayer::PlayerList channelPlayersForPipelines(const std::vector<st
         if (!track || track->mediaType() != AVMMediaTypeAudio || !reader) {
             continue;
         }
-        const auto transformer = std::dynamic_pointer_cast<FFMAudioMediaTransformer>(reader->mediaTransformer());
-        const auto word = transformer ? transformer->audioConversionPipeline().audioConversionDescription.convertedWordDescription
+        const auto transformer =
+                std::dynamic_pointer_cast<FFMAudioMediaTransformer>(reader->mediaTransformer());
+        const auto word = transformer ? transformer->audioConversionPipeline()
+                                                .audioConversionDescription.convertedWordDescription
                                       : AVMAudioWordBasicDescription{};
         for (const auto& [index, channel] : track->channelRegistry()) {
             auto player = AVPAudioChannelPlayer::audioPlayerWithPlaybackDataSource(
-                nullptr, AVMAudioConversions::canonicalOSXAudioStreamDescription(), word, channel);
+                    nullptr, AVMAudioConversions::canonicalOSXAudioStreamDescription(), word, channel);
             if (!player) {
                 continue;
             }
@@ -77,12 +80,14 @@ AVPCompositionPlayer::PlayerList channelPlayersForPipelines(const std::vector<st
 
 } // namespace
 
-void AVPCompositionPlayer::asynchronuslyAddExternalAudioFileURLs(URLList urls, std::function<void(bool)> completionHandler)
+void AVPCompositionPlayer::asynchronuslyAddExternalAudioFileURLs(URLList urls,
+                                                                 std::function<void(bool)> completionHandler)
 {
     addExternalAudio(state_->configuration.load(), std::move(urls), std::move(completionHandler));
 }
 
-void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls, std::function<void(bool)> completion)
+void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls,
+                                            std::function<void(bool)> completion)
 {
     const auto facade = AVPPlatformMediaFacade::shared();
     std::vector<AudioFile> files;
@@ -91,7 +96,8 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
             appendAudioPlayers(configuration, {platformPlayer});
             continue;
         }
-        const bool known = std::any_of(files.begin(), files.end(), [&url](const AudioFile& f) { return f.url == url; });
+        const bool known =
+                std::any_of(files.begin(), files.end(), [&url](const AudioFile& f) { return f.url == url; });
         if (known) {
             continue;
         }
@@ -110,21 +116,21 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
     auto remaining = std::make_shared<std::atomic<size_t>>(files.size());
     for (auto& file : files) {
         FFMAssetFileIOPipeline::asynchronuslyBuildTrackPipelinesForAssetTracks<FFMAssetFileIOPipeline>(
-            std::move(file.audioTracks), file.url,
-            [weak = weakSelf<AVPCompositionPlayer>(), configuration, asset = file.asset, remaining,
-             completion](AVMAssetIOPipeline::TrackPipelines pipelines) {
-                if (auto self = weak.lock()) {
-                    size_t tracksPlayed = 0;
-                    const auto players = channelPlayersForPipelines(pipelines, tracksPlayed);
-                    if (tracksPlayed > 0) {
-                        self->appendAsset(configuration, asset);
+                std::move(file.audioTracks), file.url,
+                [weak = weakSelf<AVPCompositionPlayer>(), configuration, asset = file.asset, remaining,
+                 completion](AVMAssetIOPipeline::TrackPipelines pipelines) {
+                    if (auto self = weak.lock()) {
+                        size_t tracksPlayed = 0;
+                        const auto players = channelPlayersForPipelines(pipelines, tracksPlayed);
+                        if (tracksPlayed > 0) {
+                            self->appendAsset(configuration, asset);
+                        }
+                        self->appendAudioPlayers(configuration, players);
                     }
-                    self->appendAudioPlayers(configuration, players);
-                }
-                if (remaining->fetch_sub(1) == 1 && completion) {
-                    completion(true);
-                }
-            });
+                    if (remaining->fetch_sub(1) == 1 && completion) {
+                        completion(true);
+                    }
+                });
     }
 }
 

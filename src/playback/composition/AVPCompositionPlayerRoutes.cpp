@@ -53,14 +53,16 @@ private:
 bool isQuickTimeFile(const std::filesystem::path& url)
 {
     std::string text = url.string();
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
     return text.ends_with(".MOV");
 }
 
 // The presentation time of the stream's first frame; 0.0 when it has no positive start time.
 double startOffsetOfStream(const AVStream* stream)
 {
-    if (!stream || stream->start_time == AV_NOPTS_VALUE || stream->start_time <= 0 || stream->time_base.den <= 0) {
+    if (!stream || stream->start_time == AV_NOPTS_VALUE || stream->start_time <= 0 ||
+        stream->time_base.den <= 0) {
         return 0.0;
     }
     return double(stream->start_time) * double(stream->time_base.num) / double(stream->time_base.den);
@@ -69,8 +71,8 @@ double startOffsetOfStream(const AVStream* stream)
 } // namespace
 
 void AVPCompositionPlayer::runConfiguration(
-    ConfigureCompletion completion,
-    std::function<void(const std::shared_ptr<AVPCompositionPlayer>&, ConfigureCompletion)> work)
+        ConfigureCompletion completion,
+        std::function<void(const std::shared_ptr<AVPCompositionPlayer>&, ConfigureCompletion)> work)
 {
     const ConfigureCompletion once = CompletionOnce(std::move(completion));
     GlobalQueue::shared().async([weak = weakSelf<AVPCompositionPlayer>(), once, work = std::move(work)] {
@@ -82,27 +84,27 @@ void AVPCompositionPlayer::runConfiguration(
     });
 }
 
-void AVPCompositionPlayer::asynchronuslyConfigurePlayerForMultiMediaFileAtURL(const std::filesystem::path& url,
-                                                                             URLList externalAudioFileURLs,
-                                                                             ColorTransformer colorTransformer,
-                                                                             ConfigureCompletion completionHandler)
+void AVPCompositionPlayer::asynchronuslyConfigurePlayerForMultiMediaFileAtURL(
+        const std::filesystem::path& url, URLList externalAudioFileURLs, ColorTransformer colorTransformer,
+        ConfigureCompletion completionHandler)
 {
     const bool platformPermitted = !colorTransformer && isQuickTimeFile(url);
     const uint64_t configuration = beginConfiguration(std::move(colorTransformer));
-    runConfiguration(std::move(completionHandler), [configuration, url, platformPermitted,
-                                                    audio = std::move(externalAudioFileURLs)](
-                                                       const std::shared_ptr<AVPCompositionPlayer>& self,
-                                                       ConfigureCompletion done) {
-        self->asynchronuslyAddVideoPlayerFromMediaFileAtURL(
-            configuration, url, platformPermitted,
-            [weak = self->weakSelf<AVPCompositionPlayer>(), configuration, url, audio, done](bool hasVideo, bool made) {
-                if (auto player = weak.lock()) {
-                    player->continueWithAudio(configuration, url, audio, hasVideo, made, done);
-                } else {
-                    done(false);
-                }
-            });
-    });
+    runConfiguration(std::move(completionHandler),
+                     [configuration, url, platformPermitted, audio = std::move(externalAudioFileURLs)](
+                             const std::shared_ptr<AVPCompositionPlayer>& self, ConfigureCompletion done) {
+                         self->asynchronuslyAddVideoPlayerFromMediaFileAtURL(
+                                 configuration, url, platformPermitted,
+                                 [weak = self->weakSelf<AVPCompositionPlayer>(), configuration, url, audio,
+                                  done](bool hasVideo, bool made) {
+                                     if (auto player = weak.lock()) {
+                                         player->continueWithAudio(configuration, url, audio, hasVideo, made,
+                                                                   done);
+                                     } else {
+                                         done(false);
+                                     }
+                                 });
+                     });
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerToMediaFileAtURL(const std::filesystem::path& url,
@@ -112,8 +114,8 @@ void AVPCompositionPlayer::asynchronuslyConfigurePlayerToMediaFileAtURL(const st
 }
 
 void AVPCompositionPlayer::continueWithAudio(uint64_t configuration, const std::filesystem::path& url,
-                                             URLList externalAudioFileURLs, bool hasVideoTrack, bool videoPlayerMade,
-                                             ConfigureCompletion completion)
+                                             URLList externalAudioFileURLs, bool hasVideoTrack,
+                                             bool videoPlayerMade, ConfigureCompletion completion)
 {
     if (hasVideoTrack && !videoPlayerMade) {
         logf("Composition player: the video of {} cannot be played", url.string());
@@ -133,9 +135,9 @@ void AVPCompositionPlayer::continueWithAudio(uint64_t configuration, const std::
 }
 
 void AVPCompositionPlayer::asynchronuslyAddVideoPlayerFromMediaFileAtURL(uint64_t configuration,
-                                                                        const std::filesystem::path& url,
-                                                                        bool appleVideoPlaybackPermitted,
-                                                                        VideoStepCompletion completion)
+                                                                         const std::filesystem::path& url,
+                                                                         bool appleVideoPlaybackPermitted,
+                                                                         VideoStepCompletion completion)
 {
     if (url.empty()) {
         completion(false, false);
@@ -167,19 +169,20 @@ void AVPCompositionPlayer::asynchronuslyAddVideoPlayerFromMediaFileAtURL(uint64_
     }
     options.set(kAVMUseGPUAccelerationKey, Value(useGPU()));
     FFMAssetFileIOPipeline::asynchronuslyBuildTrackPipelinesForAssetTracks<FFMAssetFileIOPipeline>(
-        {track}, url, std::move(options),
-        [weak = weakSelf<AVPCompositionPlayer>(), configuration, completion](AVMAssetIOPipeline::TrackPipelines pipelines) {
-            if (auto self = weak.lock()) {
-                self->adoptFFmpegVideoPipelines(configuration, pipelines, completion);
-            } else {
-                completion(true, false);
-            }
-        });
+            {track}, url, std::move(options),
+            [weak = weakSelf<AVPCompositionPlayer>(), configuration,
+             completion](AVMAssetIOPipeline::TrackPipelines pipelines) {
+                if (auto self = weak.lock()) {
+                    self->adoptFFmpegVideoPipelines(configuration, pipelines, completion);
+                } else {
+                    completion(true, false);
+                }
+            });
 }
 
-void AVPCompositionPlayer::adoptFFmpegVideoPipelines(uint64_t configuration,
-                                                     const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
-                                                     VideoStepCompletion completion)
+void AVPCompositionPlayer::adoptFFmpegVideoPipelines(
+        uint64_t configuration, const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
+        VideoStepCompletion completion)
 {
     for (const auto& pipeline : pipelines) {
         const auto track = pipeline ? pipeline->assetTrack() : nullptr;
@@ -218,18 +221,20 @@ bool AVPCompositionPlayer::installVideoPlayer(uint64_t configuration, std::share
 // The routes below need decoders this system does not have yet.
 
 void AVPCompositionPlayer::refuseConfiguration(const char* route, const std::filesystem::path& url,
-                                               ColorTransformer colorTransformer, ConfigureCompletion completion)
+                                               ColorTransformer colorTransformer,
+                                               ConfigureCompletion completion)
 {
     beginConfiguration(std::move(colorTransformer));
-    runConfiguration(std::move(completion), [route, url](const std::shared_ptr<AVPCompositionPlayer>&,
-                                                         ConfigureCompletion done) {
-        logf("Composition player: {} cannot be played: {}", route, url.string());
-        done(false);
-    });
+    runConfiguration(std::move(completion),
+                     [route, url](const std::shared_ptr<AVPCompositionPlayer>&, ConfigureCompletion done) {
+                         logf("Composition player: {} cannot be played: {}", route, url.string());
+                         done(false);
+                     });
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForREDFile(const std::filesystem::path& url, URLList,
-                                                                  ColorTransformer colorTransformer, Dictionary,
+                                                                  ColorTransformer colorTransformer,
+                                                                  Dictionary,
                                                                   ConfigureCompletion completionHandler)
 {
     refuseConfiguration("no RED decoder; the R3D clip", url, std::move(colorTransformer),
@@ -237,37 +242,39 @@ void AVPCompositionPlayer::asynchronuslyConfigurePlayerForREDFile(const std::fil
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForImageVolume(std::shared_ptr<AVPImageVolume>,
-                                                                      ColorTransformer colorTransformer, Dictionary,
+                                                                      ColorTransformer colorTransformer,
+                                                                      Dictionary,
                                                                       ConfigureCompletion completionHandler)
 {
     refuseConfiguration("no image-sequence reader; the image volume", {}, std::move(colorTransformer),
                         std::move(completionHandler));
 }
 
-void AVPCompositionPlayer::asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(const std::filesystem::path& folderURL,
-                                                                               URLList, ColorTransformer colorTransformer,
-                                                                               Dictionary,
-                                                                               ConfigureCompletion completionHandler)
+void AVPCompositionPlayer::asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(
+        const std::filesystem::path& folderURL, URLList, ColorTransformer colorTransformer, Dictionary,
+        ConfigureCompletion completionHandler)
 {
     refuseConfiguration("no CinemaDNG decoder; the frame folder", folderURL, std::move(colorTransformer),
                         std::move(completionHandler));
 }
 
-void AVPCompositionPlayer::asynchronuslyConfigurePlayerForArriRawVolue(const std::filesystem::path& folderURL, URLList,
-                                                                       ColorTransformer colorTransformer, Dictionary,
+void AVPCompositionPlayer::asynchronuslyConfigurePlayerForArriRawVolue(const std::filesystem::path& folderURL,
+                                                                       URLList,
+                                                                       ColorTransformer colorTransformer,
+                                                                       Dictionary,
                                                                        ConfigureCompletion completionHandler)
 {
     refuseConfiguration("no ARRIRAW decoder; the frame folder", folderURL, std::move(colorTransformer),
                         std::move(completionHandler));
 }
 
-void AVPCompositionPlayer::asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(const std::filesystem::path& url,
-                                                                                   URLList,
-                                                                                   ColorTransformer colorTransformer,
-                                                                                   ConfigureCompletion completionHandler)
+void AVPCompositionPlayer::asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(
+        const std::filesystem::path& url, URLList, ColorTransformer colorTransformer,
+        ConfigureCompletion completionHandler)
 {
-    const char* route = colorTransformer ? "no platform reader; with a colour transformer, the file"
-                                         : "without a colour transformer the platform-reader route has no use; the file";
+    const char* route =
+            colorTransformer ? "no platform reader; with a colour transformer, the file"
+                             : "without a colour transformer the platform-reader route has no use; the file";
     refuseConfiguration(route, url, std::move(colorTransformer), std::move(completionHandler));
 }
 

@@ -4,13 +4,14 @@
 
 namespace pellix {
 
-AVPPlatformMediaFacade::VideoAnswer AVPNullPlatformMediaFacade::nativeVideoPlayerForFile(
-    const std::filesystem::path&) const
+AVPPlatformMediaFacade::VideoAnswer
+AVPNullPlatformMediaFacade::nativeVideoPlayerForFile(const std::filesystem::path&) const
 {
     return {};
 }
 
-std::shared_ptr<AVPPlayer> AVPNullPlatformMediaFacade::nativeAudioPlayerForAACFile(const std::filesystem::path&) const
+std::shared_ptr<AVPPlayer>
+AVPNullPlatformMediaFacade::nativeAudioPlayerForAACFile(const std::filesystem::path&) const
 {
     return nullptr;
 }

@@ -24,7 +24,8 @@ public:
 
     virtual VideoAnswer nativeVideoPlayerForFile(const std::filesystem::path& url) const = 0;
     // A player of the whole file when its first audio track is AAC; null otherwise.
-    virtual std::shared_ptr<AVPPlayer> nativeAudioPlayerForAACFile(const std::filesystem::path& url) const = 0;
+    virtual std::shared_ptr<AVPPlayer>
+    nativeAudioPlayerForAACFile(const std::filesystem::path& url) const = 0;
 
     // The installed facade (the null facade unless another was installed).
     static std::shared_ptr<AVPPlatformMediaFacade> shared();

@@ -42,7 +42,8 @@ PixelBuffer* pictureOf(const std::shared_ptr<AVMImage>& image)
 } // namespace
 
 AVPOpenGLView::AVPOpenGLView(QWidget* parent, std::unique_ptr<DisplayLink> displayLink)
-    : QOpenGLWidget(parent), mailbox_(std::make_shared<VideoFrameMailbox>()), displayLink_(std::move(displayLink))
+    : QOpenGLWidget(parent), mailbox_(std::make_shared<VideoFrameMailbox>()),
+      displayLink_(std::move(displayLink))
 {
     setFormat(videoSurfaceFormat(format()));
     setMinimumSize(16, 16);
@@ -80,7 +81,8 @@ std::shared_ptr<AVMVideoPlaybackDataSource> AVPOpenGLView::videoDataSource() con
     return dataSource_.lock();
 }
 
-void AVPOpenGLView::requestedVideoFrame(const std::shared_ptr<AVMVideoMediaFrame>& frame, bool showBufferingGraphic)
+void AVPOpenGLView::requestedVideoFrame(const std::shared_ptr<AVMVideoMediaFrame>& frame,
+                                        bool showBufferingGraphic)
 {
     mailbox_->requestedVideoFrame(frame, showBufferingGraphic);
 }
@@ -109,7 +111,8 @@ int AVPOpenGLView::getFrameForTime(const DisplayTimeStamp& outputTime)
 void AVPOpenGLView::scheduleRefresh()
 {
     if (!refreshPosted_.exchange(true)) {
-        QMetaObject::invokeMethod(this, [this] { applyDeliveries(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                this, [this] { applyDeliveries(); }, Qt::QueuedConnection);
     }
 }
 
@@ -170,7 +173,8 @@ void AVPOpenGLView::updateHoldPlayback(bool show)
 void AVPOpenGLView::placeLoadIndicator()
 {
     if (loadIndicator_) {
-        loadIndicator_->move((width() - loadIndicator_->width()) / 2, (height() - loadIndicator_->height()) / 2);
+        loadIndicator_->move((width() - loadIndicator_->width()) / 2,
+                             (height() - loadIndicator_->height()) / 2);
     }
 }
 
@@ -179,7 +183,8 @@ void AVPOpenGLView::initializeGL()
     renderer_ = VideoFrameRenderer::create(*context());
     drawnFrame_.reset();
     drawnFrameUploaded_ = false;
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &AVPOpenGLView::releaseGL, Qt::UniqueConnection);
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &AVPOpenGLView::releaseGL,
+            Qt::UniqueConnection);
     if (!displayLinkStartedOnce_) {
         displayLinkStartedOnce_ = true;
         invokeRenderCallback();
@@ -219,7 +224,8 @@ void AVPOpenGLView::paintGL()
         }
     }
     const double ratio = devicePixelRatioF();
-    renderer_->draw(defaultFramebufferObject(), int(std::lround(width() * ratio)), int(std::lround(height() * ratio)));
+    renderer_->draw(defaultFramebufferObject(), int(std::lround(width() * ratio)),
+                    int(std::lround(height() * ratio)));
 }
 
 void AVPOpenGLView::resizeEvent(QResizeEvent* event)
@@ -252,13 +258,13 @@ bool AVPOpenGLView::eventFilter(QObject* watched, QEvent* event)
     if (watched == watchedWindow_ && event->type() == QEvent::Close) {
         // The window may still refuse to close; look once its handler has decided.
         QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (watchedWindow_ && !watchedWindow_->isVisible()) {
-                    haltRenderCallback();
-                }
-            },
-            Qt::QueuedConnection);
+                this,
+                [this] {
+                    if (watchedWindow_ && !watchedWindow_->isVisible()) {
+                        haltRenderCallback();
+                    }
+                },
+                Qt::QueuedConnection);
     }
     return QOpenGLWidget::eventFilter(watched, event);
 }

@@ -41,7 +41,8 @@ public:
     void requestedVideoFrame(const std::shared_ptr<AVMVideoMediaFrame>& frame, bool showBufferingGraphic);
     // Only the frame (any thread): it replaces the cached frame, nil keeps it. Draws follow
     // delivery whatever drawAfterInsertion says.
-    void placeVideoFrameInTheDrawBuffer(const std::shared_ptr<AVMVideoMediaFrame>& frame, bool drawAfterInsertion);
+    void placeVideoFrameInTheDrawBuffer(const std::shared_ptr<AVMVideoMediaFrame>& frame,
+                                        bool drawAfterInsertion);
 
     // The newest frame delivered; it is drawn on every repaint until a newer one replaces it.
     std::shared_ptr<AVMVideoMediaFrame> cachedVideoFrame() const;

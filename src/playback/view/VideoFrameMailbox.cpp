@@ -4,7 +4,8 @@
 
 namespace pellix {
 
-void VideoFrameMailbox::requestedVideoFrame(std::shared_ptr<AVMVideoMediaFrame> frame, bool showBufferingGraphic)
+void VideoFrameMailbox::requestedVideoFrame(std::shared_ptr<AVMVideoMediaFrame> frame,
+                                            bool showBufferingGraphic)
 {
     std::lock_guard lock(mutex_);
     if (frame) {

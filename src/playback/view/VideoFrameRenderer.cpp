@@ -82,22 +82,26 @@ std::optional<PackedLayout> layoutFor(uint32_t fourcc)
 
 QByteArray shaderSource(const QOpenGLContext& context, const char* body)
 {
-    const QByteArray header = context.isOpenGLES() ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                                                   : "#version 330 core\n";
+    const QByteArray header = context.isOpenGLES()
+                                      ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                                      : "#version 330 core\n";
     return header + body;
 }
 
 QMatrix4x4 toQMatrix(const VideoColorMatrix& matrix)
 {
     const auto& r = matrix.rows;
-    return QMatrix4x4(r[0][0], r[0][1], r[0][2], r[0][3], r[1][0], r[1][1], r[1][2], r[1][3], r[2][0], r[2][1], r[2][2],
-                      r[2][3], 0, 0, 0, 1);
+    return QMatrix4x4(r[0][0], r[0][1], r[0][2], r[0][3], r[1][0], r[1][1], r[1][2], r[1][3], r[2][0],
+                      r[2][1], r[2][2], r[2][3], 0, 0, 0, 1);
 }
 
 // Locks the buffer's base address for reading while alive.
 class ReadLock {
 public:
-    explicit ReadLock(PixelBuffer& buffer) : buffer_(buffer) { buffer_.lockBaseAddress(kPixelBufferLockReadOnly); }
+    explicit ReadLock(PixelBuffer& buffer) : buffer_(buffer)
+    {
+        buffer_.lockBaseAddress(kPixelBufferLockReadOnly);
+    }
     ~ReadLock() { buffer_.unlockBaseAddress(kPixelBufferLockReadOnly); }
     ReadLock(const ReadLock&) = delete;
     ReadLock& operator=(const ReadLock&) = delete;
@@ -130,9 +134,10 @@ bool VideoFrameRenderer::compile()
 {
     const QByteArray vertex = shaderSource(context_, kQuadVertexShader);
     auto link = [&](QOpenGLShaderProgram& program, const char* fragment, const char* name) {
-        const bool ok = program.addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) &&
-                        program.addShaderFromSourceCode(QOpenGLShader::Fragment, shaderSource(context_, fragment)) &&
-                        program.link();
+        const bool ok =
+                program.addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) &&
+                program.addShaderFromSourceCode(QOpenGLShader::Fragment, shaderSource(context_, fragment)) &&
+                program.link();
         if (!ok) {
             logf("OpenGL view: the {} shader did not build: {}", name, program.log().toStdString());
         }
@@ -162,9 +167,8 @@ bool VideoFrameRenderer::setPicture(PixelBuffer& picture)
         return false;
     }
     if (!rgbPicture_ || pictureWidth_ != width || pictureHeight_ != height) {
-        rgbPicture_ = std::make_unique<QOpenGLFramebufferObject>(QSize(width, height),
-                                                                 QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D,
-                                                                 GL_RGBA8);
+        rgbPicture_ = std::make_unique<QOpenGLFramebufferObject>(
+                QSize(width, height), QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D, GL_RGBA8);
         if (!rgbPicture_->isValid()) {
             logf("OpenGL view: no {}x{} framebuffer for the picture", width, height);
             clearPicture();
@@ -173,7 +177,8 @@ bool VideoFrameRenderer::setPicture(PixelBuffer& picture)
         pictureWidth_ = width;
         pictureHeight_ = height;
     }
-    convert(*layout, videoColorMatrixForStandard(videoColorStandardForDimensions(uint64_t(width), uint64_t(height))));
+    convert(*layout,
+            videoColorMatrixForStandard(videoColorStandardForDimensions(uint64_t(width), uint64_t(height))));
     return true;
 }
 
@@ -184,7 +189,8 @@ bool VideoFrameRenderer::upload(PixelBuffer& picture, int textureWidth, bool pai
     const int height = int(picture.height());
     if (!picture.baseAddress() || picture.heightOfPlane(0) < picture.height() ||
         bytesPerRow + (pairsOfPixels ? 2 : 0) < textureRowBytes) {
-        logOnce(fmt::format("OpenGL view: picture planes do not hold {}x{} pixels", picture.width(), picture.height()));
+        logOnce(fmt::format("OpenGL view: picture planes do not hold {}x{} pixels", picture.width(),
+                            picture.height()));
         return false;
     }
     if (!packedPicture_ || packedPicture_->width() != textureWidth || packedPicture_->height() != height) {
@@ -269,7 +275,8 @@ void VideoFrameRenderer::draw(GLuint targetFramebuffer, int width, int height)
     gl.glViewport(0, 0, width, height);
     gl.glClearColor(0, 0, 0, 1);
     gl.glClear(GL_COLOR_BUFFER_BIT);
-    const VideoViewport area = letterboxViewport(uint64_t(pictureWidth_), uint64_t(pictureHeight_), width, height);
+    const VideoViewport area =
+            letterboxViewport(uint64_t(pictureWidth_), uint64_t(pictureHeight_), width, height);
     if (!rgbPicture_ || area.isEmpty()) {
         return;
     }

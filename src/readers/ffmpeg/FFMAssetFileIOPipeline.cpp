@@ -19,7 +19,8 @@ constexpr uint64_t kPictureProbeAudioPackets = 5;
 bool streamIsUsable(const AVStream* stream)
 {
     return stream && stream->codecpar && FFMBase::mediaTypeIsSupported(stream->codecpar->codec_type) &&
-           FFMBase::timeBaseIsValid(stream->time_base) && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
+           FFMBase::timeBaseIsValid(stream->time_base) &&
+           (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
 }
 
 // The file's duration in microseconds: libavformat's, else the longest usable stream's, else 0.
@@ -32,8 +33,8 @@ uint64_t compositionDuration(const AVFormatContext* context)
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* stream = context->streams[i];
         if (streamIsUsable(stream)) {
-            longest = std::max(longest, av_rescale_q(FFMBase::durationOfStream(stream, context), stream->time_base,
-                                                     AV_TIME_BASE_Q));
+            longest = std::max(longest, av_rescale_q(FFMBase::durationOfStream(stream, context),
+                                                     stream->time_base, AV_TIME_BASE_Q));
         }
     }
     return uint64_t(longest);
@@ -49,19 +50,20 @@ AVMTimeRange naturalTimeRangeOfStream(const AVStream* stream, const AVFormatCont
 
 } // namespace
 
-std::shared_ptr<AVMAsset> FFMAssetFileIOPipeline::assetForMediaFileAtURL(const std::filesystem::path& url) const
+std::shared_ptr<AVMAsset>
+FFMAssetFileIOPipeline::assetForMediaFileAtURL(const std::filesystem::path& url) const
 {
     return assetForMediaFileAtURLFindStreamInfo(url, true, kFullProbeAudioPackets);
 }
 
-std::shared_ptr<AVMMutableComposition> FFMAssetFileIOPipeline::pictureAssetForMediaFileAtURL(
-    const std::filesystem::path& url)
+std::shared_ptr<AVMMutableComposition>
+FFMAssetFileIOPipeline::pictureAssetForMediaFileAtURL(const std::filesystem::path& url)
 {
     return assetForMediaFileAtURLFindStreamInfo(url, false, kPictureProbeAudioPackets);
 }
 
 std::shared_ptr<AVMMutableComposition> FFMAssetFileIOPipeline::assetForMediaFileAtURLFindStreamInfo(
-    const std::filesystem::path& url, bool findStreamInfo, uint64_t audioFramesToSample)
+        const std::filesystem::path& url, bool findStreamInfo, uint64_t audioFramesToSample)
 {
     FFMBase::initialize();
     AVFormatContext* raw = nullptr;
@@ -79,7 +81,7 @@ std::shared_ptr<AVMMutableComposition> FFMAssetFileIOPipeline::assetForMediaFile
         }
     }
     auto composition = AVMMutableComposition::mutableCompositionWithTimeBaseDurationInTimeBaseUnits(
-        FFMBase::formatContextTimeBase(), compositionDuration(context.get()));
+            FFMBase::formatContextTimeBase(), compositionDuration(context.get()));
     if (!composition) {
         return nullptr;
     }
@@ -97,37 +99,40 @@ std::shared_ptr<AVMMutableComposition> FFMAssetFileIOPipeline::assetForMediaFile
     return composition;
 }
 
-std::shared_ptr<AVMMutableCompositionTrack> FFMAssetFileIOPipeline::addVideoTrackToComposition(
-    const std::shared_ptr<AVMMutableComposition>& composition, const AVStream* stream, const AVFormatContext* context)
+std::shared_ptr<AVMMutableCompositionTrack>
+FFMAssetFileIOPipeline::addVideoTrackToComposition(const std::shared_ptr<AVMMutableComposition>& composition,
+                                                   const AVStream* stream, const AVFormatContext* context)
 {
     if (!composition || !stream) {
         return nullptr;
     }
-    auto track = composition->addMutableTrackOfMediaType(AVMMediaTypeVideo, naturalTimeRangeOfStream(stream, context),
-                                                         stream->index);
+    auto track = composition->addMutableTrackOfMediaType(
+            AVMMediaTypeVideo, naturalTimeRangeOfStream(stream, context), stream->index);
     if (track) {
-        const AVMFramesPerSeconds rate = FFMBase::frameRateFromAVFrameRate(FFMBase::videoFrameRateOfStream(stream));
+        const AVMFramesPerSeconds rate =
+                FFMBase::frameRateFromAVFrameRate(FFMBase::videoFrameRateOfStream(stream));
         track->setNaturalFrameRate(rate);
         track->setPlaybackFrameRate(rate);
     }
     return track;
 }
 
-std::shared_ptr<AVMMutableCompositionTrack> FFMAssetFileIOPipeline::addAudioTrackToComposition(
-    const std::shared_ptr<AVMMutableComposition>& composition, const AVStream* stream, AVFormatContext* context,
-    uint64_t framesToSample)
+std::shared_ptr<AVMMutableCompositionTrack>
+FFMAssetFileIOPipeline::addAudioTrackToComposition(const std::shared_ptr<AVMMutableComposition>& composition,
+                                                   const AVStream* stream, AVFormatContext* context,
+                                                   uint64_t framesToSample)
 {
     if (!composition || !stream) {
         return nullptr;
     }
-    auto track = composition->addMutableTrackOfMediaType(AVMMediaTypeAudio, naturalTimeRangeOfStream(stream, context),
-                                                         stream->index);
+    auto track = composition->addMutableTrackOfMediaType(
+            AVMMediaTypeAudio, naturalTimeRangeOfStream(stream, context), stream->index);
     if (!track) {
         return nullptr;
     }
     const int64_t sampled = int64_t(std::min<uint64_t>(framesToSample, INT64_MAX));
-    const AVMFramesPerSeconds rate =
-        FFMBase::frameRateFromAVFrameRate(FFMBase::sampledTimeBasesPerFrameForStream(stream, context, sampled));
+    const AVMFramesPerSeconds rate = FFMBase::frameRateFromAVFrameRate(
+            FFMBase::sampledTimeBasesPerFrameForStream(stream, context, sampled));
     track->setNaturalFrameRate(rate);
     track->setPlaybackFrameRate(rate);
     const int channels = stream->codecpar->ch_layout.nb_channels;

@@ -20,17 +20,20 @@ public:
     // The full probe: stream information read, audio rates from up to 2000 packets.
     std::shared_ptr<AVMAsset> assetForMediaFileAtURL(const std::filesystem::path& url) const override;
     // The quick probe for still pictures: no stream-information pass, audio rates from 5 packets.
-    static std::shared_ptr<AVMMutableComposition> pictureAssetForMediaFileAtURL(const std::filesystem::path& url);
+    static std::shared_ptr<AVMMutableComposition>
+    pictureAssetForMediaFileAtURL(const std::filesystem::path& url);
     // Null (with a log line) when the file cannot be opened or, with findStreamInfo, analysed.
-    static std::shared_ptr<AVMMutableComposition> assetForMediaFileAtURLFindStreamInfo(
-        const std::filesystem::path& url, bool findStreamInfo, uint64_t audioFramesToSample);
+    static std::shared_ptr<AVMMutableComposition>
+    assetForMediaFileAtURLFindStreamInfo(const std::filesystem::path& url, bool findStreamInfo,
+                                         uint64_t audioFramesToSample);
 
-    static std::shared_ptr<AVMMutableCompositionTrack> addVideoTrackToComposition(
-        const std::shared_ptr<AVMMutableComposition>& composition, const AVStream* stream,
-        const AVFormatContext* context);
-    static std::shared_ptr<AVMMutableCompositionTrack> addAudioTrackToComposition(
-        const std::shared_ptr<AVMMutableComposition>& composition, const AVStream* stream, AVFormatContext* context,
-        uint64_t framesToSample = 1000);
+    static std::shared_ptr<AVMMutableCompositionTrack>
+    addVideoTrackToComposition(const std::shared_ptr<AVMMutableComposition>& composition,
+                               const AVStream* stream, const AVFormatContext* context);
+    static std::shared_ptr<AVMMutableCompositionTrack>
+    addAudioTrackToComposition(const std::shared_ptr<AVMMutableComposition>& composition,
+                               const AVStream* stream, AVFormatContext* context,
+                               uint64_t framesToSample = 1000);
 
     std::shared_ptr<AVMAssetTrackIOPipeline> trackIOPipelineStub() const override;
     std::shared_ptr<AVMAssetTrackIOPipeline> defaultTrackPipelineInstance() const override;

@@ -6,8 +6,8 @@
 
 namespace pellix {
 
-std::shared_ptr<AVMAssetTrackReader> FFMAssetTrackIOPipeline::preferredAssetTrackReaderInstanceForMediaType(
-    uint64_t mediaType) const
+std::shared_ptr<AVMAssetTrackReader>
+FFMAssetTrackIOPipeline::preferredAssetTrackReaderInstanceForMediaType(uint64_t mediaType) const
 {
     if (mediaType == AVMMediaTypeVideo) {
         return std::make_shared<FFMVideoAssetTrackReader>();
@@ -16,8 +16,8 @@ std::shared_ptr<AVMAssetTrackReader> FFMAssetTrackIOPipeline::preferredAssetTrac
 }
 
 std::shared_ptr<AVMAssetTrackReader> FFMAssetTrackIOPipeline::unconfiguredTrackReaderForMediaType(
-    uint64_t mediaType, const std::shared_ptr<AVMAssetTrack>& track,
-    const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate)
+        uint64_t mediaType, const std::shared_ptr<AVMAssetTrack>& track,
+        const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate)
 {
     if (mediaType == AVMMediaTypeAudio) {
         return std::make_shared<FFMAudioAssetTrackReader>(track, delegate);

@@ -21,8 +21,9 @@ constexpr int kMaximumReadRetries = 100;
 
 FFMAssetTrackReader::FFMAssetTrackReader() : FFMAssetTrackReader(nullptr, nullptr) {}
 
-FFMAssetTrackReader::FFMAssetTrackReader(const std::shared_ptr<AVMAssetTrack>& track,
-                                         const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate)
+FFMAssetTrackReader::FFMAssetTrackReader(
+        const std::shared_ptr<AVMAssetTrack>& track,
+        const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate)
     : AVMAssetTrackReader(track, delegate)
 {
     FFMBase::initialize();
@@ -52,7 +53,8 @@ void FFMAssetTrackReader::closeSource()
     context_.reset();
 }
 
-void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::path& url, const Dictionary* options,
+void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::path& url,
+                                                         const Dictionary* options,
                                                          std::function<void()> completion)
 {
     runOnReadQueue([&] {
@@ -104,7 +106,8 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
 
 AVMSecondsPerClockTicks FFMAssetTrackReader::readerTimeBase(const std::shared_ptr<AVMAssetTrack>& track) const
 {
-    if (track && AVMTimeIsValid(track->naturalTimeRange().timeBase) && track->naturalTimeRange().timeBase.seconds != 0) {
+    if (track && AVMTimeIsValid(track->naturalTimeRange().timeBase) &&
+        track->naturalTimeRange().timeBase.seconds != 0) {
         return track->naturalTimeRange().timeBase;
     }
     return FFMBase::timeBaseOfStream(readerStream());
@@ -152,24 +155,25 @@ void FFMAssetTrackReader::moveReadHead(int64_t targetTicks, int64_t wantedPositi
 {
     setRepositioningReadHead(true);
     hasDeliveredPosition_.store(false);
-    readQueue->async([weak = weak_from_this(), targetTicks, wantedPosition, completion = std::move(completion)] {
-        auto base = weak.lock();
-        auto self = std::static_pointer_cast<FFMAssetTrackReader>(base);
-        if (!self) {
-            return;
-        }
-        bool moved = false;
-        if (self->context_ && self->readerStream()) {
-            moved = self->seekStream(targetTicks);
-            self->wantedPosition_ = wantedPosition;
-            self->awaitingLanding_ = true;
-            self->landingRetries_ = 0;
-        }
-        self->setRepositioningReadHead(false);
-        if (completion) {
-            completion(moved);
-        }
-    });
+    readQueue->async(
+            [weak = weak_from_this(), targetTicks, wantedPosition, completion = std::move(completion)] {
+                auto base = weak.lock();
+                auto self = std::static_pointer_cast<FFMAssetTrackReader>(base);
+                if (!self) {
+                    return;
+                }
+                bool moved = false;
+                if (self->context_ && self->readerStream()) {
+                    moved = self->seekStream(targetTicks);
+                    self->wantedPosition_ = wantedPosition;
+                    self->awaitingLanding_ = true;
+                    self->landingRetries_ = 0;
+                }
+                self->setRepositioningReadHead(false);
+                if (completion) {
+                    completion(moved);
+                }
+            });
 }
 
 bool FFMAssetTrackReader::seekFurtherBack()
@@ -222,7 +226,8 @@ bool FFMAssetTrackReader::filterFramesAfterMove(std::vector<FrameRef>& frames)
 }
 
 FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<FrameRef>& frames,
-                                                                AVMSecondsPerClockTicks timeBase, bool interruptible)
+                                                                AVMSecondsPerClockTicks timeBase,
+                                                                bool interruptible)
 {
     auto transformer = mediaTransformer();
     AVStream* stream = readerStream();
@@ -250,8 +255,8 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
             // Drain the decoder: the pictures it still holds are the last of the stream.
             endOfFile_ = true;
             frames = transformer->transformedMediaFramesFromAVPacket(nullptr, stream, timeBase);
-            if (frames.empty() && awaitingLanding_ && wantedPosition_ > 0 && wantedPositionIsInsideTheStream() &&
-                seekFurtherBack()) {
+            if (frames.empty() && awaitingLanding_ && wantedPosition_ > 0 &&
+                wantedPositionIsInsideTheStream() && seekFurtherBack()) {
                 continue; // nothing decodable after the landing point
             }
             if (!filterFramesAfterMove(frames)) {
@@ -294,7 +299,8 @@ void FFMAssetTrackReader::deliverFrames(const std::vector<FrameRef>& frames)
     }
     // Audio lists hold one frame per channel for each decoded block; video lists one per picture.
     auto transformer = mediaTransformer();
-    const uint64_t channels = transformer ? std::max<uint64_t>(transformer->channelCountPerDecodedFrame(), 1) : 1;
+    const uint64_t channels =
+            transformer ? std::max<uint64_t>(transformer->channelCountPerDecodedFrame(), 1) : 1;
     for (size_t k = 0; k < frames.size(); ++k) {
         const uint64_t channel = k % channels;
         if (channel == 0) {
@@ -316,7 +322,7 @@ void FFMAssetTrackReader::decodeNextDataSegment()
 }
 
 void FFMAssetTrackReader::asynchronuslyReadAndDecodeNextDataFramesForAssetTrack(
-    const std::shared_ptr<AVMAssetTrack>& track, FramesHandler handler)
+        const std::shared_ptr<AVMAssetTrack>& track, FramesHandler handler)
 {
     readQueue->async([weak = weak_from_this(), track, handler = std::move(handler)] {
         auto self = std::static_pointer_cast<FFMAssetTrackReader>(weak.lock());
@@ -356,8 +362,8 @@ void FFMAssetTrackReader::bypassNumberOfFrames(uint64_t count)
     });
 }
 
-std::vector<AVMAssetTrackReader::FrameRef> FFMAssetTrackReader::nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(
-    uint64_t count)
+std::vector<AVMAssetTrackReader::FrameRef>
+FFMAssetTrackReader::nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(uint64_t count)
 {
     bypassNumberOfFrames(count);
     return nextDecodedAndTransformedFrames();

@@ -36,7 +36,8 @@ public:
 
     // Synchronous reads (run through the read queue, so they never overlap queued work).
     std::vector<FrameRef> nextDecodedAndTransformedFrames() override;
-    std::vector<FrameRef> nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(uint64_t count) override;
+    std::vector<FrameRef>
+    nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(uint64_t count) override;
     // Decodes and discards the next count packets of the stream.
     void bypassNumberOfFrames(uint64_t count) override;
 
@@ -73,7 +74,8 @@ protected:
     // The position of a time given in stream ticks from the stream start.
     virtual int64_t positionForStreamTicks(int64_t ticksFromStart) const = 0;
     // The options the transformer is made from (video only); null means the defaults.
-    virtual std::shared_ptr<FFMMediaTransformer> makeTransformer(AVStream* stream, const Dictionary* options) = 0;
+    virtual std::shared_ptr<FFMMediaTransformer> makeTransformer(AVStream* stream,
+                                                                 const Dictionary* options) = 0;
 
     // Stream ticks from the stream start for a time in seconds.
     int64_t ticksFromStartForSeconds(double seconds) const;
@@ -86,7 +88,8 @@ private:
 
     void runOnReadQueue(const std::function<void()>& work);
     // Reads packets until the stream yields frames that survive the move filter, or the end.
-    ReadResult readFrames(std::vector<FrameRef>& frames, AVMSecondsPerClockTicks timeBase, bool interruptible);
+    ReadResult readFrames(std::vector<FrameRef>& frames, AVMSecondsPerClockTicks timeBase,
+                          bool interruptible);
     // Drops frames before the wanted position; false when the seek landed too late and was redone.
     bool filterFramesAfterMove(std::vector<FrameRef>& frames);
     bool seekStream(int64_t targetTicks);

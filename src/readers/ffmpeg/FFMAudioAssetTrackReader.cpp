@@ -5,7 +5,8 @@
 
 namespace pellix {
 
-std::shared_ptr<FFMMediaTransformer> FFMAudioAssetTrackReader::makeTransformer(AVStream* stream, const Dictionary*)
+std::shared_ptr<FFMMediaTransformer> FFMAudioAssetTrackReader::makeTransformer(AVStream* stream,
+                                                                               const Dictionary*)
 {
     if (stream && stream->codecpar && stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
         return FFMAudioMediaTransformer::transformerForStream(stream);
@@ -30,7 +31,8 @@ void FFMAudioAssetTrackReader::repositionReadHeadToTimeLocation(double seconds, 
     moveReadHead(streamStartTicks() + wanted, wanted, std::move(completion));
 }
 
-void FFMAudioAssetTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIndex, MoveCompletion completion)
+void FFMAudioAssetTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIndex,
+                                                                MoveCompletion completion)
 {
     // The track's rate record holds stream ticks per packet.
     auto track = assetTrack();

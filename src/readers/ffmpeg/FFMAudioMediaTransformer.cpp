@@ -52,7 +52,8 @@ std::shared_ptr<FFMAudioMediaTransformer> FFMAudioMediaTransformer::transformerF
         return nullptr;
     }
     FFMAudioStreamConversionPipeline pipeline;
-    pipeline.ffmpegInputStreamDescription = FFMBase::basicFFmpegAudioStreamDescriptionFromAVCodecContext(stream->codecpar);
+    pipeline.ffmpegInputStreamDescription =
+            FFMBase::basicFFmpegAudioStreamDescriptionFromAVCodecContext(stream->codecpar);
     // The resampler does the conversion: every channel leaves as the playback word.
     pipeline.audioConversionDescription = {nullptr, kPlaybackWord};
     transformer->setAudioConversionPipeline(pipeline);
@@ -72,7 +73,8 @@ bool FFMAudioMediaTransformer::audioDataInFrameIsInterwoven(const AVFrame* frame
 bool FFMAudioMediaTransformer::prepareResampler(const AVFrame* frame)
 {
     AVChannelLayout layout = orderedLayout(frame->ch_layout);
-    const bool same = resampler_ && resamplerRate_ == frame->sample_rate && resamplerFormat_ == frame->format &&
+    const bool same = resampler_ && resamplerRate_ == frame->sample_rate &&
+                      resamplerFormat_ == frame->format &&
                       av_channel_layout_compare(&layout, &resamplerLayout_) == 0;
     if (same) {
         av_channel_layout_uninit(&layout);
@@ -85,8 +87,8 @@ bool FFMAudioMediaTransformer::prepareResampler(const AVFrame* frame)
     resamplerFormat_ = frame->format;
     SwrContext* context = nullptr;
     int result = swr_alloc_set_opts2(&context, &resamplerLayout_, kPlaybackSampleFormat, kPlaybackSampleRate,
-                                     &resamplerLayout_, static_cast<AVSampleFormat>(frame->format), frame->sample_rate,
-                                     0, nullptr);
+                                     &resamplerLayout_, static_cast<AVSampleFormat>(frame->format),
+                                     frame->sample_rate, 0, nullptr);
     FFMResampleContextPtr owned(context);
     if (result >= 0) {
         result = swr_init(owned.get());
@@ -94,8 +96,8 @@ bool FFMAudioMediaTransformer::prepareResampler(const AVFrame* frame)
     if (result < 0) {
         if (!loggedResampleFailure_) {
             loggedResampleFailure_ = true;
-            logf("could not resample {}-channel audio at {} Hz: {}", resamplerLayout_.nb_channels, frame->sample_rate,
-                 FFMErrorString(result));
+            logf("could not resample {}-channel audio at {} Hz: {}", resamplerLayout_.nb_channels,
+                 frame->sample_rate, FFMErrorString(result));
         }
         return false;
     }
@@ -104,7 +106,7 @@ bool FFMAudioMediaTransformer::prepareResampler(const AVFrame* frame)
 }
 
 FFMMediaTransformer::FrameList FFMAudioMediaTransformer::resampledChannelFrames(const AVFrame* input,
-                                                                               const AVMTimeRange& range)
+                                                                                const AVMTimeRange& range)
 {
     if (!resampler_) {
         return {};
@@ -121,8 +123,9 @@ FFMMediaTransformer::FrameList FFMAudioMediaTransformer::resampledChannelFrames(
         buffers.push_back(std::make_unique<uint8_t[]>(size_t(capacity) * sizeof(float)));
         planes.push_back(buffers.back().get());
     }
-    const int produced = swr_convert(resampler_.get(), planes.data(), capacity,
-                                     input ? const_cast<const uint8_t**>(input->extended_data) : nullptr, inputSamples);
+    const int produced =
+            swr_convert(resampler_.get(), planes.data(), capacity,
+                        input ? const_cast<const uint8_t**>(input->extended_data) : nullptr, inputSamples);
     if (produced <= 0) {
         if (produced < 0 && !loggedResampleFailure_) {
             loggedResampleFailure_ = true;
@@ -142,8 +145,8 @@ FFMMediaTransformer::FrameList FFMAudioMediaTransformer::resampledChannelFrames(
     return frames;
 }
 
-FFMMediaTransformer::FrameList FFMAudioMediaTransformer::transformedMediaFramesFromDecodedAVFrame(
-    AVFrame* frame, const AVMTimeRange& range)
+FFMMediaTransformer::FrameList
+FFMAudioMediaTransformer::transformedMediaFramesFromDecodedAVFrame(AVFrame* frame, const AVMTimeRange& range)
 {
     if (!frame || frame->nb_samples <= 0 || frame->sample_rate <= 0 || !prepareResampler(frame)) {
         return {};
@@ -151,8 +154,9 @@ FFMMediaTransformer::FrameList FFMAudioMediaTransformer::transformedMediaFramesF
     return resampledChannelFrames(frame, range);
 }
 
-FFMMediaTransformer::FrameList FFMAudioMediaTransformer::framesForDecodedFrame(AVFrame* frame, const AVStream* stream,
-                                                                              AVMSecondsPerClockTicks timeBase)
+FFMMediaTransformer::FrameList
+FFMAudioMediaTransformer::framesForDecodedFrame(AVFrame* frame, const AVStream* stream,
+                                                AVMSecondsPerClockTicks timeBase)
 {
     const auto range = streamTimeRangeOfFrame(frame, stream, timeBase);
     if (!range) {
@@ -162,10 +166,12 @@ FFMMediaTransformer::FrameList FFMAudioMediaTransformer::framesForDecodedFrame(A
     return transformedMediaFramesFromDecodedAVFrame(frame, *range);
 }
 
-FFMMediaTransformer::FrameList FFMAudioMediaTransformer::framesAfterDrain(const AVStream*, AVMSecondsPerClockTicks)
+FFMMediaTransformer::FrameList FFMAudioMediaTransformer::framesAfterDrain(const AVStream*,
+                                                                          AVMSecondsPerClockTicks)
 {
     // What the resampler still holds follows the last block.
-    const AVMTimeRange tail = AVMTimeRangeMake(lastRange_.start + lastRange_.duration, 1, lastRange_.timeBase);
+    const AVMTimeRange tail =
+            AVMTimeRangeMake(lastRange_.start + lastRange_.duration, 1, lastRange_.timeBase);
     return resampledChannelFrames(nullptr, tail);
 }
 

@@ -20,7 +20,10 @@ public:
 
     // The stream's input description, and the word every delivered frame holds.
     FFMAudioStreamConversionPipeline audioConversionPipeline() const { return pipeline_.get(); }
-    void setAudioConversionPipeline(const FFMAudioStreamConversionPipeline& pipeline) { pipeline_.set(pipeline); }
+    void setAudioConversionPipeline(const FFMAudioStreamConversionPipeline& pipeline)
+    {
+        pipeline_.set(pipeline);
+    }
     uint64_t nativeBitRate() const { return nativeBitRate_.load(); }
     uint64_t totalInputChannels() const { return totalInputChannels_.load(); }
 
@@ -39,7 +42,8 @@ public:
     ~FFMAudioMediaTransformer() override;
 
 protected:
-    FrameList framesForDecodedFrame(AVFrame* frame, const AVStream* stream, AVMSecondsPerClockTicks timeBase) override;
+    FrameList framesForDecodedFrame(AVFrame* frame, const AVStream* stream,
+                                    AVMSecondsPerClockTicks timeBase) override;
     FrameList framesAfterDrain(const AVStream* stream, AVMSecondsPerClockTicks timeBase) override;
 
 private:

@@ -19,7 +19,8 @@ namespace {
 
 bool containsIgnoringCase(std::string text, std::string_view fragment)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text.find(fragment) != std::string::npos;
 }
 
@@ -230,7 +231,8 @@ AVRational FFMBase::sampledTimeBasesPerFrameForStream(const AVStream* stream, AV
         FFMPacketPtr packet(av_packet_alloc());
         int64_t counted = 0;
         while (packet && counted < framesToSample && av_read_frame(context, packet.get()) >= 0) {
-            if (packet->stream_index == stream->index && packet->duration > 0 && packet->duration <= INT32_MAX) {
+            if (packet->stream_index == stream->index && packet->duration > 0 &&
+                packet->duration <= INT32_MAX) {
                 ++histogram[packet->duration];
                 ++counted;
             }
@@ -257,11 +259,13 @@ AVRational FFMBase::totalFramesInStream(const AVStream* stream, AVRational ticks
         return kFFMInvalidAVRational;
     }
     AVRational result{};
-    av_reduce(&result.num, &result.den, int64_t(ticksPerFrame.den) * stream->duration, ticksPerFrame.num, INT32_MAX);
+    av_reduce(&result.num, &result.den, int64_t(ticksPerFrame.den) * stream->duration, ticksPerFrame.num,
+              INT32_MAX);
     return result;
 }
 
-AVStream* FFMBase::firstStreamInContext(const AVFormatContext* context, int mediaType, int* overallStreamNumber)
+AVStream* FFMBase::firstStreamInContext(const AVFormatContext* context, int mediaType,
+                                        int* overallStreamNumber)
 {
     if (!context || context->nb_streams == 0) {
         return nullptr;
@@ -306,8 +310,8 @@ std::string FFMBase::codecNameForFFmpegCodec(int codecId)
     return name ? name : "";
 }
 
-FFMAudioStreamBasicDescription FFMBase::basicFFmpegAudioStreamDescriptionFromAVCodecContext(
-    const AVCodecParameters* parameters)
+FFMAudioStreamBasicDescription
+FFMBase::basicFFmpegAudioStreamDescriptionFromAVCodecContext(const AVCodecParameters* parameters)
 {
     FFMAudioStreamBasicDescription description;
     if (!parameters) {
@@ -337,12 +341,13 @@ FFMAudioStreamBasicDescription FFMBase::basicFFmpegAudioStreamDescriptionFromAVC
     word.paddingBits = significantBits < 8 * bytesPerWord ? 8 * bytesPerWord - significantBits : 0;
     description.channelDescription.channelCount = uint64_t(std::max(parameters->ch_layout.nb_channels, 0));
     description.channelDescription.planarAudio =
-        av_sample_fmt_is_planar(static_cast<AVSampleFormat>(sampleFormat)) != 0;
+            av_sample_fmt_is_planar(static_cast<AVSampleFormat>(sampleFormat)) != 0;
     return description;
 }
 
-AVMAudioConversionDescription FFMBase::audioConversionDescriptionForSampleFormat(
-    int sampleFormat, const FFMAudioStreamBasicDescription& input)
+AVMAudioConversionDescription
+FFMBase::audioConversionDescriptionForSampleFormat(int sampleFormat,
+                                                   const FFMAudioStreamBasicDescription& input)
 {
     const SampleFormatEntry entry = sampleFormatEntry(sampleFormat);
     AVMAudioConversionDescription description;
@@ -369,9 +374,10 @@ FFMAudioStreamConversionPipeline FFMBase::audioConversionPipelineFromAVStream(co
         return emptyAudioStreamConversionPipeline();
     }
     FFMAudioStreamConversionPipeline pipeline;
-    pipeline.ffmpegInputStreamDescription = basicFFmpegAudioStreamDescriptionFromAVCodecContext(stream->codecpar);
-    pipeline.audioConversionDescription =
-        audioConversionDescriptionForSampleFormat(stream->codecpar->format, pipeline.ffmpegInputStreamDescription);
+    pipeline.ffmpegInputStreamDescription =
+            basicFFmpegAudioStreamDescriptionFromAVCodecContext(stream->codecpar);
+    pipeline.audioConversionDescription = audioConversionDescriptionForSampleFormat(
+            stream->codecpar->format, pipeline.ffmpegInputStreamDescription);
     return pipeline;
 }
 

@@ -66,19 +66,23 @@ public:
 
     // The first stream of the media type, in index order (its index through the pointer), or null.
     // Attached pictures (cover art) are skipped: they are not the clip's moving picture.
-    static AVStream* firstStreamInContext(const AVFormatContext* context, int mediaType, int* overallStreamNumber);
+    static AVStream* firstStreamInContext(const AVFormatContext* context, int mediaType,
+                                          int* overallStreamNumber);
     static AVStream* firstVideoStreamInContext(const AVFormatContext* context);
     static AVStream* firstAudioStreamInContext(const AVFormatContext* context);
 
     // Audio descriptions from the sample-format table.
     static uint64_t audioDataTypeForSampleFormat(int sampleFormat);
     static bool ffmpegAudioSampleFormatIsFloatingPoint(int sampleFormat);
-    static bool formatNeedsToBeConverted(int sampleFormat) { return ffmpegAudioSampleFormatIsFloatingPoint(sampleFormat); }
+    static bool formatNeedsToBeConverted(int sampleFormat)
+    {
+        return ffmpegAudioSampleFormatIsFloatingPoint(sampleFormat);
+    }
     static std::string codecNameForFFmpegCodec(int codecId);
-    static FFMAudioStreamBasicDescription basicFFmpegAudioStreamDescriptionFromAVCodecContext(
-        const AVCodecParameters* parameters);
-    static AVMAudioConversionDescription audioConversionDescriptionForSampleFormat(
-        int sampleFormat, const FFMAudioStreamBasicDescription& input);
+    static FFMAudioStreamBasicDescription
+    basicFFmpegAudioStreamDescriptionFromAVCodecContext(const AVCodecParameters* parameters);
+    static AVMAudioConversionDescription
+    audioConversionDescriptionForSampleFormat(int sampleFormat, const FFMAudioStreamBasicDescription& input);
     static FFMAudioStreamConversionPipeline emptyAudioStreamConversionPipeline();
     static FFMAudioStreamConversionPipeline audioConversionPipelineFromAVStream(const AVStream* stream);
     static AudioStreamBasicDescription audioStreamDescriptionFromAVStream(const AVStream* stream);

@@ -66,7 +66,8 @@ bool FFMMediaTransformer::openDecoderForStream(const AVStream* stream)
         result = avcodec_open2(context.get(), decoder, nullptr);
     }
     if (result < 0) {
-        logf("could not open the {} decoder of stream {}: {}", decoder->name, stream->index, FFMErrorString(result));
+        logf("could not open the {} decoder of stream {}: {}", decoder->name, stream->index,
+             FFMErrorString(result));
         return false;
     }
     decodedFrame_.reset(av_frame_alloc());
@@ -123,9 +124,9 @@ void FFMMediaTransformer::decode(const AVPacket* packet, const std::function<voi
     receiveFrames(deliver);
 }
 
-FFMMediaTransformer::FrameList FFMMediaTransformer::transformedMediaFramesFromAVPacket(const AVPacket* packet,
-                                                                                      const AVStream* stream,
-                                                                                      AVMSecondsPerClockTicks timeBase)
+FFMMediaTransformer::FrameList
+FFMMediaTransformer::transformedMediaFramesFromAVPacket(const AVPacket* packet, const AVStream* stream,
+                                                        AVMSecondsPerClockTicks timeBase)
 {
     FrameList frames;
     if (!stream) {
@@ -134,11 +135,13 @@ FFMMediaTransformer::FrameList FFMMediaTransformer::transformedMediaFramesFromAV
     const bool wasDrained = drained_;
     decode(packet, [&](AVFrame* frame) {
         FrameList made = framesForDecodedFrame(frame, stream, timeBase);
-        frames.insert(frames.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+        frames.insert(frames.end(), std::make_move_iterator(made.begin()),
+                      std::make_move_iterator(made.end()));
     });
     if (!packet && drained_ && !wasDrained) {
         FrameList tail = framesAfterDrain(stream, timeBase);
-        frames.insert(frames.end(), std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
+        frames.insert(frames.end(), std::make_move_iterator(tail.begin()),
+                      std::make_move_iterator(tail.end()));
     }
     return frames;
 }
@@ -148,8 +151,8 @@ void FFMMediaTransformer::decodeAndDisposeOfMediaFramesFromAVPacket(const AVPack
     decode(packet, [](AVFrame*) {});
 }
 
-FFMMediaTransformer::FrameList FFMMediaTransformer::transformedMediaFramesFromDecodedAVFrame(AVFrame*,
-                                                                                            const AVMTimeRange&)
+FFMMediaTransformer::FrameList
+FFMMediaTransformer::transformedMediaFramesFromDecodedAVFrame(AVFrame*, const AVMTimeRange&)
 {
     return {};
 }
@@ -163,8 +166,9 @@ void FFMMediaTransformer::flush()
     nextTimeStamp_ = 0;
 }
 
-std::optional<AVMTimeRange> FFMMediaTransformer::streamTimeRangeOfFrame(const AVFrame* frame, const AVStream* stream,
-                                                                       AVMSecondsPerClockTicks timeBase)
+std::optional<AVMTimeRange> FFMMediaTransformer::streamTimeRangeOfFrame(const AVFrame* frame,
+                                                                        const AVStream* stream,
+                                                                        AVMSecondsPerClockTicks timeBase)
 {
     int64_t duration = frame->pkt_duration;
     if (duration <= 0 && frame->sample_rate > 0 && frame->nb_samples > 0) {
@@ -179,7 +183,8 @@ std::optional<AVMTimeRange> FFMMediaTransformer::streamTimeRangeOfFrame(const AV
         }
     }
     nextTimeStamp_ = start + duration;
-    const AVMTimeRange range = AVMTimeRangeMake(uint64_t(start), uint64_t(duration), FFMBase::timeBaseOfStream(stream));
+    const AVMTimeRange range =
+            AVMTimeRangeMake(uint64_t(start), uint64_t(duration), FFMBase::timeBaseOfStream(stream));
     return AVMTimeRangeScaledToTimeBase(range, timeBase);
 }
 

@@ -29,7 +29,7 @@ uint64_t FFMVideoAssetTrackReader::scaleDivisorForScaleFactor(double scaleFactor
 }
 
 std::shared_ptr<FFMMediaTransformer> FFMVideoAssetTrackReader::makeTransformer(AVStream* stream,
-                                                                              const Dictionary* options)
+                                                                               const Dictionary* options)
 {
     if (!stream || !stream->codecpar || stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
         return FFMMediaTransformer::transformerForStream(stream);
@@ -37,28 +37,32 @@ std::shared_ptr<FFMMediaTransformer> FFMVideoAssetTrackReader::makeTransformer(A
     const Dictionary none;
     const Dictionary& o = options ? *options : none;
     const bool gpu = o.boolValue(kAVMUseGPUAccelerationKey, false);
-    const bool playable = o.contains(kAVMConfigureForVideoPlaybackKey) ? o.boolValue(kAVMConfigureForVideoPlaybackKey)
-                                                                       : true;
+    const bool playable = o.contains(kAVMConfigureForVideoPlaybackKey)
+                                  ? o.boolValue(kAVMConfigureForVideoPlaybackKey)
+                                  : true;
     const auto colorTransformer = o.object<CCFColorTransformer>(kAVMColorTransformerKey);
     const auto resize = o.object<AVMImageResizeDetails>(kResizeDetailsKey);
     std::shared_ptr<FFMVideoMediaTransformer> transformer;
     if (colorTransformer) {
         // Corrected pictures are 32-bit ARGB at the decoded size.
-        transformer = FFMVideoMediaTransformer::transformerForStream(stream, AV_PIX_FMT_BGRA, gpu, playable, nullptr);
+        transformer = FFMVideoMediaTransformer::transformerForStream(stream, AV_PIX_FMT_BGRA, gpu, playable,
+                                                                     nullptr);
         if (transformer) {
             transformer->setColorTransformer(colorTransformer);
         }
     } else {
         if (o.contains(kAVMDesiredOutputAVMPixelFormatKey)) {
             const AVMPixelFormat input =
-                FFMVideoMediaTransformer::avmEquivalentPixelFormatForFFmpegPixelFormat(stream->codecpar->format);
+                    FFMVideoMediaTransformer::avmEquivalentPixelFormatForFFmpegPixelFormat(
+                            stream->codecpar->format);
             const AVMPixelFormat desired = o.unsignedIntegerValue(kAVMDesiredOutputAVMPixelFormatKey);
             transformer = FFMVideoMediaTransformer::transformerForStream(
-                stream, AVMPixelConverter::pixelConverterWithInputPixelFormat(input, desired, gpu), resize);
+                    stream, AVMPixelConverter::pixelConverterWithInputPixelFormat(input, desired, gpu),
+                    resize);
         }
         if (!transformer) {
-            transformer =
-                FFMVideoMediaTransformer::transformerForStream(stream, AV_PIX_FMT_YUYV422, gpu, playable, resize);
+            transformer = FFMVideoMediaTransformer::transformerForStream(stream, AV_PIX_FMT_YUYV422, gpu,
+                                                                         playable, resize);
         }
     }
     if (transformer && o.contains(kAVMScaleFactorKey)) {
@@ -82,7 +86,8 @@ int64_t FFMVideoAssetTrackReader::positionForStreamTicks(int64_t ticksFromStart)
     return av_rescale_q(ticksFromStart, stream->time_base, av_inv_q(FFMBase::videoFrameRateOfStream(stream)));
 }
 
-void FFMVideoAssetTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIndex, MoveCompletion completion)
+void FFMVideoAssetTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIndex,
+                                                                MoveCompletion completion)
 {
     const AVStream* stream = readerStream();
     const auto index = int64_t(std::min<uint64_t>(frameIndex, INT64_MAX / 2));

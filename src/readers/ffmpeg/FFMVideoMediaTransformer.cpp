@@ -75,8 +75,8 @@ AVMPixelFormat FFMVideoMediaTransformer::avmEquivalentPixelFormatForFFmpegPixelF
     }
 }
 
-AVMPixelFormat FFMVideoMediaTransformer::coreVideoCompliantPlayableConversionPixelFormatForFFmpegPixelFormat(
-    int pixelFormat)
+AVMPixelFormat
+FFMVideoMediaTransformer::coreVideoCompliantPlayableConversionPixelFormatForFFmpegPixelFormat(int pixelFormat)
 {
     switch (pixelFormat) {
     case AV_PIX_FMT_YUV420P:
@@ -98,7 +98,8 @@ AVMPixelFormat FFMVideoMediaTransformer::coreVideoCompliantPlayableConversionPix
     }
 }
 
-AVMPixelFormat FFMVideoMediaTransformer::coreVideoCompliantConversionPixelFormatForFFmpegPixelFormat(int pixelFormat)
+AVMPixelFormat
+FFMVideoMediaTransformer::coreVideoCompliantConversionPixelFormatForFFmpegPixelFormat(int pixelFormat)
 {
     switch (pixelFormat) {
     case AV_PIX_FMT_YUV411P:
@@ -140,13 +141,15 @@ std::shared_ptr<FFMVideoMediaTransformer> FFMVideoMediaTransformer::transformerF
     return transformerForStream(stream, AV_PIX_FMT_YUYV422, true, true, nullptr);
 }
 
-std::shared_ptr<FFMVideoMediaTransformer> FFMVideoMediaTransformer::transformerForStream(
-    AVStream* stream, int outputPixelFormat, bool useGPUAcceleration, bool restrictToPlayableOutput,
-    std::shared_ptr<AVMImageResizeDetails> resizeOptions)
+std::shared_ptr<FFMVideoMediaTransformer>
+FFMVideoMediaTransformer::transformerForStream(AVStream* stream, int outputPixelFormat,
+                                               bool useGPUAcceleration, bool restrictToPlayableOutput,
+                                               std::shared_ptr<AVMImageResizeDetails> resizeOptions)
 {
-    const AVMPixelFormat output = restrictToPlayableOutput
-                                      ? coreVideoCompliantPlayableConversionPixelFormatForFFmpegPixelFormat(outputPixelFormat)
-                                      : coreVideoCompliantConversionPixelFormatForFFmpegPixelFormat(outputPixelFormat);
+    const AVMPixelFormat output =
+            restrictToPlayableOutput
+                    ? coreVideoCompliantPlayableConversionPixelFormatForFFmpegPixelFormat(outputPixelFormat)
+                    : coreVideoCompliantConversionPixelFormatForFFmpegPixelFormat(outputPixelFormat);
     if (output == 0) {
         logf("no output pixel format for FFmpeg format {}", outputPixelFormat);
         return nullptr;
@@ -154,9 +157,10 @@ std::shared_ptr<FFMVideoMediaTransformer> FFMVideoMediaTransformer::transformerF
     return make(stream, output, useGPUAcceleration, nullptr, std::move(resizeOptions));
 }
 
-std::shared_ptr<FFMVideoMediaTransformer> FFMVideoMediaTransformer::transformerForStream(
-    AVStream* stream, std::shared_ptr<AVMPixelConverter> pixelConverter,
-    std::shared_ptr<AVMImageResizeDetails> resizeOptions)
+std::shared_ptr<FFMVideoMediaTransformer>
+FFMVideoMediaTransformer::transformerForStream(AVStream* stream,
+                                               std::shared_ptr<AVMPixelConverter> pixelConverter,
+                                               std::shared_ptr<AVMImageResizeDetails> resizeOptions)
 {
     if (!pixelConverter || !pixelConverter->conversionMethod()) {
         return nullptr;
@@ -165,9 +169,10 @@ std::shared_ptr<FFMVideoMediaTransformer> FFMVideoMediaTransformer::transformerF
     return make(stream, output, false, std::move(pixelConverter), std::move(resizeOptions));
 }
 
-std::shared_ptr<FFMVideoMediaTransformer> FFMVideoMediaTransformer::make(
-    AVStream* stream, AVMPixelFormat outputWord, bool useGPU, std::shared_ptr<AVMPixelConverter> converter,
-    std::shared_ptr<AVMImageResizeDetails> resizeOptions)
+std::shared_ptr<FFMVideoMediaTransformer>
+FFMVideoMediaTransformer::make(AVStream* stream, AVMPixelFormat outputWord, bool useGPU,
+                               std::shared_ptr<AVMPixelConverter> converter,
+                               std::shared_ptr<AVMImageResizeDetails> resizeOptions)
 {
     if (!stream || !stream->codecpar || stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
         return nullptr;
@@ -194,8 +199,8 @@ std::shared_ptr<FFMVideoMediaTransformer> FFMVideoMediaTransformer::make(
     if (resizeOptions) {
         transformer->resizeOptions_ = resizeOptions->copy();
         const Size out = resizeOptions->outputDimensions();
-        if (out.width != double(transformer->outputWidth_) && out.height != double(transformer->outputHeight_) &&
-            out.width >= 1 && out.height >= 1) {
+        if (out.width != double(transformer->outputWidth_) &&
+            out.height != double(transformer->outputHeight_) && out.width >= 1 && out.height >= 1) {
             transformer->mustScale_ = true;
             transformer->outputWidth_ = uint64_t(out.width);
             transformer->outputHeight_ = uint64_t(out.height);
@@ -228,13 +233,14 @@ bool FFMVideoMediaTransformer::prepareConversion(int pixelFormat, int width, int
         pixelConverter_.reset();
         const int target = ffmpegPixelFormatForOutputPixelFormat(outputWord_);
         if (target != AV_PIX_FMT_NONE) {
-            formatScaler_.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(pixelFormat), width, height,
-                                               static_cast<AVPixelFormat>(target), SWS_BICUBIC, nullptr, nullptr,
-                                               nullptr));
+            formatScaler_.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(pixelFormat), width,
+                                               height, static_cast<AVPixelFormat>(target), SWS_BICUBIC,
+                                               nullptr, nullptr, nullptr));
         }
         if (!formatScaler_) {
             const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixelFormat));
-            logf("no conversion from {} pictures to output format 0x{:016X}", name ? name : "unknown", outputWord_);
+            logf("no conversion from {} pictures to output format 0x{:016X}", name ? name : "unknown",
+                 outputWord_);
             return false;
         }
     }
@@ -244,8 +250,8 @@ bool FFMVideoMediaTransformer::prepareConversion(int pixelFormat, int width, int
     return true;
 }
 
-bool FFMVideoMediaTransformer::convertPlanes(const uint8_t* const data[], const int linesize[], int pixelFormat,
-                                             int width, int height, AVMImage& image)
+bool FFMVideoMediaTransformer::convertPlanes(const uint8_t* const data[], const int linesize[],
+                                             int pixelFormat, int width, int height, AVMImage& image)
 {
     if (!prepareConversion(pixelFormat, width, height)) {
         return false;
@@ -256,8 +262,9 @@ bool FFMVideoMediaTransformer::convertPlanes(const uint8_t* const data[], const 
     return convertWithScaler(data, linesize, width, height, image);
 }
 
-bool FFMVideoMediaTransformer::convertWithConverter(const uint8_t* const data[], const int linesize[], int pixelFormat,
-                                                    int width, int height, AVMImage& image) const
+bool FFMVideoMediaTransformer::convertWithConverter(const uint8_t* const data[], const int linesize[],
+                                                    int pixelFormat, int width, int height,
+                                                    AVMImage& image) const
 {
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
     const PixelBufferRef& buffer = image.pixelBuffer();
@@ -290,9 +297,12 @@ bool FFMVideoMediaTransformer::convertWithConverter(const uint8_t* const data[],
     }
     const AVMPixelConversionMethod method = pixelConverter_->conversionMethod();
     const bool banded = !isGPUMethod(method) && int64_t(width) * height >= kMinimumPixelsForBands;
-    const size_t bands = banded ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(1, size_t(height) / 64)) : 1;
+    const size_t bands = banded ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1,
+                                                     std::max<size_t>(1, size_t(height) / 64))
+                                : 1;
     const int rowsPerBand =
-        (height / int(bands) + kRowsPerBandUnit - 1) / kRowsPerBandUnit * kRowsPerBandUnit + kRowsPerBandUnit;
+            (height / int(bands) + kRowsPerBandUnit - 1) / kRowsPerBandUnit * kRowsPerBandUnit +
+            kRowsPerBandUnit;
     std::vector<char> converted(bands, 0);
     auto convertBand = [&](size_t band) {
         const int firstRow = bands == 1 ? 0 : int(band) * rowsPerBand;
@@ -327,8 +337,8 @@ bool FFMVideoMediaTransformer::convertWithConverter(const uint8_t* const data[],
     return std::all_of(converted.begin(), converted.end(), [](char ok) { return ok != 0; });
 }
 
-bool FFMVideoMediaTransformer::convertWithScaler(const uint8_t* const data[], const int linesize[], int /*width*/,
-                                                 int height, AVMImage& image)
+bool FFMVideoMediaTransformer::convertWithScaler(const uint8_t* const data[], const int linesize[],
+                                                 int /*width*/, int height, AVMImage& image)
 {
     const PixelBufferRef& buffer = image.pixelBuffer();
     if (!buffer || !formatScaler_) {
@@ -356,7 +366,8 @@ std::shared_ptr<AVMImage> FFMVideoMediaTransformer::convertedAVMImageFromAVFrame
         return nullptr;
     }
     auto image = AVMImage::imageWithWidth(uint64_t(frame->width), uint64_t(frame->height), outputFourCC_);
-    if (!image || !convertPlanes(frame->data, frame->linesize, frame->format, frame->width, frame->height, *image)) {
+    if (!image ||
+        !convertPlanes(frame->data, frame->linesize, frame->format, frame->width, frame->height, *image)) {
         if (!loggedConversionFailure_) {
             loggedConversionFailure_ = true;
             logf("could not convert a {}x{} picture", frame->width, frame->height);
@@ -371,7 +382,7 @@ std::shared_ptr<AVMImage> FFMVideoMediaTransformer::convertedAVMImageFromAVFrame
 }
 
 std::shared_ptr<AVMImage> FFMVideoMediaTransformer::resizedAndConvertedAVMImageFromAVFrame(
-    const AVFrame* frame, const AVMImageResizeDetails& details, int flags)
+        const AVFrame* frame, const AVMImageResizeDetails& details, int flags)
 {
     if (details.resizeType() == AVMImageResizeTypeCrop) {
         return croppedAndConvertedAVMImageFromAVFrame(frame, details);
@@ -384,17 +395,17 @@ std::shared_ptr<AVMImage> FFMVideoMediaTransformer::resizedAndConvertedAVMImageF
     }
     // Resize in the decoder's format when the converter reads it, else straight into the output format.
     const bool converterReadsInput = prepareConversion(frame->format, width, height) && pixelConverter_;
-    const int scaledFormat = converterReadsInput ? frame->format : ffmpegPixelFormatForOutputPixelFormat(outputWord_);
+    const int scaledFormat =
+            converterReadsInput ? frame->format : ffmpegPixelFormatForOutputPixelFormat(outputWord_);
     if (scaledFormat == AV_PIX_FMT_NONE) {
         return nullptr;
     }
     const int key[3] = {frame->format, frame->width, frame->height};
     if (!transformationFrame_ || !std::equal(key, key + 3, transformationKey_) ||
         transformationFrame_->width != width || transformationFrame_->height != height) {
-        transformationScaleContext_.reset(sws_getContext(frame->width, frame->height,
-                                                         static_cast<AVPixelFormat>(frame->format), width, height,
-                                                         static_cast<AVPixelFormat>(scaledFormat), flags, nullptr,
-                                                         nullptr, nullptr));
+        transformationScaleContext_.reset(sws_getContext(
+                frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height,
+                static_cast<AVPixelFormat>(scaledFormat), flags, nullptr, nullptr, nullptr));
         transformationFrame_.reset(av_frame_alloc());
         if (!transformationScaleContext_ || !transformationFrame_) {
             transformationFrame_.reset();
@@ -418,15 +429,16 @@ std::shared_ptr<AVMImage> FFMVideoMediaTransformer::resizedAndConvertedAVMImageF
         return nullptr;
     }
     if (converterReadsInput) {
-        if (!convertWithConverter(transformationFrame_->data, transformationFrame_->linesize, scaledFormat, width,
-                                  height, *picture)) {
+        if (!convertWithConverter(transformationFrame_->data, transformationFrame_->linesize, scaledFormat,
+                                  width, height, *picture)) {
             return nullptr;
         }
     } else {
         const PixelBufferRef& buffer = picture->pixelBuffer();
         const int rowBytes = av_image_get_linesize(static_cast<AVPixelFormat>(scaledFormat), width, 0);
         for (int row = 0; row < height && rowBytes > 0 && size_t(rowBytes) <= buffer->bytesPerRow(); ++row) {
-            std::copy_n(transformationFrame_->data[0] + ptrdiff_t(row) * transformationFrame_->linesize[0], rowBytes,
+            std::copy_n(transformationFrame_->data[0] + ptrdiff_t(row) * transformationFrame_->linesize[0],
+                        rowBytes,
                         static_cast<uint8_t*>(buffer->baseAddress()) + size_t(row) * buffer->bytesPerRow());
         }
     }
@@ -441,12 +453,13 @@ std::shared_ptr<AVMImage> FFMVideoMediaTransformer::resizedAndConvertedAVMImageF
     return result;
 }
 
-std::shared_ptr<AVMImage> FFMVideoMediaTransformer::croppedAndConvertedAVMImageFromAVFrame(
-    const AVFrame* frame, const AVMImageResizeDetails& details)
+std::shared_ptr<AVMImage>
+FFMVideoMediaTransformer::croppedAndConvertedAVMImageFromAVFrame(const AVFrame* frame,
+                                                                 const AVMImageResizeDetails& details)
 {
     const Size out = details.outputDimensions();
-    auto result = AVMImage::imageWithWidth(uint64_t(std::max(out.width, 0.0)), uint64_t(std::max(out.height, 0.0)),
-                                           outputFourCC_);
+    auto result = AVMImage::imageWithWidth(uint64_t(std::max(out.width, 0.0)),
+                                           uint64_t(std::max(out.height, 0.0)), outputFourCC_);
     auto full = convertedAVMImageFromAVFrame(frame);
     if (!result || !full ||
         !AVMImage::overwritePixelsInImage(result, full, details.originalImageBoundingBox(), Point{0, 0})) {
@@ -470,12 +483,13 @@ bool FFMVideoMediaTransformer::frameIsTrulyInterlaced(const AVFrame* frame) cons
     return packet > 0 && std::round(period / packet) > 1;
 }
 
-FFMMediaTransformer::FrameList FFMVideoMediaTransformer::transformedMediaFramesFromDecodedAVFrame(
-    AVFrame* frame, const AVMTimeRange& range)
+FFMMediaTransformer::FrameList
+FFMVideoMediaTransformer::transformedMediaFramesFromDecodedAVFrame(AVFrame* frame, const AVMTimeRange& range)
 {
-    std::shared_ptr<AVMImage> image = (mustScale_ && resizeOptions_)
-                                          ? resizedAndConvertedAVMImageFromAVFrame(frame, *resizeOptions_, SWS_LANCZOS)
-                                          : convertedAVMImageFromAVFrame(frame);
+    std::shared_ptr<AVMImage> image =
+            (mustScale_ && resizeOptions_)
+                    ? resizedAndConvertedAVMImageFromAVFrame(frame, *resizeOptions_, SWS_LANCZOS)
+                    : convertedAVMImageFromAVFrame(frame);
     if (!image) {
         return {};
     }
@@ -492,7 +506,8 @@ FFMMediaTransformer::FrameList FFMVideoMediaTransformer::transformedMediaFramesF
     return {videoFrame};
 }
 
-std::optional<int64_t> FFMVideoMediaTransformer::frameIndexOfFrame(const AVFrame* frame, const AVStream* stream)
+std::optional<int64_t> FFMVideoMediaTransformer::frameIndexOfFrame(const AVFrame* frame,
+                                                                   const AVStream* stream)
 {
     int64_t index = lastFrameIndex_ ? *lastFrameIndex_ + 1 : 0;
     if (frame->best_effort_timestamp != AV_NOPTS_VALUE && FFMBase::timeBaseIsValid(stream->time_base)) {
@@ -511,14 +526,16 @@ std::optional<int64_t> FFMVideoMediaTransformer::frameIndexOfFrame(const AVFrame
     return index;
 }
 
-FFMMediaTransformer::FrameList FFMVideoMediaTransformer::framesForDecodedFrame(AVFrame* frame, const AVStream* stream,
-                                                                              AVMSecondsPerClockTicks)
+FFMMediaTransformer::FrameList FFMVideoMediaTransformer::framesForDecodedFrame(AVFrame* frame,
+                                                                               const AVStream* stream,
+                                                                               AVMSecondsPerClockTicks)
 {
     const std::optional<int64_t> index = frameIndexOfFrame(frame, stream);
     if (!index) {
         return {};
     }
-    return transformedMediaFramesFromDecodedAVFrame(frame, AVMTimeRangeMake(uint64_t(*index), 1, kFrameClock));
+    return transformedMediaFramesFromDecodedAVFrame(frame,
+                                                    AVMTimeRangeMake(uint64_t(*index), 1, kFrameClock));
 }
 
 void FFMVideoMediaTransformer::flush()

@@ -22,18 +22,20 @@ public:
     // '2vuy' output, GPU conversions allowed.
     static std::shared_ptr<FFMVideoMediaTransformer> transformerForStream(AVStream* stream);
     // Output named by an FFmpeg pixel format through the playable (restricted) or compliant table.
-    static std::shared_ptr<FFMVideoMediaTransformer> transformerForStream(
-        AVStream* stream, int outputPixelFormat, bool useGPUAcceleration, bool restrictToPlayableOutput,
-        std::shared_ptr<AVMImageResizeDetails> resizeOptions = nullptr);
+    static std::shared_ptr<FFMVideoMediaTransformer>
+    transformerForStream(AVStream* stream, int outputPixelFormat, bool useGPUAcceleration,
+                         bool restrictToPlayableOutput,
+                         std::shared_ptr<AVMImageResizeDetails> resizeOptions = nullptr);
     // Output in the converter's output word; null when the converter has no conversion method.
-    static std::shared_ptr<FFMVideoMediaTransformer> transformerForStream(
-        AVStream* stream, std::shared_ptr<AVMPixelConverter> pixelConverter,
-        std::shared_ptr<AVMImageResizeDetails> resizeOptions = nullptr);
+    static std::shared_ptr<FFMVideoMediaTransformer>
+    transformerForStream(AVStream* stream, std::shared_ptr<AVMPixelConverter> pixelConverter,
+                         std::shared_ptr<AVMImageResizeDetails> resizeOptions = nullptr);
 
     // The word a decoded picture of the FFmpeg format is read as; 0 when the table has none.
     static AVMPixelFormat avmEquivalentPixelFormatForFFmpegPixelFormat(int pixelFormat);
     // The output word for a named FFmpeg format: playable table, compliant table; 0 for none.
-    static AVMPixelFormat coreVideoCompliantPlayableConversionPixelFormatForFFmpegPixelFormat(int pixelFormat);
+    static AVMPixelFormat
+    coreVideoCompliantPlayableConversionPixelFormatForFFmpegPixelFormat(int pixelFormat);
     static AVMPixelFormat coreVideoCompliantConversionPixelFormatForFFmpegPixelFormat(int pixelFormat);
     // The FFmpeg format libswscale writes for an output word; AV_PIX_FMT_NONE when it has none.
     static int ffmpegPixelFormatForOutputPixelFormat(AVMPixelFormat format);
@@ -41,7 +43,8 @@ public:
     FrameList transformedMediaFramesFromDecodedAVFrame(AVFrame* frame, const AVMTimeRange& range) override;
     std::shared_ptr<AVMImage> convertedAVMImageFromAVFrame(const AVFrame* frame);
     std::shared_ptr<AVMImage> resizedAndConvertedAVMImageFromAVFrame(const AVFrame* frame,
-                                                                     const AVMImageResizeDetails& details, int flags);
+                                                                     const AVMImageResizeDetails& details,
+                                                                     int flags);
     std::shared_ptr<AVMImage> croppedAndConvertedAVMImageFromAVFrame(const AVFrame* frame,
                                                                      const AVMImageResizeDetails& details);
     // Interlaced only when the picture's packet lasts about half a frame period or less.
@@ -49,7 +52,10 @@ public:
 
     std::shared_ptr<AVMPixelConverter> pixelConverter() const { return pixelConverter_; }
     std::shared_ptr<CCFColorTransformer> colorTransformer() const { return colorTransformer_; }
-    void setColorTransformer(std::shared_ptr<CCFColorTransformer> transformer) { colorTransformer_ = std::move(transformer); }
+    void setColorTransformer(std::shared_ptr<CCFColorTransformer> transformer)
+    {
+        colorTransformer_ = std::move(transformer);
+    }
     uint64_t scaleFactor() const { return scaleFactor_; }
     void setScaleFactor(uint64_t factor) { scaleFactor_ = factor; }
     uint64_t outputImageBufferWidth() const { return outputWidth_; }
@@ -63,21 +69,23 @@ public:
 
 protected:
     FFMVideoMediaTransformer() = default;
-    FrameList framesForDecodedFrame(AVFrame* frame, const AVStream* stream, AVMSecondsPerClockTicks timeBase) override;
+    FrameList framesForDecodedFrame(AVFrame* frame, const AVStream* stream,
+                                    AVMSecondsPerClockTicks timeBase) override;
 
 private:
-    static std::shared_ptr<FFMVideoMediaTransformer> make(AVStream* stream, AVMPixelFormat outputWord, bool useGPU,
-                                                          std::shared_ptr<AVMPixelConverter> converter,
-                                                          std::shared_ptr<AVMImageResizeDetails> resizeOptions);
+    static std::shared_ptr<FFMVideoMediaTransformer>
+    make(AVStream* stream, AVMPixelFormat outputWord, bool useGPU,
+         std::shared_ptr<AVMPixelConverter> converter, std::shared_ptr<AVMImageResizeDetails> resizeOptions);
     // Readies the conversion for pictures of this format and size: the table converter, else
     // libswscale straight to the output. Rebuilt whenever format or size change.
     bool prepareConversion(int pixelFormat, int width, int height);
     // Converts width x height pixels of the planes into the image.
-    bool convertPlanes(const uint8_t* const data[], const int linesize[], int pixelFormat, int width, int height,
-                       AVMImage& image);
+    bool convertPlanes(const uint8_t* const data[], const int linesize[], int pixelFormat, int width,
+                       int height, AVMImage& image);
     bool convertWithConverter(const uint8_t* const data[], const int linesize[], int pixelFormat, int width,
                               int height, AVMImage& image) const;
-    bool convertWithScaler(const uint8_t* const data[], const int linesize[], int width, int height, AVMImage& image);
+    bool convertWithScaler(const uint8_t* const data[], const int linesize[], int width, int height,
+                           AVMImage& image);
     void correctColors(AVMImage& image) const;
     // The frame number of a decoded picture; nothing for a picture before the stream start.
     std::optional<int64_t> frameIndexOfFrame(const AVFrame* frame, const AVStream* stream);

@@ -32,8 +32,15 @@ std::vector<uint16_t> utf16Units(std::string_view text)
     size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        uint32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xE  ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 0;
+        uint32_t code = length == 1   ? lead
+                        : length == 2 ? (lead & 0x1F)
+                        : length == 3 ? (lead & 0x0F)
+                                      : (lead & 0x07);
         bool ok = length != 0 && i + length <= text.size();
         for (size_t k = 1; ok && k < length; ++k) {
             const auto cont = static_cast<unsigned char>(text[i + k]);
@@ -83,7 +90,7 @@ double wholeUnits(double value, double unit)
     if (!(value >= unit))
         return 0;
     double k = std::floor(value / unit);
-    if (k < 0x1p52) {  // exact integers: correct the rounding of the quotient
+    if (k < 0x1p52) { // exact integers: correct the rounding of the quotient
         if (k * unit > value)
             k -= 1;
         else if ((k + 1) * unit <= value)
@@ -105,7 +112,8 @@ int64_t KRVConversionUtility::decimalValueForText(std::string_view text) const
     for (char c : text) {
         if (c < '0' || c > '9')
             continue;
-        if (__builtin_mul_overflow(value, int64_t{10}, &value) || __builtin_add_overflow(value, c - '0', &value))
+        if (__builtin_mul_overflow(value, int64_t{10}, &value) ||
+            __builtin_add_overflow(value, c - '0', &value))
             return INT64_MAX;
     }
     return value;
@@ -161,7 +169,7 @@ std::optional<uint64_t> KRVConversionUtility::binaryToNumber(std::string_view di
         if (c != '0' && c != '1')
             return std::nullopt;
         if ((value >> 63) != 0)
-            return std::nullopt;  // one more digit leaves 64 bits
+            return std::nullopt; // one more digit leaves 64 bits
         value = (value << 1) | static_cast<uint64_t>(c - '0');
     }
     return value;
@@ -289,9 +297,9 @@ std::string KRVConversionUtility::fileSizeDescriptionFromRawSize(int64_t bytes)
         const char* name;
     };
     static constexpr Unit kUnits[] = {
-        {1e6, 1e3, "KB"},
-        {1e9, 1e6, "MB"},
-        {1e12, 1e9, "GB"},
+            {1e6, 1e3, "KB"},
+            {1e9, 1e6, "MB"},
+            {1e12, 1e9, "GB"},
     };
     const auto size = static_cast<double>(bytes);
     for (const Unit& unit : kUnits) {

@@ -16,7 +16,7 @@ std::vector<std::string> listNames(const std::string& folder, std::error_code& e
     std::vector<std::string> out;
     for (const std::filesystem::path& entry : sortedDirectoryListing(folder, ec))
         out.push_back(entry.filename().string());
-    return out;  // a failure is logged by the listing itself
+    return out; // a failure is logged by the listing itself
 }
 
 } // namespace

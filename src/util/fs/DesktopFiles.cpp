@@ -29,7 +29,8 @@ std::filesystem::path homeFolder()
 }
 
 // The value of XDG_DESKTOP_DIR="..." in a user-dirs.dirs text: "$HOME/..." or an absolute path.
-std::optional<std::filesystem::path> configuredDesktop(const std::string& text, const std::filesystem::path& home)
+std::optional<std::filesystem::path> configuredDesktop(const std::string& text,
+                                                       const std::filesystem::path& home)
 {
     static const std::string key = "XDG_DESKTOP_DIR=\"";
     size_t start = 0;
@@ -66,7 +67,8 @@ std::string variantName(const std::string& name, int variant)
 
 // Moves the temporary file to the target unless the target exists: an atomic rename that
 // refuses to replace, or where the file system has none, a hard link.
-bool placeWithoutReplacing(const std::filesystem::path& temporary, const std::filesystem::path& target, int& error)
+bool placeWithoutReplacing(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                           int& error)
 {
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
         return true;
@@ -88,7 +90,7 @@ std::filesystem::path DesktopFiles::desktopFolder()
     const std::filesystem::path home = homeFolder();
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     const std::filesystem::path config =
-        configHome && *configHome == '/' ? std::filesystem::path(configHome) : home / ".config";
+            configHome && *configHome == '/' ? std::filesystem::path(configHome) : home / ".config";
     std::error_code error;
     if (std::filesystem::is_regular_file(config / "user-dirs.dirs", error))
         if (auto text = FileContents::read(config / "user-dirs.dirs", 1 << 16))
@@ -98,15 +100,16 @@ std::filesystem::path DesktopFiles::desktopFolder()
 }
 
 std::optional<std::filesystem::path> DesktopFiles::writeNewFile(const std::filesystem::path& folder,
-                                                                   const std::string& name,
-                                                                   const std::vector<uint8_t>& bytes)
+                                                                const std::string& name,
+                                                                const std::vector<uint8_t>& bytes)
 {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     std::string pattern = (folder / ".snapshot-XXXXXX").string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
-        logf("desktop files: cannot write in {}: {}", folder.string(), std::generic_category().message(errno));
+        logf("desktop files: cannot write in {}: {}", folder.string(),
+             std::generic_category().message(errno));
         return std::nullopt;
     }
     const std::filesystem::path temporary = pattern;
@@ -132,7 +135,8 @@ std::optional<std::filesystem::path> DesktopFiles::writeNewFile(const std::files
         if (placeWithoutReplacing(temporary, target, error))
             return target;
         if (error != EEXIST) {
-            logf("desktop files: cannot save {}: {}", target.string(), std::generic_category().message(error));
+            logf("desktop files: cannot save {}: {}", target.string(),
+                 std::generic_category().message(error));
             break;
         }
     }

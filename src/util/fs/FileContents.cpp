@@ -54,7 +54,7 @@ std::optional<std::string> FileContents::read(const std::filesystem::path& path,
             break;
         filled += static_cast<size_t>(got);
     }
-    bytes.resize(filled);  // a file that shrank while being read
+    bytes.resize(filled); // a file that shrank while being read
     return bytes;
 }
 

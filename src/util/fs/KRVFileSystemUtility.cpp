@@ -25,7 +25,11 @@ bool isValidUtf8(std::string_view bytes)
     size_t i = 0;
     while (i < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        size_t length = lead < 0x80           ? 1
+                        : (lead >> 5) == 0x6  ? 2
+                        : (lead >> 4) == 0xE  ? 3
+                        : (lead >> 3) == 0x1E ? 4
+                                              : 0;
         if (length == 0 || i + length > bytes.size())
             return false;
         uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
@@ -35,7 +39,8 @@ bool isValidUtf8(std::string_view bytes)
                 return false;
             code = (code << 6) | (next & 0x3F);
         }
-        const bool overlong = (length == 2 && code < 0x80) || (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+        const bool overlong = (length == 2 && code < 0x80) || (length == 3 && code < 0x800) ||
+                              (length == 4 && code < 0x10000);
         if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             return false;
         i += length;
@@ -59,7 +64,7 @@ std::optional<std::string> runForOutput(const std::string& path, const std::vect
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ProcessResult result = runProcess(argv);
     if (!result.started)
-        return std::nullopt;  // logged by the runner
+        return std::nullopt; // logged by the runner
     if (!isValidUtf8(result.standardOutput)) {
         logf("Output of {} is not UTF-8 text", path);
         return std::nullopt;
@@ -116,19 +121,22 @@ bool KRVFileSystemUtility::terminalCommandPathIsAvailable(const std::string& pat
     return PathStatus::exists(path);
 }
 
-std::optional<std::string> KRVFileSystemUtility::executeTerminalCommand(const std::string& path,
-                                                                        const std::vector<std::string>& arguments,
-                                                                        bool ensureTerminalCommandIsValid) const
+std::optional<std::string>
+KRVFileSystemUtility::executeTerminalCommand(const std::string& path,
+                                             const std::vector<std::string>& arguments,
+                                             bool ensureTerminalCommandIsValid) const
 {
-    std::optional<std::string> output = executeTerminalCommandWithDelimitedArguments(path, arguments,
-                                                                                     ensureTerminalCommandIsValid);
+    std::optional<std::string> output =
+            executeTerminalCommandWithDelimitedArguments(path, arguments, ensureTerminalCommandIsValid);
     if (output)
         output = withoutCharacters(*output, "\n");
     return output;
 }
 
-std::optional<std::string> KRVFileSystemUtility::executeTerminalCommandWithDelimitedArguments(
-    const std::string& path, const std::vector<std::string>& arguments, bool ensureTerminalCommandIsValid) const
+std::optional<std::string>
+KRVFileSystemUtility::executeTerminalCommandWithDelimitedArguments(const std::string& path,
+                                                                   const std::vector<std::string>& arguments,
+                                                                   bool ensureTerminalCommandIsValid) const
 {
     if (ensureTerminalCommandIsValid && !terminalCommandPathIsAvailable(path)) {
         logf("No program at {}", path);
@@ -161,8 +169,11 @@ std::string KRVFileSystemUtility::uniqueFileSystemPathForPath(const std::string&
         return path;
     const std::string folder = PosixPathText::deletingLastPathComponent(path);
     const std::string base = PosixPathText::lastPathComponent(PosixPathText::deletingPathExtension(path));
-    const std::string extension = PathStatus::isDirectory(path) ? "" : "." + PosixPathText::pathExtension(path);
-    const auto inFolder = [&](const std::string& name) { return folder.empty() ? name : PosixPathText::join(folder, name); };
+    const std::string extension =
+            PathStatus::isDirectory(path) ? "" : "." + PosixPathText::pathExtension(path);
+    const auto inFolder = [&](const std::string& name) {
+        return folder.empty() ? name : PosixPathText::join(folder, name);
+    };
     std::string candidate = inFolder(base + extension);
     for (uint64_t n = 2; PathStatus::occupied(candidate); ++n)
         candidate = inFolder(fmt::format("{}-{}{}", base, n, extension));
@@ -236,7 +247,8 @@ std::string KRVFileSystemUtility::removeNonNumericsFromString(std::string_view t
 
 bool KRVFileSystemUtility::filePathIsHidden(std::string_view path) const
 {
-    return PosixPathText::hasPrefix(PosixPathText::lastPathComponent(path), ".") || PosixPathText::hasPrefix(path, ".");
+    return PosixPathText::hasPrefix(PosixPathText::lastPathComponent(path), ".") ||
+           PosixPathText::hasPrefix(path, ".");
 }
 
 // No volume catalogue on Linux: the mount roots of removable media are recognised by their place.
@@ -287,8 +299,8 @@ std::string KRVFileSystemUtility::generateUUID() const
         for (size_t k = 0; k < 4; ++k)
             bytes[i + k] = static_cast<uint8_t>(word >> (8 * k));
     }
-    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
-    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     std::string out;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)

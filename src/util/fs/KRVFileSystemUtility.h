@@ -35,12 +35,14 @@ public:
     // Commands: a program path and its arguments.
     bool terminalCommandPathIsAvailable(const std::string& path) const;
     // Waits for the program, then returns its standard output with every newline removed.
-    std::optional<std::string> executeTerminalCommand(const std::string& path, const std::vector<std::string>& arguments,
+    std::optional<std::string> executeTerminalCommand(const std::string& path,
+                                                      const std::vector<std::string>& arguments,
                                                       bool ensureTerminalCommandIsValid = true) const;
     // The standard output with its newlines kept.
-    std::optional<std::string> executeTerminalCommandWithDelimitedArguments(const std::string& path,
-                                                                            const std::vector<std::string>& arguments,
-                                                                            bool ensureTerminalCommandIsValid) const;
+    std::optional<std::string>
+    executeTerminalCommandWithDelimitedArguments(const std::string& path,
+                                                 const std::vector<std::string>& arguments,
+                                                 bool ensureTerminalCommandIsValid) const;
     // The program's path as "/usr/bin/whereis" reports it; nullopt when it knows none.
     std::optional<std::string> pathForTerminalCommand(const std::string& name) const;
 
@@ -71,16 +73,21 @@ public:
     static std::string fileCopySpeedDescriptionFromPerSecondSpeed(double bytesPerSecond);
 
     // Search.
-    std::optional<std::string> firstFileMatchingPattern(std::string_view pattern, const std::string& folder) const;
-    bool fileSystemPathContainingSubPathSequence(std::string_view sequence, const std::optional<std::string>& extension,
-                                                 const std::string& folder, bool sequenceRepresentsAnIntermediateDirectory,
+    std::optional<std::string> firstFileMatchingPattern(std::string_view pattern,
+                                                        const std::string& folder) const;
+    bool fileSystemPathContainingSubPathSequence(std::string_view sequence,
+                                                 const std::optional<std::string>& extension,
+                                                 const std::string& folder,
+                                                 bool sequenceRepresentsAnIntermediateDirectory,
                                                  bool ignoreHiddenPaths) const;
     bool directoryPathHasFilesContainingSubPath(const std::string& folder, std::string_view subPath,
-                                                bool subPathIsSuffix, const std::optional<std::string>& extension) const;
+                                                bool subPathIsSuffix,
+                                                const std::optional<std::string>& extension) const;
 
     // Listings (full paths).
     std::vector<std::string> sourceFilesAtDirectory(const std::string& folder, bool recursiveSearch = true,
-                                                    bool ignoreHiddenFiles = true, bool ignoreSpotlightFiles = true) const;
+                                                    bool ignoreHiddenFiles = true,
+                                                    bool ignoreSpotlightFiles = true) const;
     std::vector<std::string> sourceFilesAtDirectory(const std::string& folder, uint64_t& numberOfFiles,
                                                     uint64_t& sizeOfFiles) const;
     std::vector<std::string> sourceFilesAtDirectory(const std::string& folder, bool countDirectories,
@@ -99,7 +106,8 @@ public:
     uint64_t fastFolderSizeAtFSRef(const std::string& folder) const;
 
     // Ordering; equal keys keep their input order.
-    std::vector<std::string> orderFilePathsByAscendingNumericValue(const std::vector<std::string>& paths) const;
+    std::vector<std::string>
+    orderFilePathsByAscendingNumericValue(const std::vector<std::string>& paths) const;
     std::vector<std::string> orderFilePathsByCreationDate(const std::vector<std::string>& paths) const;
 
     // Removal.
@@ -108,10 +116,11 @@ public:
     void removeDirectoriesAtPath(const std::string& folder) const;
 
     // Copy checks; names compare without regard to ASCII case, as on card file systems.
-    bool pathToReplicateIsClearOfNoneConventionNamingConfilictsForSource(const std::string& source,
-                                                                         const std::string& destination) const;
+    bool
+    pathToReplicateIsClearOfNoneConventionNamingConfilictsForSource(const std::string& source,
+                                                                    const std::string& destination) const;
     bool pathToReplicateIsClearOfNoneConventionNamingConfilictsForSources(
-        const std::optional<std::vector<std::string>>& sources, const std::string& destination) const;
+            const std::optional<std::vector<std::string>>& sources, const std::string& destination) const;
 
     // Single files.
     bool filePathIsASymbolicLink(const std::string& path) const;
@@ -128,7 +137,8 @@ public:
     bool filePathHasWritePermissions(const std::string& path) const;
     static bool filePathHasReadPermissions(const std::string& path);
     // Names without a namespace are read from the "user." namespace.
-    std::optional<std::string> valueForExtendedAttribute(const std::string& attribute, const std::string& path);
+    std::optional<std::string> valueForExtendedAttribute(const std::string& attribute,
+                                                         const std::string& path);
 
     // Locks: the immutable file flag, set or cleared on the item and everything beneath it.
     bool lockItemAtPath(const std::string& path) const;

@@ -121,7 +121,8 @@ bool KRVFileSystemUtility::bytesForFileAtPath(const std::string& a, const std::s
     return result.started && result.exitStatus == 0;
 }
 
-std::optional<std::string> KRVFileSystemUtility::lastBytesinFile(const std::string& path, uint64_t byteRun) const
+std::optional<std::string> KRVFileSystemUtility::lastBytesinFile(const std::string& path,
+                                                                 uint64_t byteRun) const
 {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};

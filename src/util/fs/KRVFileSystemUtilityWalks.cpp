@@ -46,7 +46,8 @@ std::string existingFolder(const std::string& folder)
 
 bool takenIgnoringCase(const std::string& folder, const std::string& name)
 {
-    return PathStatus::occupied(Text::join(folder, name)) || resolvePathCaseInsensitive(Text::join(folder, name));
+    return PathStatus::occupied(Text::join(folder, name)) ||
+           resolvePathCaseInsensitive(Text::join(folder, name));
 }
 
 // The integer a name starts with once the non-digits around it are trimmed (A001_C003.MOV -> 1).
@@ -84,11 +85,9 @@ std::optional<std::string> KRVFileSystemUtility::firstFileMatchingPattern(std::s
     return std::nullopt;
 }
 
-bool KRVFileSystemUtility::fileSystemPathContainingSubPathSequence(std::string_view sequence,
-                                                                   const std::optional<std::string>& extension,
-                                                                   const std::string& folder,
-                                                                   bool sequenceRepresentsAnIntermediateDirectory,
-                                                                   bool ignoreHiddenPaths) const
+bool KRVFileSystemUtility::fileSystemPathContainingSubPathSequence(
+        std::string_view sequence, const std::optional<std::string>& extension, const std::string& folder,
+        bool sequenceRepresentsAnIntermediateDirectory, bool ignoreHiddenPaths) const
 {
     std::string folderForm(sequence);
     if (!Text::hasPrefix(folderForm, "/"))
@@ -113,12 +112,12 @@ bool KRVFileSystemUtility::fileSystemPathContainingSubPathSequence(std::string_v
     return false;
 }
 
-bool KRVFileSystemUtility::directoryPathHasFilesContainingSubPath(const std::string& folder, std::string_view subPath,
-                                                                  bool subPathIsSuffix,
-                                                                  const std::optional<std::string>& extension) const
+bool KRVFileSystemUtility::directoryPathHasFilesContainingSubPath(
+        const std::string& folder, std::string_view subPath, bool subPathIsSuffix,
+        const std::optional<std::string>& extension) const
 {
     const std::optional<std::string> wantedExtension =
-        extension ? std::optional<std::string>(Text::upper(*extension)) : std::nullopt;
+            extension ? std::optional<std::string>(Text::upper(*extension)) : std::nullopt;
     std::error_code ec;
     for (const std::string& relative : DeepListing::relativePaths(folder, ec)) {
         if (Text::hasPrefix(relative, "."))
@@ -142,7 +141,8 @@ bool KRVFileSystemUtility::directoryPathHasFilesContainingSubPath(const std::str
     return false;
 }
 
-std::vector<std::string> KRVFileSystemUtility::sourceFilesAtDirectory(const std::string& folder, bool recursiveSearch,
+std::vector<std::string> KRVFileSystemUtility::sourceFilesAtDirectory(const std::string& folder,
+                                                                      bool recursiveSearch,
                                                                       bool ignoreHiddenFiles,
                                                                       bool ignoreSpotlightFiles) const
 {
@@ -154,7 +154,8 @@ std::vector<std::string> KRVFileSystemUtility::sourceFilesAtDirectory(const std:
     std::vector<std::string> out;
     std::error_code ec;
     for (const std::string& name : DeepListing::names(folder, ec)) {
-        if ((ignoreHiddenFiles && Text::hasPrefix(name, ".")) || (ignoreSpotlightFiles && pathIsPartOfSpotlightFolder(name)))
+        if ((ignoreHiddenFiles && Text::hasPrefix(name, ".")) ||
+            (ignoreSpotlightFiles && pathIsPartOfSpotlightFolder(name)))
             continue;
         const std::string full = Text::join(folder, name);
         if (PathStatus::exists(full))
@@ -170,7 +171,8 @@ std::vector<std::string> KRVFileSystemUtility::sourceFilesAtDirectory(const std:
     return sourceFilesAtDirectory(folder, false, numberOfFiles, sizeOfFiles);
 }
 
-std::vector<std::string> KRVFileSystemUtility::sourceFilesAtDirectory(const std::string& folder, bool countDirectories,
+std::vector<std::string> KRVFileSystemUtility::sourceFilesAtDirectory(const std::string& folder,
+                                                                      bool countDirectories,
                                                                       uint64_t& numberOfFiles,
                                                                       uint64_t& sizeOfFiles) const
 {
@@ -194,8 +196,9 @@ std::vector<std::string> KRVFileSystemUtility::sourceFilesAtDirectory(const std:
     return out;
 }
 
-std::vector<std::string> KRVFileSystemUtility::fullFileSystemPathsForContentsOfDirectoryAtPath(const std::string& folder,
-                                                                                               bool ignoreHiddenFiles) const
+std::vector<std::string>
+KRVFileSystemUtility::fullFileSystemPathsForContentsOfDirectoryAtPath(const std::string& folder,
+                                                                      bool ignoreHiddenFiles) const
 {
     std::vector<std::string> files;
     std::vector<std::string> directories;
@@ -204,10 +207,9 @@ std::vector<std::string> KRVFileSystemUtility::fullFileSystemPathsForContentsOfD
     return files;
 }
 
-void KRVFileSystemUtility::uncoverFileSystemPathsForContentsOfDirectoryAtPath(const std::string& folder,
-                                                                              bool ignoreHiddenFiles,
-                                                                              std::vector<std::string>* files,
-                                                                              std::vector<std::string>* directories) const
+void KRVFileSystemUtility::uncoverFileSystemPathsForContentsOfDirectoryAtPath(
+        const std::string& folder, bool ignoreHiddenFiles, std::vector<std::string>* files,
+        std::vector<std::string>* directories) const
 {
     if (!PathStatus::isDirectory(folder)) {
         logf("Not a folder: {}", folder);
@@ -275,20 +277,22 @@ uint64_t KRVFileSystemUtility::fastFolderSizeAtFSRef(const std::string& folder) 
     return total;
 }
 
-std::vector<std::string> KRVFileSystemUtility::orderFilePathsByAscendingNumericValue(
-    const std::vector<std::string>& paths) const
+std::vector<std::string>
+KRVFileSystemUtility::orderFilePathsByAscendingNumericValue(const std::vector<std::string>& paths) const
 {
     std::vector<std::pair<int64_t, std::string>> keyed;
     for (const std::string& path : paths)
         keyed.emplace_back(leadingNumber(Text::lastPathComponent(path)), path);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> out;
     for (auto& entry : keyed)
         out.push_back(std::move(entry.second));
     return out;
 }
 
-std::vector<std::string> KRVFileSystemUtility::orderFilePathsByCreationDate(const std::vector<std::string>& paths) const
+std::vector<std::string>
+KRVFileSystemUtility::orderFilePathsByCreationDate(const std::vector<std::string>& paths) const
 {
     std::vector<std::pair<int64_t, std::string>> keyed;
     for (const std::string& path : paths) {
@@ -297,7 +301,8 @@ std::vector<std::string> KRVFileSystemUtility::orderFilePathsByCreationDate(cons
             logf("No creation date for {}", path);
         keyed.emplace_back(created.value_or(INT64_MIN), path);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> out;
     for (auto& entry : keyed)
         out.push_back(std::move(entry.second));
@@ -353,7 +358,7 @@ void KRVFileSystemUtility::removeDirectoriesAtPath(const std::string& folder) co
 }
 
 bool KRVFileSystemUtility::pathToReplicateIsClearOfNoneConventionNamingConfilictsForSource(
-    const std::string& source, const std::string& destination) const
+        const std::string& source, const std::string& destination) const
 {
     if (!directoryIsRootOfAMountedVolume(source))
         return !takenIgnoringCase(destination, Text::lastPathComponent(source));
@@ -369,7 +374,7 @@ bool KRVFileSystemUtility::pathToReplicateIsClearOfNoneConventionNamingConfilict
 }
 
 bool KRVFileSystemUtility::pathToReplicateIsClearOfNoneConventionNamingConfilictsForSources(
-    const std::optional<std::vector<std::string>>& sources, const std::string& destination) const
+        const std::optional<std::vector<std::string>>& sources, const std::string& destination) const
 {
     if (!sources || sources->empty())
         return false;

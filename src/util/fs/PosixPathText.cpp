@@ -91,7 +91,8 @@ bool PosixPathText::hasPrefix(std::string_view text, std::string_view prefix)
 
 bool PosixPathText::hasSuffix(std::string_view text, std::string_view suffix)
 {
-    return !suffix.empty() && text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+    return !suffix.empty() && text.size() >= suffix.size() &&
+           text.substr(text.size() - suffix.size()) == suffix;
 }
 
 bool PosixPathText::contains(std::string_view text, std::string_view needle)

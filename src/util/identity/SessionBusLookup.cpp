@@ -10,10 +10,10 @@ std::optional<std::string> SessionBusLookup::nameOwner(const std::string& busNam
 {
     ProcessOptions options;
     options.timeout = std::chrono::seconds(5);
-    const ProcessResult result = runProcess({"dbus-send", "--session", "--print-reply", "--reply-timeout=3000",
-                                             "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                             "org.freedesktop.DBus.GetNameOwner", "string:" + busName},
-                                            options);
+    const ProcessResult result = runProcess(
+            {"dbus-send", "--session", "--print-reply", "--reply-timeout=3000", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.GetNameOwner", "string:" + busName},
+            options);
     if (!result.started || result.exitStatus != 0 || result.timedOut)
         return std::nullopt;
     // The reply's one argument: string ":1.42"

@@ -45,9 +45,11 @@ bool mayBeginWith(const XmlNode& node, std::string_view prefix, bool ignoreCase)
     return name.size() == wanted.size() && beginsWith(name, wanted, ignoreCase);
 }
 
-bool markupBeginsWith(const XmlNode& node, std::string_view prefix, bool ignoreCase = false, bool expandEmpty = false)
+bool markupBeginsWith(const XmlNode& node, std::string_view prefix, bool ignoreCase = false,
+                      bool expandEmpty = false)
 {
-    return mayBeginWith(node, prefix, ignoreCase) && beginsWith(node.xmlString(expandEmpty), prefix, ignoreCase);
+    return mayBeginWith(node, prefix, ignoreCase) &&
+           beginsWith(node.xmlString(expandEmpty), prefix, ignoreCase);
 }
 
 void removeAll(std::string& text, std::string_view what)
@@ -62,7 +64,8 @@ std::string replaceAll(std::string_view text, std::string_view what, std::string
 {
     std::string out;
     size_t from = 0;
-    for (size_t at = text.find(what); !what.empty() && at != std::string_view::npos; at = text.find(what, from)) {
+    for (size_t at = text.find(what); !what.empty() && at != std::string_view::npos;
+         at = text.find(what, from)) {
         out.append(text.substr(from, at - from)).append(with);
         from = at + what.size();
     }
@@ -99,12 +102,14 @@ XmlNode KRVXmlUtility::xmlDocumentForXmlFile(const std::filesystem::path& path)
     return XmlNode(tree, reinterpret_cast<xmlNodePtr>(tree->document()));
 }
 
-std::optional<std::string> KRVXmlUtility::findXmlTagInfo(std::string_view tagText, const std::filesystem::path& path)
+std::optional<std::string> KRVXmlUtility::findXmlTagInfo(std::string_view tagText,
+                                                         const std::filesystem::path& path)
 {
     return findXmlTagInfo(tagText, path, std::nullopt);
 }
 
-std::optional<std::string> KRVXmlUtility::findXmlTagInfo(std::string_view tagText, const std::filesystem::path& path,
+std::optional<std::string> KRVXmlUtility::findXmlTagInfo(std::string_view tagText,
+                                                         const std::filesystem::path& path,
                                                          const std::optional<std::string>& descriptor)
 {
     XmlNode document = xmlDocumentForXmlFile(path);
@@ -123,12 +128,13 @@ std::optional<std::string> KRVXmlUtility::findTagLine(std::string_view tagText, 
                                                       const std::optional<std::string>& descriptor)
 {
     if (tagText.empty())
-        return std::nullopt;  // an empty prefix names no tag
+        return std::nullopt; // an empty prefix names no tag
     for (XmlNode node = document.rootElement().nextNode(); node; node = node.nextNode()) {
         if (!mayBeginWith(node, tagText, false))
             continue;
         std::string markup = node.xmlString();
-        if (beginsWith(markup, tagText, false) && (!descriptor || markup.find(*descriptor) != std::string::npos))
+        if (beginsWith(markup, tagText, false) &&
+            (!descriptor || markup.find(*descriptor) != std::string::npos))
             return markup;
     }
     return std::nullopt;
@@ -185,7 +191,8 @@ std::vector<XmlNode> KRVXmlUtility::allDescendantsForNode(const XmlNode& node)
     return out;
 }
 
-std::map<std::string, std::string> KRVXmlUtility::leafKeysAndValuesFromXmlFile(const std::filesystem::path& path)
+std::map<std::string, std::string>
+KRVXmlUtility::leafKeysAndValuesFromXmlFile(const std::filesystem::path& path)
 {
     std::map<std::string, std::string> out;
     XmlNode document = xmlDocumentForXmlFile(path);
@@ -198,13 +205,15 @@ std::map<std::string, std::string> KRVXmlUtility::leafKeysAndValuesFromXmlFile(c
     return out;
 }
 
-void KRVXmlUtility::updateValueForChildWithName(std::string_view name, const XmlNode& element, std::string_view value)
+void KRVXmlUtility::updateValueForChildWithName(std::string_view name, const XmlNode& element,
+                                                std::string_view value)
 {
     XmlNode child = childNodeWithName(name, element);
     child.setStringValue(value);
 }
 
-XmlNode KRVXmlUtility::createElementWithName(std::string_view name, const std::vector<std::string>& attributeNames,
+XmlNode KRVXmlUtility::createElementWithName(std::string_view name,
+                                             const std::vector<std::string>& attributeNames,
                                              const std::vector<std::string>& attributeValues,
                                              const std::optional<std::string>& stringValue)
 {
@@ -257,7 +266,7 @@ bool KRVXmlUtility::removeXMLNode(std::string_view name, const std::filesystem::
         return false;
     }
     const bool written = FileContents::writeAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(memory), static_cast<size_t>(size)));
+            path, std::string_view(reinterpret_cast<const char*>(memory), static_cast<size_t>(size)));
     xmlFree(memory);
     return written;
 }
@@ -289,7 +298,8 @@ std::vector<XmlNode> KRVXmlUtility::ancestorsForElement(const XmlNode& node) con
     return out;
 }
 
-XmlNode KRVXmlUtility::nearestElementWithAttribute(std::string_view attributeName, const XmlNode& element) const
+XmlNode KRVXmlUtility::nearestElementWithAttribute(std::string_view attributeName,
+                                                   const XmlNode& element) const
 {
     for (XmlNode current = element; current.isElement(); current = current.parent()) {
         if (current.hasAttribute(attributeName))
@@ -301,7 +311,9 @@ XmlNode KRVXmlUtility::nearestElementWithAttribute(std::string_view attributeNam
 std::string KRVXmlUtility::spacedXmlStringForElement(const XmlNode& element, int32_t depth) const
 {
     const std::vector<std::string> parts = split(element.xmlString(), '<');
-    const auto tabs = [](int32_t count) { return std::string(static_cast<size_t>(std::max(count, 0)), '\t'); };
+    const auto tabs = [](int32_t count) {
+        return std::string(static_cast<size_t>(std::max(count, 0)), '\t');
+    };
     const auto opensClosing = [](const std::string& part) { return !part.empty() && part[0] == '/'; };
     std::string out;
     int32_t level = depth;

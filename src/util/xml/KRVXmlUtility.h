@@ -24,8 +24,10 @@ public:
     // The first node after the root element whose markup begins with tagText (and holds the
     // descriptor when one is given): with a descriptor its whole markup, without one the markup
     // with tagText and its closing form removed.
-    static std::optional<std::string> findXmlTagInfo(std::string_view tagText, const std::filesystem::path& path);
-    static std::optional<std::string> findXmlTagInfo(std::string_view tagText, const std::filesystem::path& path,
+    static std::optional<std::string> findXmlTagInfo(std::string_view tagText,
+                                                     const std::filesystem::path& path);
+    static std::optional<std::string> findXmlTagInfo(std::string_view tagText,
+                                                     const std::filesystem::path& path,
                                                      const std::optional<std::string>& descriptor);
     static std::optional<std::string> findTagLine(std::string_view tagText, const XmlNode& document,
                                                   const std::optional<std::string>& descriptor);
@@ -39,8 +41,10 @@ public:
     // Leaf string values keyed by the name of their parent; later leaves overwrite earlier ones.
     static std::map<std::string, std::string> leafKeysAndValuesFromXmlFile(const std::filesystem::path& path);
 
-    static void updateValueForChildWithName(std::string_view name, const XmlNode& element, std::string_view value);
-    static XmlNode createElementWithName(std::string_view name, const std::vector<std::string>& attributeNames,
+    static void updateValueForChildWithName(std::string_view name, const XmlNode& element,
+                                            std::string_view value);
+    static XmlNode createElementWithName(std::string_view name,
+                                         const std::vector<std::string>& attributeNames,
                                          const std::vector<std::string>& attributeValues,
                                          const std::optional<std::string>& stringValue);
     // Removes the element opened by "<name>" (tagIsHeader) or the node that follows it, then

@@ -142,7 +142,8 @@ void XmlNode::setStringValue(std::string_view value)
     while (node_->children)
         tree_->retire(node_->children);
     if (!copy.empty())
-        xmlAddChild(node_, xmlNewDocTextLen(node_->doc, BAD_CAST copy.c_str(), static_cast<int>(copy.size())));
+        xmlAddChild(node_,
+                    xmlNewDocTextLen(node_->doc, BAD_CAST copy.c_str(), static_cast<int>(copy.size())));
 }
 
 XmlNode XmlNode::parent() const

@@ -32,7 +32,7 @@ public:
     void setStringValue(std::string_view text);
 
     XmlNode parent() const;
-    XmlNode rootElement() const;  // of the document this node belongs to
+    XmlNode rootElement() const; // of the document this node belongs to
     std::vector<XmlNode> children() const;
     size_t childCount() const;
     // Document order: first child, else next sibling, else the next sibling of the nearest ancestor.

@@ -41,7 +41,10 @@ std::vector<bool> silences(const Channels& channels)
 }
 
 struct AudioWindowFixture : ::testing::Test {
-    bool trackBox(int row) const { return window.tableAudioTracks()->item(row, 0)->checkState() == Qt::Checked; }
+    bool trackBox(int row) const
+    {
+        return window.tableAudioTracks()->item(row, 0)->checkState() == Qt::Checked;
+    }
     QApplication& app = test::uiTestApp();
     PXPAudioWindowController window;
 };

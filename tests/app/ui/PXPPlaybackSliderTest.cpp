@@ -101,8 +101,8 @@ TEST_F(SliderFixture, PointerDragMovesTheValueAndSendsThrottledActions)
 
 TEST_F(SliderFixture, OtherButtonsAndStrayMovesSendNothing)
 {
-    QMouseEvent right(QEvent::MouseButtonPress, QPointF(50, 10), slider.mapToGlobal(QPointF(50, 10)), Qt::RightButton,
-                      Qt::RightButton, Qt::NoModifier);
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(50, 10), slider.mapToGlobal(QPointF(50, 10)),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(&slider, &right);
     mouse(QEvent::MouseMove, 80, Qt::NoButton);
     mouse(QEvent::MouseButtonRelease, 80, Qt::NoButton);
@@ -139,11 +139,12 @@ TEST(PXPPlaybackSliderCellTest, FractionIsGuardedAndClamped)
         double value, minimum, maximum, expected;
     };
     const Case cases[] = {
-        {5, 0, 10, 0.5}, {-1, 0, 10, 0.0}, {11, 0, 10, 1.0}, {3, 3, 3, 0.0}, {3, 5, 1, 0.0}, {NAN, 0, 10, 0.0},
+            {5, 0, 10, 0.5}, {-1, 0, 10, 0.0}, {11, 0, 10, 1.0},
+            {3, 3, 3, 0.0},  {3, 5, 1, 0.0},   {NAN, 0, 10, 0.0},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(PXPPlaybackSliderCell::fraction(c.value, c.minimum, c.maximum), c.expected)
-            << c.value << " in " << c.minimum << "..." << c.maximum;
+                << c.value << " in " << c.minimum << "..." << c.maximum;
 }
 
 } // namespace

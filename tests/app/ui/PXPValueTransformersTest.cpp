@@ -29,15 +29,15 @@ struct TransformCase {
 TEST(PXPValueTransformersTest, ImageNamesFollowTheValue)
 {
     const TransformCase cases[] = {
-        {"nothing", Value(), "pause-01", "looping-1"},
-        {"NO", Value(false), "pause-01", "looping-1"},
-        {"YES", Value(true), "play white-01", "looping d-1"},
-        {"number 1", Value(1), "play white-01", "looping d-1"},
-        {"number 0", Value(0), "pause-01", "looping-1"},
-        {"double 0.5", Value(0.5), "play white-01", "looping d-1"},
-        {"text YES", Value("YES"), "play white-01", "looping-1"},
-        {"text NO", Value("NO"), "pause-01", "looping-1"},
-        {"a list", Value(List{Value(true)}), "pause-01", "looping-1"},
+            {"nothing", Value(), "pause-01", "looping-1"},
+            {"NO", Value(false), "pause-01", "looping-1"},
+            {"YES", Value(true), "play white-01", "looping d-1"},
+            {"number 1", Value(1), "play white-01", "looping d-1"},
+            {"number 0", Value(0), "pause-01", "looping-1"},
+            {"double 0.5", Value(0.5), "play white-01", "looping d-1"},
+            {"text YES", Value("YES"), "play white-01", "looping-1"},
+            {"text NO", Value("NO"), "pause-01", "looping-1"},
+            {"a list", Value(List{Value(true)}), "pause-01", "looping-1"},
     };
     for (const TransformCase& c : cases) {
         EXPECT_EQ(PXPPlayPauseImageTransformer::imageName(c.value).toStdString(), c.playPause) << c.what;
@@ -58,9 +58,18 @@ TEST(PXPValueTransformersTest, ShuttleTransformerAnswersNothing)
 TEST(PXPImageLibraryTest, EveryImageThePlayerNamesIsDrawn)
 {
     test::uiTestApp();
-    const char* names[] = {"Play",          "Pause",         "play white-01",       "pause-01",
-                           "looping-1",     "looping d-1",   "white diamond-01",    "circle slide-01 white",
-                           "no volume-01",  "volume down-01 white", "volume two-01", "volume up-01 white"};
+    const char* names[] = {"Play",
+                           "Pause",
+                           "play white-01",
+                           "pause-01",
+                           "looping-1",
+                           "looping d-1",
+                           "white diamond-01",
+                           "circle slide-01 white",
+                           "no volume-01",
+                           "volume down-01 white",
+                           "volume two-01",
+                           "volume up-01 white"};
     for (const char* name : names) {
         const QPixmap image = PXPImageLibrary::imageNamed(QString::fromUtf8(name), QSize(12, 15));
         ASSERT_FALSE(image.isNull()) << name;

@@ -16,10 +16,11 @@ TEST(AVMAudioConversions, CanonicalDescriptionIsOneChannelOfFloatAt48k)
     EXPECT_EQ(s.mSampleRate, 48000.0);
     EXPECT_EQ(s.mFormatID, 0x6C70636Du); // 'lpcm'
     EXPECT_EQ(s.mFormatFlags, 0x29u);
-    EXPECT_EQ(std::vector<uint32_t>({s.mBytesPerPacket, s.mFramesPerPacket, s.mBytesPerFrame, s.mChannelsPerFrame,
-                                     s.mBitsPerChannel, s.mReserved}),
+    EXPECT_EQ(std::vector<uint32_t>({s.mBytesPerPacket, s.mFramesPerPacket, s.mBytesPerFrame,
+                                     s.mChannelsPerFrame, s.mBitsPerChannel, s.mReserved}),
               std::vector<uint32_t>({4, 1, 4, 1, 32, 0}));
-    EXPECT_TRUE(AVMAudioWordBasicDescriptionsAreEqual(advanced.structureDescription.wordDescription, {1, 0, 4, 0}));
+    EXPECT_TRUE(AVMAudioWordBasicDescriptionsAreEqual(advanced.structureDescription.wordDescription,
+                                                      {1, 0, 4, 0}));
     EXPECT_EQ(advanced.structureDescription.channelDescription.channelCount, 1u);
     EXPECT_TRUE(advanced.structureDescription.channelDescription.planarAudio);
     EXPECT_EQ(AVMAudioConversions::emptyAudioStreamDescription(), AudioStreamBasicDescription{});
@@ -43,20 +44,23 @@ TEST(AVMAudioConversions, RegistryFindsConvertersByWords)
     EXPECT_EQ(all[0].method, &AVM_Audio_32BitFloat_To_16BitSignedInteger);
     EXPECT_EQ(all[1].method, &AVM_Audio_32Bit_Signed_Integer_To_Signed_24Bit_Clamped_32Bit_FloatingPoint);
 
-    auto found = AVMAudioConversions::audioConversionMethodsForAudioStreamsWithStructure({1, 0, 4, 0}, {2, 0, 2, 0});
+    auto found = AVMAudioConversions::audioConversionMethodsForAudioStreamsWithStructure({1, 0, 4, 0},
+                                                                                         {2, 0, 2, 0});
     EXPECT_TRUE(found.acceleratedMethods.empty());
-    EXPECT_EQ(found.normalMethods, std::vector<AVMAudioConversionMethod>{&AVM_Audio_32BitFloat_To_16BitSignedInteger});
-    found = AVMAudioConversions::audioConversionMethodsForAudioStreamsWithStructure({2, 0, 4, 0}, {1, 0, 4, 0});
+    EXPECT_EQ(found.normalMethods,
+              std::vector<AVMAudioConversionMethod>{&AVM_Audio_32BitFloat_To_16BitSignedInteger});
+    found = AVMAudioConversions::audioConversionMethodsForAudioStreamsWithStructure({2, 0, 4, 0},
+                                                                                    {1, 0, 4, 0});
     EXPECT_TRUE(found.normalMethods.empty());
 
     const auto entry = AVMAudioConversions::inputAndOutputWordDescriptionsForConversionMethod(
-        &AVM_Audio_32Bit_Signed_Integer_To_Signed_24Bit_Clamped_32Bit_FloatingPoint);
+            &AVM_Audio_32Bit_Signed_Integer_To_Signed_24Bit_Clamped_32Bit_FloatingPoint);
     ASSERT_TRUE(entry);
     EXPECT_TRUE(AVMAudioWordBasicDescriptionsAreEqual(entry->input, {2, 0, 4, 8}));
     EXPECT_TRUE(AVMAudioWordBasicDescriptionsAreEqual(entry->output, {1, 0, 4, 0}));
     EXPECT_FALSE(AVMAudioConversions::inputAndOutputWordDescriptionsForConversionMethod(nullptr));
     EXPECT_FALSE(AVMAudioConversions::inputAndOutputWordDescriptionsForConversionMethod(
-        &AVM_Audio_Copy_16BitSignedInteger_Audio));
+            &AVM_Audio_Copy_16BitSignedInteger_Audio));
 }
 
 TEST(AVMAudioConversions, FileTypeForFormatId)
@@ -105,7 +109,8 @@ public:
 TEST(AVMAudioConversions, EncoderQueriesReadWhatTheServiceReports)
 {
     EXPECT_EQ(AVMAudioConversions::availableSystemAudioEncoders(), std::vector<uint32_t>{});
-    EXPECT_FALSE(AVMAudioConversions::audioStreamDescriptionsOfInstalledEncodersForAudioFormat(fourCharCode("aac ")));
+    EXPECT_FALSE(AVMAudioConversions::audioStreamDescriptionsOfInstalledEncodersForAudioFormat(
+            fourCharCode("aac ")));
 
     TableServices services;
     const uint32_t aac = fourCharCode("aac ");
@@ -115,7 +120,8 @@ TEST(AVMAudioConversions, EncoderQueriesReadWhatTheServiceReports)
     services.set(kAudioFormatProperty_AvailableEncodeNumberChannels, std::vector<uint32_t>{1, 2});
     services.values[kAudioFormatProperty_FormatName] = {'A', 'A', 'C', 0};
 
-    EXPECT_EQ(AVMAudioConversions::availableSystemAudioEncoders(services), (std::vector<uint32_t>{aac, fourCharCode("ac-3")}));
+    EXPECT_EQ(AVMAudioConversions::availableSystemAudioEncoders(services),
+              (std::vector<uint32_t>{aac, fourCharCode("ac-3")}));
     const auto info = AVMAudioConversions::encodingInformationForAudioFormat(aac, services);
     EXPECT_EQ(info.formatId, aac);
     EXPECT_EQ(info.formatDescriptions, "AAC");
@@ -127,6 +133,8 @@ TEST(AVMAudioConversions, EncoderQueriesReadWhatTheServiceReports)
     EXPECT_FALSE(info.channelLayoutTags);
     EXPECT_EQ(info.listOfEncodableChannels, (std::vector<uint32_t>{1, 2}));
     // Format-id specifiers are 4 bytes, stream-description specifiers 40.
-    EXPECT_NE(std::find(services.specifierSizes.begin(), services.specifierSizes.end(), 4u), services.specifierSizes.end());
-    EXPECT_NE(std::find(services.specifierSizes.begin(), services.specifierSizes.end(), 40u), services.specifierSizes.end());
+    EXPECT_NE(std::find(services.specifierSizes.begin(), services.specifierSizes.end(), 4u),
+              services.specifierSizes.end());
+    EXPECT_NE(std::find(services.specifierSizes.begin(), services.specifierSizes.end(), 40u),
+              services.specifierSizes.end());
 }

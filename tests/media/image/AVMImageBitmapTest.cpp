@@ -24,18 +24,19 @@ TEST(AVMImageBitmap, FramesBecomePngPicturesOfTheirOwnSize)
         Rgb left;
         Rgb right;
     } cases[] = {
-        {kAVMFourCC_2vuy, {128, 235, 128, 235, 128, 16, 128, 16}, {255, 255, 255}, {0, 0, 0}},
-        {kAVMFourCC_BGRA, {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255}, red, blue},
-        {kAVMFourCC_32ARGB, {255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255}, red, blue},
-        {kAVMFourCC_24RGB, {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255}, red, blue},
-        {kAVMFourCC_24BG, {0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0}, red, blue},
+            {kAVMFourCC_2vuy, {128, 235, 128, 235, 128, 16, 128, 16}, {255, 255, 255}, {0, 0, 0}},
+            {kAVMFourCC_BGRA, {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255}, red, blue},
+            {kAVMFourCC_32ARGB, {255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255}, red, blue},
+            {kAVMFourCC_24RGB, {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255}, red, blue},
+            {kAVMFourCC_24BG, {0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0}, red, blue},
     };
     for (const auto& c : cases) {
         auto image = AVMImage::imageWithWidth(4, 2, c.format);
         ASSERT_TRUE(image) << c.format;
         const PixelBufferRef& buffer = image->pixelBuffer();
         for (size_t y = 0; y < 2; ++y)
-            std::copy(c.row.begin(), c.row.end(), static_cast<uint8_t*>(buffer->baseAddress()) + y * buffer->bytesPerRow());
+            std::copy(c.row.begin(), c.row.end(),
+                      static_cast<uint8_t*>(buffer->baseAddress()) + y * buffer->bytesPerRow());
         const auto png = AVMImageBitmap::pngDataWithImage(image);
         ASSERT_TRUE(png) << c.format;
         const auto picture = test::decodePng(*png);

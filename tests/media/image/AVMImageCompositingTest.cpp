@@ -19,8 +19,8 @@ struct FormatInfo {
 };
 
 constexpr FormatInfo kFormats[] = {
-    {kAVMFourCC_32ARGB, 4, 1}, {kAVMFourCC_b64a, 8, 2}, {kAVMFourCC_2vuy, 2, 1},
-    {kAVMFourCC_v216, 4, 2},   {kAVMFourCC_y416, 8, 2},
+        {kAVMFourCC_32ARGB, 4, 1}, {kAVMFourCC_b64a, 8, 2}, {kAVMFourCC_2vuy, 2, 1},
+        {kAVMFourCC_v216, 4, 2},   {kAVMFourCC_y416, 8, 2},
 };
 
 const FormatInfo& infoFor(uint32_t fourcc)
@@ -38,7 +38,8 @@ PixelBufferRef exactBuffer(uint32_t fourcc, size_t width, size_t height, uint8_t
 {
     const size_t bytesPerRow = width * infoFor(fourcc).bytesPerPixel;
     auto bytes = std::make_shared<std::vector<uint8_t>>(bytesPerRow * height, fill);
-    return PixelBuffer::createWithPlanes(fourcc, width, height, {{bytes->data(), bytesPerRow, width, height}}, bytes);
+    return PixelBuffer::createWithPlanes(fourcc, width, height, {{bytes->data(), bytesPerRow, width, height}},
+                                         bytes);
 }
 
 // Every unit of four components: the first at its maximum (alpha of the alpha formats, so an
@@ -84,14 +85,24 @@ TEST(AVMImageCompositing, OverwriteCopiesExactlyTheRoundedRectangle)
         size_t sourceByte, destinationByte, lengthBytes; // after rounding
     };
     const Case cases[] = {
-        // 2 × 4 = 8 words, already a multiple of 8: offset 16 bytes, 16 words a row.
-        {"v216 half picture", kAVMFourCC_v216, 8, 4, 16, 8, {0, 0, 8, 4}, {4, 2}, 0, 16, 32},
-        {"2vuy x = 3 starts at byte 8", kAVMFourCC_2vuy, 8, 4, 8, 4, {3, 1, 2, 2}, {0, 0}, 8, 0, 4},
-        {"32 x = 3 starts at byte 12", kAVMFourCC_32ARGB, 8, 4, 8, 4, {3, 1, 2, 2}, {1, 2}, 12, 4, 8},
-        {"b64a x = 1 rounds to two pixels", kAVMFourCC_b64a, 4, 2, 4, 2, {1, 0, 1, 1}, {0, 1}, 16, 0, 16},
-        // 4 × 3 words round up to 16, but only 12 are in the source row.
-        {"y416 row length stays in the source", kAVMFourCC_y416, 3, 2, 5, 3, {0, 0, 3, 2}, {2, 1}, 0, 16, 24},
-        {"odd 2vuy keeps the half pair", kAVMFourCC_2vuy, 3, 1, 3, 1, {0, 0, 3, 1}, {0, 0}, 0, 0, 4},
+            // 2 × 4 = 8 words, already a multiple of 8: offset 16 bytes, 16 words a row.
+            {"v216 half picture", kAVMFourCC_v216, 8, 4, 16, 8, {0, 0, 8, 4}, {4, 2}, 0, 16, 32},
+            {"2vuy x = 3 starts at byte 8", kAVMFourCC_2vuy, 8, 4, 8, 4, {3, 1, 2, 2}, {0, 0}, 8, 0, 4},
+            {"32 x = 3 starts at byte 12", kAVMFourCC_32ARGB, 8, 4, 8, 4, {3, 1, 2, 2}, {1, 2}, 12, 4, 8},
+            {"b64a x = 1 rounds to two pixels", kAVMFourCC_b64a, 4, 2, 4, 2, {1, 0, 1, 1}, {0, 1}, 16, 0, 16},
+            // 4 × 3 words round up to 16, but only 12 are in the source row.
+            {"y416 row length stays in the source",
+             kAVMFourCC_y416,
+             3,
+             2,
+             5,
+             3,
+             {0, 0, 3, 2},
+             {2, 1},
+             0,
+             16,
+             24},
+            {"odd 2vuy keeps the half pair", kAVMFourCC_2vuy, 3, 1, 3, 1, {0, 0, 3, 1}, {0, 0}, 0, 0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,7 +117,8 @@ TEST(AVMImageCompositing, OverwriteCopiesExactlyTheRoundedRectangle)
             const size_t d = (size_t(c.origin.y) + r) * destination->bytesPerRow() + c.destinationByte;
             std::memcpy(expected.data() + d, from.data() + s, c.lengthBytes);
         }
-        EXPECT_TRUE(AVMImage::overwritePixelsInPixelBuffer(destination, source, c.portion, c.origin, c.fourcc));
+        EXPECT_TRUE(
+                AVMImage::overwritePixelsInPixelBuffer(destination, source, c.portion, c.origin, c.fourcc));
         EXPECT_EQ(bytesOf(destination), expected);
         EXPECT_EQ(bytesOf(source), from);
         EXPECT_FALSE(destination->isLocked());
@@ -122,15 +134,38 @@ TEST(AVMImageCompositing, OverlayPixelArithmetic)
         std::vector<uint16_t> source, destination, expected;
     };
     const Case cases[] = {
-        {"opaque ARGB replaces", kAVMFourCC_32ARGB, {255, 10, 20, 30}, {0, 200, 100, 50}, {255, 10, 20, 30}},
-        {"clear ARGB keeps colour", kAVMFourCC_32ARGB, {0, 9, 9, 9}, {17, 200, 100, 50}, {255, 200, 100, 50}},
-        // alpha 128: colour 64 un-premultiplies to trunc(127.5) = 127; 127 × 0.502 + 200 × 0.498 = 163.36
-        {"half ARGB blends", kAVMFourCC_32ARGB, {128, 64, 0, 128}, {0, 200, 100, 50}, {255, 163, 49, 152}},
-        {"bad premultiplication clamps", kAVMFourCC_32ARGB, {1, 255, 0, 0}, {0, 200, 0, 0}, {255, 255, 0, 0}},
-        {"opaque 16-bit ARGB replaces", kAVMFourCC_b64a, {65535, 1000, 2000, 3000}, {0, 9, 9, 9},
-         {65535, 1000, 2000, 3000}},
-        {"clear y416 keeps Y Cb Cr", kAVMFourCC_y416, {0, 1, 2, 3}, {5, 100, 200, 300}, {65535, 100, 200, 300}},
-        {"opaque y416 replaces", kAVMFourCC_y416, {65535, 1, 2, 3}, {5, 100, 200, 300}, {65535, 1, 2, 3}},
+            {"opaque ARGB replaces",
+             kAVMFourCC_32ARGB,
+             {255, 10, 20, 30},
+             {0, 200, 100, 50},
+             {255, 10, 20, 30}},
+            {"clear ARGB keeps colour",
+             kAVMFourCC_32ARGB,
+             {0, 9, 9, 9},
+             {17, 200, 100, 50},
+             {255, 200, 100, 50}},
+            // alpha 128: colour 64 un-premultiplies to trunc(127.5) = 127; 127 × 0.502 + 200 × 0.498 = 163.36
+            {"half ARGB blends",
+             kAVMFourCC_32ARGB,
+             {128, 64, 0, 128},
+             {0, 200, 100, 50},
+             {255, 163, 49, 152}},
+            {"bad premultiplication clamps",
+             kAVMFourCC_32ARGB,
+             {1, 255, 0, 0},
+             {0, 200, 0, 0},
+             {255, 255, 0, 0}},
+            {"opaque 16-bit ARGB replaces",
+             kAVMFourCC_b64a,
+             {65535, 1000, 2000, 3000},
+             {0, 9, 9, 9},
+             {65535, 1000, 2000, 3000}},
+            {"clear y416 keeps Y Cb Cr",
+             kAVMFourCC_y416,
+             {0, 1, 2, 3},
+             {5, 100, 200, 300},
+             {65535, 100, 200, 300}},
+            {"opaque y416 replaces", kAVMFourCC_y416, {65535, 1, 2, 3}, {5, 100, 200, 300}, {65535, 1, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,11 +181,13 @@ TEST(AVMImageCompositing, OverlayPixelArithmetic)
         };
         put(source, c.source);
         put(destination, c.destination);
-        ASSERT_TRUE(AVMImage::overwritePixelsInPixelBuffer(destination, source, {0, 0, 1, 1}, {0, 0}, c.fourcc));
+        ASSERT_TRUE(
+                AVMImage::overwritePixelsInPixelBuffer(destination, source, {0, 0, 1, 1}, {0, 0}, c.fourcc));
         std::vector<uint16_t> result(4);
         for (size_t i = 0; i < 4; ++i) {
-            result[i] = infoFor(c.fourcc).componentBytes == 1 ? static_cast<uint8_t*>(destination->baseAddress())[i]
-                                                              : static_cast<uint16_t*>(destination->baseAddress())[i];
+            result[i] = infoFor(c.fourcc).componentBytes == 1
+                                ? static_cast<uint8_t*>(destination->baseAddress())[i]
+                                : static_cast<uint16_t*>(destination->baseAddress())[i];
         }
         EXPECT_EQ(result, c.expected);
     }
@@ -169,7 +206,8 @@ TEST(AVMImageCompositing, BlendsPlaceTheWholeOverlayAtThePoint)
         const size_t offset = 2 * info.bytesPerPixel;
         for (size_t r = 0; r < 2; ++r) {
             std::memcpy(expected.data() + (1 + r) * destination->bytesPerRow() + offset,
-                        bytesOf(overlayBuffer).data() + r * overlayBuffer->bytesPerRow(), overlayBuffer->bytesPerRow());
+                        bytesOf(overlayBuffer).data() + r * overlayBuffer->bytesPerRow(),
+                        overlayBuffer->bytesPerRow());
         }
         std::string error;
         EXPECT_TRUE(AVMImage::blendImage(overlay, destination, info.fourcc, {2, 1}, &error)) << error;
@@ -185,9 +223,9 @@ TEST(AVMImageCompositing, ThresholdCopyMovesWholePairsOnly)
         bool firstPairCopied, secondPairCopied;
     };
     const Case cases[] = {
-        {kAVMFourCC_2vuy, {1.0f, 0.4f, 0.5f, 0.5f}, false, true},
-        {kAVMFourCC_v216, {0.0f, 0.0f, 1.0f, 0.9f}, false, true},
-        {kAVMFourCC_2vuy, {}, true, true},
+            {kAVMFourCC_2vuy, {1.0f, 0.4f, 0.5f, 0.5f}, false, true},
+            {kAVMFourCC_v216, {0.0f, 0.0f, 1.0f, 0.9f}, false, true},
+            {kAVMFourCC_2vuy, {}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fourcc);
@@ -202,9 +240,11 @@ TEST(AVMImageCompositing, ThresholdCopyMovesWholePairsOnly)
         const std::vector<uint8_t> source = bytesOf(overlayBuffer);
         const std::vector<uint8_t> untouched(pairBytes, 0x11);
         EXPECT_EQ(std::vector<uint8_t>(result.begin(), result.begin() + pairBytes),
-                  c.firstPairCopied ? std::vector<uint8_t>(source.begin(), source.begin() + pairBytes) : untouched);
+                  c.firstPairCopied ? std::vector<uint8_t>(source.begin(), source.begin() + pairBytes)
+                                    : untouched);
         EXPECT_EQ(std::vector<uint8_t>(result.begin() + pairBytes, result.end()),
-                  c.secondPairCopied ? std::vector<uint8_t>(source.begin() + pairBytes, source.end()) : untouched);
+                  c.secondPairCopied ? std::vector<uint8_t>(source.begin() + pairBytes, source.end())
+                                     : untouched);
     }
 }
 
@@ -219,18 +259,21 @@ TEST(AVMImageCompositing, DispatchersAnswerByFormat)
         std::string error;
     };
     const Case cases[] = {
-        {"b64a", image(kAVMFourCC_b64a), kAVMFourCC_b64a, true, ""},
-        {"420v", image(kAVMFourCC_420v), kAVMFourCC_420v, false, "No blending method found for pixel format"},
-        {"formats differ", image(kAVMFourCC_32ARGB), kAVMFourCC_b64a, false, "Mismatching pixel format"},
-        {"no overlay", nullptr, kAVMFourCC_32ARGB, false, "Mismatching pixel format"},
+            {"b64a", image(kAVMFourCC_b64a), kAVMFourCC_b64a, true, ""},
+            {"420v", image(kAVMFourCC_420v), kAVMFourCC_420v, false,
+             "No blending method found for pixel format"},
+            {"formats differ", image(kAVMFourCC_32ARGB), kAVMFourCC_b64a, false, "Mismatching pixel format"},
+            {"no overlay", nullptr, kAVMFourCC_32ARGB, false, "Mismatching pixel format"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto destination = image(c.fourcc);
         std::string error;
-        EXPECT_EQ(AVMImage::blendImage(c.overlay, destination->pixelBuffer(), c.fourcc, {0, 0}, &error), c.result);
+        EXPECT_EQ(AVMImage::blendImage(c.overlay, destination->pixelBuffer(), c.fourcc, {0, 0}, &error),
+                  c.result);
         EXPECT_EQ(error, c.error);
-        EXPECT_EQ(AVMImage::blendImage(c.overlay, destination->pixelBuffer(), c.fourcc, {0, 0}, nullptr), c.result);
+        EXPECT_EQ(AVMImage::blendImage(c.overlay, destination->pixelBuffer(), c.fourcc, {0, 0}, nullptr),
+                  c.result);
     }
 
     std::string error;
@@ -240,12 +283,14 @@ TEST(AVMImageCompositing, DispatchersAnswerByFormat)
     EXPECT_FALSE(AVMImage::blendImage(image(kAVMFourCC_2vuy), image(kAVMFourCC_v216), {0, 0}, &error));
     EXPECT_EQ(error, "Mismatching pixel format");
 
-    EXPECT_TRUE(AVMImage::overwritePixelsInImage(image(kAVMFourCC_y416), image(kAVMFourCC_y416), {0, 0, 2, 2}, {0, 0}));
-    EXPECT_FALSE(AVMImage::overwritePixelsInImage(image(kAVMFourCC_y416), image(kAVMFourCC_b64a), {0, 0, 2, 2}, {0, 0}));
+    EXPECT_TRUE(AVMImage::overwritePixelsInImage(image(kAVMFourCC_y416), image(kAVMFourCC_y416), {0, 0, 2, 2},
+                                                 {0, 0}));
+    EXPECT_FALSE(AVMImage::overwritePixelsInImage(image(kAVMFourCC_y416), image(kAVMFourCC_b64a),
+                                                  {0, 0, 2, 2}, {0, 0}));
     EXPECT_FALSE(AVMImage::overwritePixelsInImage(nullptr, image(kAVMFourCC_b64a), {0, 0, 2, 2}, {0, 0}));
     EXPECT_FALSE(AVMImage::overwritePixelsInPixelBuffer(image(kAVMFourCC_420v)->pixelBuffer(),
-                                                        image(kAVMFourCC_420v)->pixelBuffer(), {0, 0, 2, 2}, {0, 0},
-                                                        kAVMFourCC_420v));
+                                                        image(kAVMFourCC_420v)->pixelBuffer(), {0, 0, 2, 2},
+                                                        {0, 0}, kAVMFourCC_420v));
 }
 
 TEST(AVMImageCompositing, RequestsOutsideThePlanesFailTouchingNothing)
@@ -258,16 +303,16 @@ TEST(AVMImageCompositing, RequestsOutsideThePlanesFailTouchingNothing)
         Point origin; // in a 6 × 5 destination
     };
     const Case overlays[] = {
-        {"portion past the source's right edge", {1, 0, 4, 1}, {0, 0}},
-        {"portion past the source's last row", {0, 2, 1, 2}, {0, 0}},
-        {"origin pushes past the destination's right edge", {0, 0, 4, 1}, {3, 0}},
-        {"origin pushes past the destination's last row", {0, 0, 1, 3}, {0, 3}},
-        {"negative portion", {-1, 0, 1, 1}, {0, 0}},
-        {"negative origin", {0, 0, 1, 1}, {0, -2}},
-        {"NaN", {0, nan, 1, 1}, {0, 0}},
-        {"infinite size", {0, 0, inf, 1}, {0, 0}},
-        {"huge origin", {0, 0, 1, 1}, {1e300, 0}},
-        {"origin far out", {0, 0, 1, 1}, {0, 4e18}},
+            {"portion past the source's right edge", {1, 0, 4, 1}, {0, 0}},
+            {"portion past the source's last row", {0, 2, 1, 2}, {0, 0}},
+            {"origin pushes past the destination's right edge", {0, 0, 4, 1}, {3, 0}},
+            {"origin pushes past the destination's last row", {0, 0, 1, 3}, {0, 3}},
+            {"negative portion", {-1, 0, 1, 1}, {0, 0}},
+            {"negative origin", {0, 0, 1, 1}, {0, -2}},
+            {"NaN", {0, nan, 1, 1}, {0, 0}},
+            {"infinite size", {0, 0, inf, 1}, {0, 0}},
+            {"huge origin", {0, 0, 1, 1}, {1e300, 0}},
+            {"origin far out", {0, 0, 1, 1}, {0, 4e18}},
     };
     const Point blendPoints[] = {{3, 0}, {0, 3}, {-1, 0}, {nan, 0}, {0, 1e19}};
     for (const FormatInfo& info : kFormats) {
@@ -278,8 +323,9 @@ TEST(AVMImageCompositing, RequestsOutsideThePlanesFailTouchingNothing)
         const std::vector<uint8_t> before = bytesOf(destination);
         LogCapture log;
         for (const Case& c : overlays) {
-            EXPECT_FALSE(AVMImage::overwritePixelsInPixelBuffer(destination, source, c.portion, c.origin, info.fourcc))
-                << c.name;
+            EXPECT_FALSE(AVMImage::overwritePixelsInPixelBuffer(destination, source, c.portion, c.origin,
+                                                                info.fourcc))
+                    << c.name;
         }
         auto overlay = imageOver(source);
         for (const Point& point : blendPoints)
@@ -288,7 +334,8 @@ TEST(AVMImageCompositing, RequestsOutsideThePlanesFailTouchingNothing)
         EXPECT_FALSE(destination->isLocked());
 
         // The far corner itself is inside: both forms succeed there.
-        EXPECT_TRUE(AVMImage::overwritePixelsInPixelBuffer(destination, source, {0, 0, 4, 3}, {2, 2}, info.fourcc));
+        EXPECT_TRUE(AVMImage::overwritePixelsInPixelBuffer(destination, source, {0, 0, 4, 3}, {2, 2},
+                                                           info.fourcc));
         EXPECT_TRUE(AVMImage::blendImage(overlay, destination, info.fourcc, {2, 2}, nullptr));
     }
 }
@@ -321,8 +368,10 @@ TEST(AVMImageCompositing, MismatchedBuffersAndMapsFail)
 
     // 16-bit planes must be word aligned.
     auto bytes = std::make_shared<std::vector<uint8_t>>(64);
-    PixelBufferRef odd = PixelBuffer::createWithPlanes(kAVMFourCC_b64a, 2, 2, {{bytes->data() + 1, 16, 2, 2}}, bytes);
-    EXPECT_FALSE(AVMImage::overlayARGB_16Bit_PixelBuffer(odd, {0, 0, 1, 1}, exactBuffer(kAVMFourCC_b64a, 2, 2), {0, 0}));
+    PixelBufferRef odd =
+            PixelBuffer::createWithPlanes(kAVMFourCC_b64a, 2, 2, {{bytes->data() + 1, 16, 2, 2}}, bytes);
+    EXPECT_FALSE(AVMImage::overlayARGB_16Bit_PixelBuffer(odd, {0, 0, 1, 1},
+                                                         exactBuffer(kAVMFourCC_b64a, 2, 2), {0, 0}));
 }
 
 } // namespace

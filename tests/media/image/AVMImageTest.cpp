@@ -18,8 +18,11 @@ TEST(AVMImage, OnePlaneImagesUseTheTableRowSizeAndShareThePlaneWithTheBuffer)
         uint64_t width;
         uint64_t rowSize;
     };
-    const Case cases[] = {{kAVMFourCC_2vuy, 1920, 3840}, {kAVMFourCC_32ARGB, 7, 28}, {kAVMFourCC_b64a, 3, 24},
-                          {kAVMFourCC_v210, 6, 24}, {kAVMFourCC_y416, 2, 16}};
+    const Case cases[] = {{kAVMFourCC_2vuy, 1920, 3840},
+                          {kAVMFourCC_32ARGB, 7, 28},
+                          {kAVMFourCC_b64a, 3, 24},
+                          {kAVMFourCC_v210, 6, 24},
+                          {kAVMFourCC_y416, 2, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fourcc);
         auto image = AVMImage::imageWithWidth(c.width, 1080, c.fourcc);
@@ -63,18 +66,19 @@ TEST(AVMImage, FactoriesRefuseWhatTheyCannotMake)
     };
     LogCapture log;
     const Case cases[] = {
-        {"unknown code", AVMImage::imageWithWidth(8, 8, unknown)},
-        {"three planes", AVMImage::imageWithWidth(8, 8, kAVMFourCC_p442)},
-        {"no row size", AVMImage::imageWithWidth(8, 8, kAVMFourCC_py48)},
-        {"no planes", AVMImage::imageWithWidth(8, 8, kAVMFourCC_pyv8)},
-        {"zero width", AVMImage::imageWithWidth(0, 8, kAVMFourCC_32ARGB)},
-        {"huge height", AVMImage::imageWithWidth(8, uint64_t(1) << 40, kAVMFourCC_32ARGB)},
-        {"options form, two planes", AVMImage::imageWithWidth(8, 8, kAVMFourCC_420v, Dictionary{})},
-        {"bytes form, two planes", AVMImage::imageWithWidth(8, 8, kAVMFourCC_420v, static_cast<const void*>(nullptr))},
-        {"black, other format", AVMImage::blackImageWithDimensions({8, 8}, kAVMFourCC_420v)},
-        {"black, empty", AVMImage::blackImageWithDimensions({0.5, 8}, kAVMFourCC_32ARGB)},
-        {"black, NaN", AVMImage::blackImageWithDimensions({8, 0.0 / 0.0}, kAVMFourCC_32ARGB)},
-        {"wrap nothing", AVMImage::imageWithPixelBuffer(nullptr, {8, 8}, kAVMFourCC_32ARGB)},
+            {"unknown code", AVMImage::imageWithWidth(8, 8, unknown)},
+            {"three planes", AVMImage::imageWithWidth(8, 8, kAVMFourCC_p442)},
+            {"no row size", AVMImage::imageWithWidth(8, 8, kAVMFourCC_py48)},
+            {"no planes", AVMImage::imageWithWidth(8, 8, kAVMFourCC_pyv8)},
+            {"zero width", AVMImage::imageWithWidth(0, 8, kAVMFourCC_32ARGB)},
+            {"huge height", AVMImage::imageWithWidth(8, uint64_t(1) << 40, kAVMFourCC_32ARGB)},
+            {"options form, two planes", AVMImage::imageWithWidth(8, 8, kAVMFourCC_420v, Dictionary{})},
+            {"bytes form, two planes",
+             AVMImage::imageWithWidth(8, 8, kAVMFourCC_420v, static_cast<const void*>(nullptr))},
+            {"black, other format", AVMImage::blackImageWithDimensions({8, 8}, kAVMFourCC_420v)},
+            {"black, empty", AVMImage::blackImageWithDimensions({0.5, 8}, kAVMFourCC_32ARGB)},
+            {"black, NaN", AVMImage::blackImageWithDimensions({8, 0.0 / 0.0}, kAVMFourCC_32ARGB)},
+            {"wrap nothing", AVMImage::imageWithPixelBuffer(nullptr, {8, 8}, kAVMFourCC_32ARGB)},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(c.image) << c.name;
@@ -170,11 +174,11 @@ TEST(AVMImage, FormatQueriesFollowThePlatformDescription)
         uint64_t bits;
     };
     const Case cases[] = {
-        {kAVMFourCC_32ARGB, true, true, false, 8},  {kAVMFourCC_b64a, true, true, false, 16},
-        {kAVMFourCC_24RGB, false, true, false, 8},  {kAVMFourCC_R10k, false, true, false, 10},
-        {kAVMFourCC_2vuy, false, false, true, 8},   {kAVMFourCC_v210, false, false, true, 10},
-        {kAVMFourCC_v216, false, false, true, 16},  {kAVMFourCC_y416, true, false, true, 16},
-        {kAVMFourCC_420v, false, false, true, 8},   {kAVMFourCC_p442, false, false, false, 8},
+            {kAVMFourCC_32ARGB, true, true, false, 8}, {kAVMFourCC_b64a, true, true, false, 16},
+            {kAVMFourCC_24RGB, false, true, false, 8}, {kAVMFourCC_R10k, false, true, false, 10},
+            {kAVMFourCC_2vuy, false, false, true, 8},  {kAVMFourCC_v210, false, false, true, 10},
+            {kAVMFourCC_v216, false, false, true, 16}, {kAVMFourCC_y416, true, false, true, 16},
+            {kAVMFourCC_420v, false, false, true, 8},  {kAVMFourCC_p442, false, false, false, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fourcc);
@@ -182,8 +186,9 @@ TEST(AVMImage, FormatQueriesFollowThePlatformDescription)
         EXPECT_EQ(AVMImage::pixelFormatIsRGB(c.fourcc), c.rgb);
         EXPECT_EQ(AVMImage::pixelFormatIsYUV(c.fourcc), c.yuv);
         EXPECT_EQ(AVMImage::bitsPerComponentForFormat(c.fourcc), c.bits);
-        EXPECT_EQ(AVMImage::canResizeImagesWithPixelFormat(c.fourcc),
-                  c.fourcc == kAVMFourCC_32ARGB || c.fourcc == kAVMFourCC_b64a || c.fourcc == kAVMFourCC_y416);
+        EXPECT_EQ(AVMImage::canResizeImagesWithPixelFormat(c.fourcc), c.fourcc == kAVMFourCC_32ARGB ||
+                                                                              c.fourcc == kAVMFourCC_b64a ||
+                                                                              c.fourcc == kAVMFourCC_y416);
     }
     EXPECT_EQ(AVMImage::imageWithWidth(2, 2, kAVMFourCC_b64a)->bitsPerComponent(), 16u);
     EXPECT_EQ(AVMImage::imageWithCIImage(nullptr)->bitsPerComponent(), AVMImage::kUnknownBitsPerComponent);
@@ -206,9 +211,9 @@ TEST(AVMImage, BlackImagesFillEveryPixel)
         size_t componentBytes;
     };
     const Case cases[] = {
-        {kAVMFourCC_32ARGB, {255, 0, 0, 0}, 1},     {kAVMFourCC_2vuy, {128, 0, 128, 0}, 1},
-        {kAVMFourCC_b64a, {65535, 0, 0, 0}, 2},     {kAVMFourCC_v216, {32768, 0, 32768, 0}, 2},
-        {kAVMFourCC_y416, {65535, 0, 32768, 32768}, 2},
+            {kAVMFourCC_32ARGB, {255, 0, 0, 0}, 1},         {kAVMFourCC_2vuy, {128, 0, 128, 0}, 1},
+            {kAVMFourCC_b64a, {65535, 0, 0, 0}, 2},         {kAVMFourCC_v216, {32768, 0, 32768, 0}, 2},
+            {kAVMFourCC_y416, {65535, 0, 32768, 32768}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fourcc);
@@ -239,15 +244,17 @@ TEST(AVMImage, GeometryHelpers)
         Rect expected;
     };
     const Case cases[] = {
-        {AVMImageAnchorMidX | AVMImageAnchorMinY, 10, {400, 60, 200, 100}},
-        {AVMImageAnchorMaxX | AVMImageAnchorMaxY, 10, {690, 540, 200, 100}},
-        {AVMImageAnchorMinX | AVMImageAnchorMaxX | AVMImageAnchorMidY, 5, {105, 300, 200, 100}},
-        {0, 10, {0, 0, 200, 100}},
+            {AVMImageAnchorMidX | AVMImageAnchorMinY, 10, {400, 60, 200, 100}},
+            {AVMImageAnchorMaxX | AVMImageAnchorMaxY, 10, {690, 540, 200, 100}},
+            {AVMImageAnchorMinX | AVMImageAnchorMaxX | AVMImageAnchorMidY, 5, {105, 300, 200, 100}},
+            {0, 10, {0, 0, 200, 100}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AVMImage::properlyPositionedOverlayFrame(overlay, container, c.anchors, c.padding), c.expected)
-            << c.anchors;
-    EXPECT_EQ(AVMImage::properlyPositionedOverlayFrame({0, 0, 201, 101}, container, AVMImageAnchorMidX | AVMImageAnchorMidY, 0),
+        EXPECT_EQ(AVMImage::properlyPositionedOverlayFrame(overlay, container, c.anchors, c.padding),
+                  c.expected)
+                << c.anchors;
+    EXPECT_EQ(AVMImage::properlyPositionedOverlayFrame({0, 0, 201, 101}, container,
+                                                       AVMImageAnchorMidX | AVMImageAnchorMidY, 0),
               (Rect{400, 300, 201, 101})); // 399.5 and 299.5 round away from zero
 
     EXPECT_TRUE(AVMImage::frameCanFitWithinBoundingBox(container, {100, 50, 800, 600}));

@@ -15,8 +15,8 @@ namespace {
 
 const AVMTimeRange kClip = AVMTimeRangeMake(0, 6000, AVMTimeBaseMake(1, 600));
 
-std::shared_ptr<AVMMutableCompositionTrack> videoTrack(AVMMutableComposition& composition, AVMFramesPerSeconds rate,
-                                                       int id = 1)
+std::shared_ptr<AVMMutableCompositionTrack> videoTrack(AVMMutableComposition& composition,
+                                                       AVMFramesPerSeconds rate, int id = 1)
 {
     auto track = composition.addMutableTrackOfMediaType(AVMMediaTypeVideo, kClip, id);
     track->setNaturalFrameRate(rate);
@@ -41,8 +41,8 @@ public:
 class LateReportingPipeline : public AVMAssetTrackIOPipeline {
 public:
     std::shared_ptr<AVMAssetTrackReader> unconfiguredTrackReaderForMediaType(
-        uint64_t, const std::shared_ptr<AVMAssetTrack>& track,
-        const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate) override
+            uint64_t, const std::shared_ptr<AVMAssetTrack>& track,
+            const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate) override
     {
         return std::make_shared<LateReportingReader>(track, delegate);
     }
@@ -78,16 +78,16 @@ TEST(AVMAssetFileIOPipeline, ChannelFrameLimitPerTrack)
         std::optional<Dictionary> options;
         uint64_t limit;
     } cases[] = {
-        {"25 fps, default 3 s", videoTrack(*composition, {25000, 1000, 1000}), std::nullopt, 75},
-        {"29.97 fps, default", videoTrack(*composition, {30000, 1000, 1001}), Dictionary{}, 90},
-        {"24 fps, 5 s", videoTrack(*composition, {24000, 1000, 1000}),
-         Dictionary{{kAVMTotalNumberOfSecondsToBufferKey, Value(int64_t{5})}}, 120},
-        {"60 fps, 10 s as text", videoTrack(*composition, {60000, 1000, 1000}),
-         Dictionary{{kAVMTotalNumberOfSecondsToBufferKey, Value(std::string("10"))}}, 600},
-        {"60 fps, 0 s", videoTrack(*composition, {60000, 1000, 1000}),
-         Dictionary{{kAVMTotalNumberOfSecondsToBufferKey, Value(int64_t{0})}}, 0},
-        {"audio", audio, std::nullopt, 1000},
-        {"other media", other, std::nullopt, kAVMNotFound},
+            {"25 fps, default 3 s", videoTrack(*composition, {25000, 1000, 1000}), std::nullopt, 75},
+            {"29.97 fps, default", videoTrack(*composition, {30000, 1000, 1001}), Dictionary{}, 90},
+            {"24 fps, 5 s", videoTrack(*composition, {24000, 1000, 1000}),
+             Dictionary{{kAVMTotalNumberOfSecondsToBufferKey, Value(int64_t{5})}}, 120},
+            {"60 fps, 10 s as text", videoTrack(*composition, {60000, 1000, 1000}),
+             Dictionary{{kAVMTotalNumberOfSecondsToBufferKey, Value(std::string("10"))}}, 600},
+            {"60 fps, 0 s", videoTrack(*composition, {60000, 1000, 1000}),
+             Dictionary{{kAVMTotalNumberOfSecondsToBufferKey, Value(int64_t{0})}}, 0},
+            {"audio", audio, std::nullopt, 1000},
+            {"other media", other, std::nullopt, kAVMNotFound},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AVMAssetFileIOPipeline::channelFrameLimitForTrack(*c.track, c.options), c.limit) << c.name;
@@ -104,9 +104,9 @@ TEST(AVMAssetFileIOPipeline, BadBufferingInputsAreLoggedAndBounded)
         uint64_t limit;
         const char* logged;
     } cases[] = {
-        {"negative seconds", {25000, 1000, 1000}, -4, 75, "negative"},
-        {"no frame rate", {0, 0, 0}, 2, 50, "no frame rate"},
-        {"product beyond 64 bits", {25000, 1000, 1000}, INT64_MAX, kAVMNotFound, nullptr},
+            {"negative seconds", {25000, 1000, 1000}, -4, 75, "negative"},
+            {"no frame rate", {0, 0, 0}, 2, 50, "no frame rate"},
+            {"product beyond 64 bits", {25000, 1000, 1000}, INT64_MAX, kAVMNotFound, nullptr},
     };
     for (const auto& c : cases) {
         LogCapture log;
@@ -147,7 +147,7 @@ TEST(AVMAssetFileIOPipeline, ClassBuilderMakesConfiguredPipelinesWithLimits)
 
     // The synchronous class builder sets no limit.
     auto single = AVMAssetFileIOPipeline::trackPipelineForAssetTrack<test::SyntheticFilePipeline>(
-        video, "/clips/A001.mov", std::nullopt);
+            video, "/clips/A001.mov", std::nullopt);
     EXPECT_EQ(single->channelMediaFrameLimit(), kAVMNotFound);
     EXPECT_EQ(test::syntheticReaderOf(single)->configurations.load(), 1);
 }
@@ -159,7 +159,8 @@ TEST(AVMAssetFileIOPipeline, InstanceBuildCompletesOnceEveryReaderReported)
         for (int i = 0; i < tracks; ++i) {
             composition->addMutableTrackOfMediaType(AVMMediaTypeAudio, kClip, i);
         }
-        auto pipeline = AVMAssetFileIOPipeline::pipelineForMediaFileAtURL<LateReportingFilePipeline>("/clips/B.mxf");
+        auto pipeline =
+                AVMAssetFileIOPipeline::pipelineForMediaFileAtURL<LateReportingFilePipeline>("/clips/B.mxf");
         EXPECT_TRUE(pipeline->outputFileURL().empty());
         EXPECT_TRUE(pipeline->trackIOPipelines().empty());
 

@@ -14,22 +14,28 @@ using FrameRef = std::shared_ptr<AVMMediaFrame>;
 
 // A video track with channel 0 and a pipeline whose reader only counts requests.
 struct CountingFixture {
-    std::shared_ptr<AVMMutableComposition> composition = AVMMutableComposition::mutableCompositionWithTimeRange({});
+    std::shared_ptr<AVMMutableComposition> composition =
+            AVMMutableComposition::mutableCompositionWithTimeRange({});
     std::shared_ptr<AVMMutableCompositionTrack> track =
-        composition->addMutableTrackOfMediaType(AVMMediaTypeVideo, {}, 1);
+            composition->addMutableTrackOfMediaType(AVMMediaTypeVideo, {}, 1);
     std::shared_ptr<test::CountingPipeline> pipeline =
-        AVMAssetTrackIOPipeline::trackPipelineForAssetTrack<test::CountingPipeline>(track);
+            AVMAssetTrackIOPipeline::trackPipelineForAssetTrack<test::CountingPipeline>(track);
     std::shared_ptr<AVMAssetTrackChannel> channel = track->channelWithId(0);
 
-    int requests() const { return std::static_pointer_cast<test::CountingReader>(pipeline->trackReader())->requests; }
+    int requests() const
+    {
+        return std::static_pointer_cast<test::CountingReader>(pipeline->trackReader())->requests;
+    }
 
     uint64_t enqueue(const FrameRef& frame, uint64_t index = 0)
     {
         using Report = std::pair<uint64_t, FrameRef>;
         return test::await<Report>([&](std::function<void(Report)> done) {
-                   pipeline->enqueueFrameIntoChannelAtIndex(frame, index,
-                                                            [done](uint64_t n, FrameRef f) { done({n, f}); });
-               }).first;
+                   pipeline->enqueueFrameIntoChannelAtIndex(frame, index, [done](uint64_t n, FrameRef f) {
+                       done({n, f});
+                   });
+               })
+                .first;
     }
 };
 
@@ -66,9 +72,9 @@ TEST(AVMAssetTrackIOPipeline, InsertionsReadMoreWhileBelowTheLimit)
         std::vector<uint64_t> counts;
         int requests;
     } cases[] = {
-        {kAVMNotFound, {1, 2, 3}, 3},
-        {3, {1, 2, 3}, 2},
-        {0, {1, 2}, 0},
+            {kAVMNotFound, {1, 2, 3}, 3},
+            {3, {1, 2, 3}, 2},
+            {0, {1, 2}, 0},
     };
     for (const auto& c : cases) {
         CountingFixture f;
@@ -103,8 +109,11 @@ TEST(AVMAssetTrackIOPipeline, RemovalsReadMoreOnlyWhenAsked)
         bool readNextFrame;
         int requests;
     } cases[] = {
-        {Simple, true, 1},       {Simple, false, 0},           {Asynchronous, true, 1},
-        {Asynchronous, false, 0}, {AsynchronousWithoutFlag, false, 0},
+            {Simple, true, 1},
+            {Simple, false, 0},
+            {Asynchronous, true, 1},
+            {Asynchronous, false, 0},
+            {AsynchronousWithoutFlag, false, 0},
     };
     for (const auto& c : cases) {
         CountingFixture f;
@@ -137,7 +146,9 @@ TEST(AVMAssetTrackIOPipeline, MissingChannelsAreAnsweredWithoutReading)
     CountingFixture f;
     using Report = std::pair<uint64_t, FrameRef>;
     auto report = test::await<Report>([&](std::function<void(Report)> done) {
-        f.pipeline->enqueueFrameIntoChannelAtIndex(videoFrameAt(0), 9, [done](uint64_t n, FrameRef fr) { done({n, fr}); });
+        f.pipeline->enqueueFrameIntoChannelAtIndex(videoFrameAt(0), 9, [done](uint64_t n, FrameRef fr) {
+            done({n, fr});
+        });
     });
     EXPECT_EQ(report, Report(0, nullptr));
 

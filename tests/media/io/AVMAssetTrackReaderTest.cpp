@@ -30,13 +30,14 @@ public:
     MOCK_METHOD(void, simpleEnqueueFrame, (const FrameRef&, uint64_t, uint64_t*), (override));
     MOCK_METHOD(void, simpleDequeueFrame, (const FrameRef&, uint64_t, uint64_t*, bool), (override));
     MOCK_METHOD(void, enqueueFrame, (const FrameRef&), (override));
-    MOCK_METHOD(void, enqueueFrameIntoChannelAtIndex, (const FrameRef&, uint64_t, EnqueueCompletion), (override));
+    MOCK_METHOD(void, enqueueFrameIntoChannelAtIndex, (const FrameRef&, uint64_t, EnqueueCompletion),
+                (override));
     MOCK_METHOD(void, asynchronuslyDequeueFrame, (const FrameRef&, uint64_t), (override));
     MOCK_METHOD(void, asynchronuslyDequeueFrame, (const FrameRef&, uint64_t, bool), (override));
-    MOCK_METHOD(void, asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex, (uint64_t, bool, std::function<void()>),
-                (override));
-    MOCK_METHOD(void, asynchronuslyDequeueAllFramesFromChannelAtIndex, (uint64_t, bool, std::function<void()>),
-                (override));
+    MOCK_METHOD(void, asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex,
+                (uint64_t, bool, std::function<void()>), (override));
+    MOCK_METHOD(void, asynchronuslyDequeueAllFramesFromChannelAtIndex,
+                (uint64_t, bool, std::function<void()>), (override));
     MOCK_METHOD(uint64_t, channelMediaFrameLimit, (), (const, override));
     MOCK_METHOD(void, updateChannelMediaFrameLimit, (uint64_t), (override));
     MOCK_METHOD(uint64_t, mediaFramesNeededForSmoothPlayback, (), (const, override));

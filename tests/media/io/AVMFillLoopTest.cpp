@@ -37,7 +37,8 @@ void settle(test::SyntheticReader& reader, const AVMAssetTrack& track)
 }
 
 struct VideoClip {
-    std::shared_ptr<AVMMutableComposition> composition = AVMMutableComposition::mutableCompositionWithTimeRange({});
+    std::shared_ptr<AVMMutableComposition> composition =
+            AVMMutableComposition::mutableCompositionWithTimeRange({});
     std::shared_ptr<AVMMutableCompositionTrack> track;
     std::shared_ptr<AVMAssetTrackIOPipeline> pipeline;
     std::shared_ptr<test::SyntheticReader> reader;
@@ -137,8 +138,7 @@ TEST(AVMFillLoop, EightChannelsFedByOneReaderNeverExceedTheLimit)
             while (presented < kSource && std::chrono::steady_clock::now() < deadline) {
                 auto frames = channel->channelFrames();
                 uint64_t seen = largestSeen.load();
-                while (frames.size() > seen && !largestSeen.compare_exchange_weak(seen, frames.size())) {
-                }
+                while (frames.size() > seen && !largestSeen.compare_exchange_weak(seen, frames.size())) {}
                 if (frames.empty()) {
                     std::this_thread::sleep_for(std::chrono::microseconds(50));
                     continue;
@@ -226,8 +226,10 @@ TEST(AVMFillLoop, DisplayAudioAndReaderThreadsShareAChannel)
         for (uint64_t shown = 0; shown < kPresent && std::chrono::steady_clock::now() < deadline;) {
             const double seconds = (double(shown * kTick) + 1.0) / 600.0;
             const auto [frame, index] = test::await<std::pair<FrameRef, uint64_t>>([&](auto found) {
-                clip.channel->locateQueuedMediaFrameEncompassingTimeStamp(
-                    seconds, [found](FrameRef f, uint64_t i) { found({f, i}); });
+                clip.channel->locateQueuedMediaFrameEncompassingTimeStamp(seconds,
+                                                                          [found](FrameRef f, uint64_t i) {
+                                                                              found({f, i});
+                                                                          });
             });
             if (!frame) {
                 std::this_thread::yield();

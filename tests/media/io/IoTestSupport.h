@@ -28,7 +28,8 @@ public:
 
 class CountingPipeline : public AVMAssetTrackIOPipeline {
 public:
-    std::shared_ptr<AVMAssetTrackReader> preferredAssetTrackReaderInstanceForMediaType(uint64_t) const override
+    std::shared_ptr<AVMAssetTrackReader>
+    preferredAssetTrackReaderInstanceForMediaType(uint64_t) const override
     {
         return std::make_shared<CountingReader>();
     }
@@ -98,7 +99,8 @@ protected:
         if (beforeDelivery) {
             beforeDelivery(index);
         }
-        const AVMTimeRange range = AVMTimeRangeMake(index * ticksPerFrame, ticksPerFrame, AVMTimeBaseMake(1, 600));
+        const AVMTimeRange range =
+                AVMTimeRangeMake(index * ticksPerFrame, ticksPerFrame, AVMTimeBaseMake(1, 600));
         for (const auto& entry : track->channelRegistry()) {
             FrameRef frame;
             if (track->mediaType() == AVMMediaTypeAudio) {
@@ -108,12 +110,12 @@ protected:
             } else {
                 frame = AVMVideoMediaFrame::mediaObjectWithTimeRange(range);
             }
-            delegate->enqueueFrameIntoChannelAtIndex(frame, static_cast<uint64_t>(entry.first),
-                                                     [largest = largestCount](uint64_t count, const FrameRef&) {
-                                                         uint64_t seen = largest->load();
-                                                         while (count > seen && !largest->compare_exchange_weak(seen, count)) {
-                                                         }
-                                                     });
+            delegate->enqueueFrameIntoChannelAtIndex(
+                    frame, static_cast<uint64_t>(entry.first),
+                    [largest = largestCount](uint64_t count, const FrameRef&) {
+                        uint64_t seen = largest->load();
+                        while (count > seen && !largest->compare_exchange_weak(seen, count)) {}
+                    });
         }
     }
 
@@ -124,8 +126,8 @@ private:
 class SyntheticPipeline : public AVMAssetTrackIOPipeline {
 public:
     std::shared_ptr<AVMAssetTrackReader> unconfiguredTrackReaderForMediaType(
-        uint64_t, const std::shared_ptr<AVMAssetTrack>& track,
-        const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate) override
+            uint64_t, const std::shared_ptr<AVMAssetTrack>& track,
+            const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate) override
     {
         return std::make_shared<SyntheticReader>(track, delegate);
     }
@@ -143,19 +145,21 @@ public:
     }
 };
 
-inline std::shared_ptr<SyntheticReader> syntheticReaderOf(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline)
+inline std::shared_ptr<SyntheticReader>
+syntheticReaderOf(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline)
 {
     return std::dynamic_pointer_cast<SyntheticReader>(pipeline->trackReader());
 }
 
 // The track pipelines the class builder makes for the tracks, waited for.
-inline AVMAssetIOPipeline::TrackPipelines buildSynthetic(const AVMAssetFileIOPipeline::TrackList& tracks,
-                                                         AVMAssetFileIOPipeline::Options options = std::nullopt)
+inline AVMAssetIOPipeline::TrackPipelines
+buildSynthetic(const AVMAssetFileIOPipeline::TrackList& tracks,
+               AVMAssetFileIOPipeline::Options options = std::nullopt)
 {
     using Pipelines = AVMAssetIOPipeline::TrackPipelines;
     return await<Pipelines>([&](std::function<void(Pipelines)> done) {
         AVMAssetFileIOPipeline::asynchronuslyBuildTrackPipelinesForAssetTracks<SyntheticFilePipeline>(
-            tracks, "/clips/A001.mov", options, done);
+                tracks, "/clips/A001.mov", options, done);
     });
 }
 

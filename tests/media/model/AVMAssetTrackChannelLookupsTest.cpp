@@ -29,10 +29,11 @@ struct TenFrames {
 FrameRef frameAt(AVMAssetTrackChannel& channel, uint64_t index)
 {
     return test::await<FrameRef>(
-        [&](std::function<void(FrameRef)> done) { channel.mediaFrameAtIndex(index, std::move(done)); });
+            [&](std::function<void(FrameRef)> done) { channel.mediaFrameAtIndex(index, std::move(done)); });
 }
 
-std::optional<std::vector<FrameRef>> framesFor(AVMAssetTrackChannel& channel, uint64_t location, uint64_t length)
+std::optional<std::vector<FrameRef>> framesFor(AVMAssetTrackChannel& channel, uint64_t location,
+                                               uint64_t length)
 {
     using Result = std::optional<std::vector<FrameRef>>;
     return test::await<Result>([&](std::function<void(Result)> done) {
@@ -43,7 +44,9 @@ std::optional<std::vector<FrameRef>> framesFor(AVMAssetTrackChannel& channel, ui
 Found encompassing(AVMAssetTrackChannel& channel, double seconds)
 {
     return test::await<Found>([&](std::function<void(Found)> done) {
-        channel.locateQueuedMediaFrameEncompassingTimeStamp(seconds, [done](FrameRef f, uint64_t i) { done({f, i}); });
+        channel.locateQueuedMediaFrameEncompassingTimeStamp(seconds, [done](FrameRef f, uint64_t i) {
+            done({f, i});
+        });
     });
 }
 
@@ -51,7 +54,9 @@ Found closestVideo(AVMAssetTrackChannel& channel, uint64_t index, uint64_t toler
 {
     return test::await<Found>([&](std::function<void(Found)> done) {
         channel.mediaFrameOfClass(AVMAssetTrackChannel::frameClass<AVMVideoMediaFrame>(), index, tolerance,
-                                  [done](FrameRef f, uint64_t i) { done({f, i}); });
+                                  [done](FrameRef f, uint64_t i) {
+                                      done({f, i});
+                                  });
     });
 }
 
@@ -69,11 +74,11 @@ TEST(AVMAssetTrackChannelLookups, FrameAtIndexAndRanges)
         uint64_t location, length;
         std::optional<std::vector<uint64_t>> starts;
     } cases[] = {
-        {8, 5, std::vector<uint64_t>{4800, 5400}}, // cut at the end
-        {0, 10, std::vector<uint64_t>{0, 600, 1200, 1800, 2400, 3000, 3600, 4200, 4800, 5400}},
-        {3, 0, std::vector<uint64_t>{}},
-        {10, 1, std::nullopt},
-        {kAVMNotFound, kAVMNotFound, std::nullopt},
+            {8, 5, std::vector<uint64_t>{4800, 5400}}, // cut at the end
+            {0, 10, std::vector<uint64_t>{0, 600, 1200, 1800, 2400, 3000, 3600, 4200, 4800, 5400}},
+            {3, 0, std::vector<uint64_t>{}},
+            {10, 1, std::nullopt},
+            {kAVMNotFound, kAVMNotFound, std::nullopt},
     };
     for (const auto& c : cases) {
         auto found = framesFor(ten.channel, c.location, c.length);
@@ -91,8 +96,9 @@ TEST(AVMAssetTrackChannelLookups, FrameAtIndexAndRanges)
     });
     EXPECT_EQ(byIndex, (Map{{1, ten.frames[1]}, {3, ten.frames[3]}}));
 
-    auto all = test::await<std::vector<FrameRef>>(
-        [&](std::function<void(std::vector<FrameRef>)> done) { ten.channel.asynchronuslyFindAllMediaFrames(done); });
+    auto all = test::await<std::vector<FrameRef>>([&](std::function<void(std::vector<FrameRef>)> done) {
+        ten.channel.asynchronuslyFindAllMediaFrames(done);
+    });
     EXPECT_EQ(all, ten.frames);
 }
 
@@ -103,12 +109,12 @@ TEST(AVMAssetTrackChannelLookups, FrameEncompassingATime)
         double seconds;
         uint64_t index;
     } cases[] = {
-        {0.0, 0},
-        {2.5, 2},
-        {3.0, 2}, // the out time of frame 2 and the in time of frame 3: the earlier frame
-        {10.0, 9},
-        {10.5, kAVMNotFound},
-        {-1.0, kAVMNotFound},
+            {0.0, 0},
+            {2.5, 2},
+            {3.0, 2}, // the out time of frame 2 and the in time of frame 3: the earlier frame
+            {10.0, 9},
+            {10.5, kAVMNotFound},
+            {-1.0, kAVMNotFound},
     };
     for (const auto& c : cases) {
         auto [frame, index] = encompassing(ten.channel, c.seconds);
@@ -125,13 +131,13 @@ TEST(AVMAssetTrackChannelLookups, ClosestFrameOfAClassPassesOverPlaceholders)
         std::vector<bool> videoAt; // false: the slot holds the placeholder
         uint64_t index, tolerance, expected;
     } cases[] = {
-        {"the slot itself", {true, true, true}, 1, 0, 1},
-        {"later index wins a tie", {false, true, false, true}, 2, 1, 3},
-        {"earlier when only that one", {true, false, false}, 1, 1, 0},
-        {"tolerance 0 looks at the slot alone", {true, false, true}, 1, 0, kAVMNotFound},
-        {"nothing within the tolerance", {true, false, false, false, false}, 4, 2, kAVMNotFound},
-        {"index beyond the buffer", {true, true}, 2, 5, kAVMNotFound},
-        {"tolerance beyond both ends", {false, false, true}, 0, kAVMNotFound, 2},
+            {"the slot itself", {true, true, true}, 1, 0, 1},
+            {"later index wins a tie", {false, true, false, true}, 2, 1, 3},
+            {"earlier when only that one", {true, false, false}, 1, 1, 0},
+            {"tolerance 0 looks at the slot alone", {true, false, true}, 1, 0, kAVMNotFound},
+            {"nothing within the tolerance", {true, false, false, false, false}, 4, 2, kAVMNotFound},
+            {"index beyond the buffer", {true, true}, 2, 5, kAVMNotFound},
+            {"tolerance beyond both ends", {false, false, true}, 0, kAVMNotFound, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +146,8 @@ TEST(AVMAssetTrackChannelLookups, ClosestFrameOfAClassPassesOverPlaceholders)
         for (size_t i = 0; i < c.videoAt.size(); ++i) {
             slots.push_back(c.videoAt[i] ? FrameRef(videoFrameAt(i * 600)) : placeholder);
             test::await<bool>([&](std::function<void(bool)> done) {
-                channel.replaceFrameAtIndex(i, slots.back(), true, [done](uint64_t, const FrameRef&) { done(true); });
+                channel.replaceFrameAtIndex(i, slots.back(), true,
+                                            [done](uint64_t, const FrameRef&) { done(true); });
             });
         }
         auto [frame, index] = closestVideo(channel, c.index, c.tolerance);
@@ -151,7 +158,9 @@ TEST(AVMAssetTrackChannelLookups, ClosestFrameOfAClassPassesOverPlaceholders)
     TenFrames ten;
     auto found = test::await<Found>([&](std::function<void(Found)> done) {
         ten.channel.mediaFrameOfClass(AVMAssetTrackChannel::frameClass<AVMAudioMediaFrame>(), 5, 10,
-                                      [done](FrameRef f, uint64_t i) { done({f, i}); });
+                                      [done](FrameRef f, uint64_t i) {
+                                          done({f, i});
+                                      });
     });
     EXPECT_EQ(found, Found(nullptr, kAVMNotFound));
 }
@@ -166,7 +175,9 @@ TEST(AVMAssetTrackChannelSlots, ReplacementGrowsTheBufferWithPlaceholders)
     using Report = std::pair<uint64_t, FrameRef>;
     auto replace = [&](uint64_t index, FrameRef frame, bool expand) {
         return test::await<Report>([&](std::function<void(Report)> done) {
-            channel.replaceFrameAtIndex(index, frame, expand, [done](uint64_t n, FrameRef f) { done({n, f}); });
+            channel.replaceFrameAtIndex(index, frame, expand, [done](uint64_t n, FrameRef f) {
+                done({n, f});
+            });
         });
     };
     EXPECT_EQ(replace(7, late, false), Report(2, late)); // beyond the buffer, no growth: nothing placed
@@ -218,7 +229,9 @@ TEST(AVMAssetTrackChannelSlots, ClearingLeavesPlaceholdersAndTheCountsFollow)
     auto appended = videoFrameAt(6600);
     using Report = std::pair<uint64_t, FrameRef>;
     auto report = test::await<Report>([&](std::function<void(Report)> done) {
-        channel.asynchronuslyAppendFrameToTheFrameBuffer(appended, [done](uint64_t n, FrameRef f) { done({n, f}); });
+        channel.asynchronuslyAppendFrameToTheFrameBuffer(appended, [done](uint64_t n, FrameRef f) {
+            done({n, f});
+        });
     });
     EXPECT_EQ(report, Report(12, appended));
     EXPECT_EQ(appended->previousFrame(), next);
@@ -233,7 +246,9 @@ TEST(AVMAssetTrackChannelSlots, ClearingLeavesPlaceholdersAndTheCountsFollow)
     });
     auto first = videoFrameAt(0);
     report = test::await<Report>([&](std::function<void(Report)> done) {
-        other.channel.asynchronuslyAppendFrameToTheFrameBuffer(first, [done](uint64_t n, FrameRef f) { done({n, f}); });
+        other.channel.asynchronuslyAppendFrameToTheFrameBuffer(first, [done](uint64_t n, FrameRef f) {
+            done({n, f});
+        });
     });
     EXPECT_EQ(report, Report(10, first));
     EXPECT_EQ(other.channel.channelFrames()[0], first);

@@ -46,10 +46,10 @@ TEST(AVMAssetTrackChannel, TimeOrderedInsertionKeepsOrderAndLinks)
         std::vector<uint64_t> arrivals;
         std::vector<uint64_t> order;
     } cases[] = {
-        {"in order", {0, 1000, 2000}, {0, 1000, 2000}},
-        {"one late arrival", {0, 2000, 1000}, {0, 1000, 2000}},
-        {"decoded ahead", {3000, 0, 2000, 1000}, {0, 1000, 2000, 3000}},
-        {"reverse", {2000, 1000, 0}, {0, 1000, 2000}},
+            {"in order", {0, 1000, 2000}, {0, 1000, 2000}},
+            {"one late arrival", {0, 2000, 1000}, {0, 1000, 2000}},
+            {"decoded ahead", {3000, 0, 2000, 1000}, {0, 1000, 2000, 3000}},
+            {"reverse", {2000, 1000, 0}, {0, 1000, 2000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,14 +95,20 @@ TEST(AVMAssetTrackChannel, AsynchronousInsertionReportsCountAndFrame)
     auto frame = videoFrameAt(600);
     using Report = std::pair<uint64_t, FrameRef>;
     auto report = test::await<Report>([&](std::function<void(Report)> done) {
-        channel.asynchronuslyInsertFrameIntoTheFrameBuffer(frame, [done](uint64_t n, FrameRef f) { done({n, f}); });
+        channel.asynchronuslyInsertFrameIntoTheFrameBuffer(frame, [done](uint64_t n, FrameRef f) {
+            done({n, f});
+        });
     });
     EXPECT_EQ(report, Report(1, frame));
 
     // A refused admission leaves the buffer as it was and reports no frame.
     report = test::await<Report>([&](std::function<void(Report)> done) {
         channel.asynchronuslyInsertFrameIntoTheFrameBuffer(
-            videoFrameAt(0), [done](uint64_t n, FrameRef f) { done({n, f}); }, [] { return false; });
+                videoFrameAt(0),
+                [done](uint64_t n, FrameRef f) {
+                    done({n, f});
+                },
+                [] { return false; });
     });
     EXPECT_EQ(report, Report(1, nullptr));
     EXPECT_EQ(channel.lastPTSEnqueued(), 600u);
@@ -139,7 +145,7 @@ TEST(AVMAssetTrackChannel, RemovalsUnlinkAndKeepTheRealFrameCount)
 
     count = test::await<uint64_t>([&](std::function<void(uint64_t)> done) {
         channel.asynchronuslyRemoveAllFramesFromTheFrameBufferWithCompletionHandler(
-            [done](uint64_t n, const FrameRef&) { done(n); });
+                [done](uint64_t n, const FrameRef&) { done(n); });
     });
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(channel.totalEnqueuedMediaFrames(), 0u);
@@ -157,9 +163,10 @@ TEST(AVMAssetTrackChannel, RemoveAllKeepsFramesInsertedBetweenItsTwoTasks)
     auto removed = std::make_shared<std::promise<uint64_t>>();
     // Hold the queue so that the insertion is queued behind the first task and ahead of the second.
     auto release = std::make_shared<std::promise<void>>();
-    channel.bufferGatekeeper()->async([hold = release->get_future().share()] { hold.wait_for(test::kWaitLimit); });
+    channel.bufferGatekeeper()->async(
+            [hold = release->get_future().share()] { hold.wait_for(test::kWaitLimit); });
     channel.asynchronuslyRemoveAllFramesFromTheFrameBufferWithCompletionHandler(
-        [removed](uint64_t n, const FrameRef&) { removed->set_value(n); });
+            [removed](uint64_t n, const FrameRef&) { removed->set_value(n); });
     channel.asynchronuslyInsertFrameIntoTheFrameBuffer(fresh, nullptr);
     release->set_value();
     auto future = removed->get_future();

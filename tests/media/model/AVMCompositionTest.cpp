@@ -52,18 +52,21 @@ TEST(AVMMutableComposition, AddsTracksThatOwnChannelZeroAndPointBack)
 
 TEST(AVMMutableComposition, DurationFactories)
 {
-    auto bySeconds = AVMMutableComposition::mutableCompositionWithTimeBaseDurationInSeconds(AVMTimeBaseMake(1, 600), 2.5);
+    auto bySeconds = AVMMutableComposition::mutableCompositionWithTimeBaseDurationInSeconds(
+            AVMTimeBaseMake(1, 600), 2.5);
     EXPECT_EQ(bySeconds->naturalTimeRange(), AVMTimeRangeMake(0, 1500, AVMTimeBaseMake(1, 600)));
-    auto byUnits =
-        AVMMutableComposition::mutableCompositionWithTimeBaseDurationInTimeBaseUnits(AVMTimeBaseMake(1, 25), 250);
+    auto byUnits = AVMMutableComposition::mutableCompositionWithTimeBaseDurationInTimeBaseUnits(
+            AVMTimeBaseMake(1, 25), 250);
     EXPECT_EQ(byUnits->naturalTimeRange(), AVMTimeRangeMake(0, 250, AVMTimeBaseMake(1, 25)));
 }
 
 TEST(AVMMutableComposition, UniversalRangeUsesATimeBaseCommonToEveryTrack)
 {
     auto composition = AVMMutableComposition::mutableCompositionWithTimeRange(kClip);
-    composition->addMutableTrackOfMediaType(AVMMediaTypeVideo, AVMTimeRangeMake(0, 10000, AVMTimeBaseMake(1, 1000)), 1);
-    composition->addMutableTrackOfMediaType(AVMMediaTypeAudio, AVMTimeRangeMake(0, 250, AVMTimeBaseMake(1, 25)), 2);
+    composition->addMutableTrackOfMediaType(AVMMediaTypeVideo,
+                                            AVMTimeRangeMake(0, 10000, AVMTimeBaseMake(1, 1000)), 1);
+    composition->addMutableTrackOfMediaType(AVMMediaTypeAudio,
+                                            AVMTimeRangeMake(0, 250, AVMTimeBaseMake(1, 25)), 2);
     EXPECT_EQ(composition->universalTimeRange(), AVMTimeRange{}); // only on request
     composition->updateUniversalTimeRange();
     EXPECT_EQ(composition->universalTimeRange(), AVMTimeRangeMake(0, 30000, AVMTimeBaseMake(1, 3000)));

@@ -37,9 +37,9 @@ TEST(AVMMediaFrame, InAndOutTimesComeFromTheRange)
         AVMTimeRange range;
         double in, out;
     } cases[] = {
-        {AVMTimeRangeMake(1200, 25, AVMTimeBaseMake(1, 600)), 2.0, 2.0 + 25.0 / 600.0},
-        {AVMTimeRangeMake(3, 1, AVMTimeBaseMake(1001, 30000)), 3003.0 / 30000.0, 4004.0 / 30000.0},
-        {AVMTimeRangeMake(50, 10, AVMTimeBaseMake(1, 0)), 0.0, 0.0}, // no ticks: times stay 0
+            {AVMTimeRangeMake(1200, 25, AVMTimeBaseMake(1, 600)), 2.0, 2.0 + 25.0 / 600.0},
+            {AVMTimeRangeMake(3, 1, AVMTimeBaseMake(1001, 30000)), 3003.0 / 30000.0, 4004.0 / 30000.0},
+            {AVMTimeRangeMake(50, 10, AVMTimeBaseMake(1, 0)), 0.0, 0.0}, // no ticks: times stay 0
     };
     for (const auto& c : cases) {
         auto frame = AVMVideoMediaFrame::mediaObjectWithTimeRange(c.range);
@@ -98,10 +98,10 @@ TEST(AVMAudioMediaFrame, SuppliesBytesInPiecesFromTheSupplyPoint)
         uint64_t supplied;
         uint8_t firstByte;
     } steps[] = {
-        {10, false, 10, 0},
-        {10, true, 6, 10},
-        {10, true, 0, 0},
-        {10, false, 10, 0}, // from the start again
+            {10, false, 10, 0},
+            {10, true, 6, 10},
+            {10, true, 0, 0},
+            {10, false, 10, 0}, // from the start again
     };
     for (const auto& step : steps) {
         out.fill(0);

@@ -25,7 +25,8 @@ inline constexpr std::chrono::seconds kWaitLimit{10};
 // A video frame starting at the tick (time base {1, 600}), lasting `duration` ticks.
 inline std::shared_ptr<AVMVideoMediaFrame> videoFrameAt(uint64_t start, uint64_t duration = 25)
 {
-    return AVMVideoMediaFrame::mediaObjectWithTimeRange(AVMTimeRangeMake(start, duration, AVMTimeBaseMake(1, 600)));
+    return AVMVideoMediaFrame::mediaObjectWithTimeRange(
+            AVMTimeRangeMake(start, duration, AVMTimeBaseMake(1, 600)));
 }
 
 // Starts `call`, handing it a completion; returns what the completion received, or fails the test
@@ -46,7 +47,9 @@ Result await(const std::function<void(std::function<void(Result)>)>& call)
 // Waits until every task queued on the channel's queue so far has run.
 inline void drain(AVMAssetTrackChannel& channel)
 {
-    await<bool>([&](std::function<void(bool)> done) { channel.bufferGatekeeper()->async([done] { done(true); }); });
+    await<bool>([&](std::function<void(bool)> done) {
+        channel.bufferGatekeeper()->async([done] { done(true); });
+    });
 }
 
 // Polls the condition until it holds or the time limit passes.

@@ -22,20 +22,23 @@ struct GPUMember {
 };
 
 const GPUMember kMembers[] = {
-    {kAVMPixelFormat_P410, AVMOpenCLKernel::YUV444x10_1D, YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_1D_GPU,
-     YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved},
-    {kAVMPixelFormat_P410, AVMOpenCLKernel::YUV444x10_2D, YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU,
-     YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved},
-    {kAVMPixelFormat_P210, AVMOpenCLKernel::YUV422x10_2D, YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU,
-     YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved},
-    {kAVMPixelFormat_p442, AVMOpenCLKernel::YUV422_2D, YUV422_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU,
-     YUV422_8Bit_Planar_To_ARGB_8Bit_Interleaved},
-    {kAVMPixelFormat_y420, AVMOpenCLKernel::YUV420_2D, YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved_2D_GPU,
-     YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved},
-    {kAVMPixelFormat_p411, AVMOpenCLKernel::YUV411_2D, YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU,
-     YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved},
-    {kAVMPixelFormat_r48p, AVMOpenCLKernel::RGB16Planar_2D, RGB_16Bit_Planar_To_ARGB_8Bit_Interleaved_2D_GPU,
-     RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved},
+        {kAVMPixelFormat_P410, AVMOpenCLKernel::YUV444x10_1D,
+         YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_1D_GPU,
+         YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved},
+        {kAVMPixelFormat_P410, AVMOpenCLKernel::YUV444x10_2D,
+         YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU,
+         YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved},
+        {kAVMPixelFormat_P210, AVMOpenCLKernel::YUV422x10_2D,
+         YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU,
+         YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved},
+        {kAVMPixelFormat_p442, AVMOpenCLKernel::YUV422_2D,
+         YUV422_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU, YUV422_8Bit_Planar_To_ARGB_8Bit_Interleaved},
+        {kAVMPixelFormat_y420, AVMOpenCLKernel::YUV420_2D, YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved_2D_GPU,
+         YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved},
+        {kAVMPixelFormat_p411, AVMOpenCLKernel::YUV411_2D,
+         YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved_2D_GPU, YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved},
+        {kAVMPixelFormat_r48p, AVMOpenCLKernel::RGB16Planar_2D,
+         RGB_16Bit_Planar_To_ARGB_8Bit_Interleaved_2D_GPU, RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved},
 };
 
 struct Layout {
@@ -64,7 +67,8 @@ template <typename Run>
 Result convert(const std::vector<TestPlane>& src, uint64_t w, uint64_t h, const Layout& l, Run run)
 {
     std::vector<TestPlane> dst;
-    dst.emplace_back(test::destinationShapes(kAVMPixelFormat_32ARGB, w, h)[0], l.destinationLineSizes ? l.padding : 0);
+    dst.emplace_back(test::destinationShapes(kAVMPixelFormat_32ARGB, w, h)[0],
+                     l.destinationLineSizes ? l.padding : 0);
     dst.back().fill(0x77);
     AVMPixelConversionEssence e = test::essenceOver(src, dst, w, h, l.destinationLineSizes);
     const bool done = run(e);
@@ -82,19 +86,23 @@ TEST(AVMGPUPixelConversions, DeviceOutputEqualsTheCPUTwin)
         for (auto [w, h] : sizes) {
             for (const Layout& l : layouts) {
                 const auto src = sources(m.in, w, h, l);
-                const Result twin = convert(src, w, h, l, [&](AVMPixelConversionEssence& e) { return m.cpu(&e, 1, nullptr); });
+                const Result twin = convert(
+                        src, w, h, l, [&](AVMPixelConversionEssence& e) { return m.cpu(&e, 1, nullptr); });
                 ASSERT_TRUE(twin.done);
                 const bool expressible = m.in != kAVMPixelFormat_r48p || l.padding == 0;
                 for (bool preferGPU : {true, false}) {
                     const Result device = convert(src, w, h, l, [&](AVMPixelConversionEssence& e) {
                         return AVMOpenCLPixelProgram::run(m.kernel, e, preferGPU);
                     });
-                    EXPECT_EQ(device.done, expressible) << std::hex << m.in << std::dec << " " << w << "x" << h;
+                    EXPECT_EQ(device.done, expressible)
+                            << std::hex << m.in << std::dec << " " << w << "x" << h;
                     if (device.done) {
-                        EXPECT_EQ(device.bytes, twin.bytes) << std::hex << m.in << std::dec << " " << w << "x" << h;
+                        EXPECT_EQ(device.bytes, twin.bytes)
+                                << std::hex << m.in << std::dec << " " << w << "x" << h;
                     }
                 }
-                const Result member = convert(src, w, h, l, [&](AVMPixelConversionEssence& e) { return m.gpu(&e, 1, nullptr); });
+                const Result member = convert(
+                        src, w, h, l, [&](AVMPixelConversionEssence& e) { return m.gpu(&e, 1, nullptr); });
                 EXPECT_TRUE(member.done);
                 EXPECT_EQ(member.bytes, twin.bytes) << std::hex << m.in << std::dec << " " << w << "x" << h;
             }
@@ -114,7 +122,9 @@ TEST(AVMGPUPixelConversions, RequestsTheDeviceCannotTakeGoToTheCPU)
         p.randomise(3);
     }
     const Layout packed{0, 0, false};
-    auto viaDevice = [](AVMPixelConversionEssence& e) { return AVMOpenCLPixelProgram::run(AVMOpenCLKernel::YUV420_2D, e, true); };
+    auto viaDevice = [](AVMPixelConversionEssence& e) {
+        return AVMOpenCLPixelProgram::run(AVMOpenCLKernel::YUV420_2D, e, true);
+    };
     EXPECT_FALSE(convert(src, w, h, packed, viaDevice).done);
     const Result member = convert(src, w, h, packed, [](AVMPixelConversionEssence& e) {
         return YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved_2D_GPU(&e, 1, nullptr);
@@ -132,7 +142,8 @@ TEST(AVMGPUPixelConversions, RequestsTheDeviceCannotTakeGoToTheCPU)
         return YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved_2D_GPU(&e, 1, nullptr);
     });
     EXPECT_FALSE(tooLarge.done);
-    EXPECT_EQ(std::count(tooLarge.bytes.begin(), tooLarge.bytes.end(), 0x77), ptrdiff_t(tooLarge.bytes.size()));
+    EXPECT_EQ(std::count(tooLarge.bytes.begin(), tooLarge.bytes.end(), 0x77),
+              ptrdiff_t(tooLarge.bytes.size()));
     EXPECT_EQ(log.lines().size(), 1U);
 
     EXPECT_FALSE(YUV420_8Bit_Planar_To_YUV422_8Bit_Interleaved_2D_GPU(nullptr, 1, nullptr));

@@ -42,13 +42,13 @@ std::vector<Pair> everyListedConversion()
 bool performable(const Pair& p, uint64_t w)
 {
     if (p.method == YUV422_10Bit_PlanarLE_To_YUV444_10Bit_Interleaved) {
-        return false;  // no 'v410' writer exists
+        return false; // no 'v410' writer exists
     }
     if (p.method == RGB_48Bit_Planar_To_ARGB_32Bit_In_ARGB_64BitSpace_Interleaved) {
-        return w == 0;  // writes 8 bytes per pixel, twice what a 32-bit ARGB plane holds
+        return w == 0; // writes 8 bytes per pixel, twice what a 32-bit ARGB plane holds
     }
-    const bool fromPacked422 = p.in == kAVMPixelFormat_2vuy &&
-                               (p.out == kAVMPixelFormat_420v || p.out == kAVMPixelFormat_420f);
+    const bool fromPacked422 =
+            p.in == kAVMPixelFormat_2vuy && (p.out == kAVMPixelFormat_420v || p.out == kAVMPixelFormat_420f);
     return !fromPacked422 || w % 4 == 0;
 }
 
@@ -91,10 +91,10 @@ TEST(AVMPixelConversionBounds, EveryListedConversionStaysInsideExactPlanes)
             for (const Layout& layout : layouts) {
                 Planes planes = planesFor(p, w, h, layout, uint32_t(w * 31 + h));
                 AVMPixelConversionEssence e =
-                    test::essenceOver(planes.src, planes.dst, w, h, layout.destinationLineSizes);
+                        test::essenceOver(planes.src, planes.dst, w, h, layout.destinationLineSizes);
                 EXPECT_EQ(p.method(&e, 1, nullptr), performable(p, w))
-                    << std::hex << p.in << " -> " << p.out << std::dec << " at " << w << "x" << h << " padding "
-                    << layout.padding;
+                        << std::hex << p.in << " -> " << p.out << std::dec << " at " << w << "x" << h
+                        << " padding " << layout.padding;
             }
         }
     }
@@ -109,8 +109,9 @@ TEST(AVMPixelConversionBounds, APictureLargerThanItsPlanesFailsWithoutWriting)
             AVMPixelConversionEssence e = test::essenceOver(planes.src, planes.dst, 12 + dw, 4 + dh, false);
             EXPECT_FALSE(p.method(&e, 1, nullptr)) << std::hex << p.in << " -> " << p.out;
             for (const TestPlane& d : planes.dst) {
-                EXPECT_EQ(std::count(d.storage().begin(), d.storage().end(), 0xA5), ptrdiff_t(d.storage().size()))
-                    << std::hex << p.in << " -> " << p.out;
+                EXPECT_EQ(std::count(d.storage().begin(), d.storage().end(), 0xA5),
+                          ptrdiff_t(d.storage().size()))
+                        << std::hex << p.in << " -> " << p.out;
             }
         }
     }
@@ -128,11 +129,11 @@ TEST(AVMPixelConversionBounds, BadLineSizesAndMissingPlanesFail)
     AVMPixelConversionEssence e = test::essenceOver(src, dst, 16, 4, true);
 
     AVMPixelConversionEssence shortRows = e;
-    shortRows.inputLineSizes[0] = 15;  // rows would overlap and the last would leave the plane
+    shortRows.inputLineSizes[0] = 15; // rows would overlap and the last would leave the plane
     EXPECT_FALSE(YUVU420_8Bit_PlanarToYUVU422_8Bit_Interleaved_sse2(&shortRows, 1, nullptr));
 
     AVMPixelConversionEssence longRows = e;
-    longRows.outputLineSizes[0] = 40;  // 4 rows every 40 bytes need more than 128 bytes
+    longRows.outputLineSizes[0] = 40; // 4 rows every 40 bytes need more than 128 bytes
     EXPECT_FALSE(YUVU420_8Bit_PlanarToYUVU422_8Bit_Interleaved_sse2(&longRows, 1, nullptr));
 
     AVMPixelConversionEssence noPlane = e;

@@ -19,14 +19,15 @@ std::vector<TestPlane> randomSource(AVMPixelFormat format, uint64_t w, uint64_t 
 {
     std::vector<TestPlane> planes;
     for (auto shape : test::sourceShapes(format, w, h)) {
-        planes.emplace_back(shape, 3, 1);  // padded rows, unaligned base
+        planes.emplace_back(shape, 3, 1); // padded rows, unaligned base
         planes.back().randomise(seed++);
     }
     return planes;
 }
 
 // Runs the member into packed destination planes of the format; the planes back to back.
-Bytes run(AVMPixelConversionMethod m, const std::vector<TestPlane>& src, AVMPixelFormat out, uint64_t w, uint64_t h)
+Bytes run(AVMPixelConversionMethod m, const std::vector<TestPlane>& src, AVMPixelFormat out, uint64_t w,
+          uint64_t h)
 {
     std::vector<TestPlane> dst;
     for (auto shape : test::destinationShapes(out, w, h)) {
@@ -64,10 +65,12 @@ TEST(AVMPixelConversionCrossCheck, SixtyFourBitARGBIsTheEightBitResultWidened)
         AVMPixelFormat in;
         AVMPixelConversionMethod narrow, wide;
     } cases[] = {
-        {kAVMPixelFormat_y420, YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved, YUV420_8Bit_Planar_To_ARGB_64Bit_Interleaved},
-        {kAVMPixelFormat_p442, YUV422_8Bit_Planar_To_ARGB_8Bit_Interleaved, YUV422_8Bit_Planar_To_ARGB_64Bit_Interleaved},
-        {kAVMPixelFormat_2vuy, YUV422_8Bit_Interleaved_To_ARGB_8Bit_Interleaved,
-         YUV422_8Bit_Interleaved_To_ARGB_64Bit_Interleaved},
+            {kAVMPixelFormat_y420, YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved,
+             YUV420_8Bit_Planar_To_ARGB_64Bit_Interleaved},
+            {kAVMPixelFormat_p442, YUV422_8Bit_Planar_To_ARGB_8Bit_Interleaved,
+             YUV422_8Bit_Planar_To_ARGB_64Bit_Interleaved},
+            {kAVMPixelFormat_2vuy, YUV422_8Bit_Interleaved_To_ARGB_8Bit_Interleaved,
+             YUV422_8Bit_Interleaved_To_ARGB_64Bit_Interleaved},
     };
     const uint64_t w = 10, h = 4;
     for (const auto& c : cases) {
@@ -77,7 +80,7 @@ TEST(AVMPixelConversionCrossCheck, SixtyFourBitARGBIsTheEightBitResultWidened)
         const Bytes wide = run(c.wide, src, kAVMPixelFormat_b64a, w, h);
         ASSERT_EQ(wide.size(), 2 * narrow.size());
         for (size_t i = 0; i < narrow.size(); ++i) {
-            ASSERT_EQ(wide[2 * i], narrow[i]) << "byte " << i;  // v × 257: both bytes of the word are v
+            ASSERT_EQ(wide[2 * i], narrow[i]) << "byte " << i; // v × 257: both bytes of the word are v
             ASSERT_EQ(wide[2 * i + 1], narrow[i]) << "byte " << i;
         }
     }
@@ -90,21 +93,24 @@ TEST(AVMPixelConversionCrossCheck, FourFourFourFourOutputsCarryEachPixelsSamples
         AVMPixelConversionMethod method;
         uint64_t chromaWidthDivisor, chromaHeightDivisor;
     } cases[] = {
-        {kAVMPixelFormat_y420, YUV420_8Bit_Planar_To_YUV4444_16Bit_Interleaved, 2, 2},
-        {kAVMPixelFormat_p442, YUV422_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved, 2, 1},
-        {kAVMPixelFormat_p411, YUV411_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved, 4, 1},
+            {kAVMPixelFormat_y420, YUV420_8Bit_Planar_To_YUV4444_16Bit_Interleaved, 2, 2},
+            {kAVMPixelFormat_p442, YUV422_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved, 2, 1},
+            {kAVMPixelFormat_p411, YUV411_8Bit_PlanarLE_To_YUV4444_16Bit_Interleaved, 4, 1},
     };
     const uint64_t w = 8, h = 4;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         const auto src = randomSource(c.in, w, h, 5);
         const Bytes out = run(c.method, src, kAVMPixelFormat_y416, w, h);
-        auto at = [&](size_t plane, uint64_t x, uint64_t y) { return src[plane].base()[y * src[plane].lineSize() + x]; };
+        auto at = [&](size_t plane, uint64_t x, uint64_t y) {
+            return src[plane].base()[y * src[plane].lineSize() + x];
+        };
         for (uint64_t y = 0; y < h; ++y) {
             for (uint64_t x = 0; x < w; ++x) {
-                const uint8_t luma = at(0, x, y), cb = at(1, x / c.chromaWidthDivisor, y / c.chromaHeightDivisor),
+                const uint8_t luma = at(0, x, y),
+                              cb = at(1, x / c.chromaWidthDivisor, y / c.chromaHeightDivisor),
                               cr = at(2, x / c.chromaWidthDivisor, y / c.chromaHeightDivisor);
-                const Bytes expected{0xFF, 0xFF, luma, luma, cb, cb, cr, cr};  // 0xFFFF and v × 257
+                const Bytes expected{0xFF, 0xFF, luma, luma, cb, cb, cr, cr}; // 0xFFFF and v × 257
                 const auto* o = out.data() + (y * w + x) * 8;
                 ASSERT_EQ(Bytes(o, o + 8), expected) << "pixel " << x << "," << y;
             }
@@ -117,29 +123,32 @@ TEST(AVMPixelConversionCrossCheck, CompositeMembersEqualTheirSteps)
     const uint64_t w = 48, h = 4;
     // 4:2:0 to 'v210' goes through '2vuy'.
     const auto y420 = randomSource(kAVMPixelFormat_y420, w, h, 3);
-    const Bytes uyvy = run(YUVU420_8Bit_PlanarToYUVU422_8Bit_Interleaved_sse2, y420, kAVMPixelFormat_2vuy, w, h);
+    const Bytes uyvy =
+            run(YUVU420_8Bit_PlanarToYUVU422_8Bit_Interleaved_sse2, y420, kAVMPixelFormat_2vuy, w, h);
     EXPECT_EQ(run(YUV420_8Bit_Planar_To_YUV422_10Bit_Interleaved, y420, kAVMPixelFormat_v210, w, h),
-              run(YUV422_8Bit_Interleaved_To_YUV422_10Bit_Interleaved, asSource(uyvy, 2 * w, h), kAVMPixelFormat_v210,
-                  w, h));
+              run(YUV422_8Bit_Interleaved_To_YUV422_10Bit_Interleaved, asSource(uyvy, 2 * w, h),
+                  kAVMPixelFormat_v210, w, h));
 
     // '2vuy' decodes like the planar 4:2:2 picture it was packed from.
     const auto p442 = randomSource(kAVMPixelFormat_p442, w, h, 8);
     const Bytes packed = run(Y422_8Bit_Planar_To_Y422_8Bit_Interleaved, p442, kAVMPixelFormat_2vuy, w, h);
-    EXPECT_EQ(run(YUV422_8Bit_Interleaved_To_ARGB_8Bit_Interleaved, asSource(packed, 2 * w, h), kAVMPixelFormat_32ARGB,
-                  w, h),
+    EXPECT_EQ(run(YUV422_8Bit_Interleaved_To_ARGB_8Bit_Interleaved, asSource(packed, 2 * w, h),
+                  kAVMPixelFormat_32ARGB, w, h),
               run(YUV422_8Bit_Planar_To_ARGB_8Bit_Interleaved, p442, kAVMPixelFormat_32ARGB, w, h));
 
     // The video- and full-range bi-planar members write what the plain one writes.
     const auto twoVuy = randomSource(kAVMPixelFormat_2vuy, w, h, 13);
     const Bytes plain = run(Y422_8Bit_Interleaved_To_Y420_8Bit_BiPlanar, twoVuy, kAVMPixelFormat_420v, w, h);
-    EXPECT_EQ(run(Y422_8Bit_Interleaved_To_Y420_8Bit_BiPlanar_VideoRange, twoVuy, kAVMPixelFormat_420v, w, h), plain);
-    EXPECT_EQ(run(Y422_8Bit_Interleaved_To_Y420_8Bit_BiPlanar_FullRange, twoVuy, kAVMPixelFormat_420f, w, h), plain);
+    EXPECT_EQ(run(Y422_8Bit_Interleaved_To_Y420_8Bit_BiPlanar_VideoRange, twoVuy, kAVMPixelFormat_420v, w, h),
+              plain);
+    EXPECT_EQ(run(Y422_8Bit_Interleaved_To_Y420_8Bit_BiPlanar_FullRange, twoVuy, kAVMPixelFormat_420f, w, h),
+              plain);
 }
 
 TEST(AVMPixelConversionCrossCheck, SixteenBitRGBEncodesLikeItsEightBitTwins)
 {
     const uint64_t w = 6, h = 3;
-    auto rgb48 = randomSource(kAVMPixelFormat_r48p, w, h, 17);  // R, G, B planes of 16-bit words
+    auto rgb48 = randomSource(kAVMPixelFormat_r48p, w, h, 17); // R, G, B planes of 16-bit words
     std::vector<TestPlane> interleaved, rgb24, bgra;
     interleaved.emplace_back(test::PlaneShape{6 * w, h});
     rgb24.emplace_back(test::PlaneShape{3 * w, h});
@@ -172,10 +181,13 @@ TEST(AVMPixelConversionCrossCheck, SixteenBitRGBEncodesLikeItsEightBitTwins)
             }
         }
     }
-    const Bytes eightBit = run(RGB_8Bit_Interleaved_TO_YUV4444_16Bit_Interleaved, rgb24, kAVMPixelFormat_y416, w, h);
-    EXPECT_EQ(run(RGB_48Bit_Planar_To_YUV4444_16Bit_Interleaved, rgb48, kAVMPixelFormat_y416, w, h), eightBit);
-    EXPECT_EQ(run(RGB_48Bit_Interleaved_To_YUV4444_16Bit_Interleaved, interleaved, kAVMPixelFormat_y416, w, h),
+    const Bytes eightBit =
+            run(RGB_8Bit_Interleaved_TO_YUV4444_16Bit_Interleaved, rgb24, kAVMPixelFormat_y416, w, h);
+    EXPECT_EQ(run(RGB_48Bit_Planar_To_YUV4444_16Bit_Interleaved, rgb48, kAVMPixelFormat_y416, w, h),
               eightBit);
+    EXPECT_EQ(
+            run(RGB_48Bit_Interleaved_To_YUV4444_16Bit_Interleaved, interleaved, kAVMPixelFormat_y416, w, h),
+            eightBit);
 }
 
 } // namespace

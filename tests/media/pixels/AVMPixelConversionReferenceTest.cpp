@@ -17,14 +17,15 @@ using test::TestPlane;
 
 struct Source {
     AVMPixelFormat format;
-    int chromaWidthDivisor;   // pixels per chroma sample
-    int chromaHeightDivisor;  // rows per chroma row
+    int chromaWidthDivisor;  // pixels per chroma sample
+    int chromaHeightDivisor; // rows per chroma row
     bool tenBit;
 };
 
 const Source kSources[] = {
-    {kAVMPixelFormat_y420, 2, 2, false}, {kAVMPixelFormat_p442, 2, 1, false}, {kAVMPixelFormat_P210, 2, 1, true},
-    {kAVMPixelFormat_P410, 1, 1, true},  {kAVMPixelFormat_p411, 4, 1, false},
+        {kAVMPixelFormat_y420, 2, 2, false}, {kAVMPixelFormat_p442, 2, 1, false},
+        {kAVMPixelFormat_P210, 2, 1, true},  {kAVMPixelFormat_P410, 1, 1, true},
+        {kAVMPixelFormat_p411, 4, 1, false},
 };
 
 class Picture {
@@ -64,8 +65,8 @@ private:
     std::vector<TestPlane> planes_;
 };
 
-std::vector<uint8_t> convert(const Picture& pic, AVMPixelFormat in, AVMPixelFormat out, uint64_t w, uint64_t h,
-                             bool gpu)
+std::vector<uint8_t> convert(const Picture& pic, AVMPixelFormat in, AVMPixelFormat out, uint64_t w,
+                             uint64_t h, bool gpu)
 {
     const auto converter = AVMPixelConverter::pixelConverterWithInputPixelFormat(in, out, gpu);
     TestPlane dst(test::destinationShapes(out, w, h)[0]);
@@ -75,12 +76,16 @@ std::vector<uint8_t> convert(const Picture& pic, AVMPixelFormat in, AVMPixelForm
     return dst.storage();
 }
 
-int clamp8(double v) { return v < 0 ? 0 : (v > 255 ? 255 : int(std::lround(v))); }
+int clamp8(double v)
+{
+    return v < 0 ? 0 : (v > 255 ? 255 : int(std::lround(v)));
+}
 
 TEST(AVMPixelConversionReference, PlanarYCbCrTo2vuy)
 {
     for (const Source& s : kSources) {
-        for (auto [w, h, padding] : {std::tuple<uint64_t, uint64_t, uint64_t>{6, 3, 0}, {16, 4, 5}, {40, 5, 32}}) {
+        for (auto [w, h, padding] :
+             {std::tuple<uint64_t, uint64_t, uint64_t>{6, 3, 0}, {16, 4, 5}, {40, 5, 32}}) {
             const Picture pic(s, w, h, padding);
             for (bool gpu : {false, true}) {
                 const auto out = convert(pic, s.format, kAVMPixelFormat_2vuy, w, h, gpu);
@@ -89,7 +94,7 @@ TEST(AVMPixelConversionReference, PlanarYCbCrTo2vuy)
                 for (uint64_t y = 0; y < h; ++y) {
                     for (uint64_t k = 0; k < pairs; ++k) {
                         int cb = pic.chroma(1, 2 * k, y), cr = pic.chroma(2, 2 * k, y);
-                        if (s.format == kAVMPixelFormat_P410) {  // the pair's two chroma samples averaged
+                        if (s.format == kAVMPixelFormat_P410) { // the pair's two chroma samples averaged
                             cb = (cb + pic.chroma(1, 2 * k + 1, y)) >> 1;
                             cr = (cr + pic.chroma(2, 2 * k + 1, y)) >> 1;
                         }
@@ -109,7 +114,8 @@ TEST(AVMPixelConversionReference, PlanarYCbCrTo2vuy)
 TEST(AVMPixelConversionReference, PlanarYCbCrToARGBWithinOneOfTheExactMatrix)
 {
     for (const Source& s : kSources) {
-        for (auto [w, h, padding] : {std::tuple<uint64_t, uint64_t, uint64_t>{8, 3, 0}, {16, 4, 7}, {44, 6, 32}}) {
+        for (auto [w, h, padding] :
+             {std::tuple<uint64_t, uint64_t, uint64_t>{8, 3, 0}, {16, 4, 7}, {44, 6, 32}}) {
             const Picture pic(s, w, h, padding);
             for (bool gpu : {false, true}) {
                 const auto out = convert(pic, s.format, kAVMPixelFormat_32ARGB, w, h, gpu);
@@ -117,12 +123,13 @@ TEST(AVMPixelConversionReference, PlanarYCbCrToARGBWithinOneOfTheExactMatrix)
                     for (uint64_t x = 0; x < w; ++x) {
                         const double l = 255.0 / 219.0 * (pic.luma(x, y) - 16);
                         const double u = pic.chroma(1, x, y) - 128.0, v = pic.chroma(2, x, y) - 128.0;
-                        const int expected[4] = {255, clamp8(l + 1.596 * v), clamp8(l - 0.392 * u - 0.813 * v),
-                                                 clamp8(l + 2.017 * u)};
+                        const int expected[4] = {255, clamp8(l + 1.596 * v),
+                                                 clamp8(l - 0.392 * u - 0.813 * v), clamp8(l + 2.017 * u)};
                         const uint8_t* o = out.data() + (y * w + x) * 4;
                         for (int i = 0; i < 4; ++i) {
                             ASSERT_LE(std::abs(o[i] - expected[i]), 1)
-                                << std::hex << s.format << std::dec << " pixel " << x << "," << y << " byte " << i;
+                                    << std::hex << s.format << std::dec << " pixel " << x << "," << y
+                                    << " byte " << i;
                         }
                     }
                 }
@@ -138,7 +145,8 @@ TEST(AVMPixelConversionReference, KnownPixels)
     const uint8_t bytes[4] = {128, 16, 128, 235};
     std::memcpy(pair.base(), bytes, 4);
     TestPlane argb({8, 1});
-    const auto toARGB = AVMPixelConverter::pixelConverterWithInputPixelFormat(kAVMPixelFormat_2vuy, kAVMPixelFormat_32ARGB);
+    const auto toARGB = AVMPixelConverter::pixelConverterWithInputPixelFormat(kAVMPixelFormat_2vuy,
+                                                                              kAVMPixelFormat_32ARGB);
     ASSERT_TRUE(toARGB->convert({pair.ref()}, {argb.mutableRef()}, 2, 1));
     EXPECT_EQ(argb.storage(), (std::vector<uint8_t>{255, 0, 0, 0, 255, 255, 255, 255}));
 }

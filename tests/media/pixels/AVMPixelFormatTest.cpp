@@ -21,11 +21,15 @@ TEST(AVMPixelFormat, TableHoldsThirtyFormatsWithP411Twice)
 
 TEST(AVMPixelFormat, FourCCConstantsMatchTheWords)
 {
-    const std::pair<AVMPixelFormat, uint32_t> pairs[] = {
-        {kAVMPixelFormat_2vuy, 0x32767579}, {kAVMPixelFormat_y420, kAVMFourCC_y420},
-        {kAVMPixelFormat_v40Native, 0x7634303E}, {kAVMPixelFormat_24RGB, 24}, {kAVMPixelFormat_32ARGB, 32},
-        {kAVMPixelFormat_420f, kAVMFourCC_420f}, {kAVMPixelFormat_BGRA, kAVMFourCC_BGRA},
-        {kAVMPixelFormat_P410, kAVMFourCC_P410}, {kAVMPixelFormat_r48p, kAVMFourCC_r48p}};
+    const std::pair<AVMPixelFormat, uint32_t> pairs[] = {{kAVMPixelFormat_2vuy, 0x32767579},
+                                                         {kAVMPixelFormat_y420, kAVMFourCC_y420},
+                                                         {kAVMPixelFormat_v40Native, 0x7634303E},
+                                                         {kAVMPixelFormat_24RGB, 24},
+                                                         {kAVMPixelFormat_32ARGB, 32},
+                                                         {kAVMPixelFormat_420f, kAVMFourCC_420f},
+                                                         {kAVMPixelFormat_BGRA, kAVMFourCC_BGRA},
+                                                         {kAVMPixelFormat_P410, kAVMFourCC_P410},
+                                                         {kAVMPixelFormat_r48p, kAVMFourCC_r48p}};
     for (const auto& [word, fourCC] : pairs) {
         EXPECT_EQ(AVMPixelConverter::pixelFormatDefinitionForPixelFormat(word), fourCC);
     }
@@ -33,7 +37,8 @@ TEST(AVMPixelFormat, FourCCConstantsMatchTheWords)
 
 TEST(AVMPixelFormat, Lookups)
 {
-    EXPECT_EQ(AVMPixelConverter::pixelFormatFromFourCharCodeDefinition(kAVMFourCC_p411), kAVMPixelFormat_p411);
+    EXPECT_EQ(AVMPixelConverter::pixelFormatFromFourCharCodeDefinition(kAVMFourCC_p411),
+              kAVMPixelFormat_p411);
     EXPECT_EQ(AVMPixelConverter::pixelFormatFromFourCharCodeDefinition(kAVMFourCC_v408), 0U);
     EXPECT_EQ(AVMPixelConverter::coreVideoPixelFormatForPixelFormat(kAVMPixelFormat_p442), 0xFFFFFFFFU);
     EXPECT_EQ(AVMPixelConverter::coreVideoPixelFormatForPixelFormat(kAVMPixelFormat_y420), kAVMFourCC_y420);
@@ -52,9 +57,9 @@ TEST(AVMPixelFormat, FieldQueries)
         uint64_t planes, numerator, denominator, rowFor1919;
     };
     const Row rows[] = {
-        {kAVMPixelFormat_p411, 3, 6, 4, 2878},   {kAVMPixelFormat_y420, 3, 4, 2, 3838},
-        {kAVMPixelFormat_v210, 1, 8, 2, 7676},   {kAVMPixelFormat_p64a, 4, 8, 1, 15352},
-        {kAVMPixelFormat_420v, 2, 4, 2, 3838},   {kAVMPixelFormat_py48, 1, 0, 0, 0},
+            {kAVMPixelFormat_p411, 3, 6, 4, 2878}, {kAVMPixelFormat_y420, 3, 4, 2, 3838},
+            {kAVMPixelFormat_v210, 1, 8, 2, 7676}, {kAVMPixelFormat_p64a, 4, 8, 1, 15352},
+            {kAVMPixelFormat_420v, 2, 4, 2, 3838}, {kAVMPixelFormat_py48, 1, 0, 0, 0},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(AVMPixelConverter::numberOfDataPlanesInPixelFormat(r.word), r.planes);
@@ -72,19 +77,19 @@ TEST(AVMPixelFormat, BiPlanarGeometry)
 {
     int calls = 0;
     AVMPixelConverter::imageCreationDataForPlanarPixelFormat(
-        kAVMPixelFormat_420f, 1919, 1079, [&](const std::optional<AVMPlanarImageData>& data) {
-            ++calls;
-            ASSERT_TRUE(data.has_value());
-            EXPECT_EQ(data->widths, (std::vector<int64_t>{1919, 960}));
-            EXPECT_EQ(data->heights, (std::vector<int64_t>{1079, 540}));
-            EXPECT_EQ(data->bytesPerRow, (std::vector<int64_t>{1919, 1919}));
-        });
+            kAVMPixelFormat_420f, 1919, 1079, [&](const std::optional<AVMPlanarImageData>& data) {
+                ++calls;
+                ASSERT_TRUE(data.has_value());
+                EXPECT_EQ(data->widths, (std::vector<int64_t>{1919, 960}));
+                EXPECT_EQ(data->heights, (std::vector<int64_t>{1079, 540}));
+                EXPECT_EQ(data->bytesPerRow, (std::vector<int64_t>{1919, 1919}));
+            });
     for (AVMPixelFormat other : {kAVMPixelFormat_y420, kAVMPixelFormat_2vuy}) {
         AVMPixelConverter::imageCreationDataForPlanarPixelFormat(
-            other, 8, 8, [&](const std::optional<AVMPlanarImageData>& data) {
-                ++calls;
-                EXPECT_FALSE(data.has_value());
-            });
+                other, 8, 8, [&](const std::optional<AVMPlanarImageData>& data) {
+                    ++calls;
+                    EXPECT_FALSE(data.has_value());
+                });
     }
     EXPECT_EQ(calls, 3);
 }

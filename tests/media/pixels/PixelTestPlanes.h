@@ -65,7 +65,8 @@ std::vector<PlaneShape> destinationShapes(AVMPixelFormat format, uint64_t w, uin
 bool isTenBit(AVMPixelFormat format);
 
 // Builds an essence over the given planes; destinations use their line sizes when asked.
-AVMPixelConversionEssence essenceOver(const std::vector<TestPlane>& sources, std::vector<TestPlane>& destinations,
-                                      uint64_t w, uint64_t h, bool destinationLineSizes);
+AVMPixelConversionEssence essenceOver(const std::vector<TestPlane>& sources,
+                                      std::vector<TestPlane>& destinations, uint64_t w, uint64_t h,
+                                      bool destinationLineSizes);
 
 } // namespace pellix::test

@@ -20,12 +20,11 @@ TEST(AVMFrameRate, CodeToRate)
         int32_t timescale;
     };
     const Case cases[] = {
-        {0x4301E, {30000, 1000, 1001}, 1001},           // 29.97 drop-frame
-        {0x4001E | 0x2000, {30000, 1000, 1000}, 1000},  // drop-frame bit alone is not NTSC here
-        {0x45018, {24000, 1000, 1001}, 1001},           // 23.976
-        {0x14503C, {60000, 1000, 1001}, 1001},          // 59.94
-        {0x70019, {25000, 1000, 1000}, 1000},
-        {0, {0, 1000, 1000}, 1000},
+            {0x4301E, {30000, 1000, 1001}, 1001},          // 29.97 drop-frame
+            {0x4001E | 0x2000, {30000, 1000, 1000}, 1000}, // drop-frame bit alone is not NTSC here
+            {0x45018, {24000, 1000, 1001}, 1001},          // 23.976
+            {0x14503C, {60000, 1000, 1001}, 1001},         // 59.94
+            {0x70019, {25000, 1000, 1000}, 1000},          {0, {0, 1000, 1000}, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code);
@@ -46,14 +45,10 @@ TEST(AVMFrameRate, RateToCode)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {23.976, 0x45018, {24000, 1000, 1001}},
-        {29.97, 0x4501E, {30000, 1000, 1001}},
-        {59.94, 0x4503C, {60000, 1000, 1001}},
-        {25.0, 0x70019, {25000, 1000, 1000}},
-        {24.0, 0x40018, {24000, 1000, 1000}},
-        {0.0, 0x40000, {0, 1000, 1000}},
-        {-5.0, 0x40000, {0, 1000, 1000}},
-        {nan, 0x40000, {0, 1000, 1001}},
+            {23.976, 0x45018, {24000, 1000, 1001}}, {29.97, 0x4501E, {30000, 1000, 1001}},
+            {59.94, 0x4503C, {60000, 1000, 1001}},  {25.0, 0x70019, {25000, 1000, 1000}},
+            {24.0, 0x40018, {24000, 1000, 1000}},   {0.0, 0x40000, {0, 1000, 1000}},
+            {-5.0, 0x40000, {0, 1000, 1000}},       {nan, 0x40000, {0, 1000, 1001}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
@@ -66,12 +61,9 @@ TEST(AVMFrameRate, RateToCode)
         AVMVideoFrameRate code;
     };
     const FpsCase fpsCases[] = {
-        {{30000, 1000, 1001}, 0x4501E},
-        {{25000, 1000, 1000}, 0x70019},
-        {{24000, 1000, 1000}, 0x40018},
-        {{24000, 1001, 1001}, 0x45018},
-        {{24000, 0, 1000}, 0},  // zero seconds: no code
-        {{24000, 1000, 0}, 0},
+            {{30000, 1000, 1001}, 0x4501E}, {{25000, 1000, 1000}, 0x70019}, {{24000, 1000, 1000}, 0x40018},
+            {{24000, 1001, 1001}, 0x45018}, {{24000, 0, 1000}, 0}, // zero seconds: no code
+            {{24000, 1000, 0}, 0},
     };
     for (const FpsCase& c : fpsCases)
         EXPECT_EQ(AVMFrameRate::progressiveVideoFrameRateFromFramesPerSeconds(c.fps), c.code) << c.fps.frames;
@@ -83,16 +75,17 @@ TEST(AVMFrameRate, ScaleToThousandths)
         AVMFramesPerSeconds in, out;
     };
     const Case cases[] = {
-        {{24, 1, 1}, {24000, 1000, 1000}},
-        {{2997, 100, 100}, {30000, 1000, 1001}},
-        {{60000, 2000, 2000}, {30000, 1000, 1000}},
-        {{60000, 2002, 2002}, {30000, 1001, 1001}},
-        {{30000, 1000, 1001}, {30000, 1000, 1001}},
-        {{30000, 1000, 1003}, {30000, 1000, 1003}},
-        {{24, 0, 1}, {24, 0, 1}},  // zero real seconds: unchanged
+            {{24, 1, 1}, {24000, 1000, 1000}},
+            {{2997, 100, 100}, {30000, 1000, 1001}},
+            {{60000, 2000, 2000}, {30000, 1000, 1000}},
+            {{60000, 2002, 2002}, {30000, 1001, 1001}},
+            {{30000, 1000, 1001}, {30000, 1000, 1001}},
+            {{30000, 1000, 1003}, {30000, 1000, 1003}},
+            {{24, 0, 1}, {24, 0, 1}}, // zero real seconds: unchanged
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AVMFrameRate::scaleFramesPerSecondsToThousandsOfSecondsPerFrame(c.in), c.out) << c.in.frames;
+        EXPECT_EQ(AVMFrameRate::scaleFramesPerSecondsToThousandsOfSecondsPerFrame(c.in), c.out)
+                << c.in.frames;
 }
 
 TEST(AVMFrameRate, BitTests)
@@ -102,18 +95,18 @@ TEST(AVMFrameRate, BitTests)
         bool ntsc, drop, pal, secam, progressive, interlaced, halfStep, halfStepByDefault;
     };
     const Case cases[] = {
-        {0x4003C, false, false, false, false, true, false, false, true},
-        {0x4003C | 0x1000 | 0x4000, true, false, false, false, true, false, false, true},
-        {0x8003C, false, false, false, false, false, true, false, false},
-        {0x4001E, false, false, false, false, true, false, false, false},
-        {0x70019, false, false, true, true, true, false, false, false},
-        {0xB0019, false, false, true, true, false, true, false, false},
-        {0x8000, false, false, true, false, false, false, false, false},
-        {0x14303C, true, true, false, false, true, false, true, true},
-        {0x40030, false, false, false, false, true, false, false, true},
-        {0x40032, false, false, false, false, true, false, false, true},
-        {0x100000, false, false, false, false, false, false, true, true},
-        {0, false, false, false, false, false, false, false, false},
+            {0x4003C, false, false, false, false, true, false, false, true},
+            {0x4003C | 0x1000 | 0x4000, true, false, false, false, true, false, false, true},
+            {0x8003C, false, false, false, false, false, true, false, false},
+            {0x4001E, false, false, false, false, true, false, false, false},
+            {0x70019, false, false, true, true, true, false, false, false},
+            {0xB0019, false, false, true, true, false, true, false, false},
+            {0x8000, false, false, true, false, false, false, false, false},
+            {0x14303C, true, true, false, false, true, false, true, true},
+            {0x40030, false, false, false, false, true, false, false, true},
+            {0x40032, false, false, false, false, true, false, false, true},
+            {0x100000, false, false, false, false, false, false, true, true},
+            {0, false, false, false, false, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code);
@@ -155,25 +148,26 @@ TEST(AVMFrameRate, ClosestWellDefinedRate)
         AVMVideoFrameRate code;
     };
     const Case cases[] = {
-        {24, 1, kAnyDeviation, 0x40018},        // non-NTSC deviates by 0, NTSC by 24
-        {25000, 1000, kAnyDeviation, 0x70019},  // 25p ahead of 25i
-        {30000, 1001, kAnyDeviation, 0x4301E},  // first NTSC code with deviation 0
-        {24000, 1001, kAnyDeviation, 0x45018},
-        {60000, 1001, kAnyDeviation, 0x14303C},
-        {24000, 1000, kAnyDeviation, 0x40018},
-        {50000, 1000, 10, 0x140032},
-        {51000, 1000, 10, 0},                   // 50p deviates by 1000
-        {51000, 1000, 1000, 0x140032},
-        {1000000, 1000, kAnyDeviation, 0x4012C}, // beyond the catalogue: the largest rate
-        {0, 1000, kAnyDeviation, 0x40018},
-        {48000, 2000, kAnyDeviation, 0x40018},   // other divisors compare frames ÷ perSeconds
-        {30, 1, kAnyDeviation, 0x4001E},
-        {24, 0, kAnyDeviation, 0},               // no rate
-        {UINT64_MAX, 1, kAnyDeviation, 0x4012C},
+            {24, 1, kAnyDeviation, 0x40018},       // non-NTSC deviates by 0, NTSC by 24
+            {25000, 1000, kAnyDeviation, 0x70019}, // 25p ahead of 25i
+            {30000, 1001, kAnyDeviation, 0x4301E}, // first NTSC code with deviation 0
+            {24000, 1001, kAnyDeviation, 0x45018},
+            {60000, 1001, kAnyDeviation, 0x14303C},
+            {24000, 1000, kAnyDeviation, 0x40018},
+            {50000, 1000, 10, 0x140032},
+            {51000, 1000, 10, 0}, // 50p deviates by 1000
+            {51000, 1000, 1000, 0x140032},
+            {1000000, 1000, kAnyDeviation, 0x4012C}, // beyond the catalogue: the largest rate
+            {0, 1000, kAnyDeviation, 0x40018},
+            {48000, 2000, kAnyDeviation, 0x40018}, // other divisors compare frames ÷ perSeconds
+            {30, 1, kAnyDeviation, 0x4001E},
+            {24, 0, kAnyDeviation, 0}, // no rate
+            {UINT64_MAX, 1, kAnyDeviation, 0x4012C},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frames << "/" << c.perSeconds);
-        EXPECT_EQ(AVMFrameRate::closestWellDefinedFrameRateForFrames(c.frames, c.perSeconds, c.tolerance), c.code);
+        EXPECT_EQ(AVMFrameRate::closestWellDefinedFrameRateForFrames(c.frames, c.perSeconds, c.tolerance),
+                  c.code);
     }
 }
 

@@ -17,17 +17,17 @@ TEST(AVMRatio, GcdAndLcm)
         uint64_t a, b, gcd, lcm;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},
-        {7, 0, 7, 0},
-        {0, 7, 7, 0},
-        {600, 1000, 200, 3000},
-        {1000, 600, 200, 3000},
-        {1001, 30000, 1, 30030000},
-        {25, 25, 25, 25},
-        {1, kMax, 1, kMax},
-        // a × b leaves 64 bits although the multiple fits: formed without the full product.
-        {uint64_t{1} << 62, uint64_t{3} << 61, uint64_t{1} << 61, uint64_t{3} << 62},
-        {kMax, kMax, kMax, kMax},
+            {0, 0, 0, 0},
+            {7, 0, 7, 0},
+            {0, 7, 7, 0},
+            {600, 1000, 200, 3000},
+            {1000, 600, 200, 3000},
+            {1001, 30000, 1, 30030000},
+            {25, 25, 25, 25},
+            {1, kMax, 1, kMax},
+            // a × b leaves 64 bits although the multiple fits: formed without the full product.
+            {uint64_t{1} << 62, uint64_t{3} << 61, uint64_t{1} << 61, uint64_t{3} << 62},
+            {kMax, kMax, kMax, kMax},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << ", " << c.b);

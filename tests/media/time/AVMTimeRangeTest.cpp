@@ -22,16 +22,16 @@ TEST(AVMTimeRange, ScaledToTimeBase)
         uint64_t start, duration;
     };
     const Case cases[] = {
-        {{k600, 600, 1200}, {1, 1000, 1}, 1000, 2000},
-        {{{1, 25, 1}, 25, 50}, kNtsc, 29, 59},                  // truncated
-        {{kNtsc, 30000, 1}, kAVMUniversalTimeBase, 1001000000, 33366},
-        // 29.97 ticks in microseconds where tick × 1001 × 10^6 leaves 64 bits on the way.
-        {{kNtsc, uint64_t{1} << 40, 3}, kAVMUniversalTimeBase, 36687037980125866, 100100},
-        // Values near 2^63 stay exact while the result fits, then saturate.
-        {{{1, 2, 1}, uint64_t{1} << 63, 3}, {1, 1, 0}, uint64_t{1} << 62, 1},
-        {{{1, 1, 1}, uint64_t{1} << 63, 1}, {1, 4, 1}, kMax, 4},
-        {{k600, 600, 600}, {0, 1000, 1}, 0, 0},                  // target seconds 0: undefined, 0
-        {{{1, 0, 0}, 600, 600}, {1, 1000, 1}, 0, 0},             // range without ticks: 0
+            {{k600, 600, 1200}, {1, 1000, 1}, 1000, 2000},
+            {{{1, 25, 1}, 25, 50}, kNtsc, 29, 59}, // truncated
+            {{kNtsc, 30000, 1}, kAVMUniversalTimeBase, 1001000000, 33366},
+            // 29.97 ticks in microseconds where tick × 1001 × 10^6 leaves 64 bits on the way.
+            {{kNtsc, uint64_t{1} << 40, 3}, kAVMUniversalTimeBase, 36687037980125866, 100100},
+            // Values near 2^63 stay exact while the result fits, then saturate.
+            {{{1, 2, 1}, uint64_t{1} << 63, 3}, {1, 1, 0}, uint64_t{1} << 62, 1},
+            {{{1, 1, 1}, uint64_t{1} << 63, 1}, {1, 4, 1}, kMax, 4},
+            {{k600, 600, 600}, {0, 1000, 1}, 0, 0},      // target seconds 0: undefined, 0
+            {{{1, 0, 0}, 600, 600}, {1, 1000, 1}, 0, 0}, // range without ticks: 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.range.start << " in " << c.range.timeBase.seconds << "/"
@@ -81,17 +81,19 @@ TEST(AVMTimeRange, FromCMTimeRange)
         AVMTimeRange expected;
     };
     const Case cases[] = {
-        {CMTimeMake(1, 600), CMTimeMake(1, 1000), {{1, 3000, 1}, 5, 3}},
-        {CMTimeMake(25, 600), CMTimeMake(50, 600), {{1, 600, 1}, 25, 50}},
-        // Coprime scales near 2^31: the common scale needs 64 bits.
-        {CMTimeMake(1, 2147483647), CMTimeMake(1, 2147483646), {{1, 4611686011984936962ull, 1}, 2147483646, 2147483647}},
-        {CMTimeMake(7, 0), CMTimeMake(3, 1000), {{1, 1000, 1}, 0, 3}},  // invalid start counts as 0
-        {CMTimeMake(-7, 600), CMTimeMake(3, -600), {{1, 600, 1}, 0, 0}},
-        {CMTimeMake(7, 0), CMTimeMake(3, 0), {{1, 0, 0}, 0, 0}},
+            {CMTimeMake(1, 600), CMTimeMake(1, 1000), {{1, 3000, 1}, 5, 3}},
+            {CMTimeMake(25, 600), CMTimeMake(50, 600), {{1, 600, 1}, 25, 50}},
+            // Coprime scales near 2^31: the common scale needs 64 bits.
+            {CMTimeMake(1, 2147483647),
+             CMTimeMake(1, 2147483646),
+             {{1, 4611686011984936962ull, 1}, 2147483646, 2147483647}},
+            {CMTimeMake(7, 0), CMTimeMake(3, 1000), {{1, 1000, 1}, 0, 3}}, // invalid start counts as 0
+            {CMTimeMake(-7, 600), CMTimeMake(3, -600), {{1, 600, 1}, 0, 0}},
+            {CMTimeMake(7, 0), CMTimeMake(3, 0), {{1, 0, 0}, 0, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.start.value << "/" << c.start.timescale << " + " << c.duration.value
-                                        << "/" << c.duration.timescale);
+        SCOPED_TRACE(testing::Message() << c.start.value << "/" << c.start.timescale << " + "
+                                        << c.duration.value << "/" << c.duration.timescale);
         EXPECT_EQ(AVMTimeRangeMakeFromCMTimeRange(CMTimeRangeMake(c.start, c.duration)), c.expected);
     }
 }

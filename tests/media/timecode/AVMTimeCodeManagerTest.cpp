@@ -12,10 +12,10 @@ using namespace pellix::test;
 
 namespace {
 
-
 std::shared_ptr<AVMTimeCodeManager> managerFrom(const char* start, AVMVideoFrameRate rate)
 {
-    return AVMTimeCodeManager::managerWithBCDStartTimecode(AVMTimeCode::bcdTimecodeFromTextualTimecode(start), rate);
+    return AVMTimeCodeManager::managerWithBCDStartTimecode(AVMTimeCode::bcdTimecodeFromTextualTimecode(start),
+                                                           rate);
 }
 
 } // namespace
@@ -30,20 +30,31 @@ TEST(AVMTimeCodeManager, DisplayTextByType)
         const char* text;
     };
     const Case cases[] = {
-        {"01:00:00:00", k25, 25, 4, "01:00:01:00"},     {"01:00:00:00", k25, 25, 32, "90025"},
-        {"01:00:00:00", k25, 25, 1, "25"},              {"01:00:00:00", k25, 25, 2, "00:00:01.00"},
-        {"01:00:00:00", k25, 25, 12, "01:00:01:00"},    {"01:00:00:00", k30, 90, 2, "00:00:03.00"},
-        {"01:00:00:00", k2997, 90, 2, "00:00:03.00"},   {"00:00:00:00", k25, 249, 2, "00:00:09.96"},
-        {"01:00:00;00", k2997DF, 0, 4, "01:00:00;00"},  {"01:00:00;00", k2997DF, 1800, 4, "01:01:00;02"},
-        {"01:00:00;00", k2997DF, 0, 12, "00:59:56:12"}, {"01:00:00;00", k2997DF, 0, 20, "01:00:00;00"},
-        {"01:00:00;00", k2997DF, 0, 32, "107892"},      {"01:00:00:00", k2997, 0, 20, "01:00:03;18"},
-        {"01:00:00:00", k2997, 0, 12, "01:00:00:00"},   {"00:05:00;04", k5994DF, 0, 7, "00:05:00;04"},
-        {"00:05:00;04", k5994DF, 3596, 4, "00:06:00;04"}, {"00:09:59;59", k5994DF, 1, 0, "00:10:00;00"},
-        // A frame number that is really -1: one frame before the start, or no timecode before midnight.
-        {"01:00:00:00", k25, uint64_t(-1), 4, "00:59:59:24"}, {"00:00:00:00", k25, uint64_t(-1), 4, ""},
+            {"01:00:00:00", k25, 25, 4, "01:00:01:00"},
+            {"01:00:00:00", k25, 25, 32, "90025"},
+            {"01:00:00:00", k25, 25, 1, "25"},
+            {"01:00:00:00", k25, 25, 2, "00:00:01.00"},
+            {"01:00:00:00", k25, 25, 12, "01:00:01:00"},
+            {"01:00:00:00", k30, 90, 2, "00:00:03.00"},
+            {"01:00:00:00", k2997, 90, 2, "00:00:03.00"},
+            {"00:00:00:00", k25, 249, 2, "00:00:09.96"},
+            {"01:00:00;00", k2997DF, 0, 4, "01:00:00;00"},
+            {"01:00:00;00", k2997DF, 1800, 4, "01:01:00;02"},
+            {"01:00:00;00", k2997DF, 0, 12, "00:59:56:12"},
+            {"01:00:00;00", k2997DF, 0, 20, "01:00:00;00"},
+            {"01:00:00;00", k2997DF, 0, 32, "107892"},
+            {"01:00:00:00", k2997, 0, 20, "01:00:03;18"},
+            {"01:00:00:00", k2997, 0, 12, "01:00:00:00"},
+            {"00:05:00;04", k5994DF, 0, 7, "00:05:00;04"},
+            {"00:05:00;04", k5994DF, 3596, 4, "00:06:00;04"},
+            {"00:09:59;59", k5994DF, 1, 0, "00:10:00;00"},
+            // A frame number that is really -1: one frame before the start, or no timecode before midnight.
+            {"01:00:00:00", k25, uint64_t(-1), 4, "00:59:59:24"},
+            {"00:00:00:00", k25, uint64_t(-1), 4, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.start) + " frame " + std::to_string(c.frame) + " type " + std::to_string(c.type));
+        SCOPED_TRACE(std::string(c.start) + " frame " + std::to_string(c.frame) + " type " +
+                     std::to_string(c.type));
         auto manager = managerFrom(c.start, c.rate);
         EXPECT_EQ(manager->timeRepresentationForPlaybackFrameNumberDisplayType(c.frame, c.type), c.text);
     }
@@ -66,8 +77,10 @@ TEST(AVMTimeCodeManager, StartValuesAndPresentationRate)
     EXPECT_EQ(manager->textualPresentationStartTimecode(), "01:00:00:00");
     for (uint64_t k : {0, 1, 12, 1000}) {
         for (AVMTimeDisplayType type : {1, 4}) {
-            const auto even = manager->timeRepresentationForPlaybackFrameNumberPlayingAtRate(2 * k, k50, type);
-            EXPECT_EQ(manager->timeRepresentationForPlaybackFrameNumberPlayingAtRate(2 * k + 1, k50, type), even);
+            const auto even =
+                    manager->timeRepresentationForPlaybackFrameNumberPlayingAtRate(2 * k, k50, type);
+            EXPECT_EQ(manager->timeRepresentationForPlaybackFrameNumberPlayingAtRate(2 * k + 1, k50, type),
+                      even);
         }
         EXPECT_EQ(manager->lastPresentedFrameNumber(), k);
     }

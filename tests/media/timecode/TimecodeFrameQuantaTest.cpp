@@ -38,17 +38,17 @@ TEST(TimecodeFrameQuanta, TimeOfFrameNumber)
         std::vector<int> fields;
     };
     const Case cases[] = {
-        {-1, 30, 0, {0, 0x80, 0, 1}},
-        {-1, 30, 2, {23, 59, 59, 29}},          // wraps back from midnight
-        {-1, 30, 6, {0, 0x80, 0, 1}},           // negative times allowed: keeps the sign
-        {-1, 30, 3, {23, 59, 59, 29}},
-        {-1800, 30, 3, {23, 58, 59, 28}},
-        {1800, 30, 1, {0, 1, 0, 2}},
-        {17982, 30, 1, {0, 10, 0, 0}},
-        {17984, 60, 1, {0, 5, 0, 4}},
-        {25 * 86400 + 26, 25, 2, {0, 0, 1, 1}},
-        {25 * 86400 + 26, 25, 0, {24, 0, 1, 1}},
-        {90061, 0x10019, 0, {1, 0, 2, 11}},     // only the low 16 bits of the quanta count
+            {-1, 30, 0, {0, 0x80, 0, 1}},
+            {-1, 30, 2, {23, 59, 59, 29}}, // wraps back from midnight
+            {-1, 30, 6, {0, 0x80, 0, 1}},  // negative times allowed: keeps the sign
+            {-1, 30, 3, {23, 59, 59, 29}},
+            {-1800, 30, 3, {23, 58, 59, 28}},
+            {1800, 30, 1, {0, 1, 0, 2}},
+            {17982, 30, 1, {0, 10, 0, 0}},
+            {17984, 60, 1, {0, 5, 0, 4}},
+            {25 * 86400 + 26, 25, 2, {0, 0, 1, 1}},
+            {25 * 86400 + 26, 25, 0, {24, 0, 1, 1}},
+            {90061, 0x10019, 0, {1, 0, 2, 11}}, // only the low 16 bits of the quanta count
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frame);
@@ -57,7 +57,8 @@ TEST(TimecodeFrameQuanta, TimeOfFrameNumber)
         EXPECT_EQ(t.flags, 1u);
         EXPECT_EQ(t.type, 0u);
     }
-    const CVSMPTETime extreme = timecodeForFrameNumberUsingFrameQuanta(std::numeric_limits<int64_t>::min(), 30, 1);
+    const CVSMPTETime extreme =
+            timecodeForFrameNumberUsingFrameQuanta(std::numeric_limits<int64_t>::min(), 30, 1);
     EXPECT_EQ(extreme.hours, std::numeric_limits<int16_t>::max());
     EXPECT_NE(extreme.minutes & 0x80, 0);
 }
@@ -71,15 +72,21 @@ TEST(TimecodeFrameQuanta, FrameNumberOfTime)
         int64_t frame;
     };
     const Case cases[] = {
-        {{0, 1, 0, 0}, 30, 1, 1799},   {{0, 1, 0, 1}, 30, 1, 1799},      {{0, 1, 0, 2}, 30, 1, 1800},
-        {{0, 10, 0, 0}, 30, 1, 17982}, {{0, 1, 0, 3}, 60, 1, 3599},      {{0, 1, 0, 4}, 60, 1, 3600},
-        {{0, 5, 0, 4}, 60, 1, 17984},  {{0, 0x81, 0, 2}, 30, 1, -1800},  {{0, 0x80, 0, 1}, 30, 0, -1},
-        {{9000, 0, 0, 0}, 60, 0, int64_t(9000) * 3600 * 60},             // no 32-bit overflow
+            {{0, 1, 0, 0}, 30, 1, 1799},
+            {{0, 1, 0, 1}, 30, 1, 1799},
+            {{0, 1, 0, 2}, 30, 1, 1800},
+            {{0, 10, 0, 0}, 30, 1, 17982},
+            {{0, 1, 0, 3}, 60, 1, 3599},
+            {{0, 1, 0, 4}, 60, 1, 3600},
+            {{0, 5, 0, 4}, 60, 1, 17984},
+            {{0, 0x81, 0, 2}, 30, 1, -1800},
+            {{0, 0x80, 0, 1}, 30, 0, -1},
+            {{9000, 0, 0, 0}, 60, 0, int64_t(9000) * 3600 * 60}, // no 32-bit overflow
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frame);
-        EXPECT_EQ(frameNumberForTimecodeUsingFrameQuanta(timeOf(c.fields[0], c.fields[1], c.fields[2], c.fields[3]),
-                                                         c.quanta, c.options),
+        EXPECT_EQ(frameNumberForTimecodeUsingFrameQuanta(
+                          timeOf(c.fields[0], c.fields[1], c.fields[2], c.fields[3]), c.quanta, c.options),
                   c.frame);
     }
 }
@@ -94,7 +101,8 @@ TEST(TimecodeFrameQuanta, RoundTripsAtEveryRate)
                 const CVSMPTETime t = timecodeForFrameNumberUsingFrameQuanta(n, q, options | 4);
                 ASSERT_EQ(frameNumberForTimecodeUsingFrameQuanta(t, q, options), n);
                 if (n >= 0) {
-                    ASSERT_EQ(fieldsOf(smpteTimecodeStructureFromFrameNumber(uint64_t(n), uint32_t(q), options)),
+                    ASSERT_EQ(fieldsOf(smpteTimecodeStructureFromFrameNumber(uint64_t(n), uint32_t(q),
+                                                                             options)),
                               fieldsOf(t));
                 }
             }

@@ -17,17 +17,17 @@ inline constexpr uint64_t k5994DF = 0x14303C;
 
 struct TimecodeRate {
     const char* name;
-    uint64_t code;      // non-drop form
-    uint64_t whole;     // whole frames per second
-    uint64_t dropped;   // labels skipped per dropped minute in the drop-frame form
+    uint64_t code;    // non-drop form
+    uint64_t whole;   // whole frames per second
+    uint64_t dropped; // labels skipped per dropped minute in the drop-frame form
 };
 
 inline const std::vector<TimecodeRate>& timecodeRates()
 {
     static const std::vector<TimecodeRate> rates{
-        {"23.976", 0x45018, 24, 2}, {"24", 0x40018, 24, 2},     {"25", 0x70019, 25, 2},
-        {"29.97", 0x4501E, 30, 2},  {"30", 0x4001E, 30, 2},     {"50", 0x140032, 50, 4},
-        {"59.94", 0x14503C, 60, 4}, {"60", 0x14003C, 60, 4},
+            {"23.976", 0x45018, 24, 2}, {"24", 0x40018, 24, 2},  {"25", 0x70019, 25, 2},
+            {"29.97", 0x4501E, 30, 2},  {"30", 0x4001E, 30, 2},  {"50", 0x140032, 50, 4},
+            {"59.94", 0x14503C, 60, 4}, {"60", 0x14003C, 60, 4},
     };
     return rates;
 }

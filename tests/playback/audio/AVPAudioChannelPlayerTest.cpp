@@ -224,7 +224,7 @@ TEST(AVPAudioChannelPlayer, DriftIsEasedOutAndJitterIsNot)
                 const float step = (out[i] - out[i - 1]) * 32768;
                 held += step == 0.0f;
                 ASSERT_TRUE(step == 1.0f || step == -32767.0f || (offset < 0 && step == 0.0f))
-                    << offset << " render " << r << " at " << i;
+                        << offset << " render " << r << " at " << i;
             }
         }
         const int64_t reached = int64_t(out.front() * 32768);

@@ -29,7 +29,9 @@ void fill(AudioTrackFixture& f, double seconds, const std::function<float(uint64
 
 std::function<float(uint64_t)> tone(double hz, float amplitude)
 {
-    return [=](uint64_t k) { return amplitude * float(std::sin(2.0 * std::numbers::pi * hz * double(k) / kSampleRate)); };
+    return [=](uint64_t k) {
+        return amplitude * float(std::sin(2.0 * std::numbers::pi * hz * double(k) / kSampleRate));
+    };
 }
 
 // A single sample of the value at sample n, silence around it.
@@ -42,15 +44,19 @@ std::function<float(uint64_t)> impulse(uint64_t n, float value)
 struct CountingSource : AVMAudioPlaybackDataSource {
     std::atomic<int> renders{0};
     bool suppressPlayback() override { return false; }
-    void populateAudioDataBuffers(AVMAudioBufferList&, const AVMAudioTimeStamp&, uint32_t) override { ++renders; }
+    void populateAudioDataBuffers(AVMAudioBufferList&, const AVMAudioTimeStamp&, uint32_t) override
+    {
+        ++renders;
+    }
     void updateCurrentPlaybackPointToTimeStamp(double) override {}
 };
 
-std::shared_ptr<AVPAudioPacketPlayer> countingPlayer(const std::shared_ptr<AVMAudioPlaybackDataSource>& source,
-                                                     const std::shared_ptr<PulseConnection>& connection)
+std::shared_ptr<AVPAudioPacketPlayer>
+countingPlayer(const std::shared_ptr<AVMAudioPlaybackDataSource>& source,
+               const std::shared_ptr<PulseConnection>& connection)
 {
     return AVPAudioPacketPlayer::audioPlayerWithPlaybackDataSource(
-        source, AVMAudioConversions::canonicalOSXAudioStreamDescription(), kFloatWord, connection);
+            source, AVMAudioConversions::canonicalOSXAudioStreamDescription(), kFloatWord, connection);
 }
 
 class AudioOutput : public ::testing::Test {
@@ -133,7 +139,8 @@ TEST_F(AudioOutput, TwoChannelsPlayTheirTonesAtPitchAndEachIsControlledAlone)
 struct FirstSoundProbe : AVMAudioPlaybackDataSource {
     explicit FirstSoundProbe(std::shared_ptr<AVPAudioChannelPlayer> player) : channel(std::move(player)) {}
     bool suppressPlayback() override { return channel->suppressPlayback(); }
-    void populateAudioDataBuffers(AVMAudioBufferList& buffers, const AVMAudioTimeStamp& stamp, uint32_t frames) override
+    void populateAudioDataBuffers(AVMAudioBufferList& buffers, const AVMAudioTimeStamp& stamp,
+                                  uint32_t frames) override
     {
         channel->populateAudioDataBuffers(buffers, stamp, frames);
         const auto* samples = static_cast<const float*>(buffers.buffers[0].data);
@@ -143,7 +150,10 @@ struct FirstSoundProbe : AVMAudioPlaybackDataSource {
             }
         }
     }
-    void updateCurrentPlaybackPointToTimeStamp(double seconds) override { channel->updateCurrentPlaybackPointToTimeStamp(seconds); }
+    void updateCurrentPlaybackPointToTimeStamp(double seconds) override
+    {
+        channel->updateCurrentPlaybackPointToTimeStamp(seconds);
+    }
 
     std::shared_ptr<AVPAudioChannelPlayer> channel;
     std::atomic<int64_t> heardAtNs{0};

@@ -15,14 +15,14 @@ TEST(AVPAudioWordConverter, ReadsLittleEndianIntegersAndFloatsToFullScaleTimesTh
         float gain;
         float expected;
     } cases[] = {
-        {{2, 0, 2, 0}, {0x00, 0x40}, 0.5f, 0.25f},
-        {{2, 0, 2, 0}, {0x00, 0xC0}, 0.5f, -0.25f},
-        {{2, 0, 8, 0}, {0, 0, 0, 0, 0, 0, 0, 0x80}, 0.5f, -0.5f},
-        {{2, 0, 3, 0}, {0xFF, 0xFF, 0x7F}, 1.0f, float(0x7FFFFF) / float(0x800000)},
-        {{2, 0, 1, 0}, {0x80}, 1.0f, -1.0f},
-        {{0, 0, 4, 0}, {0x00, 0x00, 0x00, 0x40}, 1.0f, 0.5f}, // type unknown: an integer
-        {{1, 0, 4, 0}, {0x00, 0x00, 0x40, 0x3F}, 0.5f, 0.375f}, // float 0.75
-        {{1, 0, 8, 0}, {0, 0, 0, 0, 0, 0, 0xE0, 0xBF}, 1.0f, -0.5f}, // double
+            {{2, 0, 2, 0}, {0x00, 0x40}, 0.5f, 0.25f},
+            {{2, 0, 2, 0}, {0x00, 0xC0}, 0.5f, -0.25f},
+            {{2, 0, 8, 0}, {0, 0, 0, 0, 0, 0, 0, 0x80}, 0.5f, -0.5f},
+            {{2, 0, 3, 0}, {0xFF, 0xFF, 0x7F}, 1.0f, float(0x7FFFFF) / float(0x800000)},
+            {{2, 0, 1, 0}, {0x80}, 1.0f, -1.0f},
+            {{0, 0, 4, 0}, {0x00, 0x00, 0x00, 0x40}, 1.0f, 0.5f},        // type unknown: an integer
+            {{1, 0, 4, 0}, {0x00, 0x00, 0x40, 0x3F}, 0.5f, 0.375f},      // float 0.75
+            {{1, 0, 8, 0}, {0, 0, 0, 0, 0, 0, 0xE0, 0xBF}, 1.0f, -0.5f}, // double
     };
     for (const auto& c : cases) {
         AVPAudioWordConverter converter(c.word);

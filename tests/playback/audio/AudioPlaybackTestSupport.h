@@ -35,7 +35,8 @@ inline int64_t hostAtSample(int64_t hostNs, int64_t samples)
 
 // count words of the type starting at sample `start` of the time line, sample k holding value(k).
 template <class Word>
-std::shared_ptr<AVMAudioMediaFrame> frameOfWords(uint64_t start, uint64_t count, const std::function<Word(uint64_t)>& value)
+std::shared_ptr<AVMAudioMediaFrame> frameOfWords(uint64_t start, uint64_t count,
+                                                 const std::function<Word(uint64_t)>& value)
 {
     auto bytes = std::make_unique<uint8_t[]>(count * sizeof(Word));
     for (uint64_t i = 0; i < count; ++i) {
@@ -43,7 +44,8 @@ std::shared_ptr<AVMAudioMediaFrame> frameOfWords(uint64_t start, uint64_t count,
         std::memcpy(bytes.get() + i * sizeof(Word), &word, sizeof(Word));
     }
     auto frame = AVMAudioMediaFrame::audioMediaFrameWithTimeRange(
-        AVMTimeRangeMake(start, count, AVMTimeBaseMake(1, kSampleRate)), std::move(bytes), uint8_t(sizeof(Word)), count);
+            AVMTimeRangeMake(start, count, AVMTimeBaseMake(1, kSampleRate)), std::move(bytes),
+            uint8_t(sizeof(Word)), count);
     frame->setSampleRate(kSampleRate);
     return frame;
 }
@@ -91,7 +93,8 @@ public:
 
 class SeekRecordingPipeline : public AVMAssetTrackIOPipeline {
 public:
-    std::shared_ptr<AVMAssetTrackReader> preferredAssetTrackReaderInstanceForMediaType(uint64_t) const override
+    std::shared_ptr<AVMAssetTrackReader>
+    preferredAssetTrackReaderInstanceForMediaType(uint64_t) const override
     {
         return std::make_shared<SeekRecordingReader>();
     }
@@ -99,15 +102,20 @@ public:
 
 // An audio track with channel 0 fed by hand, and players of that channel.
 struct AudioTrackFixture {
-    std::shared_ptr<AVMMutableComposition> composition = AVMMutableComposition::mutableCompositionWithTimeRange({});
-    std::shared_ptr<AVMMutableCompositionTrack> track = composition->addMutableTrackOfMediaType(AVMMediaTypeAudio, {}, 1);
+    std::shared_ptr<AVMMutableComposition> composition =
+            AVMMutableComposition::mutableCompositionWithTimeRange({});
+    std::shared_ptr<AVMMutableCompositionTrack> track =
+            composition->addMutableTrackOfMediaType(AVMMediaTypeAudio, {}, 1);
     std::shared_ptr<SeekRecordingPipeline> pipeline =
-        AVMAssetTrackIOPipeline::trackPipelineForAssetTrack<SeekRecordingPipeline>(track);
+            AVMAssetTrackIOPipeline::trackPipelineForAssetTrack<SeekRecordingPipeline>(track);
     std::shared_ptr<AVMAssetTrackChannel> channel = track->channelWithId(0);
 
     SeekRecordingReader& reader() { return static_cast<SeekRecordingReader&>(*pipeline->trackReader()); }
 
-    void append(const std::shared_ptr<AVMAudioMediaFrame>& frame) { pipeline->simpleEnqueueFrame(frame, 0, nullptr); }
+    void append(const std::shared_ptr<AVMAudioMediaFrame>& frame)
+    {
+        pipeline->simpleEnqueueFrame(frame, 0, nullptr);
+    }
     // Frames of `size` ramp samples covering [from, to).
     void appendRamp(uint64_t from, uint64_t to, uint64_t size)
     {
@@ -126,7 +134,8 @@ struct AudioTrackFixture {
                                                   std::shared_ptr<PulseConnection> connection = nullptr)
     {
         auto made = AVPAudioChannelPlayer::audioPlayerWithPlaybackDataSource(
-            nullptr, AVMAudioConversions::canonicalOSXAudioStreamDescription(), word, channel, std::move(connection));
+                nullptr, AVMAudioConversions::canonicalOSXAudioStreamDescription(), word, channel,
+                std::move(connection));
         made->setAudioPipeline(pipeline);
         return made;
     }

@@ -23,9 +23,10 @@ namespace {
 pa_simple* openMonitor(const char* monitor)
 {
     const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, kRate, 1};
-    const pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1), 480 * sizeof(float)};
-    return pa_simple_new(nullptr, "pellix test", PA_STREAM_RECORD, monitor, "monitor", &sampleSpec, nullptr, &attributes,
-                         nullptr);
+    const pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1),
+                                    480 * sizeof(float)};
+    return pa_simple_new(nullptr, "pellix test", PA_STREAM_RECORD, monitor, "monitor", &sampleSpec, nullptr,
+                         &attributes, nullptr);
 }
 
 } // namespace
@@ -35,7 +36,7 @@ std::unique_ptr<PrivateNullSink> PrivateNullSink::load()
     const std::string name = "pellix_test_" + std::to_string(getpid());
     const ProcessOptions options{{}, {}, std::chrono::milliseconds(10000)};
     const ProcessResult loaded = runProcess(
-        {"pactl", "load-module", "module-null-sink", "sink_name=" + name, "rate=48000"}, options);
+            {"pactl", "load-module", "module-null-sink", "sink_name=" + name, "rate=48000"}, options);
     if (loaded.exitStatus != 0) {
         return nullptr;
     }
@@ -102,7 +103,8 @@ double toneAmplitude(const std::vector<float>& samples, double hz)
         beforePrevious = previous;
         previous = current;
     }
-    const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    const double power =
+            previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
     return 2.0 * std::sqrt(std::max(power, 0.0)) / double(samples.size());
 }
 

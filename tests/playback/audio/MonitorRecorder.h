@@ -22,7 +22,9 @@ public:
     std::string monitorName() const { return name_ + ".monitor"; }
 
 private:
-    PrivateNullSink(std::string name, std::string module) : name_(std::move(name)), module_(std::move(module)) {}
+    PrivateNullSink(std::string name, std::string module) : name_(std::move(name)), module_(std::move(module))
+    {
+    }
     std::string name_;
     std::string module_;
 };

@@ -35,8 +35,8 @@ Configured configure(const std::filesystem::path& clip, URLList audio = {},
 {
     Configured c{AVPCompositionPlayer::unconfiguredPlayer(), std::make_shared<CompletionRecord>()};
     c.player->forcePause();
-    c.player->asynchronuslyConfigurePlayerForMultiMediaFileAtURL(clip, std::move(audio), std::move(transformer),
-                                                                 c.record->handler());
+    c.player->asynchronuslyConfigurePlayerForMultiMediaFileAtURL(clip, std::move(audio),
+                                                                 std::move(transformer), c.record->handler());
     c.built = c.record->waitForAnswer();
     return c;
 }
@@ -72,12 +72,12 @@ TEST(AVPCompositionPlayerTest, ConfigurationReportsOnceOffTheCallingThread)
         bool startsLate;
     };
     const Case cases[] = {
-        {FixtureClip::H264AacMp4, true, true, {0, 0}, false},  // AAC stereo: two channels of track 0
-        {FixtureClip::Mpeg2Mxf, true, true, {0, 1}, false},    // two mono PCM tracks
-        {FixtureClip::H264AacTs, true, true, {0}, true},       // a stream that starts after 0
-        {FixtureClip::StereoWav, true, false, {0, 0}, false},  // audio only
-        {FixtureClip::RandomBytes, false, false, {}, false},
-        {FixtureClip::TruncatedMp4, false, false, {}, false},
+            {FixtureClip::H264AacMp4, true, true, {0, 0}, false}, // AAC stereo: two channels of track 0
+            {FixtureClip::Mpeg2Mxf, true, true, {0, 1}, false},   // two mono PCM tracks
+            {FixtureClip::H264AacTs, true, true, {0}, true},      // a stream that starts after 0
+            {FixtureClip::StereoWav, true, false, {0, 0}, false}, // audio only
+            {FixtureClip::RandomBytes, false, false, {}, false},
+            {FixtureClip::TruncatedMp4, false, false, {}, false},
     };
     for (const auto& c : cases) {
         PELLIX_REQUIRE_CLIP(clip, c.clip);
@@ -157,7 +157,8 @@ TEST(AVPCompositionPlayerTest, TransportFansOutAndPauseStatesMoveTogether)
         EXPECT_EQ(std::dynamic_pointer_cast<AVPAudioPlayer>(audio)->audioVolume(), 1.0);
     }
     player.setAudioVolume(0.25);
-    EXPECT_EQ(std::dynamic_pointer_cast<AVPAudioPlayer>(player.audioTrackPlayers().front())->audioVolume(), 0.25);
+    EXPECT_EQ(std::dynamic_pointer_cast<AVPAudioPlayer>(player.audioTrackPlayers().front())->audioVolume(),
+              0.25);
 }
 
 TEST(AVPCompositionPlayerTest, SeekCompletesOnceAfterEveryPlayerHasAnswered)
@@ -181,9 +182,9 @@ TEST(AVPCompositionPlayerTest, SeekCompletesOnceAfterEveryPlayerHasAnswered)
         double locationAfter;
     };
     const Case cases[] = {
-        {0.5, true, true, 0.5},
-        {0.25, false, true, 0.25},
-        {0.75, true, false, 0.25}, // the video did not get there: reported, location kept
+            {0.5, true, true, 0.5},
+            {0.25, false, true, 0.25},
+            {0.75, true, false, 0.25}, // the video did not get there: reported, location kept
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.time);
@@ -242,10 +243,10 @@ TEST(AVPCompositionPlayerTest, OnlyQuickTimeFilesWithoutTransformerAreOfferedToT
         bool offered;
     };
     const Case cases[] = {
-        {"lower.mov", mov, false, true},
-        {"UPPER.MOV", mov, false, true},
-        {"graded.mov", mov, true, false},
-        {"clip.mp4", mp4, false, false},
+            {"lower.mov", mov, false, true},
+            {"UPPER.MOV", mov, false, true},
+            {"graded.mov", mov, true, false},
+            {"clip.mp4", mp4, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,7 +256,8 @@ TEST(AVPCompositionPlayerTest, OnlyQuickTimeFilesWithoutTransformerAreOfferedToT
         auto facade = std::make_shared<RecordingPlatformFacade>();
         facade->video = [](const auto&) { return AVPPlatformMediaFacade::VideoAnswer{true, nullptr}; };
         InstalledFacade installed(facade);
-        const auto configured = configure(link, {}, c.transformer ? std::make_shared<CCFColorTransformer>() : nullptr);
+        const auto configured =
+                configure(link, {}, c.transformer ? std::make_shared<CCFColorTransformer>() : nullptr);
         EXPECT_TRUE(configured.built);
         EXPECT_TRUE(configured.player->videoFramePlayer());
         EXPECT_EQ(facade->videoOffers().size(), c.offered ? 1u : 0u);
@@ -321,12 +323,24 @@ TEST(AVPCompositionPlayerTest, RoutesWithoutADecoderReportFalseWithALogLine)
     const std::filesystem::path somewhere = "/nonexistent/clip";
     const auto transformer = std::make_shared<CCFColorTransformer>();
     const Call calls[] = {
-        [&](auto& p, auto done) { p.asynchronuslyConfigurePlayerForREDFile(somewhere, {}, nullptr, {}, done); },
-        [&](auto& p, auto done) { p.asynchronuslyConfigurePlayerForImageVolume(nullptr, nullptr, {}, done); },
-        [&](auto& p, auto done) { p.asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(somewhere, {}, nullptr, {}, done); },
-        [&](auto& p, auto done) { p.asynchronuslyConfigurePlayerForArriRawVolue(somewhere, {}, nullptr, {}, done); },
-        [&](auto& p, auto done) { p.asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(somewhere, {}, nullptr, done); },
-        [&](auto& p, auto done) { p.asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(somewhere, {}, transformer, done); },
+            [&](auto& p, auto done) {
+                p.asynchronuslyConfigurePlayerForREDFile(somewhere, {}, nullptr, {}, done);
+            },
+            [&](auto& p, auto done) {
+                p.asynchronuslyConfigurePlayerForImageVolume(nullptr, nullptr, {}, done);
+            },
+            [&](auto& p, auto done) {
+                p.asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(somewhere, {}, nullptr, {}, done);
+            },
+            [&](auto& p, auto done) {
+                p.asynchronuslyConfigurePlayerForArriRawVolue(somewhere, {}, nullptr, {}, done);
+            },
+            [&](auto& p, auto done) {
+                p.asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(somewhere, {}, nullptr, done);
+            },
+            [&](auto& p, auto done) {
+                p.asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(somewhere, {}, transformer, done);
+            },
     };
     for (const auto& call : calls) {
         LogCapture log;

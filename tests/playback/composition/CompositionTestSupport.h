@@ -122,8 +122,12 @@ private:
 // A platform media player that records what it was offered and answers as the test says.
 class RecordingPlatformFacade : public AVPPlatformMediaFacade {
 public:
-    std::function<VideoAnswer(const std::filesystem::path&)> video = [](const auto&) { return VideoAnswer{}; };
-    std::function<std::shared_ptr<AVPPlayer>(const std::filesystem::path&)> aac = [](const auto&) { return nullptr; };
+    std::function<VideoAnswer(const std::filesystem::path&)> video = [](const auto&) {
+        return VideoAnswer{};
+    };
+    std::function<std::shared_ptr<AVPPlayer>(const std::filesystem::path&)> aac = [](const auto&) {
+        return nullptr;
+    };
 
     VideoAnswer nativeVideoPlayerForFile(const std::filesystem::path& url) const override
     {
@@ -150,7 +154,10 @@ private:
 // Installs a facade for the test's lifetime.
 class InstalledFacade {
 public:
-    explicit InstalledFacade(std::shared_ptr<AVPPlatformMediaFacade> facade) { AVPPlatformMediaFacade::install(facade); }
+    explicit InstalledFacade(std::shared_ptr<AVPPlatformMediaFacade> facade)
+    {
+        AVPPlatformMediaFacade::install(facade);
+    }
     ~InstalledFacade() { AVPPlatformMediaFacade::install(nullptr); }
     InstalledFacade(const InstalledFacade&) = delete;
     InstalledFacade& operator=(const InstalledFacade&) = delete;

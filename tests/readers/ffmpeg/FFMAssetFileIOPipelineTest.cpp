@@ -26,10 +26,10 @@ constexpr uint64_t A = AVMMediaTypeAudio;
 
 struct ProbeCase {
     FixtureClip clip;
-    std::vector<uint64_t> trackTypes;     // in stream order
-    std::vector<size_t> audioChannels;    // per audio track
+    std::vector<uint64_t> trackTypes;  // in stream order
+    std::vector<size_t> audioChannels; // per audio track
     double videoSeconds;
-    double startSeconds;                   // of the video stream
+    double startSeconds; // of the video stream
 };
 
 class FFMAssetProbe : public ::testing::TestWithParam<ProbeCase> {};
@@ -53,7 +53,8 @@ TEST_P(FFMAssetProbe, TracksRatesAndDurations)
             EXPECT_EQ(track->naturalFrameRate(), (AVMFramesPerSeconds{25, 1, 1}));
             EXPECT_EQ(track->playbackFrameRate(), track->naturalFrameRate());
             EXPECT_NEAR(AVMTimeRangeSecondsRepresented(range), c.videoSeconds, 0.05);
-            EXPECT_NEAR(double(range.start) * double(range.timeBase.seconds) / double(range.timeBase.clockTicks),
+            EXPECT_NEAR(double(range.start) * double(range.timeBase.seconds) /
+                                double(range.timeBase.clockTicks),
                         c.startSeconds, 0.05);
         } else {
             ASSERT_LT(audioOrdinal, c.audioChannels.size());
@@ -66,26 +67,29 @@ TEST_P(FFMAssetProbe, TracksRatesAndDurations)
     EXPECT_NEAR(AVMTimeRangeSecondsRepresented(asset->naturalTimeRange()), c.videoSeconds, 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clips, FFMAssetProbe,
-    ::testing::Values(ProbeCase{FixtureClip::H264AacMp4, {V, A}, {2}, 3.0, 0.0},
-                      ProbeCase{FixtureClip::Mpeg2Mxf, {V, A, A}, {1, 1}, 2.0, 0.0},
-                      ProbeCase{FixtureClip::ProResMov, {V, A}, {1}, 1.0, 0.0},
-                      ProbeCase{FixtureClip::H264AacTs, {V, A}, {1}, 2.0, 1.48},
-                      ProbeCase{FixtureClip::H264AacMkv, {V, A}, {1}, 2.0, 0.023},
-                      ProbeCase{FixtureClip::Hevc10BitMp4, {V}, {}, 1.0, 0.0},
-                      ProbeCase{FixtureClip::OneFrameMp4, {V}, {}, 0.04, 0.0},
-                      ProbeCase{FixtureClip::ManyAudioMov, {V, A, A, A, A, A, A, A, A}, {1, 1, 1, 1, 1, 1, 1, 1}, 1.0,
-                                0.0},
-                      // Cover art is no video track.
-                      ProbeCase{FixtureClip::CoverArtM4a, {A}, {1}, 1.0, 0.0}));
+INSTANTIATE_TEST_SUITE_P(Clips, FFMAssetProbe,
+                         ::testing::Values(ProbeCase{FixtureClip::H264AacMp4, {V, A}, {2}, 3.0, 0.0},
+                                           ProbeCase{FixtureClip::Mpeg2Mxf, {V, A, A}, {1, 1}, 2.0, 0.0},
+                                           ProbeCase{FixtureClip::ProResMov, {V, A}, {1}, 1.0, 0.0},
+                                           ProbeCase{FixtureClip::H264AacTs, {V, A}, {1}, 2.0, 1.48},
+                                           ProbeCase{FixtureClip::H264AacMkv, {V, A}, {1}, 2.0, 0.023},
+                                           ProbeCase{FixtureClip::Hevc10BitMp4, {V}, {}, 1.0, 0.0},
+                                           ProbeCase{FixtureClip::OneFrameMp4, {V}, {}, 0.04, 0.0},
+                                           ProbeCase{FixtureClip::ManyAudioMov,
+                                                     {V, A, A, A, A, A, A, A, A},
+                                                     {1, 1, 1, 1, 1, 1, 1, 1},
+                                                     1.0,
+                                                     0.0},
+                                           // Cover art is no video track.
+                                           ProbeCase{FixtureClip::CoverArtM4a, {A}, {1}, 1.0, 0.0}));
 
 TEST(FFMAssetProbe, UnreadableFilesGiveNoAssetAndOneLogLine)
 {
     for (FixtureClip kind : {FixtureClip::RandomBytes, FixtureClip::TruncatedMp4}) {
         PELLIX_REQUIRE_CLIP(clip, kind);
         LogCapture log;
-        EXPECT_EQ(FFMAssetFileIOPipeline::assetForMediaFileAtURLFindStreamInfo(clip, true, 2000), nullptr) << clip;
+        EXPECT_EQ(FFMAssetFileIOPipeline::assetForMediaFileAtURLFindStreamInfo(clip, true, 2000), nullptr)
+                << clip;
         EXPECT_TRUE(log.contains("could not")) << clip;
     }
     LogCapture log;
@@ -111,7 +115,8 @@ TEST(FFMTrackPipelines, ClassBuilderFillsTheVideoChannelToItsLimit)
     Dictionary options;
     options.set(kAVMTotalNumberOfSecondsToBufferKey, int64_t(1));
     AVMAssetFileIOPipeline::asynchronuslyBuildTrackPipelinesForAssetTracks<FFMAssetFileIOPipeline>(
-        asset->tracks(), clip, options, [&](AVMAssetIOPipeline::TrackPipelines p) { built.set_value(std::move(p)); });
+            asset->tracks(), clip, options,
+            [&](AVMAssetIOPipeline::TrackPipelines p) { built.set_value(std::move(p)); });
     auto future = built.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     const auto pipelines = future.get();
@@ -149,7 +154,8 @@ TEST(FFMAssetProbe, NamesAreNeverTakenForProtocols)
 {
     PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::OneFrameMp4);
     const auto folder = clip.parent_path();
-    std::filesystem::copy_file(clip, folder / "rtmp:one.mp4", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(clip, folder / "rtmp:one.mp4",
+                               std::filesystem::copy_options::overwrite_existing);
     struct RestoreDirectory {
         std::filesystem::path previous = std::filesystem::current_path();
         ~RestoreDirectory() { std::filesystem::current_path(previous); }

@@ -72,10 +72,11 @@ TEST_P(FFMAudioReading, ChannelsInThePlaybackWord)
     auto transformer = std::dynamic_pointer_cast<FFMAudioMediaTransformer>(setup.reader->mediaTransformer());
     ASSERT_NE(transformer, nullptr);
     const AVMAudioWordBasicDescription word =
-        transformer->audioConversionPipeline().audioConversionDescription.convertedWordDescription;
+            transformer->audioConversionPipeline().audioConversionDescription.convertedWordDescription;
     EXPECT_EQ(word.dataType, 1u);
     EXPECT_EQ(word.bytesPerWord, 4u);
-    EXPECT_EQ(transformer->audioConversionPipeline().ffmpegInputStreamDescription.channelDescription.channelCount,
+    EXPECT_EQ(transformer->audioConversionPipeline()
+                      .ffmpegInputStreamDescription.channelDescription.channelCount,
               c.channels);
 
     ASSERT_TRUE(test::readToEnd(setup));
@@ -112,7 +113,7 @@ TEST_P(FFMAudioSeeking, FirstBlockAfterAMoveHoldsTheTime)
     for (double seconds : {1.5, 0.25, 0.0, 1.0}) {
         SCOPED_TRACE(seconds);
         const auto first = test::firstFrameAfterMove(
-            setup, [&](auto done) { setup.reader->repositionReadHeadToTimeLocation(seconds, done); });
+                setup, [&](auto done) { setup.reader->repositionReadHeadToTimeLocation(seconds, done); });
         ASSERT_NE(first, nullptr);
         EXPECT_LE(first->naturalInTime(), seconds + 1e-9);
         EXPECT_GT(first->naturalOutTime(), seconds);
@@ -123,7 +124,8 @@ TEST_P(FFMAudioSeeking, FirstBlockAfterAMoveHoldsTheTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, FFMAudioSeeking,
-                         ::testing::Values(FixtureClip::H264AacMp4, FixtureClip::H264AacTs, FixtureClip::H264AacMkv));
+                         ::testing::Values(FixtureClip::H264AacMp4, FixtureClip::H264AacTs,
+                                           FixtureClip::H264AacMkv));
 
 } // namespace
 } // namespace pellix

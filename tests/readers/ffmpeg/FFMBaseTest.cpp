@@ -19,7 +19,8 @@ TEST(FFMBase, RationalValidityAndFrameRates)
         AVRational rate;
         AVMFramesPerSeconds expected;
     };
-    for (const Case& c : {Case{{30000, 1001}, {30000, 1000, 1001}}, Case{{24, 1}, {24, 1, 1}}, Case{{0, 0}, {0, 0, 0}}}) {
+    for (const Case& c :
+         {Case{{30000, 1001}, {30000, 1000, 1001}}, Case{{24, 1}, {24, 1, 1}}, Case{{0, 0}, {0, 0, 0}}}) {
         EXPECT_EQ(FFMBase::frameRateFromAVFrameRate(c.rate), c.expected) << c.rate.num << "/" << c.rate.den;
     }
 }
@@ -51,7 +52,8 @@ TEST(FFMBase, AudioDescriptions)
     parameters.codec_id = AV_CODEC_ID_PCM_S16BE;
     parameters.format = AV_SAMPLE_FMT_S16;
     parameters.ch_layout.nb_channels = 2;
-    const FFMAudioStreamBasicDescription s16be = FFMBase::basicFFmpegAudioStreamDescriptionFromAVCodecContext(&parameters);
+    const FFMAudioStreamBasicDescription s16be =
+            FFMBase::basicFFmpegAudioStreamDescriptionFromAVCodecContext(&parameters);
     EXPECT_EQ(s16be.streamWordDescription.endianness, 1u);
     EXPECT_EQ(s16be.streamWordDescription.bytesPerWord, 2u);
     EXPECT_EQ(s16be.streamWordDescription.paddingBits, 0u);
@@ -61,14 +63,16 @@ TEST(FFMBase, AudioDescriptions)
     // 24-bit PCM decoded into 32-bit words without bit counts: 8 padding bits.
     parameters.codec_id = AV_CODEC_ID_PCM_S24LE;
     parameters.format = AV_SAMPLE_FMT_S32;
-    EXPECT_EQ(FFMBase::basicFFmpegAudioStreamDescriptionFromAVCodecContext(&parameters).streamWordDescription.paddingBits,
+    EXPECT_EQ(FFMBase::basicFFmpegAudioStreamDescriptionFromAVCodecContext(&parameters)
+                      .streamWordDescription.paddingBits,
               8u);
 
     const AVMAudioConversionDescription fltp =
-        FFMBase::audioConversionDescriptionForSampleFormat(AV_SAMPLE_FMT_FLTP, s16be);
+            FFMBase::audioConversionDescriptionForSampleFormat(AV_SAMPLE_FMT_FLTP, s16be);
     EXPECT_EQ(fltp.conversionMethod, &AVM_Audio_32BitFloat_To_32BitSignedInteger);
     EXPECT_EQ(fltp.convertedWordDescription.dataType, 2u);
-    EXPECT_EQ(FFMBase::audioConversionDescriptionForSampleFormat(AV_SAMPLE_FMT_NONE, s16be).conversionMethod, nullptr);
+    EXPECT_EQ(FFMBase::audioConversionDescriptionForSampleFormat(AV_SAMPLE_FMT_NONE, s16be).conversionMethod,
+              nullptr);
     EXPECT_EQ(FFMBase::emptyAudioStreamConversionPipeline().ffmpegInputStreamDescription.ffmpegSampleFormat,
               AV_SAMPLE_FMT_NONE);
 

@@ -112,7 +112,8 @@ TEST(FFMVideoMediaTransformer, InterlaceTestByPacketDuration)
     for (const auto& [duration, interlaced] :
          {std::pair<int64_t, bool>{0, false}, {period, false}, {period / 2, true}, {period * 3 / 4, false}}) {
         frame->pkt_duration = duration;
-        EXPECT_EQ(transformer->frameIsTrulyInterlaced(frame.get()), interlaced) << duration << " of " << period;
+        EXPECT_EQ(transformer->frameIsTrulyInterlaced(frame.get()), interlaced)
+                << duration << " of " << period;
     }
 }
 
@@ -125,13 +126,16 @@ TEST(FFMVideoMediaTransformer, ResizeDetailsShapeThePictures)
         int64_t type;
         Size output;
     };
-    for (const Case& c : {Case{AVMImageResizeTypeFitCentered, {80, 80}}, Case{AVMImageResizeTypeCrop, {64, 36}}}) {
+    for (const Case& c :
+         {Case{AVMImageResizeTypeFitCentered, {80, 80}}, Case{AVMImageResizeTypeCrop, {64, 36}}}) {
         SCOPED_TRACE(c.type);
-        auto details = AVMImageResizeDetails::resizeDetailsWithOriginalDimensions({160, 90}, c.output, c.type);
+        auto details =
+                AVMImageResizeDetails::resizeDetailsWithOriginalDimensions({160, 90}, c.output, c.type);
         Dictionary options;
         options.set("resizeDetails", std::shared_ptr<Object>(details));
         auto setup = test::makeReader(clip, AVMMediaTypeVideo, &options);
-        auto transformer = std::dynamic_pointer_cast<FFMVideoMediaTransformer>(setup.reader->mediaTransformer());
+        auto transformer =
+                std::dynamic_pointer_cast<FFMVideoMediaTransformer>(setup.reader->mediaTransformer());
         ASSERT_NE(transformer, nullptr);
         EXPECT_TRUE(transformer->mustScale());
         std::vector<AVMAssetTrackReader::FrameRef> frames;

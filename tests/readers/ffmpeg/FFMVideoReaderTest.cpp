@@ -73,7 +73,7 @@ TEST_P(FFMVideoSeeking, FirstFrameAfterAMoveIsTheWantedOne)
     for (uint64_t wanted : {37u, 13u, 0u, 1u, 49u, 24u}) {
         SCOPED_TRACE(wanted);
         const auto first = test::firstFrameAfterMove(
-            setup, [&](auto done) { setup.reader->repositionReadHeadToFrameAtIndex(wanted, done); });
+                setup, [&](auto done) { setup.reader->repositionReadHeadToFrameAtIndex(wanted, done); });
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->naturalTimeRange().start, wanted);
         EXPECT_EQ(test::frameNumberForLuma(test::centreLuma(*first)), int(wanted));
@@ -88,8 +88,8 @@ TEST_P(FFMVideoSeeking, FirstFrameAfterAMoveIsTheWantedOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, FFMVideoSeeking,
-                         ::testing::Values(FixtureClip::H264AacMp4, FixtureClip::H264AacTs, FixtureClip::Mpeg2Mxf,
-                                           FixtureClip::H264AacMkv));
+                         ::testing::Values(FixtureClip::H264AacMp4, FixtureClip::H264AacTs,
+                                           FixtureClip::Mpeg2Mxf, FixtureClip::H264AacMkv));
 
 std::shared_ptr<CCFColorTransformer> lookUpTable(bool invert)
 {
@@ -105,8 +105,8 @@ std::vector<uint8_t> centrePixel(const AVMMediaFrame& frame)
 {
     const auto image = dynamic_cast<const AVMVideoMediaFrame&>(frame).coreVideoCapableImage();
     const PixelBuffer& buffer = *image->pixelBuffer();
-    const auto* p = static_cast<const uint8_t*>(buffer.baseAddress()) + buffer.height() / 2 * buffer.bytesPerRow() +
-                    buffer.width() / 2 * 4;
+    const auto* p = static_cast<const uint8_t*>(buffer.baseAddress()) +
+                    buffer.height() / 2 * buffer.bytesPerRow() + buffer.width() / 2 * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -138,7 +138,8 @@ TEST_P(FFMVideoColour, TransformerGivesCorrectedARGB)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, FFMVideoColour, ::testing::Values(FixtureClip::Hevc10BitMp4, FixtureClip::ProResMov));
+INSTANTIATE_TEST_SUITE_P(Clips, FFMVideoColour,
+                         ::testing::Values(FixtureClip::Hevc10BitMp4, FixtureClip::ProResMov));
 
 // The options choose the output: '2vuy' by default (also when not configured for playback), the
 // desired format when a conversion to it exists, else '2vuy' again.

@@ -58,7 +58,8 @@ public:
 private:
     std::filesystem::path temporaryNameFor(const std::filesystem::path& output) const
     {
-        return output.parent_path() / (".tmp-" + std::to_string(::getpid()) + "-" + output.filename().string());
+        return output.parent_path() /
+               (".tmp-" + std::to_string(::getpid()) + "-" + output.filename().string());
     }
 
     // Moves the finished temporary file into place; false (and nothing left behind) on failure.
@@ -143,59 +144,69 @@ private:
         };
         switch (kind) {
         case FixtureClip::H264AacMp4:
-            return run("h264.mp4", with({"-f", "lavfi", "-i", numberedVideo("160x90", 3, "yuv420p", 1), "-f", "lavfi",
-                                         "-i", sine(440, 48000, 3), "-ac", "2"},
+            return run("h264.mp4", with({"-f", "lavfi", "-i", numberedVideo("160x90", 3, "yuv420p", 1), "-f",
+                                         "lavfi", "-i", sine(440, 48000, 3), "-ac", "2"},
                                         with(x264, {"-c:a", "aac", "-b:a", "96k"})));
         case FixtureClip::Mpeg2Mxf:
-            return run("clip.mxf", {"-f", "lavfi", "-i", numberedVideo("320x180", 2, "yuv422p", 1), "-f", "lavfi", "-i",
-                                    sine(1000, 48000, 2), "-map", "0:v", "-map", "1:a", "-map", "1:a", "-c:v",
-                                    "mpeg2video", "-pix_fmt", "yuv422p", "-b:v", "5M", "-g", "12", "-bf", "2", "-c:a",
-                                    "pcm_s24le", "-timecode", "10:00:00:00", "-f", "mxf"});
+            return run("clip.mxf",
+                       {"-f",       "lavfi",     "-i",        numberedVideo("320x180", 2, "yuv422p", 1),
+                        "-f",       "lavfi",     "-i",        sine(1000, 48000, 2),
+                        "-map",     "0:v",       "-map",      "1:a",
+                        "-map",     "1:a",       "-c:v",      "mpeg2video",
+                        "-pix_fmt", "yuv422p",   "-b:v",      "5M",
+                        "-g",       "12",        "-bf",       "2",
+                        "-c:a",     "pcm_s24le", "-timecode", "10:00:00:00",
+                        "-f",       "mxf"});
         case FixtureClip::ProResMov:
-            return run("prores.mov", {"-f", "lavfi", "-i", numberedVideo("160x90", 1, "yuv422p10le", 4), "-f", "lavfi",
-                                      "-i", sine(440, 48000, 1), "-c:v", "prores_ks", "-profile:v", "2", "-c:a",
-                                      "pcm_s16le"});
+            return run("prores.mov", {"-f", "lavfi", "-i", numberedVideo("160x90", 1, "yuv422p10le", 4), "-f",
+                                      "lavfi", "-i", sine(440, 48000, 1), "-c:v", "prores_ks", "-profile:v",
+                                      "2", "-c:a", "pcm_s16le"});
         case FixtureClip::H264AacTs:
-            return run("clip.ts", with({"-f", "lavfi", "-i", numberedVideo("160x90", 2, "yuv420p", 1), "-f", "lavfi",
-                                        "-i", sine(440, 48000, 2)},
+            return run("clip.ts", with({"-f", "lavfi", "-i", numberedVideo("160x90", 2, "yuv420p", 1), "-f",
+                                        "lavfi", "-i", sine(440, 48000, 2)},
                                        with(x264, {"-c:a", "aac", "-f", "mpegts"})));
         case FixtureClip::H264AacMkv:
-            return run("clip.mkv", with({"-f", "lavfi", "-i", numberedVideo("160x90", 2, "yuv420p", 1), "-f", "lavfi",
-                                         "-i", sine(440, 44100, 2)},
+            return run("clip.mkv", with({"-f", "lavfi", "-i", numberedVideo("160x90", 2, "yuv420p", 1), "-f",
+                                         "lavfi", "-i", sine(440, 44100, 2)},
                                         with(x264, {"-c:a", "aac"})));
         case FixtureClip::Hevc10BitMp4: {
             const Args input = {"-f", "lavfi", "-i", numberedVideo("160x90", 1, "yuv420p10le", 4)};
-            if (auto hevc = run("hevc10.mp4", with(input, {"-c:v", "libx265", "-x265-params", "log-level=error",
-                                                           "-pix_fmt", "yuv420p10le"}))) {
+            if (auto hevc = run("hevc10.mp4", with(input, {"-c:v", "libx265", "-x265-params",
+                                                           "log-level=error", "-pix_fmt", "yuv420p10le"}))) {
                 return hevc;
             }
             return run("h264-10.mp4", with(input, {"-c:v", "libx264", "-pix_fmt", "yuv420p10le"}));
         }
         case FixtureClip::OneFrameMp4:
-            return run("one.mp4", with({"-f", "lavfi", "-i", numberedVideo("160x90", 1, "yuv420p", 1), "-frames:v", "1"},
-                                       {"-c:v", "libx264"}));
+            return run("one.mp4",
+                       with({"-f", "lavfi", "-i", numberedVideo("160x90", 1, "yuv420p", 1), "-frames:v", "1"},
+                            {"-c:v", "libx264"}));
         case FixtureClip::ManyAudioMov: {
-            Args args = {"-f", "lavfi", "-i", numberedVideo("160x90", 1, "yuv420p", 1), "-f", "lavfi", "-i",
-                         sine(440, 48000, 1), "-map", "0:v"};
+            Args args = {"-f",   "lavfi", "-i", numberedVideo("160x90", 1, "yuv420p", 1),
+                         "-f",   "lavfi", "-i", sine(440, 48000, 1),
+                         "-map", "0:v"};
             for (int i = 0; i < 8; ++i) {
                 args.insert(args.end(), {"-map", "1:a"});
             }
             return run("many.mov", with(args, {"-c:v", "libx264", "-c:a", "pcm_s16le"}));
         }
         case FixtureClip::CoverArtM4a: {
-            const auto cover = run("cover.png", {"-f", "lavfi", "-i", "color=red:size=16x16", "-frames:v", "1"});
+            const auto cover =
+                    run("cover.png", {"-f", "lavfi", "-i", "color=red:size=16x16", "-frames:v", "1"});
             if (!cover) {
                 return std::nullopt;
             }
-            return run("cover.m4a", {"-f", "lavfi", "-i", sine(440, 48000, 1), "-i", cover->string(), "-map", "0",
-                                     "-map", "1", "-c:a", "aac", "-c:v", "png", "-disposition:v", "attached_pic"});
+            return run("cover.m4a",
+                       {"-f", "lavfi", "-i", sine(440, 48000, 1), "-i", cover->string(), "-map", "0", "-map",
+                        "1", "-c:a", "aac", "-c:v", "png", "-disposition:v", "attached_pic"});
         }
         case FixtureClip::TruncatedTs:
             return firstHalfOf(FixtureClip::H264AacTs, "truncated.ts");
         case FixtureClip::TruncatedMp4:
             return firstHalfOf(FixtureClip::H264AacMp4, "truncated.mp4");
         case FixtureClip::StereoWav:
-            return run("stereo.wav", {"-f", "lavfi", "-i", sine(660, 48000, 3), "-ac", "2", "-c:a", "pcm_s16le"});
+            return run("stereo.wav",
+                       {"-f", "lavfi", "-i", sine(660, 48000, 3), "-ac", "2", "-c:a", "pcm_s16le"});
         case FixtureClip::RandomBytes: {
             const auto path = folder_ / "noise.mp4";
             std::mt19937 generator(20240613);

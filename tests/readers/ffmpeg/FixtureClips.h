@@ -10,19 +10,19 @@
 namespace pellix::test {
 
 enum class FixtureClip {
-    H264AacMp4,       // 160x90, 25 fps, 3 s, B-frames, long GOP; AAC stereo 48 kHz, 440 Hz
-    Mpeg2Mxf,         // 320x180 4:2:2 MPEG-2, 25 fps, 2 s, start timecode; two mono 24-bit PCM tracks
-    ProResMov,        // 160x90 ProRes 4:2:2 10-bit, 25 fps, 1 s; 16-bit PCM mono
-    H264AacTs,        // 160x90 H.264 + AAC in MPEG-TS, 2 s, non-zero start time
-    H264AacMkv,       // 160x90 H.264 + 44.1 kHz AAC mono (440 Hz) in Matroska: no stream durations
-    Hevc10BitMp4,     // 160x90 yuv420p10le HEVC (or H.264 High 10), 25 fps, 1 s
-    OneFrameMp4,      // a single H.264 picture
-    ManyAudioMov,     // one video stream and eight PCM audio streams, 1 s
-    CoverArtM4a,      // AAC mono, 1 s, with a PNG cover picture attached
-    TruncatedTs,      // the first half of the MPEG-TS clip
-    TruncatedMp4,     // the first half of the MP4 clip (its index is at the end, so it is lost)
-    RandomBytes,      // 64 KiB of noise named .mp4
-    StereoWav,        // 16-bit PCM stereo 48 kHz, 3 s, 660 Hz; no video
+    H264AacMp4,   // 160x90, 25 fps, 3 s, B-frames, long GOP; AAC stereo 48 kHz, 440 Hz
+    Mpeg2Mxf,     // 320x180 4:2:2 MPEG-2, 25 fps, 2 s, start timecode; two mono 24-bit PCM tracks
+    ProResMov,    // 160x90 ProRes 4:2:2 10-bit, 25 fps, 1 s; 16-bit PCM mono
+    H264AacTs,    // 160x90 H.264 + AAC in MPEG-TS, 2 s, non-zero start time
+    H264AacMkv,   // 160x90 H.264 + 44.1 kHz AAC mono (440 Hz) in Matroska: no stream durations
+    Hevc10BitMp4, // 160x90 yuv420p10le HEVC (or H.264 High 10), 25 fps, 1 s
+    OneFrameMp4,  // a single H.264 picture
+    ManyAudioMov, // one video stream and eight PCM audio streams, 1 s
+    CoverArtM4a,  // AAC mono, 1 s, with a PNG cover picture attached
+    TruncatedTs,  // the first half of the MPEG-TS clip
+    TruncatedMp4, // the first half of the MP4 clip (its index is at the end, so it is lost)
+    RandomBytes,  // 64 KiB of noise named .mp4
+    StereoWav,    // 16-bit PCM stereo 48 kHz, 3 s, 660 Hz; no video
 };
 
 // The clip's path, made on first use; nothing when ffmpeg or the needed encoder is missing.
@@ -35,9 +35,9 @@ int frameNumberForLuma(int luma);
 } // namespace pellix::test
 
 // Skips the running test when the clip cannot be made here.
-#define PELLIX_REQUIRE_CLIP(var, kind)                                                   \
-    const auto var##Optional = ::pellix::test::fixtureClip(kind);                        \
-    if (!var##Optional) {                                                                \
-        GTEST_SKIP() << "ffmpeg cannot make this fixture clip here";                      \
-    }                                                                                    \
+#define PELLIX_REQUIRE_CLIP(var, kind)                                                                       \
+    const auto var##Optional = ::pellix::test::fixtureClip(kind);                                            \
+    if (!var##Optional) {                                                                                    \
+        GTEST_SKIP() << "ffmpeg cannot make this fixture clip here";                                         \
+    }                                                                                                        \
     const std::filesystem::path var = *var##Optional

@@ -96,7 +96,10 @@ public:
     void simpleDequeueFrame(const FrameRef&, uint64_t, uint64_t*, bool) override {}
     void asynchronuslyDequeueFrame(const FrameRef&, uint64_t) override {}
     void asynchronuslyDequeueFrame(const FrameRef&, uint64_t, bool) override {}
-    void asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(uint64_t, bool, std::function<void()>) override {}
+    void asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(uint64_t, bool,
+                                                                 std::function<void()>) override
+    {
+    }
     void asynchronuslyDequeueAllFramesFromChannelAtIndex(uint64_t, bool, std::function<void()>) override {}
     uint64_t channelMediaFrameLimit() const override { return UINT64_MAX; }
     void updateChannelMediaFrameLimit(uint64_t) override {}
@@ -131,8 +134,8 @@ struct ReaderSetup {
     std::shared_ptr<FFMAssetTrackReader> reader;
 };
 
-inline ReaderSetup makeReader(const std::filesystem::path& clip, uint64_t mediaType, const Dictionary* options = nullptr,
-                              size_t trackOfType = 0)
+inline ReaderSetup makeReader(const std::filesystem::path& clip, uint64_t mediaType,
+                              const Dictionary* options = nullptr, size_t trackOfType = 0)
 {
     ReaderSetup setup;
     setup.composition = FFMAssetFileIOPipeline::assetForMediaFileAtURLFindStreamInfo(clip, true, 2000);
@@ -171,8 +174,8 @@ inline bool readToEnd(ReaderSetup& setup)
 
 // Moves the read head with move (given the completion to call), then reads one segment and
 // answers the first frame it delivers; null when the move failed or nothing came in time.
-inline AVMAssetTrackReader::FrameRef firstFrameAfterMove(
-    ReaderSetup& setup, const std::function<void(AVMAssetTrackReader::MoveCompletion)>& move)
+inline AVMAssetTrackReader::FrameRef
+firstFrameAfterMove(ReaderSetup& setup, const std::function<void(AVMAssetTrackReader::MoveCompletion)>& move)
 {
     auto moved = std::make_shared<std::promise<bool>>();
     auto result = moved->get_future();
@@ -199,7 +202,8 @@ inline int centreLuma(const AVMMediaFrame& frame)
     }
     const PixelBuffer& buffer = *image->pixelBuffer();
     const size_t x = buffer.width() / 2 & ~size_t(1);
-    const auto* row = static_cast<const uint8_t*>(buffer.baseAddress()) + buffer.height() / 2 * buffer.bytesPerRow();
+    const auto* row =
+            static_cast<const uint8_t*>(buffer.baseAddress()) + buffer.height() / 2 * buffer.bytesPerRow();
     return row[x * 2 + 1];
 }
 

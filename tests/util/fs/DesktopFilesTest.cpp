@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 fs::path freshFolder(const char* name)
 {
-    const fs::path folder = fs::temp_directory_path() / (std::string("pellix-snapshot-") + name + "-" +
-                                                         std::to_string(::getpid()));
+    const fs::path folder = fs::temp_directory_path() /
+                            (std::string("pellix-snapshot-") + name + "-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -35,18 +35,19 @@ TEST(DesktopFiles, DesktopFolderFollowsTheUserDirectories)
         const char* line;
         fs::path desktop;
     } cases[] = {
-        {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"", home / "Schreibtisch"},
-        {"XDG_DESKTOP_DIR=\"/srv/desk\"", "/srv/desk"},
-        {"XDG_DESKTOP_DIR=\"$HOME\"", home},
-        {"XDG_DESKTOP_DIR=\"relative\"", home / "Desktop"},
-        {"XDG_MUSIC_DIR=\"$HOME/Music\"", home / "Desktop"},
+            {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"", home / "Schreibtisch"},
+            {"XDG_DESKTOP_DIR=\"/srv/desk\"", "/srv/desk"},
+            {"XDG_DESKTOP_DIR=\"$HOME\"", home},
+            {"XDG_DESKTOP_DIR=\"relative\"", home / "Desktop"},
+            {"XDG_MUSIC_DIR=\"$HOME/Music\"", home / "Desktop"},
     };
     const fs::path config = home / "config";
     fs::create_directories(config);
     environment.set("XDG_CONFIG_HOME", config.string());
     for (const auto& c : cases) {
-        std::ofstream(config / "user-dirs.dirs") << "# written by a test\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
-                                                 << c.line << "\n";
+        std::ofstream(config / "user-dirs.dirs")
+                << "# written by a test\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                << c.line << "\n";
         EXPECT_EQ(DesktopFiles::desktopFolder(), c.desktop) << c.line;
     }
     fs::remove_all(home);

@@ -23,7 +23,7 @@ TEST(FileContents, WritesAtomicallyKeepingPermissions)
     ASSERT_TRUE(FileContents::writeAtomically(file, "second"));
     EXPECT_EQ(test::readAll(file), "second");
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);  // no leftovers
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1); // no leftovers
 
     LogCapture log;
     EXPECT_FALSE(FileContents::writeAtomically(dir / "missing/doc.xml", "x"));

@@ -38,7 +38,8 @@ TEST(KRVFileSystemUtilityFiles, AnswersQueriesAboutOneFile)
     EXPECT_TRUE(utility.filePathHasWritePermissions(a));
     EXPECT_TRUE(KRVFileSystemUtility::filePathHasReadPermissions(a));
     EXPECT_GT(utility.freeSpaceAtPath(a), 0u);
-    EXPECT_GT(utility.spaceRemainingAtDirectory(dir.path().string()).value_or(0), 0u);  // shared disk: no equality
+    EXPECT_GT(utility.spaceRemainingAtDirectory(dir.path().string()).value_or(0),
+              0u); // shared disk: no equality
 }
 
 TEST(KRVFileSystemUtilityFiles, MissingPathsGiveFailureValuesWithALogLine)
@@ -59,7 +60,7 @@ TEST(KRVFileSystemUtilityFiles, MissingPathsGiveFailureValuesWithALogLine)
     EXPECT_FALSE(utility.lastBytesinFile(missing, 1));
     EXPECT_FALSE(utility.valueForExtendedAttribute("user.none", missing));
     EXPECT_FALSE(utility.bytesForFileAtPath(missing, file));
-    EXPECT_EQ(log.lines().size(), 11u);  // the two sizes of one comparison are one line each
+    EXPECT_EQ(log.lines().size(), 11u); // the two sizes of one comparison are one line each
 }
 
 TEST(KRVFileSystemUtilityFiles, ReadsTheLastBytesWithinTheFile)
@@ -107,7 +108,7 @@ TEST(KRVFileSystemUtilityFiles, LocksAndUnlocksWholeTrees)
     EXPECT_FALSE(fs::remove(inner, ec));
     const bool unlocked = utility.unlockDirectory(card);
     if (!unlocked)
-        utility.unlockFile(card);  // leave nothing locked behind
+        utility.unlockFile(card); // leave nothing locked behind
     EXPECT_TRUE(unlocked);
     EXPECT_TRUE(fs::remove(inner, ec));
     EXPECT_FALSE(utility.unlockFile((dir / "gone").string()));

@@ -32,22 +32,22 @@ TEST(KRVFileSystemUtilityNames, CleansEscapesAndClassifiesText)
         const char* text;
         bool validName, hidden, volumeRoot, bookkeeping;
     } cases[] = {
-        {"Card 01", true, false, false, false},
-        {"A/B", true, false, false, false},
-        {"a?b", false, false, false, false},
-        {".hidden", true, true, false, false},
-        {"/a/.x", true, true, false, false},
-        {".Trashes/501", true, true, false, true},
-        {"._.Trashes", true, true, false, true},
-        {".fseventsd", true, true, false, true},
-        {".Spotlight-V100/Store", true, true, false, true},
-        {"/Volumes/CARD", true, false, true, false},
-        {"/Volumes/CARD/CLIPS", true, false, false, false},
-        {"/Volumes", true, false, false, false},
-        {"/media/user/CARD", true, false, true, false},
-        {"/run/media/user/CARD", true, false, true, false},
-        {"/mnt/card", true, false, true, false},
-        {"/home/user", true, false, false, false},
+            {"Card 01", true, false, false, false},
+            {"A/B", true, false, false, false},
+            {"a?b", false, false, false, false},
+            {".hidden", true, true, false, false},
+            {"/a/.x", true, true, false, false},
+            {".Trashes/501", true, true, false, true},
+            {"._.Trashes", true, true, false, true},
+            {".fseventsd", true, true, false, true},
+            {".Spotlight-V100/Store", true, true, false, true},
+            {"/Volumes/CARD", true, false, true, false},
+            {"/Volumes/CARD/CLIPS", true, false, false, false},
+            {"/Volumes", true, false, false, false},
+            {"/media/user/CARD", true, false, true, false},
+            {"/run/media/user/CARD", true, false, true, false},
+            {"/mnt/card", true, false, true, false},
+            {"/home/user", true, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -63,8 +63,8 @@ TEST(KRVFileSystemUtilityNames, DescribesCopySpeedsInDecimalUnits)
     const struct {
         double speed;
         const char* text;
-    } cases[] = {{999, "1.00 KB/s"},       {1e6, "1.00 MB/s"},      {2.5e6, "2.50 MB/s"},
-                 {5e9, "5.00 GB/s"},       {1e12, "1.00 TB/s"},     {-2000, "-2.00 KB/s"}};
+    } cases[] = {{999, "1.00 KB/s"}, {1e6, "1.00 MB/s"},  {2.5e6, "2.50 MB/s"},
+                 {5e9, "5.00 GB/s"}, {1e12, "1.00 TB/s"}, {-2000, "-2.00 KB/s"}};
     for (const auto& c : cases)
         EXPECT_EQ(KRVFileSystemUtility::fileCopySpeedDescriptionFromPerSecondSpeed(c.speed), c.text);
     EXPECT_EQ(KRVFileSystemUtility().fileSizeDescriptionFromRawSize(2'500'000'000), "2.50 GB");
@@ -79,14 +79,14 @@ TEST(KRVFileSystemUtilityNames, MakesPathsAtWhichNothingExistsYet)
     dir.write("taken-2.mov", "x");
     dir.mkdir("Sub7");
     dir.write("notes", "x");
-    fs::create_symlink(dir / "nowhere", dir / "link.mov");  // a dangling link still takes the name
+    fs::create_symlink(dir / "nowhere", dir / "link.mov"); // a dangling link still takes the name
     const std::string base = dir.path().string();
     const struct {
         const char* name;
         const char* unique;
     } cases[] = {
-        {"free.mov", "free.mov"}, {"clip.mov", "clip-2.mov"}, {"taken.mov", "taken-3.mov"},
-        {"Sub7", "Sub7-2"},       {"notes", "notes."},        {"link.mov", "link-2.mov"},
+            {"free.mov", "free.mov"}, {"clip.mov", "clip-2.mov"}, {"taken.mov", "taken-3.mov"},
+            {"Sub7", "Sub7-2"},       {"notes", "notes."},        {"link.mov", "link-2.mov"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(utility.uniqueFileSystemPathForPath(base + "/" + c.name), base + "/" + c.unique) << c.name;
@@ -104,7 +104,7 @@ TEST(KRVFileSystemUtilityNames, RunsProgramsWithoutAShell)
     const KRVFileSystemUtility utility;
     EXPECT_EQ(utility.executeTerminalCommand("/bin/echo", {"a b", "$HOME;"}), "a b $HOME;");
     EXPECT_EQ(utility.executeTerminalCommandWithDelimitedArguments("/bin/echo", {"x"}, true), "x\n");
-    EXPECT_EQ(utility.executeTerminalCommand("echo", {"y"}, false), "y");  // looked up on PATH
+    EXPECT_EQ(utility.executeTerminalCommand("echo", {"y"}, false), "y"); // looked up on PATH
     EXPECT_EQ(utility.pathForTerminalCommand("cmp"), "/usr/bin/cmp");
 
     // Awkward names reach the program byte for byte, as one argument each.
@@ -112,8 +112,9 @@ TEST(KRVFileSystemUtilityNames, RunsProgramsWithoutAShell)
     const std::string awkward[] = {"it's", "say \"hi\"", "`id`", "$(id)", "a b", "line\nbreak", "-n", "*"};
     for (const std::string& name : awkward) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(utility.executeTerminalCommandWithDelimitedArguments("/usr/bin/printf", {"%s|", name}, true),
-                  name + "|");
+        EXPECT_EQ(
+                utility.executeTerminalCommandWithDelimitedArguments("/usr/bin/printf", {"%s|", name}, true),
+                name + "|");
         const fs::path same = dir.write(name, "payload"), other = dir.write(name + ".2", "payload");
         const fs::path differs = dir.write(name + ".3", "PAYLOAD");
         EXPECT_TRUE(utility.bytesForFileAtPath(same.string(), other.string()));
@@ -122,7 +123,7 @@ TEST(KRVFileSystemUtilityNames, RunsProgramsWithoutAShell)
 
     LogCapture log;
     EXPECT_FALSE(utility.executeTerminalCommand("/no/such/program", {}));
-    EXPECT_FALSE(utility.executeTerminalCommand("/usr/bin/printf", {"\\377"}));  // not UTF-8
+    EXPECT_FALSE(utility.executeTerminalCommand("/usr/bin/printf", {"\\377"})); // not UTF-8
     EXPECT_FALSE(utility.pathForTerminalCommand("no-such-program-xyz"));
     EXPECT_TRUE(log.contains("/no/such/program"));
 }

@@ -54,7 +54,7 @@ TEST_F(KRVFileSystemUtilityWalks, ListsSourceFilesInNaturalOrderWithCountsAndSiz
               (Paths{at("a.mov"), at("clip2.mov"), at("clip10.mov"), at("Sub")}));
     EXPECT_EQ(utility.subDirectoriesAtDirectory(root), (Paths{at("Sub")}));
 
-    EXPECT_EQ(utility.numberOfFilesAtDirectory(root), 7);  // hidden files count here
+    EXPECT_EQ(utility.numberOfFilesAtDirectory(root), 7); // hidden files count here
     EXPECT_EQ(utility.numberOfBytesAtDirectory(root), 150u);
     EXPECT_EQ(utility.fastFolderSizeAtFSRef(root), 169u);
 
@@ -91,15 +91,16 @@ TEST_F(KRVFileSystemUtilityWalks, FindsCompanionFilesByPlainCaseSensitiveSubstri
         std::string folder;
         std::optional<std::string> found;
     } cases[] = {
-        {"C0001", clip, clip + "/C0001M01.XML"},
-        {"c0001", clip, std::nullopt},
-        {"m01", clip, clip + "/c0002m01.xml"},
-        {"", clip, std::nullopt},
-        {"C0001", (card / "CLIP").string(), clip + "/C0001M01.XML"},  // folder spelt in another case
-        {"C0001", (card / "Empty").string(), std::nullopt},
+            {"C0001", clip, clip + "/C0001M01.XML"},
+            {"c0001", clip, std::nullopt},
+            {"m01", clip, clip + "/c0002m01.xml"},
+            {"", clip, std::nullopt},
+            {"C0001", (card / "CLIP").string(), clip + "/C0001M01.XML"}, // folder spelt in another case
+            {"C0001", (card / "Empty").string(), std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(utility.firstFileMatchingPattern(c.pattern, c.folder), c.found) << c.pattern << " in " << c.folder;
+        EXPECT_EQ(utility.firstFileMatchingPattern(c.pattern, c.folder), c.found)
+                << c.pattern << " in " << c.folder;
 }
 
 TEST_F(KRVFileSystemUtilityWalks, SearchesSubPathsBeneathAFolder)
@@ -114,18 +115,18 @@ TEST_F(KRVFileSystemUtilityWalks, SearchesSubPathsBeneathAFolder)
         std::optional<std::string> extension;
         bool intermediate, ignoreHidden, found;
     } sequences[] = {
-        {"m4root/clip", ".mp4", true, true, true},
-        {"M4ROOT/CLIP/C0001", "MP4", false, true, true},
-        {"CLIP", "mov", false, true, false},
-        {"C0001", ".MP4", true, true, false},  // not a folder on the way
-        {"XDROOT", std::nullopt, true, true, false},
-        {"XDROOT", std::nullopt, true, false, true},
+            {"m4root/clip", ".mp4", true, true, true},
+            {"M4ROOT/CLIP/C0001", "MP4", false, true, true},
+            {"CLIP", "mov", false, true, false},
+            {"C0001", ".MP4", true, true, false}, // not a folder on the way
+            {"XDROOT", std::nullopt, true, true, false},
+            {"XDROOT", std::nullopt, true, false, true},
     };
     for (const auto& c : sequences) {
-        EXPECT_EQ(utility.fileSystemPathContainingSubPathSequence(c.sequence, c.extension, base, c.intermediate,
-                                                                  c.ignoreHidden),
+        EXPECT_EQ(utility.fileSystemPathContainingSubPathSequence(c.sequence, c.extension, base,
+                                                                  c.intermediate, c.ignoreHidden),
                   c.found)
-            << c.sequence;
+                << c.sequence;
     }
     const struct {
         const char* subPath;
@@ -133,19 +134,20 @@ TEST_F(KRVFileSystemUtilityWalks, SearchesSubPathsBeneathAFolder)
         std::optional<std::string> extension;
         bool found;
     } subPaths[] = {
-        {"CONTENTS/CLIPS001/", true, "mxf", true}, {"CONTENTS/CLIPS001/", true, "mov", false},
-        {"CLIPS00", false, std::nullopt, true},    {"clips001", false, std::nullopt, false},
-        {"CLIP", true, std::nullopt, true},        {"XDROOT", false, std::nullopt, false},
+            {"CONTENTS/CLIPS001/", true, "mxf", true}, {"CONTENTS/CLIPS001/", true, "mov", false},
+            {"CLIPS00", false, std::nullopt, true},    {"clips001", false, std::nullopt, false},
+            {"CLIP", true, std::nullopt, true},        {"XDROOT", false, std::nullopt, false},
     };
     for (const auto& c : subPaths)
-        EXPECT_EQ(utility.directoryPathHasFilesContainingSubPath(base, c.subPath, c.suffix, c.extension), c.found)
-            << c.subPath;
+        EXPECT_EQ(utility.directoryPathHasFilesContainingSubPath(base, c.subPath, c.suffix, c.extension),
+                  c.found)
+                << c.subPath;
 }
 
 TEST_F(KRVFileSystemUtilityWalks, OrdersPathsStably)
 {
     EXPECT_EQ(utility.orderFilePathsByAscendingNumericValue(
-                  {"/x/clip10.mov", "/x/clip2.mov", "/x/clip2b.mov", "/x/A001_C003.MOV", "/x/none.mov"}),
+                      {"/x/clip10.mov", "/x/clip2.mov", "/x/clip2b.mov", "/x/A001_C003.MOV", "/x/none.mov"}),
               (Paths{"/x/none.mov", "/x/A001_C003.MOV", "/x/clip2.mov", "/x/clip2b.mov", "/x/clip10.mov"}));
 
     const std::string first = at("first"), second = at("second");
@@ -153,7 +155,8 @@ TEST_F(KRVFileSystemUtilityWalks, OrdersPathsStably)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     dir.write("second", "");
     LogCapture log;
-    EXPECT_EQ(utility.orderFilePathsByCreationDate({second, first, at("gone")}), (Paths{at("gone"), first, second}));
+    EXPECT_EQ(utility.orderFilePathsByCreationDate({second, first, at("gone")}),
+              (Paths{at("gone"), first, second}));
     EXPECT_TRUE(log.contains("gone"));
 }
 
@@ -166,7 +169,7 @@ TEST_F(KRVFileSystemUtilityWalks, ClearsAndRemovesFolders)
     EXPECT_TRUE(fs::is_empty(dir / "Sub"));
     EXPECT_TRUE(fs::is_empty(dir / ".cache"));
     EXPECT_FALSE(fs::exists(dir / "a.mov"));
-    EXPECT_TRUE(fs::exists(outside / "keep.txt"));  // a link is removed, not followed
+    EXPECT_TRUE(fs::exists(outside / "keep.txt")); // a link is removed, not followed
 
     dir.write("f.txt", "x");
     dir.write("D/x/y.txt", "x");
@@ -195,15 +198,16 @@ TEST_F(KRVFileSystemUtilityWalks, ChecksCopiesForNameCollisions)
         std::optional<Paths> sources;
         bool clear;
     } cases[] = {
-        {std::nullopt, false},
-        {Paths{}, false},
-        {Paths{"/a/x", "/b/y"}, true},
-        {Paths{"/a/x", "/b/X"}, false},
-        {Paths{"/a/x", "/b/Clip"}, false},
-        {Paths{"/a/Clip"}, false},
+            {std::nullopt, false},
+            {Paths{}, false},
+            {Paths{"/a/x", "/b/y"}, true},
+            {Paths{"/a/x", "/b/X"}, false},
+            {Paths{"/a/x", "/b/Clip"}, false},
+            {Paths{"/a/Clip"}, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(utility.pathToReplicateIsClearOfNoneConventionNamingConfilictsForSources(c.sources, to), c.clear);
+        EXPECT_EQ(utility.pathToReplicateIsClearOfNoneConventionNamingConfilictsForSources(c.sources, to),
+                  c.clear);
 }
 
 } // namespace

@@ -53,12 +53,14 @@ TEST(ApplicationIdentity, AnswersEachClassesNames)
         const KRVApplication& app;
         const char *title, *executable, *id, *distributed, *location, *preferencesKey;
     } cases[] = {
-        {base, "Korvane Application", "Korvane Application", "0000", "KorvaneApplication_0000",
-         "/Applications/Korvane Application", "KRVDefaultPathToKorvane Application"},
-        {first, "Pellix", "Pellix", "0000", "PellixServer", "/Applications/Pellix.app", "KRVDefaultPathToPellix"},
-        {second, "Pellix2", "Pellix2", "1121", "Pellix_2_Server", "/Applications/Pellix2.app",
-         "KRVDefaultPathToPellix2"},
-        {mine, "My App", "My App", "0000", "MyApp_0000", "/Applications/My App", "KRVDefaultPathToMy App"},
+            {base, "Korvane Application", "Korvane Application", "0000", "KorvaneApplication_0000",
+             "/Applications/Korvane Application", "KRVDefaultPathToKorvane Application"},
+            {first, "Pellix", "Pellix", "0000", "PellixServer", "/Applications/Pellix.app",
+             "KRVDefaultPathToPellix"},
+            {second, "Pellix2", "Pellix2", "1121", "Pellix_2_Server", "/Applications/Pellix2.app",
+             "KRVDefaultPathToPellix2"},
+            {mine, "My App", "My App", "0000", "MyApp_0000", "/Applications/My App",
+             "KRVDefaultPathToMy App"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -108,11 +110,11 @@ TEST(ApplicationIdentity, BusNamesKeepOnlySafeCharacters)
         std::string name;
         std::string label;
     } cases[] = {
-        {"Pellix_2_Server", "Pellix_2_Server"},
-        {"", "-"},
-        {"1abc", "-31abc"},
-        {"a.b-c", "a-2eb-2dc"},
-        {"\xc3\xa9", "-c3-a9"},
+            {"Pellix_2_Server", "Pellix_2_Server"},
+            {"", "-"},
+            {"1abc", "-31abc"},
+            {"a.b-c", "a-2eb-2dc"},
+            {"\xc3\xa9", "-c3-a9"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(busNameFor(c.name), prefix + c.label) << c.name;
@@ -139,7 +141,7 @@ TEST(ApplicationIdentity, KeepsAPrivateTemporaryFolder)
     const std::string folder = app.tempDirectory();
     EXPECT_EQ(folder, (dir / "Pellix21121-user").string());
 
-    app.clearTempDirectory();  // nothing there yet: nothing happens
+    app.clearTempDirectory(); // nothing there yet: nothing happens
     EXPECT_FALSE(fs::exists(folder));
     app.configureTempDirectory();
     EXPECT_TRUE(fs::is_directory(folder));

@@ -25,9 +25,9 @@ TEST(SessionBusLookup, ReadsOwnersFromAPrivateSessionBus)
     ProcessOptions options;
     options.timeout = std::chrono::seconds(60);
     const ProcessResult result =
-        runProcess({"dbus-run-session", "--", self.string(), "--gtest_also_run_disabled_tests",
-                    "--gtest_filter=SessionBusLookup.DISABLED_InsidePrivateBus"},
-                   options);
+            runProcess({"dbus-run-session", "--", self.string(), "--gtest_also_run_disabled_tests",
+                        "--gtest_filter=SessionBusLookup.DISABLED_InsidePrivateBus"},
+                       options);
     if (!result.started)
         GTEST_SKIP() << "no dbus-run-session";
     EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;

@@ -38,17 +38,17 @@ TEST(KRVXmlUtility, FindsTagsInDocumentOrderAfterTheRoot)
     TempDir dir;
     const auto file = dir.write("C0001M01.XML", kClipXml);
     const TagCase cases[] = {
-        {"<start_tc>", std::nullopt, "01:00:00:00"},
-        {"<Title>", std::nullopt, "Caméra &amp; 1"},  // UTF-8 stays as it is, markup stays escaped
-        {"<LtcChange frameCount=", "status=\"end\"",
-         R"(<LtcChange frameCount="249" value="24090001" status="end"/>)"},
-        {"<LtcChange frameCount=", std::nullopt, R"("0" value="00000001" status="increment"/>)"},
-        // attributes keep the order of the file
-        {"<TimeCode", "startTc=", R"(<TimeCode startTc="10:20:30:00" zeta="z" alpha="a"/>)"},
-        {"<NonRealTimeMeta", std::nullopt, std::nullopt},  // the root element itself is never examined
-        {"<Missing>", std::nullopt, std::nullopt},
-        {"", std::nullopt, std::nullopt},
-        {"<LtcChange frameCount=", "status=\"gone\"", std::nullopt},
+            {"<start_tc>", std::nullopt, "01:00:00:00"},
+            {"<Title>", std::nullopt, "Caméra &amp; 1"}, // UTF-8 stays as it is, markup stays escaped
+            {"<LtcChange frameCount=", "status=\"end\"",
+             R"(<LtcChange frameCount="249" value="24090001" status="end"/>)"},
+            {"<LtcChange frameCount=", std::nullopt, R"("0" value="00000001" status="increment"/>)"},
+            // attributes keep the order of the file
+            {"<TimeCode", "startTc=", R"(<TimeCode startTc="10:20:30:00" zeta="z" alpha="a"/>)"},
+            {"<NonRealTimeMeta", std::nullopt, std::nullopt}, // the root element itself is never examined
+            {"<Missing>", std::nullopt, std::nullopt},
+            {"", std::nullopt, std::nullopt},
+            {"<LtcChange frameCount=", "status=\"gone\"", std::nullopt},
     };
     for (const TagCase& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -82,10 +82,10 @@ TEST(KRVXmlUtility, UnusableFilesFailWithOneLogLine)
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"empty.xml", ""},
-        {"binary.xml", std::string("\0\x01\x02\xff\xfe", 5)},
-        {"text.xml", "no markup at all"},
-        {"huge.xml", huge},
+            {"empty.xml", ""},
+            {"binary.xml", std::string("\0\x01\x02\xff\xfe", 5)},
+            {"text.xml", "no markup at all"},
+            {"huge.xml", huge},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,8 +111,8 @@ TEST(KRVXmlUtility, RecoversMalformedMarkupAndNeverExpandsEntities)
 
     std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY l0 \"lollollollollol\">";
     for (int i = 1; i < 10; ++i)
-        bomb += fmt::format("<!ENTITY l{} \"&l{};&l{};&l{};&l{};&l{};&l{};&l{};&l{};&l{};&l{};\">", i, i - 1, i - 1,
-                            i - 1, i - 1, i - 1, i - 1, i - 1, i - 1, i - 1, i - 1);
+        bomb += fmt::format("<!ENTITY l{} \"&l{};&l{};&l{};&l{};&l{};&l{};&l{};&l{};&l{};&l{};\">", i, i - 1,
+                            i - 1, i - 1, i - 1, i - 1, i - 1, i - 1, i - 1, i - 1, i - 1);
     bomb += "]><r><v>&l9;</v></r>";
     const auto bombFile = dir.write("bomb.xml", bomb);
     XmlNode v = KRVXmlUtility::nodeWithName("v", bombFile);
@@ -127,17 +127,18 @@ TEST(KRVXmlUtility, StripsQuotedValues)
         const char* descriptor;
         std::optional<std::string> expected;
     } cases[] = {
-        {R"(<TimeCode startTc="01:00:00:00" other="x"/>)", "startTc=", "01:00:00:00"},
-        {R"(<T a="1" value="2"/>)", "value", "2"},
-        {R"(<T value="2/>)", "value", std::nullopt},  // one quote only
-        {R"(<T value=2/>)", "value", std::nullopt},
-        {R"(<T a="1"/>)", "value", std::nullopt},
-        {std::nullopt, "value", std::nullopt},
-        {R"(<T value=""/>)", "value", ""},
-        {R"(<T value="1"/>)", "", std::nullopt},
+            {R"(<TimeCode startTc="01:00:00:00" other="x"/>)", "startTc=", "01:00:00:00"},
+            {R"(<T a="1" value="2"/>)", "value", "2"},
+            {R"(<T value="2/>)", "value", std::nullopt}, // one quote only
+            {R"(<T value=2/>)", "value", std::nullopt},
+            {R"(<T a="1"/>)", "value", std::nullopt},
+            {std::nullopt, "value", std::nullopt},
+            {R"(<T value=""/>)", "value", ""},
+            {R"(<T value="1"/>)", "", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(KRVXmlUtility::stripValueFromInfo(c.text, c.descriptor), c.expected) << c.text.value_or("nil");
+        EXPECT_EQ(KRVXmlUtility::stripValueFromInfo(c.text, c.descriptor), c.expected)
+                << c.text.value_or("nil");
 }
 
 TEST(KRVXmlUtility, WalksLeavesAndDescendantsWithoutLayoutWhitespace)
@@ -161,11 +162,13 @@ TEST(KRVXmlUtility, WalksLeavesAndDescendantsWithoutLayoutWhitespace)
 TEST(KRVXmlUtility, FindsNodesByDescriptionIgnoringCase)
 {
     TempDir dir;
-    const auto file = dir.write("items.xml", "<list><Item id=\"1\"><item id=\"2\"/></Item><other/><ITEM/></list>");
+    const auto file =
+            dir.write("items.xml", "<list><Item id=\"1\"><item id=\"2\"/></Item><other/><ITEM/></list>");
     std::vector<std::string> found;
     for (const XmlNode& node : KRVXmlUtility::nodesWithCompleteTagDescription("<item", file))
         found.push_back(node.xmlString());
-    EXPECT_EQ(found, (std::vector<std::string>{R"(<Item id="1"><item id="2"/></Item>)", R"(<item id="2"/>)", "<ITEM/>"}));
+    EXPECT_EQ(found, (std::vector<std::string>{R"(<Item id="1"><item id="2"/></Item>)", R"(<item id="2"/>)",
+                                               "<ITEM/>"}));
     // empty elements are compared written out in full
     EXPECT_EQ(KRVXmlUtility::nodesWithCompleteTagDescription("<item></item>", file).size(), 1u);
 }
@@ -178,15 +181,15 @@ TEST(KRVXmlUtility, RemovesTheHeaderElementOrItsFollowerAndRewritesAtomically)
         bool header;
         std::vector<std::string> remaining;
     } cases[] = {
-        {true, {"keep", "tail"}},
-        {false, {"keep", "drop", "tail"}},  // the follower of <drop> is its first child <x>
+            {true, {"keep", "tail"}},
+            {false, {"keep", "drop", "tail"}}, // the follower of <drop> is its first child <x>
     };
     for (const auto& c : cases) {
         const auto file = dir.write("doc.xml", source);
         ASSERT_TRUE(KRVXmlUtility::removeXMLNode("drop", file, c.header));
         std::vector<std::string> names;
-        for (const XmlNode& node : KRVXmlUtility::allDescendantsForNode(
-                 KRVXmlUtility::xmlDocumentForXmlFile(file).rootElement())) {
+        for (const XmlNode& node :
+             KRVXmlUtility::allDescendantsForNode(KRVXmlUtility::xmlDocumentForXmlFile(file).rootElement())) {
             if (node.isElement())
                 names.push_back(node.name());
         }
@@ -205,19 +208,21 @@ TEST(KRVXmlUtility, BuildsAndEditsElements)
         std::optional<std::string> text;
         const char* expected;
     } cases[] = {
-        {{"a", "b"}, {"1", "2"}, "t<&", R"(<e a="1" b="2">t&lt;&amp;</e>)"},
-        {{"a", "b"}, {"1"}, std::nullopt, "<e/>"},
-        {{}, {}, "", "<e/>"},
+            {{"a", "b"}, {"1", "2"}, "t<&", R"(<e a="1" b="2">t&lt;&amp;</e>)"},
+            {{"a", "b"}, {"1"}, std::nullopt, "<e/>"},
+            {{}, {}, "", "<e/>"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(KRVXmlUtility::createElementWithName("e", c.names, c.values, c.text).xmlString(), c.expected);
+        EXPECT_EQ(KRVXmlUtility::createElementWithName("e", c.names, c.values, c.text).xmlString(),
+                  c.expected);
 
     TempDir dir;
-    XmlNode parent = KRVXmlUtility::xmlDocumentForXmlFile(dir.write("p.xml", "<p><c>old</c><c>other</c></p>")).rootElement();
+    XmlNode parent = KRVXmlUtility::xmlDocumentForXmlFile(dir.write("p.xml", "<p><c>old</c><c>other</c></p>"))
+                             .rootElement();
     XmlNode oldText = parent.children().front().children().front();
     KRVXmlUtility::updateValueForChildWithName("c", parent, "new");
     EXPECT_EQ(parent.xmlString(), "<p><c>new</c><c>other</c></p>");
-    EXPECT_EQ(oldText.stringValue(), "old");  // handles to replaced nodes stay valid
+    EXPECT_EQ(oldText.stringValue(), "old"); // handles to replaced nodes stay valid
 }
 
 TEST(KRVXmlUtility, AncestorsAndNearestAttribute)

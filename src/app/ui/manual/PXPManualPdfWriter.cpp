@@ -14,7 +14,10 @@ namespace pellix {
 
 namespace {
 
-void report(const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); }
+void report(const QString& line)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+}
 
 } // namespace
 

@@ -13,7 +13,8 @@ int main(int argc, char** argv)
         return 2;
     }
     QGuiApplication app(argc, argv);
-    return pellix::PXPManualPdfWriter::writeManual(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]))
-               ? 0
-               : 1;
+    return pellix::PXPManualPdfWriter::writeManual(QString::fromLocal8Bit(argv[1]),
+                                                   QString::fromLocal8Bit(argv[2]))
+                   ? 0
+                   : 1;
 }
