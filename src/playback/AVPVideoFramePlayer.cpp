@@ -6,8 +6,7 @@
 #include "base/NotificationCenter.h"
 #include "media/time/AVMTimeRange.h"
 #include "playback/AVPPlaybackConstants.h"
-#include "readers/ffmpeg/FFMAssetTrackIOPipeline.h"
-#include "readers/ffmpeg/FFMAssetTrackReader.h"
+#include "media/io/AVMAssetTrackIOPipeline.h"
 
 namespace pellix {
 
@@ -51,16 +50,12 @@ AVPVideoFramePlayer::videoPlayerWithTrackPipeline(const std::shared_ptr<AVMAsset
 }
 
 std::shared_ptr<AVPVideoFramePlayer> AVPVideoFramePlayer::videoPlayerWithFFMAssetTrackIOPipeline(
-        const std::shared_ptr<FFMAssetTrackIOPipeline>& pipeline)
+        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline)
 {
-    const auto reader = pipeline ? pipeline->ffmpegTrackReader() : nullptr;
-    const AVStream* stream = reader ? reader->readerStream() : nullptr;
-    Size size;
-    if (stream && stream->codecpar) {
-        size = {double(stream->codecpar->width), double(stream->codecpar->height)};
-    }
-    auto player = videoPlayerWithTrackPipeline(pipeline, size);
-    if (!stream) {
+    const auto reader = pipeline ? pipeline->trackReader() : nullptr;
+    const AVMTrackReaderFacts facts = reader ? reader->readerFacts() : AVMTrackReaderFacts{};
+    auto player = videoPlayerWithTrackPipeline(pipeline, facts.dimensions);
+    if (!facts.opened) {
         player->setPlaybackDuration(0.0);
     }
     return player;
@@ -205,7 +200,7 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
             if (!s.lastFrame) {
                 s.lastFrame = s.lastRendered;
             }
-            s.setLocation(*this, AVPTimeLine::nanosecondsForSeconds(duration), duration);
+            setPlaybackLocation(duration);
             postEnd = !s.endReported && !s.pending;
             s.endReported = s.endReported || postEnd;
         } else {
