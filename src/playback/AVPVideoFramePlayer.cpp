@@ -2,11 +2,14 @@
 
 #include "playback/AVPVideoFramePlayerState.h"
 
+#include "base/GlobalQueue.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
+#include "media/image/AVMImage.h"
+#include "media/io/AVMAssetTrackIOPipeline.h"
 #include "media/time/AVMTimeRange.h"
 #include "playback/AVPPlaybackConstants.h"
-#include "media/io/AVMAssetTrackIOPipeline.h"
+#include "playback/AVPSnapshotFile.h"
 
 namespace pellix {
 
@@ -312,6 +315,26 @@ double AVPVideoFramePlayer::playbackFrameRate()
     }
     const CMTime rate = AVMFrameRate::nonNTSCFramesPerSecondsForFrameRate(code);
     return rate.timescale == 0 ? 0.0 : double(rate.value) / double(rate.timescale);
+}
+
+// --- snapshots ---
+
+void AVPVideoFramePlayer::takeSnapShotOfCurrentFrame()
+{
+    const std::weak_ptr<AVPPlayer> weakSelf = weak_from_this();
+    const auto* object = static_cast<const AVPPlayer*>(this);
+    GlobalQueue::shared().async([weakSelf, object] {
+        std::shared_ptr<AVMImage> image;
+        if (auto self = std::static_pointer_cast<AVPVideoFramePlayer>(weakSelf.lock())) {
+            self->asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(
+                    [&](auto shown) { image = std::move(shown); });
+        }
+        if (AVPSnapshotFile::saveImage(image)) {
+            return;
+        }
+        logLine("Snapshot Failed: Pellix failed to retrieve the requested snapshot.  Please try again.");
+        NotificationCenter::defaultCenter().post(kAVPSnapshotFailedMessage, object);
+    });
 }
 
 } // namespace pellix
