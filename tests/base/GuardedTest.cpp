@@ -14,6 +14,7 @@ TEST(Guarded, UpdatesFromManyThreadsAreNeverLost)
 {
     Guarded<std::vector<int>> values;
     std::vector<std::thread> threads;
+    threads.reserve(4);
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&values, t] {
             for (int i = 0; i < 1000; ++i)
@@ -35,7 +36,7 @@ TEST(ScopedClaim, OnlyOneHolderAtATimeAndTheFlagClearsOnEveryExit)
         EXPECT_FALSE(ScopedClaim::tryClaim(busy).held()); // a second claim fails and leaves it set
         EXPECT_TRUE(busy.load());
         ScopedClaim moved = std::move(first); // handed on to later work: still one claim
-        EXPECT_FALSE(first.held());
+        EXPECT_TRUE(moved.held());
         EXPECT_TRUE(busy.load());
     }
     EXPECT_FALSE(busy.load());
