@@ -2,7 +2,7 @@
 
 #include "base/GlobalQueue.h"
 #include "formats/HDFFormatAggregate.h"
-#include "formats/makers/HDFMakerUtilities.h"
+#include "formats/makers/panasonic/HDFPanasonicP2Utility.h"
 
 namespace pellix {
 
