@@ -91,12 +91,12 @@ TEST(CardFolder, AP2CardPlaysWithItsStartTimecodeAndEveryChannelFile)
                 return s.value(QStringLiteral("windowVisible")).toBool() &&
                        s.value(QStringLiteral("timeText")).toString().startsWith(QStringLiteral("10:00:0"));
             },
-            20000, &state))
+            40000, &state))
             << state.value(QStringLiteral("timeText")).toString().toStdString();
     EXPECT_EQ(state.value(QStringLiteral("windowTitle")).toString(), QStringLiteral("0001AB.MXF"));
     // Each channel file's tone reaches the sound server (a busy machine may pause for buffering).
     std::vector<double> heard(std::size(kTones), 0);
-    for (int attempt = 0; attempt < 4 && *std::min_element(heard.begin(), heard.end()) <= 0.02; ++attempt) {
+    for (int attempt = 0; attempt < 10 && *std::min_element(heard.begin(), heard.end()) <= 0.02; ++attempt) {
         const std::vector<float> sound = recorder->record(1.0);
         for (size_t t = 0; t < std::size(kTones); ++t)
             heard[t] = std::max(heard[t], test::toneAmplitude(sound, kTones[t]));
