@@ -115,6 +115,7 @@ const bool gRegistered = [] {
                 const std::string name = std::string(m.name) + "/" + label + (onDevice ? "/OpenCL" : "/CPU");
                 benchmark::RegisterBenchmark(name.c_str(), BM_Convert, m, size.first, size.second, onDevice)
                         ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime() // the device works on its own threads
                         ->MinTime(0.3);
             }
         }
