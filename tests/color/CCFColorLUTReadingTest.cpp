@@ -50,6 +50,9 @@ Loaded loadMeasured(const std::filesystem::path& path)
 
 TEST(CCFColorLUTReading, TwentyMegabytesOfShortLinesCostUnderOneHundredMegabytes)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "memory is measured in the optimised build; sanitizers make 100 MB of parsing too slow";
+#endif
     struct Case {
         const char* name;
         std::vector<std::string> lines;
@@ -71,6 +74,7 @@ TEST(CCFColorLUTReading, TwentyMegabytesOfShortLinesCostUnderOneHundredMegabytes
         const Loaded result = loadMeasured(path);
         EXPECT_EQ(result.loaded, c.loaded);
         EXPECT_LT(result.peakBytes, 100 * kMB);
+        ::testing::Test::RecordProperty(c.name, std::to_string(result.peakBytes));
         std::filesystem::remove(path);
     }
 
@@ -85,6 +89,7 @@ TEST(CCFColorLUTReading, TwentyMegabytesOfShortLinesCostUnderOneHundredMegabytes
     EXPECT_TRUE(hidden.loaded);
     EXPECT_EQ(hidden.rows, size_t(1) << 18);
     EXPECT_LT(hidden.peakBytes, 40 * kMB);
+    ::testing::Test::RecordProperty("table among words", std::to_string(hidden.peakBytes));
     std::filesystem::remove(path);
 }
 

@@ -80,14 +80,15 @@ public:
     {
         // Kept for the life of the process and never released: releasing the context at exit makes
         // the OpenCL runtime unload its kernel libraries while other exit handlers may still run.
+        // The table too is never destroyed, so the devices stay reachable until the end.
         static std::mutex mutex;
-        static std::map<std::pair<cl_device_type, std::string>, Device*> devices;
+        static auto* devices = new std::map<std::pair<cl_device_type, std::string>, Device*>();
         std::lock_guard lock(mutex);
         const auto key = std::make_pair(type, std::string(source));
-        const auto found = devices.find(key);
-        if (found != devices.end())
+        const auto found = devices->find(key);
+        if (found != devices->end())
             return found->second;
-        return devices[key] = make(type, source).release();
+        return (*devices)[key] = make(type, source).release();
     }
 
     bool run(size_t index, const AVMPlanarRowsPlan& plan, const std::vector<cl_int>& scalars,
