@@ -1,17 +1,22 @@
-// Movies of Canon EOS stills cameras: QuickTime files in a DCIM folder whose name holds "EOS".
+// Movies of Canon EOS stills cameras: files in a DCIM folder whose name holds "EOS", read by the
+// platform probe.
 #pragma once
 
+#include "formats/makers/HDFMakerIdentities.h"
+#include "formats/makers/HDFMakerUtility.h"
 #include "formats/makers/canon/HDFCanonEOSUtility.h"
-
-#include <memory>
 
 namespace pellix {
 
-class HDFCanonEOSConsumerUtility : public HDFCanonEOSUtility {
+class HDFCanonEOSConsumerUtility
+    : public HDFMakerUtility<HDFCanonEOSConsumerUtility, maker::kCanonEOSConsumer, HDFCanonEOSUtility> {
 public:
-    HDFCanonEOSConsumerUtility();
-
-    static std::shared_ptr<HDFCanonEOSConsumerUtility> sharedInstance();
+    void determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url, HDFNodeTypeHandler handler) const override;
+    // The platform probe's dictionary.
+    Dictionary metadataDictionaryForFileAtURL(const HDFURL& url,
+                                              const std::vector<std::string>& keysToLoad = {}) const override;
+    // The ".mov" files of the clip's EOS folder.
+    std::vector<HDFURL> orderedVolumeURLsForVideoFile(const HDFURL& url) const override;
 };
 
 } // namespace pellix

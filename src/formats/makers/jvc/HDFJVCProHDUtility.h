@@ -1,17 +1,11 @@
-// The common identity of the JVC ProHD card utilities.
+// The common identity of the JVC ProHD utilities.
 #pragma once
 
-#include "formats/HDFUtility.h"
-
-#include <memory>
+#include "formats/makers/HDFMakerIdentities.h"
+#include "formats/makers/HDFMakerUtility.h"
 
 namespace pellix {
 
-class HDFJVCProHDUtility : public HDFUtility {
-public:
-    HDFJVCProHDUtility();
-
-    static std::shared_ptr<HDFJVCProHDUtility> sharedInstance();
-};
+class HDFJVCProHDUtility : public HDFMakerUtility<HDFJVCProHDUtility, maker::kJVCProHD> {};
 
 } // namespace pellix

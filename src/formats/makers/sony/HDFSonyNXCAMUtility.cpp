@@ -1,16 +1,27 @@
 #include "formats/makers/sony/HDFSonyNXCAMUtility.h"
-#include "formats/HDFSharedInstance.h"
+
+#include "formats/HDFCardPaths.h"
 
 namespace pellix {
 
-HDFSonyNXCAMUtility::HDFSonyNXCAMUtility()
+void HDFSonyNXCAMUtility::determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url,
+                                                                 HDFNodeTypeHandler handler) const
 {
-    setIdentity("Sony NXCAM", "Sony NXCAM", 2, 128, 4);
+    determineMakerLevel(
+            url, videoDirectorySuffix(),
+            [url] { return HDFAVCHDUtility::sharedInstance()->avfInfoFolderIsIntactForItemAtURL(url); },
+            std::move(handler));
 }
 
-std::shared_ptr<HDFSonyNXCAMUtility> HDFSonyNXCAMUtility::sharedInstance()
+AVMBCDTimecode HDFSonyNXCAMUtility::bcdStartTimecodeFromMTSVideoFile(const HDFURL& url) const
 {
-    return hdfSharedInstance<HDFSonyNXCAMUtility>();
+    static const auto header = AVCHDTimecodeSEI::header({0, 0, 0, 1}, 0x1F, 0x02, 0x13);
+    return timecodeInPrefix(url, 6'000'000, header);
+}
+
+AVMBCDTimecode HDFSonyNXCAMUtility::bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const
+{
+    return bcdStartTimecodeFromMTSVideoFile(url);
 }
 
 } // namespace pellix

@@ -1,16 +1,25 @@
 #include "formats/makers/sony/HDFSonyXAVCMXFUtility.h"
-#include "formats/HDFSharedInstance.h"
+
+#include "formats/makers/CardMetadata.h"
+#include "formats/makers/sony/SonyMXFCard.h"
 
 namespace pellix {
 
-HDFSonyXAVCMXFUtility::HDFSonyXAVCMXFUtility()
+void HDFSonyXAVCMXFUtility::determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url,
+                                                                   HDFNodeTypeHandler handler) const
 {
-    setIdentity("Sony XAVC", "Sony XAVC", 2, 128, 8);
+    sony::determineMXFCardLevel(url, true, std::move(handler));
 }
 
-std::shared_ptr<HDFSonyXAVCMXFUtility> HDFSonyXAVCMXFUtility::sharedInstance()
+Dictionary HDFSonyXAVCMXFUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
+                                                                 const std::vector<std::string>& keys) const
 {
-    return hdfSharedInstance<HDFSonyXAVCMXFUtility>();
+    return card::mxfOverFFmpegMetadata(*this, url, keys);
+}
+
+std::vector<HDFURL> HDFSonyXAVCMXFUtility::orderedVolumeURLsForVideoFile(const HDFURL& url) const
+{
+    return sony::mxfCardVolume(url, true);
 }
 
 } // namespace pellix

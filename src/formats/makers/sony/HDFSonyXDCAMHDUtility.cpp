@@ -1,16 +1,25 @@
 #include "formats/makers/sony/HDFSonyXDCAMHDUtility.h"
-#include "formats/HDFSharedInstance.h"
+
+#include "formats/makers/CardMetadata.h"
+#include "formats/makers/sony/SonyMXFCard.h"
 
 namespace pellix {
 
-HDFSonyXDCAMHDUtility::HDFSonyXDCAMHDUtility()
+void HDFSonyXDCAMHDUtility::determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url,
+                                                                   HDFNodeTypeHandler handler) const
 {
-    setIdentity("Sony XDCAM HD", "Sony XDCAM HD", 2, 128, 24);
+    sony::determineMXFCardLevel(url, false, std::move(handler));
 }
 
-std::shared_ptr<HDFSonyXDCAMHDUtility> HDFSonyXDCAMHDUtility::sharedInstance()
+Dictionary HDFSonyXDCAMHDUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
+                                                                 const std::vector<std::string>& keys) const
 {
-    return hdfSharedInstance<HDFSonyXDCAMHDUtility>();
+    return card::mxfOverFFmpegMetadata(*this, url, keys);
+}
+
+std::vector<HDFURL> HDFSonyXDCAMHDUtility::orderedVolumeURLsForVideoFile(const HDFURL& url) const
+{
+    return sony::mxfCardVolume(url, false);
 }
 
 } // namespace pellix
