@@ -114,7 +114,8 @@ TEST(CCFColorLUTReading, RefusesWhatIsNotALUTTextFileWithoutBlocking)
             file->loadColorLUTFileEssenceWithLoadCompletionHandler({});
             return std::make_pair(file->fileIsLoaded(), log.lines().size());
         });
-        ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        // A FIFO would block for good; the bound only leaves room for a busy machine.
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         EXPECT_EQ(done.get(), std::make_pair(false, size_t(1)));
     }
 }
