@@ -127,8 +127,8 @@ TEST(CCFCubicColorAssistant, BareBlendGivesTheCellsAtSamplesAndBlendsBetween)
     // Half way between two red samples.
     in[0] = (shaper[3] + shaper[4]) / 2;
     cube->interpolateRGBValues(in, out);
-    EXPECT_NEAR(out[0], (int(table[3 + 7 * n + 16 * n * n].red) + int(table[4 + 7 * n + 16 * n * n].red)) / 2,
-                1);
+    EXPECT_NEAR(out[0],
+                (int(table[3 + 7 * n + 16 * n * n].red) + int(table[4 + 7 * n + 16 * n * n].red)) / 2.0, 1);
 }
 
 } // namespace
