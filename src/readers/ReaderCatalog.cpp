@@ -15,4 +15,9 @@ std::shared_ptr<AVMAssetFileIOPipeline> ReaderCatalog::multimediaFilePipeline()
     return std::make_shared<FFMAssetFileIOPipeline>();
 }
 
+std::shared_ptr<AVMAssetFileIOPipeline> ReaderCatalog::platformFilePipeline()
+{
+    return multimediaFilePipeline();
+}
+
 } // namespace pellix

@@ -16,6 +16,9 @@ public:
     static void registerCodecs();
     // The file pipeline of any audio or video file the multimedia reader opens.
     static std::shared_ptr<AVMAssetFileIOPipeline> multimediaFilePipeline();
+    // The file pipeline of the platform reader, which decodes the QuickTime/ISO family with the
+    // multimedia reader; its frames go through the colour transformer of the reader options.
+    static std::shared_ptr<AVMAssetFileIOPipeline> platformFilePipeline();
 };
 
 } // namespace pellix

@@ -28,6 +28,14 @@ const std::map<Fixture, FixtureRecipe>& recipes()
             {Fixture::MOVTimecode,
              {"timecode.mov",
               {"-f", "lavfi", "-i", video, "-t", "0.4", "-c:v", "mpeg4", "-timecode", "10:00:00:00"}}},
+            {Fixture::MOVDropFrame,
+             {"dropframe.mov", {"-f",        "lavfi",      "-i",     "testsrc=size=64x48:rate=30000/1001",
+                                "-f",        "lavfi",      "-i",     tone,
+                                "-t",        "0.4",        "-map",   "0",
+                                "-map",      "1",          "-map",   "1",
+                                "-c:v",      "mpeg4",      "-c:a:0", "aac",
+                                "-b:a:0",    "96k",        "-c:a:1", "pcm_s16le",
+                                "-timecode", "01:00:00;02"}}},
             {Fixture::MXF25,
              {"clip25.mxf",
               {"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", tone, "-t", "0.4", "-c:v", "mpeg2video",
@@ -148,6 +156,8 @@ const char* fixtureName(Fixture which)
         return "MP4";
     case Fixture::MOVTimecode:
         return "MOVTimecode";
+    case Fixture::MOVDropFrame:
+        return "MOVDropFrame";
     case Fixture::MXF25:
         return "MXF25";
     case Fixture::MXFDropFrame:

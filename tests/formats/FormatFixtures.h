@@ -11,6 +11,7 @@ namespace pellix::test {
 enum class Fixture {
     MP4,          // mpeg4 64x48 25 fps + AAC
     MOVTimecode,  // mpeg4 + a timecode track (10:00:00:00)
+    MOVDropFrame, // mpeg4 29.97 fps, AAC + PCM tracks, drop-frame timecode 01:00:00;02
     MXF25,        // OP1a mpeg2video 25 fps + PCM, timecode 01:00:00:00
     MXFDropFrame, // OP1a mpeg2video 29.97 fps, timecode 01:00:00;00
     MXFAudioOnly, // PCM only

@@ -37,8 +37,8 @@ TEST(HDFFolderClips, CardFoldersListTheirClipsAndNothingBeside)
     const auto plain = test::scratchFolder("clips-plain");
     test::placeCopy(mp4, plain / "b.mp4");
     test::writeText(plain / "notes.txt", "not a clip");
-    EXPECT_EQ(listed(plain), "b.mp4=FFmpeg Utility");
-    EXPECT_EQ(listed(plain / "b.mp4"), "b.mp4=FFmpeg Utility");
+    EXPECT_EQ(listed(plain), "b.mp4=Apple");
+    EXPECT_EQ(listed(plain / "b.mp4"), "b.mp4=Apple");
 }
 
 TEST(HDFFolderClips, EmptyMissingAndLoopingFoldersListNothingAndEnd)

@@ -256,8 +256,8 @@ TEST_P(AggregateSearchTest, EachSearchFindsTheRightUtilityAndNodeType)
 
 INSTANTIATE_TEST_SUITE_P(
         Fixtures, AggregateSearchTest,
-        testing::Values(SearchCase{Fixture::MP4, "FFmpeg Utility", 9, "FFmpeg Utility", 9},
-                        SearchCase{Fixture::MOVTimecode, "FFmpeg Utility", 9, "FFmpeg Utility", 9},
+        testing::Values(SearchCase{Fixture::MP4, "Apple", 9, "Apple", 9},
+                        SearchCase{Fixture::MOVTimecode, "Apple", 9, "Apple", 9},
                         SearchCase{Fixture::MXF25, "MXF", 9, "FFmpeg Utility", 9},
                         SearchCase{Fixture::MXFDropFrame, "MXF", 9, "FFmpeg Utility", 9},
                         // Audio-only items carry no video-essence bit: the first-match search passes them by.
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                         SearchCase{Fixture::WAV, "", 0, "FFmpeg Utility", 2},
                         SearchCase{Fixture::MKV, "FFmpeg Utility", 9, "FFmpeg Utility", 9},
                         SearchCase{Fixture::ProgramStream, "FFmpeg Utility", 9, "FFmpeg Utility", 9},
-                        SearchCase{Fixture::M4ACoverArt, "", 0, "FFmpeg Utility", 2},
+                        SearchCase{Fixture::M4ACoverArt, "", 0, "Apple", 2},
                         SearchCase{Fixture::RandomBytes, "", 0, "", 0}),
         [](const testing::TestParamInfo<SearchCase>& info) {
             return std::string(test::fixtureName(info.param.fixture));
@@ -346,11 +346,11 @@ TEST(HDFFormatAggregate, ListSearchNodeTypesArgumentAndCaching)
 
 TEST(HDFFormatAggregate, CachedSearchAnswersFromTheCacheUntilAskedToRediscover)
 {
-    const auto mp4 = test::fixture(Fixture::MP4);
-    if (mp4.empty())
+    const auto mkv = test::fixture(Fixture::MKV);
+    if (mkv.empty())
         GTEST_SKIP();
-    const auto file = test::scratchFolder("cached-search") / "clip.mp4";
-    std::filesystem::copy_file(mp4, file);
+    const auto file = test::scratchFolder("cached-search") / "clip.mkv";
+    std::filesystem::copy_file(mkv, file);
     const auto aggregate = std::make_shared<HDFFormatAggregate>();
     auto search = [&](bool rediscover) {
         SearchWaiter waiter;
@@ -394,7 +394,7 @@ TEST(HDFFormatAggregate, RegistryOfDecodableFiles)
     // "clip2" is not inside "clip": its file is found too.
     EXPECT_EQ(keys,
               (std::vector<std::string>{"/clip/a.mp4", "/clip/sub/b.MOV", "/clip2/c.mp4", "/loose.bin"}));
-    EXPECT_EQ(names(registry.at(clip + "/a.mp4")), std::vector<std::string>{"FFmpeg Utility"});
+    EXPECT_EQ(names(registry.at(clip + "/a.mp4")), (std::vector<std::string>{"Apple", "FFmpeg Utility"}));
     EXPECT_TRUE(registry.at((root / "loose.bin").string()).empty()); // a given file no decoder claims
 
     EXPECT_EQ(aggregate->decodableFileRegistryForFileSystemPathsQuitThreshold({clip, clip2}, 1, {}).size(),

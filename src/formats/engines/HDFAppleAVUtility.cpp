@@ -2,8 +2,11 @@
 
 #include "formats/HDFMetadataKeys.h"
 #include "formats/HDFSharedInstance.h"
+#include "formats/engines/HDFFFmpegUtility.h"
+#include "formats/engines/HDFPlatformMovie.h"
 #include "media/image/AVMImage.h"
 #include "media/timecode/AVMTimeCode.h"
+#include "readers/ffmpeg/FFMFileProbe.h"
 
 namespace pellix {
 
@@ -30,21 +33,56 @@ Dictionary HDFAppleAVUtility::defaultVideoReaderOutputSettings()
     return settings;
 }
 
+bool HDFAppleAVUtility::fileAtURLHasVideoTrack(const HDFURL& url) const
+{
+    const HDFPlatformMovie movie(url);
+    return movie.ok() && movie.probe().firstVideoStream();
+}
+
+bool HDFAppleAVUtility::fileAtURLHasAudioTrack(const HDFURL& url) const
+{
+    const HDFPlatformMovie movie(url);
+    return movie.ok() && movie.probe().firstAudioStream();
+}
+
 void HDFAppleAVUtility::determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url,
                                                                HDFNodeTypeHandler handler) const
 {
     discoverFormatNodeTypeOfItemAtURL(url, std::move(handler));
 }
 
-HDFNodeType HDFAppleAVUtility::nodeTypeOfFileAtURL(const HDFURL&) const
+HDFNodeType HDFAppleAVUtility::nodeTypeOfMovie(const FFMFileProbe& probe)
 {
-    return kHDFNodeTypeNone;
+    if (const AVStream* video = probe.firstVideoStream())
+        return FFMFileProbe::sampleDescriptionCode(video) != 0 ? kHDFNodeTypePlayableVideoFile
+                                                               : kHDFNodeTypeNone;
+    const AVStream* audio = probe.firstAudioStream();
+    return audio && HDFPlatformMovie::canReadTrack(audio) ? kHDFNodeTypeAudioFile : kHDFNodeTypeNone;
+}
+
+HDFNodeType HDFAppleAVUtility::nodeTypeOfFileAtURL(const HDFURL& url) const
+{
+    const HDFPlatformMovie movie(url);
+    return movie.ok() ? nodeTypeOfMovie(movie.probe()) : kHDFNodeTypeNone;
 }
 
 void HDFAppleAVUtility::discoverFormatNodeTypeOfItemAtURL(const HDFURL& url, HDFNodeTypeHandler handler) const
 {
+    const HDFNodeType nodeType = nodeTypeOfFileAtURL(url);
     if (handler)
-        handler(nodeTypeOfFileAtURL(url));
+        handler(nodeType);
+}
+
+void HDFAppleAVUtility::determineIfFileAtURLHasAudio(const HDFURL& url, HDFBoolHandler handler) const
+{
+    bool hasAudio = false;
+    {
+        const HDFPlatformMovie movie(url);
+        const AVStream* audio = movie.ok() ? movie.probe().firstAudioStream() : nullptr;
+        hasAudio = audio && HDFPlatformMovie::canReadTrack(audio);
+    }
+    if (handler)
+        handler(hasAudio);
 }
 
 AVMBCDTimecode HDFAppleAVUtility::bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const
@@ -59,10 +97,18 @@ AVMBCDTimecode HDFAppleAVUtility::bcdStartTimecodeForVideoFileAtURL(const HDFURL
 }
 
 void HDFAppleAVUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
-        const HDFURL&, uint64_t, HDFPosterHandler handler) const
+        const HDFURL& url, uint64_t maximumImageWidth, HDFPosterHandler handler) const
 {
-    if (handler)
+    if (!handler)
+        return;
+    if (!fileAtURLHasVideoTrack(url)) {
         handler(std::make_shared<AVMImage>());
+        return;
+    }
+    HDFFFmpegUtility::sharedInstance()->asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
+            url, maximumImageWidth, [handler](std::shared_ptr<AVMImage> image) {
+                handler(image ? std::move(image) : std::make_shared<AVMImage>());
+            });
 }
 
 bool HDFAppleAVUtility::pathSeemsToBeQuickTimeCompliant(const std::string& path) const

@@ -3,7 +3,7 @@
 #include "readers/ffmpeg/FFMFileProbe.h"
 #include "formats/engines/HDFFFmpegUtility.h"
 
-#include "media/audio/AVMAudioFormatServices.h"
+#include "formats/engines/HDFAudioFormatName.h"
 #include "media/time/AVMFrameRate.h"
 #include "readers/ffmpeg/FFMBase.h"
 
@@ -22,24 +22,11 @@ void setIfNamed(Dictionary& metadata, const char* key, const char* name)
         metadata.set(key, std::string(name));
 }
 
-// The name the audio-format service gives the description (the text before the first ","),
-// else FFmpeg's codec name.
+// The name the audio-format service gives the description, else FFmpeg's codec name.
 std::string audioFormatName(const AudioStreamBasicDescription& description, AVCodecID codecId)
 {
-    const auto& service = AVMAudioFormatServices::system();
-    size_t size = 0;
-    if (service.getPropertyInfo(kAudioFormatProperty_FormatName, &description, sizeof description, size) ==
-                0 &&
-        size > 0 && size < 4096) {
-        std::string name(size, '\0');
-        if (service.getProperty(kAudioFormatProperty_FormatName, &description, sizeof description, size,
-                                name.data()) == 0) {
-            name.resize(std::min(size, name.find('\0')));
-            name = name.substr(0, name.find(','));
-            if (!name.empty())
-                return name;
-        }
-    }
+    if (auto name = hdfAudioFormatName(description))
+        return *name;
     const char* codecName = avcodec_get_name(codecId);
     return codecName ? codecName : "";
 }

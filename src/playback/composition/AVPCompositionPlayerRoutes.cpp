@@ -70,6 +70,17 @@ std::shared_ptr<const AVPCompositionRoute> multimediaRoute()
             });
 }
 
+// A file the platform decodes, played by the video frame player so its frames can be corrected.
+std::shared_ptr<const AVPCompositionRoute> platformReaderRoute()
+{
+    return std::make_shared<AVPReaderVideoRoute>(
+            ReaderCatalog::platformFilePipeline(),
+            [](const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts& facts) {
+                return AVPVideoFramePlayer::videoPlayerWithAppleVideoTrackPipeLine(pipeline,
+                                                                                   facts.dimensions);
+            });
+}
+
 } // namespace
 
 void AVPCompositionPlayer::runConfiguration(ConfigureCompletion completion, ConfigurationWork work)
@@ -158,7 +169,7 @@ bool AVPCompositionPlayer::installVideoPlayer(uint64_t configuration, std::share
     return true;
 }
 
-// The routes below need decoders this system does not have yet.
+// The routes below need decoders this system does not have yet, except the platform reader's.
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForREDFile(const std::filesystem::path& url,
                                                                   URLList externalAudioFileURLs,
@@ -204,10 +215,14 @@ void AVPCompositionPlayer::asynchronuslyConfigurePlayerForAVPlayableMediaFileAtU
         const std::filesystem::path& url, URLList externalAudioFileURLs, ColorTransformer colorTransformer,
         ConfigureCompletion completionHandler)
 {
-    const char* reason =
-            colorTransformer ? "no platform reader; with a colour transformer, the file"
-                             : "without a colour transformer the platform-reader route has no use; the file";
-    configureThroughRoute(std::make_shared<AVPRefusedRoute>(reason), url, std::move(externalAudioFileURLs),
+    if (!colorTransformer) {
+        configureThroughRoute(
+                std::make_shared<AVPRefusedRoute>(
+                        "without a colour transformer the platform-reader route has no use; the file"),
+                url, std::move(externalAudioFileURLs), nullptr, std::move(completionHandler));
+        return;
+    }
+    configureThroughRoute(platformReaderRoute(), url, std::move(externalAudioFileURLs),
                           std::move(colorTransformer), std::move(completionHandler));
 }
 

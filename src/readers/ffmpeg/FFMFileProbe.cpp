@@ -2,6 +2,8 @@
 
 #include "readers/ffmpeg/FFMBase.h"
 
+#include <string_view>
+
 namespace pellix {
 
 FFMFileProbe::FFMFileProbe(const std::filesystem::path& path, bool findStreamInfo)
@@ -23,6 +25,20 @@ FFMFileProbe::FFMFileProbe(const std::filesystem::path& path, bool findStreamInf
 bool FFMFileProbe::isAttachedPicture(const AVStream* stream)
 {
     return stream && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+}
+
+bool FFMFileProbe::isQuickTimeFamily() const
+{
+    const char* name = context_ && context_->iformat ? context_->iformat->name : nullptr;
+    return name && std::string_view(name).starts_with("mov,mp4");
+}
+
+uint32_t FFMFileProbe::sampleDescriptionCode(const AVStream* stream)
+{
+    if (!stream || !stream->codecpar)
+        return 0;
+    const uint32_t tag = stream->codecpar->codec_tag; // stored first character lowest
+    return (tag & 0xFFU) << 24 | (tag & 0xFF00U) << 8 | (tag >> 8 & 0xFF00U) | tag >> 24;
 }
 
 AVStream* FFMFileProbe::firstVideoStream() const

@@ -4,6 +4,7 @@
 
 #include "readers/ffmpeg/FFMResources.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -26,6 +27,11 @@ public:
     AVStream* firstVideoStream() const;
     AVStream* firstAudioStream() const;
     static bool isAttachedPicture(const AVStream* stream);
+    // The file was opened by the demuxer of the QuickTime/ISO family (mov, mp4, m4a, 3gp...).
+    bool isQuickTimeFamily() const;
+    // The four-character code of the stream's sample description, first character in the most
+    // significant byte ('avc1' = 0x61766331); 0 when the container gives none.
+    static uint32_t sampleDescriptionCode(const AVStream* stream);
 
     // The stream's own duration in seconds; else the file's duration; empty when neither is known.
     std::optional<double> durationInSecondsOfStream(const AVStream* stream) const;

@@ -355,6 +355,23 @@ TEST(AVPCompositionPlayerTest, RoutesWithoutADecoderReportFalseWithALogLine)
     }
 }
 
+TEST(AVPCompositionPlayerTest, ThePlatformReaderPlaysAFileWithItsTransformerThroughTheFramePlayer)
+{
+    PELLIX_REQUIRE_CLIP(mov, FixtureClip::ProResMov);
+    auto facade = std::make_shared<RecordingPlatformFacade>();
+    InstalledFacade installed(facade);
+    auto player = AVPCompositionPlayer::unconfiguredPlayer();
+    player->forcePause();
+    CompletionRecord record;
+    player->asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(
+            mov, {}, std::make_shared<CCFColorTransformer>(), record.handler());
+    ASSERT_TRUE(record.waitForAnswer());
+    ASSERT_TRUE(player->videoFramePlayer());
+    EXPECT_EQ(player->videoFramePlayer()->videoDimensions().width, 160);
+    EXPECT_EQ(trackNumbers(*player), std::vector<uint64_t>{0});
+    EXPECT_TRUE(facade->videoOffers().empty()); // the platform player is not asked
+}
+
 TEST(AVPCompositionPlayerTest, AConfigurationReportsItsOutcomeWithTheReasonLoggedOnce)
 {
     PELLIX_REQUIRE_CLIP(noise, FixtureClip::RandomBytes);
