@@ -32,10 +32,7 @@ QStringList strings(const QVariantMap& state, const char* key)
 
 QProcess* startPlayer(PlayerSession& session, bool captureLog = false)
 {
-    if (!session.ownParentName())
-        return nullptr;
-    QProcess& player = session.startPlayer({kName}, captureLog);
-    return session.waitForName(PlayerSession::playerBusName(kName), 10000) ? &player : nullptr;
+    return session.launchPlayer(kName, captureLog);
 }
 
 void load(PlayerSession& session, const std::filesystem::path& clip, const QVariantMap& metadata)
@@ -88,14 +85,7 @@ qulonglong firstFramePicture(PlayerSession& session)
 
 bool loadedWithPicture(PlayerSession& session, int loads)
 {
-    return session.waitForState(
-            kName,
-            [loads](const QVariantMap& s) {
-                return s.value(QStringLiteral("windowVisible")).toBool() &&
-                       s.value(QStringLiteral("pictureChecksum")).toULongLong() != 0 &&
-                       s.value(QStringLiteral("loads")).toInt() >= loads;
-            },
-            kWaitMs);
+    return session.waitForPicture(kName, loads, kWaitMs);
 }
 
 TEST(PlayerLoadRoad, ALutBelongsToItsLoadAndABadLutPlaysUncorrected)
