@@ -6,10 +6,12 @@
 #include "playback/audio/MonitorRecorder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace pellix {
@@ -127,6 +129,52 @@ TEST(PlayerLoadRoad, ALutBelongsToItsLoadAndABadLutPlaysUncorrected)
     EXPECT_TRUE(strings(session.state(kName), "alerts").isEmpty());
     std::filesystem::remove(inverting);
     std::filesystem::remove(broken);
+}
+
+TEST(PlayerLoadRoad, ALargeLutOfShortLinesNeverStallsTheWindow)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::appClip(test::AppClip::Ntsc2997);
+    if (!clip)
+        GTEST_SKIP() << "ffmpeg cannot make the clip here";
+    // 20 MB of three-number lines: read in full, yet no colour table.
+    const std::string lut =
+            QDir::temp().filePath(QStringLiteral("pellix-app-short-lines.cube")).toStdString();
+    {
+        std::ofstream out(lut);
+        const std::string block = [] {
+            std::string lines;
+            for (int i = 0; i < 4096; ++i)
+                lines += "1 2 3\n";
+            return lines;
+        }();
+        for (size_t written = 0; written < 20u * 1024 * 1024; written += block.size())
+            out << block;
+    }
+    QProcess* player = startPlayer(session, true);
+    ASSERT_TRUE(player);
+    load(session, *clip,
+         {{QStringLiteral("Start Timecode"), QStringLiteral("00:00:00;00")},
+          {QStringLiteral("colorTransformer"), QString::fromStdString(lut)}});
+    // The window answers the bus promptly all the while the file is read.
+    qint64 slowest = 0;
+    bool loaded = false;
+    QElapsedTimer overall;
+    overall.start();
+    while (!loaded && overall.elapsed() < kWaitMs) {
+        QElapsedTimer answer;
+        answer.start();
+        const QVariantMap state = session.state(kName);
+        slowest = std::max(slowest, answer.elapsed());
+        loaded = state.value(QStringLiteral("loads")).toInt() >= 1 &&
+                 state.value(QStringLiteral("pictureChecksum")).toULongLong() != 0;
+        QThread::msleep(50);
+    }
+    EXPECT_TRUE(loaded);
+    EXPECT_LT(slowest, 500) << "the window stalled while the LUT was read";
+    EXPECT_TRUE(PlayerSession::readLog(*player, QStringLiteral("yields no colour transformer"), 2000)
+                        .contains(QStringLiteral("yields no colour transformer")));
+    std::filesystem::remove(lut);
 }
 
 TEST(PlayerLoadRoad, AClipWithoutPictureOpensItsWindowPlaysEveryChannelAndSteps)
