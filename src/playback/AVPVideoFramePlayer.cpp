@@ -39,17 +39,23 @@ AVPVideoFramePlayer::videoPlayerWithTrackPipeline(const std::shared_ptr<AVMAsset
                                                   Size videoDimensions)
 {
     auto player = std::make_shared<AVPVideoFramePlayer>();
-    player->setVideoTrackPipeline(pipeline);
+    player->playTrackPipeline(pipeline, videoDimensions);
+    return player;
+}
+
+void AVPVideoFramePlayer::playTrackPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
+                                            Size videoDimensions)
+{
+    setVideoTrackPipeline(pipeline);
     const auto track = pipeline ? pipeline->assetTrack() : nullptr;
     const AVMFramesPerSeconds fps = track ? track->naturalFrameRate() : AVMFramesPerSeconds{};
     const AVMVideoFrameRate code = AVMFrameRate::progressiveVideoFrameRateFromFramesPerSeconds(fps);
-    player->setFramesPerSeconds(fps);
-    player->setVideoFrameRate(code);
-    player->setPlaybackVideoFrameRate(code);
-    player->setVideoDimensions(videoDimensions);
-    player->setPlaybackLocation(0.0);
-    player->setPlaybackDuration(track ? AVMTimeRangeSecondsRepresented(track->naturalTimeRange()) : 0.0);
-    return player;
+    setFramesPerSeconds(fps);
+    setVideoFrameRate(code);
+    setPlaybackVideoFrameRate(code);
+    setVideoDimensions(videoDimensions);
+    setPlaybackLocation(0.0);
+    setPlaybackDuration(track ? AVMTimeRangeSecondsRepresented(track->naturalTimeRange()) : 0.0);
 }
 
 std::shared_ptr<AVPVideoFramePlayer> AVPVideoFramePlayer::videoPlayerWithFFMAssetTrackIOPipeline(

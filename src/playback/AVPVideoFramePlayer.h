@@ -142,6 +142,8 @@ public:
     // Never set: reads null.
     std::shared_ptr<AVMAsset> mediaAsset() const;
     std::shared_ptr<AVMAssetTrackIOPipeline> videoTrackPipeline() const;
+    // What the factories do: the pipeline's track at its natural rate, 0.0 to its duration.
+    void playTrackPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, Size videoDimensions);
     // Takes the pipeline and channel 0 of its track.
     void setVideoTrackPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline);
     std::shared_ptr<AVMAssetTrackChannel> videoChannel() const;

@@ -2,6 +2,7 @@
 
 #include "readers/ffmpeg/FFMAssetFileIOPipeline.h"
 #include "readers/ffmpeg/FFMBase.h"
+#include "readers/ffmpeg/FFMFileProbe.h"
 
 namespace pellix {
 
@@ -18,6 +19,15 @@ std::shared_ptr<AVMAssetFileIOPipeline> ReaderCatalog::multimediaFilePipeline()
 std::shared_ptr<AVMAssetFileIOPipeline> ReaderCatalog::platformFilePipeline()
 {
     return multimediaFilePipeline();
+}
+
+ReaderCatalog::MovieVideoFormat ReaderCatalog::movieVideoFormatOfFile(const std::filesystem::path& url)
+{
+    const FFMFileProbe probe(url, false);
+    const AVStream* video = probe.ok() && probe.isQuickTimeFamily() ? probe.firstVideoStream() : nullptr;
+    if (!video)
+        return {};
+    return {true, FFMFileProbe::sampleDescriptionCode(video)};
 }
 
 } // namespace pellix

@@ -2,6 +2,8 @@
 // pipeline that opens its clips, so nothing above the readers depends on how a family decodes.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 
 namespace pellix {
@@ -19,6 +21,15 @@ public:
     // The file pipeline of the platform reader, which decodes the QuickTime/ISO family with the
     // multimedia reader; its frames go through the colour transformer of the reader options.
     static std::shared_ptr<AVMAssetFileIOPipeline> platformFilePipeline();
+
+    struct MovieVideoFormat {
+        // The file is a movie of the QuickTime/ISO family with a moving-picture track.
+        bool hasVideoTrack = false;
+        // That track's sample-description code, first character in the most significant byte.
+        uint32_t sampleDescriptionCode = 0;
+    };
+    // What the platform player sees of a file's first video track; nothing for other files.
+    static MovieVideoFormat movieVideoFormatOfFile(const std::filesystem::path& url);
 };
 
 } // namespace pellix

@@ -1,6 +1,6 @@
 #include "playback/platform/AVPPlatformMediaFacade.h"
 
-#include "playback/platform/AVPNullPlatformMediaFacade.h"
+#include "playback/platform/AVPNativePlatformMediaFacade.h"
 
 #include <mutex>
 
@@ -10,7 +10,7 @@ namespace {
 
 struct Installed {
     std::mutex mutex;
-    std::shared_ptr<AVPPlatformMediaFacade> facade = std::make_shared<AVPNullPlatformMediaFacade>();
+    std::shared_ptr<AVPPlatformMediaFacade> facade = std::make_shared<AVPNativePlatformMediaFacade>();
 };
 
 Installed& installed()
@@ -32,7 +32,7 @@ std::shared_ptr<AVPPlatformMediaFacade> AVPPlatformMediaFacade::shared()
 void AVPPlatformMediaFacade::install(std::shared_ptr<AVPPlatformMediaFacade> facade)
 {
     if (!facade) {
-        facade = std::make_shared<AVPNullPlatformMediaFacade>();
+        facade = std::make_shared<AVPNativePlatformMediaFacade>();
     }
     std::lock_guard lock(installed().mutex);
     installed().facade = std::move(facade);

@@ -1,6 +1,6 @@
 // The platform media player as the engine sees it: plays files of the QuickTime/ISO family
 // natively (whole-file video with exact seeks, AAC audio files). The facade installed by default
-// is the null one, which plays nothing, so every clip takes the FFmpeg routes.
+// is this system's own (AVPNativePlatformMediaFacade); the null one plays nothing.
 #pragma once
 
 #include <filesystem>
@@ -27,9 +27,9 @@ public:
     virtual std::shared_ptr<AVPPlayer>
     nativeAudioPlayerForAACFile(const std::filesystem::path& url) const = 0;
 
-    // The installed facade (the null facade unless another was installed).
+    // The installed facade (the system's own unless another was installed).
     static std::shared_ptr<AVPPlatformMediaFacade> shared();
-    // Installs a facade for the process; null puts the null facade back.
+    // Installs a facade for the process; null puts the system's own back.
     static void install(std::shared_ptr<AVPPlatformMediaFacade> facade);
 };
 

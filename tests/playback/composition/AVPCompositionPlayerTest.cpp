@@ -322,7 +322,6 @@ TEST(AVPCompositionPlayerTest, RoutesWithoutADecoderReportFalseWithALogLine)
 {
     using Call = std::function<void(AVPCompositionPlayer&, std::function<void(bool)>)>;
     const std::filesystem::path somewhere = "/nonexistent/clip";
-    const auto transformer = std::make_shared<CCFColorTransformer>();
     const Call calls[] = {
             [&](auto& p, auto done) {
                 p.asynchronuslyConfigurePlayerForREDFile(somewhere, {}, nullptr, {}, done);
@@ -338,9 +337,6 @@ TEST(AVPCompositionPlayerTest, RoutesWithoutADecoderReportFalseWithALogLine)
             },
             [&](auto& p, auto done) {
                 p.asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(somewhere, {}, nullptr, done);
-            },
-            [&](auto& p, auto done) {
-                p.asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(somewhere, {}, transformer, done);
             },
     };
     for (const auto& call : calls) {
@@ -370,6 +366,13 @@ TEST(AVPCompositionPlayerTest, ThePlatformReaderPlaysAFileWithItsTransformerThro
     EXPECT_EQ(player->videoFramePlayer()->videoDimensions().width, 160);
     EXPECT_EQ(trackNumbers(*player), std::vector<uint64_t>{0});
     EXPECT_TRUE(facade->videoOffers().empty()); // the platform player is not asked
+
+    LogCapture log;
+    CompletionRecord missing;
+    player->asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(
+            "/nonexistent/clip.mov", {}, std::make_shared<CCFColorTransformer>(), missing.handler());
+    EXPECT_FALSE(missing.waitForAnswer());
+    EXPECT_TRUE(log.contains("nothing in /nonexistent/clip.mov can be played"));
 }
 
 TEST(AVPCompositionPlayerTest, AConfigurationReportsItsOutcomeWithTheReasonLoggedOnce)
