@@ -65,6 +65,11 @@ Recipe recipe(AppClip clip)
                  "-c:v",      "mpeg2video",  "-pix_fmt", "yuv422p",
                  "-b:v",      "8M",          "-c:a",     "pcm_s16le",
                  "-timecode", "10:00:00:00", "-f",       "mxf"}};
+    case AppClip::TimecodeMov:
+        return {"timecode.mov",
+                {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=4", "-f", "lavfi", "-i",
+                 "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264", "-bf", "2", "-pix_fmt",
+                 "yuv420p", "-c:a", "pcm_s16le", "-timecode", "01:02:03:04"}};
     }
     return {};
 }

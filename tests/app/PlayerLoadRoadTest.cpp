@@ -77,6 +77,48 @@ TEST(PlayerLoadRoad, ALoadWithoutClipFactsShowsTheClipsOwnTimecodeAndMetadata)
     EXPECT_GT(row("Dimensions"), row("Duration"));
 }
 
+// A QuickTime movie plays through the platform media player: its timecode track's start timecode
+// is shown, and steps move one frame; with a LUT it takes the platform-reader route.
+TEST(PlayerLoadRoad, AQuickTimeMovieShowsItsTimecodeTrackAndStepsFrameByFrame)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::appClip(test::AppClip::TimecodeMov);
+    if (!clip)
+        GTEST_SKIP() << "ffmpeg cannot make the clip here";
+    ASSERT_TRUE(startPlayer(session));
+    load(session, *clip, {{QStringLiteral("timeDisplayKey"), qlonglong{4}}});
+    QVariantMap state;
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return text(s).startsWith(QStringLiteral("01:02:0")); },
+            kWaitMs, &state))
+            << text(state).toStdString();
+    EXPECT_EQ(state.value(QStringLiteral("route")).toInt(), 6);
+    EXPECT_TRUE(strings(state, "metadataRows").contains(QStringLiteral("Start Timecode|01:02:03:04")))
+            << strings(state, "metadataRows").join(',').toStdString();
+
+    const auto showsText = [&session, &state](const char* wanted) {
+        return session.waitForState(
+                kName, [wanted](const QVariantMap& s) { return text(s) == QLatin1String(wanted); }, kWaitMs,
+                &state);
+    };
+    session.perform(kName, QStringLiteral("playPause"));
+    session.perform(kName, QStringLiteral("firstFrame"));
+    EXPECT_TRUE(showsText("01:02:03:04")) << text(state).toStdString();
+    session.perform(kName, QStringLiteral("stepForward"));
+    EXPECT_TRUE(showsText("01:02:03:05")) << text(state).toStdString();
+    session.perform(kName, QStringLiteral("stepForward"));
+    session.perform(kName, QStringLiteral("stepBack"));
+    EXPECT_TRUE(showsText("01:02:03:05")) << text(state).toStdString();
+
+    const std::string lut = QDir::temp().filePath(QStringLiteral("pellix-app-mov.cube")).toStdString();
+    std::ofstream(lut) << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
+    load(session, *clip, {{QStringLiteral("colorTransformer"), QString::fromStdString(lut)}});
+    ASSERT_TRUE(session.waitForPicture(kName, 2, kWaitMs));
+    EXPECT_EQ(session.state(kName).value(QStringLiteral("route")).toInt(), 5);
+    EXPECT_TRUE(strings(session.state(kName), "alerts").isEmpty());
+    std::filesystem::remove(lut);
+}
+
 // The picture of the first frame, paused there.
 qulonglong firstFramePicture(PlayerSession& session)
 {
