@@ -15,6 +15,8 @@ public:
     Metadata& operator=(const Metadata&) = delete;
 
     void* handle() const { return handle_; }
+    uint32_t recordVersion() const { return version_; }
+    uint32_t recordSize() const { return size_; }
     size_t MetadataCount() const;
     bool MetadataExists(const std::string& key) const;
     std::string MetadataItemKey(size_t index) const;

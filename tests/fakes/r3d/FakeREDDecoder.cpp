@@ -28,7 +28,7 @@
 #define FAKE_MIN_STATIC_MINOR 0
 #endif
 #ifndef FAKE_LIB_ID
-#define FAKE_LIB_ID 0x52334410u
+#define FAKE_LIB_ID (0x52334410u)
 #endif
 #ifndef FAKE_FAIL_PHASE
 #define FAKE_FAIL_PHASE -1
