@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -39,6 +40,12 @@ struct FakeR3DClip {
         return out;
     }
 };
+
+// The test programs load the fake "ok" decoder unless told otherwise.
+inline const bool kFakeR3DDecoderSelected = [] {
+    const auto folder = std::filesystem::path(PELLIX_BINARY_DIR) / "fake_r3d" / "ok";
+    return ::setenv("PELLIX_R3D_DECODER_DIR", folder.c_str(), 0) == 0;
+}();
 
 class FakeR3D {
 public:

@@ -21,7 +21,8 @@ protected:
     {
         SetSdkConfiguration(SdkLogLevel, 0);
         SetSdkConfiguration(SdkTestRedirect, 0);
-        FinalizeSdk();
+        // Later tests of the same program use the decoder the program selected.
+        InitializeSdk(FakeR3D::variantFolder("ok").c_str(), 0);
     }
     int initialize(const std::filesystem::path& folder, uint32_t options = 0)
     {
@@ -186,6 +187,7 @@ TEST(R3DSDKStore, MissingKeysReadZeroAndValuesAreReplaced)
 
 TEST_F(R3DSDKLoaderTest, ClipsAnswerNothingWhileTheDecoderIsNotLoaded)
 {
+    FinalizeSdk();
     const auto file = dir.write("a.R3D", test::FakeR3DClip{}.text());
     Clip clip(file.c_str());
     EXPECT_EQ(clip.Status(), kClipSdkNotReady);
