@@ -42,11 +42,13 @@ uint64_t requestForDesiredSize(Size desired, uint64_t width, uint64_t height)
     uint64_t f = 1;
     if (double(width) > desired.width) {
         while (f < (uint64_t(1) << 32)) {
-            if (double(height / f) <= desired.height) {
+            const uint64_t scaledHeight = height / f;
+            if (double(scaledHeight) <= desired.height) {
                 break;
             }
             f *= 2;
-            if (double(width / f) <= desired.width) {
+            const uint64_t scaledWidth = width / f;
+            if (double(scaledWidth) <= desired.width) {
                 break;
             }
         }
@@ -151,7 +153,9 @@ Size REDDecodeQueue::decodedVideoDimensions() const
         return {};
     }
     const uint64_t scale = scaleFactor();
-    return {double(clip_->Width() / scale), double(clip_->Height() / scale)};
+    const uint64_t width = clip_->Width() / scale;
+    const uint64_t height = clip_->Height() / scale;
+    return {double(width), double(height)};
 }
 
 uint64_t REDDecodeQueue::totalClipFrames() const

@@ -31,7 +31,7 @@
 #define FAKE_LIB_ID (0x52334410u)
 #endif
 #ifndef FAKE_FAIL_PHASE
-#define FAKE_FAIL_PHASE -1
+#define FAKE_FAIL_PHASE (-1)
 #endif
 
 using namespace pellix::R3DSDK;

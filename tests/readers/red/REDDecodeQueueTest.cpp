@@ -99,7 +99,8 @@ TEST_F(REDDecodeQueueTest, OptionsChooseTheScale)
         const auto queue = REDDecodeQueue::decodeQueueForRedFileAtURL(file, &c.options);
         ASSERT_TRUE(queue);
         EXPECT_EQ(queue->scaleFactor(), c.scale);
-        EXPECT_EQ(queue->decodedVideoDimensions(), (Size{double(4096 / c.scale), double(2160 / c.scale)}));
+        const uint64_t width = 4096 / c.scale, height = 2160 / c.scale;
+        EXPECT_EQ(queue->decodedVideoDimensions(), (Size{double(width), double(height)}));
     }
 }
 
