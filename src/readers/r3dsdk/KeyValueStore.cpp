@@ -1,5 +1,6 @@
 #include "readers/r3dsdk/KeyValueStore.h"
 
+#include "readers/r3dsdk/R3DImmortal.h"
 #include "readers/r3dsdk/R3DLog.h"
 
 namespace pellix::R3DSDK {
@@ -45,8 +46,8 @@ void KeyValueStore::Reset()
 
 KeyValueStore& gSTORE()
 {
-    static KeyValueStore store;
-    return store;
+    static R3DImmortal<KeyValueStore> store;
+    return store.get();
 }
 
 } // namespace pellix::R3DSDK

@@ -2,6 +2,7 @@
 
 #include "readers/r3dsdk/KeyValueStore.h"
 #include "readers/r3dsdk/R3DApiGroups.h"
+#include "readers/r3dsdk/R3DImmortal.h"
 #include "readers/r3dsdk/R3DLog.h"
 #include "readers/r3dsdk/R3DSDK.h"
 
@@ -191,8 +192,8 @@ int LibraryLoader::InitializeAll(IKeyValueStore* store)
 
 LibraryLoader& LIBRARY_LOADER()
 {
-    static LibraryLoader loader;
-    return loader;
+    static R3DImmortal<LibraryLoader> loader;
+    return loader.get();
 }
 
 } // namespace pellix::R3DSDK

@@ -1,5 +1,6 @@
 #include "readers/r3dsdk/R3DApiGroups.h"
 
+#include "readers/r3dsdk/R3DImmortal.h"
 #include "readers/r3dsdk/R3DSDK.h"
 
 namespace pellix::R3DSDK {
@@ -8,8 +9,8 @@ namespace pellix::R3DSDK {
 #define PELLIX_R3D_GROUP(function, label, options, entries)                                                  \
     DynamicApi& function()                                                                                   \
     {                                                                                                        \
-        static DynamicApi group(label, options, {entries});                                                  \
-        return group;                                                                                        \
+        static R3DImmortal<DynamicApi> group(label, options, std::vector<const char*>{entries});             \
+        return group.get();                                                                                  \
     }
 
 PELLIX_R3D_GROUP(g_clip, "ClipApi", 0, PELLIX_R3D_CLIP_ENTRIES(PELLIX_R3D_ENTRY_NAME))

@@ -2,6 +2,7 @@
 
 #include "readers/r3dsdk/KeyValueStore.h"
 #include "readers/r3dsdk/LibraryLoader.h"
+#include "readers/r3dsdk/R3DImmortal.h"
 #include "readers/r3dsdk/R3DDecoderInterface.h"
 #include "readers/r3dsdk/R3DLog.h"
 #include "readers/r3dsdk/R3DSDK.h"
@@ -91,8 +92,8 @@ void R3DPaths::DebugDumpPaths(const std::vector<Entry*>& entries) const
 
 R3DPaths& PATHS()
 {
-    static R3DPaths paths;
-    return paths;
+    static R3DImmortal<R3DPaths> paths;
+    return paths.get();
 }
 
 } // namespace pellix::R3DSDK
