@@ -6,6 +6,7 @@
 
 #include "base/SerialQueue.h"
 #include "media/io/AVMAssetTrackIOPipeline.h"
+#include "media/io/AVMFrameByteBudget.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/model/AVMAssetTrackChannel.h"
 #include "media/model/AVMVideoMediaFrame.h"
@@ -13,6 +14,7 @@
 #include "media/time/AVMTimeRange.h"
 #include "playback/AVPBufferedShuttleRequest.h"
 #include "playback/AVPPresentationClock.h"
+#include "playback/AVPRecentFrames.h"
 #include "playback/AVPVideoBufferingDelegate.h"
 #include "playback/AVPVideoFrameRenderDelegate.h"
 #include "playback/AVPVideoTimecodeDelegate.h"
@@ -127,6 +129,8 @@ struct AVPVideoFramePlayer::State {
     RequestRef waiting;
     // Buffered before the pending request moved the read head (old position, on their way out).
     std::vector<std::weak_ptr<AVMVideoMediaFrame>> framesBeforeMove;
+    // Frames that left the channel, kept within the recently shown part of the byte budget.
+    mutable AVPRecentFrames recentFrames;
 
     // --- with the mutex held ---
 
@@ -207,6 +211,12 @@ struct AVPVideoFramePlayer::State {
         }
     }
 
+    // The kept recent frame numbered k; null when there is none.
+    FrameRef recentFrameNumbered(uint64_t k) const
+    {
+        return recentFrames.find([&](const AVMVideoMediaFrame& frame) { return numberOf(frame) == k; });
+    }
+
     // The buffered frame presented at frame number k: the one numbered k, or the latest before k
     // when a later one is buffered too (a gap in the stream). Null when k is not decoded yet.
     FrameRef frameForNumber(const Snapshot& frames, uint64_t k) const
@@ -274,7 +284,9 @@ struct AVPVideoFramePlayer::State {
         if (!p) {
             return;
         }
+        recentFrames.setByteLimit(AVMRecentlyShownPartOfFrameByteBudget(p->frameByteBudget()));
         for (const auto& frame : frames) {
+            recentFrames.keep(frame);
             p->asynchronuslyDequeueFrame(frame, 0, true);
         }
     }

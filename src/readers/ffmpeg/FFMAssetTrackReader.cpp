@@ -89,6 +89,12 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         }
         packet_.reset(av_packet_alloc());
         auto transformer = packet_ ? makeTransformer(stream, options) : nullptr;
+        if (transformer) {
+            transformer->setPositionGate([weak = weak_from_this()](int64_t first, int64_t end) {
+                auto self = std::static_pointer_cast<FFMAssetTrackReader>(weak.lock());
+                return !self || self->admitDecodedPosition(first, end);
+            });
+        }
         readerConfigured_.store(transformer != nullptr);
         if (!transformer) {
             logf("{}: stream {} cannot be decoded", url.string(), index);
@@ -167,6 +173,7 @@ void FFMAssetTrackReader::moveReadHead(int64_t targetTicks, int64_t wantedPositi
                     moved = self->seekStream(targetTicks);
                     self->wantedPosition_ = wantedPosition;
                     self->awaitingLanding_ = true;
+                    self->landedLate_ = false;
                     self->landingRetries_ = 0;
                 }
                 self->setRepositioningReadHead(false);
@@ -202,6 +209,38 @@ bool FFMAssetTrackReader::wantedPositionIsInsideTheStream() const
 {
     const int64_t duration = FFMBase::durationOfStream(readerStream(), context_.get());
     return duration <= 0 || !wantedPosition_ || *wantedPosition_ < positionForStreamTicks(duration);
+}
+
+bool FFMAssetTrackReader::admitDecodedPosition(int64_t first, int64_t end)
+{
+    if (landedLate_) {
+        return false;
+    }
+    if (!wantedPosition_) {
+        return true;
+    }
+    if (awaitingLanding_) {
+        awaitingLanding_ = false;
+        if (first > *wantedPosition_ && landingRetries_ < kMaximumLandingRetries) {
+            landedLate_ = true;
+            return false;
+        }
+    }
+    if (end <= *wantedPosition_) {
+        return false;
+    }
+    wantedPosition_.reset();
+    return true;
+}
+
+bool FFMAssetTrackReader::retryAfterLateLanding(std::vector<FrameRef>& frames)
+{
+    if (!landedLate_) {
+        return false;
+    }
+    landedLate_ = false;
+    frames.clear();
+    return seekFurtherBack();
 }
 
 bool FFMAssetTrackReader::filterFramesAfterMove(std::vector<FrameRef>& frames)
@@ -255,6 +294,9 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
             // Drain the decoder: the pictures it still holds are the last of the stream.
             endOfFile_ = true;
             frames = transformer->transformedMediaFramesFromAVPacket(nullptr, stream, timeBase);
+            if (retryAfterLateLanding(frames)) {
+                continue;
+            }
             if (frames.empty() && awaitingLanding_ && wantedPosition_ > 0 &&
                 wantedPositionIsInsideTheStream() && seekFurtherBack()) {
                 continue; // nothing decodable after the landing point
@@ -280,6 +322,9 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
         }
         frames = transformer->transformedMediaFramesFromAVPacket(packet_.get(), stream, timeBase);
         av_packet_unref(packet_.get());
+        if (retryAfterLateLanding(frames)) {
+            continue;
+        }
         if (filterFramesAfterMove(frames) && !frames.empty()) {
             return ReadResult::Frames;
         }

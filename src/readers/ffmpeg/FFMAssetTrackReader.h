@@ -92,6 +92,11 @@ private:
                           bool interruptible);
     // Drops frames before the wanted position; false when the seek landed too late and was redone.
     bool filterFramesAfterMove(std::vector<FrameRef>& frames);
+    // The transformer's gate: after a move, decoded frames before the wanted position are refused
+    // before they are converted, and so is everything after a landing past it (marked landedLate_).
+    bool admitDecodedPosition(int64_t first, int64_t end);
+    // After a late landing: seeks further back; true when the read goes on from there.
+    bool retryAfterLateLanding(std::vector<FrameRef>& frames);
     bool seekStream(int64_t targetTicks);
     // Seeks earlier after a landing past the wanted position; false once the retries are used up.
     bool seekFurtherBack();
@@ -109,6 +114,7 @@ private:
     bool loggedReadError_ = false;
     std::optional<int64_t> wantedPosition_;
     bool awaitingLanding_ = false;
+    bool landedLate_ = false;
     int landingRetries_ = 0;
     int64_t lastSeekTarget_ = 0;
 

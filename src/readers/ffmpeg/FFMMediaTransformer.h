@@ -20,6 +20,9 @@ class FFMMediaTransformer {
 public:
     using FrameRef = std::shared_ptr<AVMMediaFrame>;
     using FrameList = std::vector<FrameRef>;
+    // Asked with a decoded frame's position [first, end) (video: frame numbers) before the frame
+    // is made into media frames; false drops it unconverted.
+    using PositionGate = std::function<bool(int64_t first, int64_t end)>;
 
     virtual ~FFMMediaTransformer();
     FFMMediaTransformer(const FFMMediaTransformer&) = delete;
@@ -41,6 +44,9 @@ public:
     // How many frames (one per channel) each decoded frame becomes; lists hold them in runs of it.
     virtual uint64_t channelCountPerDecodedFrame() const { return 1; }
 
+    // Set on the thread that decodes; an empty gate admits everything.
+    void setPositionGate(PositionGate gate) { positionGate_ = std::move(gate); }
+
     // Forgets everything decoded before a read-head move.
     virtual void flush();
     // True once the decoder has given back its last frame after a drain.
@@ -55,6 +61,11 @@ protected:
     // The frames for one decoded frame of the stream; the time range is the subclass's choice.
     virtual FrameList framesForDecodedFrame(AVFrame* frame, const AVStream* stream,
                                             AVMSecondsPerClockTicks timeBase) = 0;
+    // Whether the gate admits the position (always, with no gate).
+    bool admitsPosition(int64_t first, int64_t end) const
+    {
+        return !positionGate_ || positionGate_(first, end);
+    }
     // Frames still held after the decoder was drained (resampler tails); none here.
     virtual FrameList framesAfterDrain(const AVStream*, AVMSecondsPerClockTicks) { return {}; }
 
@@ -70,6 +81,7 @@ private:
 
     FFMCodecContextPtr codecContext_;
     FFMFramePtr decodedFrame_;
+    PositionGate positionGate_;
     bool drained_ = false;
     uint64_t decodeErrors_ = 0;
     // The end of the last frame, in stream ticks from the start: where a frame without a time stamp goes.

@@ -233,9 +233,7 @@ bool FFMVideoMediaTransformer::prepareConversion(int pixelFormat, int width, int
         pixelConverter_.reset();
         const int target = ffmpegPixelFormatForOutputPixelFormat(outputWord_);
         if (target != AV_PIX_FMT_NONE) {
-            formatScaler_.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(pixelFormat), width,
-                                               height, static_cast<AVPixelFormat>(target), SWS_BICUBIC,
-                                               nullptr, nullptr, nullptr));
+            formatScaler_ = FFMBandedScaler::make(pixelFormat, target, width, height, SWS_BICUBIC);
         }
         if (!formatScaler_) {
             const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixelFormat));
@@ -338,7 +336,7 @@ bool FFMVideoMediaTransformer::convertWithConverter(const uint8_t* const data[],
 }
 
 bool FFMVideoMediaTransformer::convertWithScaler(const uint8_t* const data[], const int linesize[],
-                                                 int /*width*/, int height, AVMImage& image)
+                                                 int /*width*/, int /*height*/, AVMImage& image)
 {
     const PixelBufferRef& buffer = image.pixelBuffer();
     if (!buffer || !formatScaler_) {
@@ -350,7 +348,7 @@ bool FFMVideoMediaTransformer::convertWithScaler(const uint8_t* const data[], co
         destination[q] = static_cast<uint8_t*>(buffer->baseAddressOfPlane(q));
         destinationStride[q] = int(buffer->bytesPerRowOfPlane(q));
     }
-    return sws_scale(formatScaler_.get(), data, linesize, 0, height, destination, destinationStride) > 0;
+    return formatScaler_->scale(data, linesize, destination, destinationStride);
 }
 
 void FFMVideoMediaTransformer::correctColors(AVMImage& image) const
@@ -486,6 +484,7 @@ bool FFMVideoMediaTransformer::frameIsTrulyInterlaced(const AVFrame* frame) cons
 FFMMediaTransformer::FrameList
 FFMVideoMediaTransformer::transformedMediaFramesFromDecodedAVFrame(AVFrame* frame, const AVMTimeRange& range)
 {
+    ++convertedPictures_;
     std::shared_ptr<AVMImage> image =
             (mustScale_ && resizeOptions_)
                     ? resizedAndConvertedAVMImageFromAVFrame(frame, *resizeOptions_, SWS_LANCZOS)
@@ -531,7 +530,7 @@ FFMMediaTransformer::FrameList FFMVideoMediaTransformer::framesForDecodedFrame(A
                                                                                AVMSecondsPerClockTicks)
 {
     const std::optional<int64_t> index = frameIndexOfFrame(frame, stream);
-    if (!index) {
+    if (!index || !admitsPosition(*index, *index + 1)) {
         return {};
     }
     return transformedMediaFramesFromDecodedAVFrame(frame,

@@ -9,6 +9,8 @@
 #include "readers/ffmpeg/FFMAssetTrackIOPipeline.h"
 #include "readers/ffmpeg/FFMVideoAssetTrackReader.h"
 #include "readers/ffmpeg/FixtureClips.h"
+#include "media/io/AVMFrameByteBudget.h"
+#include "util/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,56 @@ TEST(FFMTrackPipelines, ClassBuilderFillsTheVideoChannelToItsLimit)
     for (size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i]->naturalTimeRange().start, i);
     }
+}
+
+// A budget named by the environment caps the channel below its three seconds: at no moment of
+// the fill do the buffered pictures hold more than the ahead part of the budget, and the fill
+// stops at what that part holds.
+TEST(FFMTrackPipelines, ByteBudgetFromTheEnvironmentBoundsTheBufferedPictures)
+{
+    PELLIX_REQUIRE_CLIP(clip, FixtureClip::Mpeg2Mxf); // 320x180: about 115 kB per picture
+    test::ScopedEnvironment environment;
+    environment.set(kAVMClipFrameByteBudgetVariable, "1000000");
+    auto asset = FFMAssetFileIOPipeline().assetForMediaFileAtURL(clip);
+    ASSERT_NE(asset, nullptr);
+    std::promise<AVMAssetIOPipeline::TrackPipelines> built;
+    AVMAssetFileIOPipeline::asynchronuslyBuildTrackPipelinesForAssetTracks<FFMAssetFileIOPipeline>(
+            asset->tracks(), clip, std::nullopt,
+            [&](AVMAssetIOPipeline::TrackPipelines p) { built.set_value(std::move(p)); });
+    auto future = built.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const auto pipelines = future.get();
+    ASSERT_FALSE(pipelines.empty());
+    auto video = std::dynamic_pointer_cast<FFMAssetTrackIOPipeline>(pipelines[0]);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->frameByteBudget(), 1000000u); // the clip's only video track has all of it
+    EXPECT_EQ(video->channelMediaFrameLimit(), 75u);
+
+    auto channel = video->trackChannelAtIndex(0);
+    ASSERT_NE(channel, nullptr);
+    auto bufferedBytes = [&] {
+        uint64_t bytes = 0;
+        for (const auto& frame : channel->channelFrames()) {
+            bytes += frame->payloadByteCount();
+        }
+        return bytes;
+    };
+    video->ffmpegTrackReader()->readNextDataSegment();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    uint64_t settledCount = 0;
+    uint64_t mostBytes = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        mostBytes = std::max(mostBytes, bufferedBytes());
+        const uint64_t limit = video->channelMediaFrameLimit();
+        if (channel->channelFrameCount() == limit && limit < 75 && ++settledCount > 20) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const uint64_t pictureBytes = video->bytesPerBufferedFrame();
+    ASSERT_GT(pictureBytes, 320u * 180 * 2);
+    EXPECT_EQ(channel->channelFrameCount(), 750000 / pictureBytes);
+    EXPECT_LE(mostBytes, 750000u);
 }
 
 } // namespace
