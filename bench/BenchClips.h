@@ -162,6 +162,15 @@ inline double cpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// User plus system CPU seconds of the children this process waited for.
+inline double childCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // `ffmpeg -threads N -i clip -f null -`: the video frames it decodes per second of wall time
 // (its -benchmark rtime, which leaves out opening the file); 0 when it fails.
 inline double ffmpegDecodeFramesPerSecond(const std::filesystem::path& clip, double frames)

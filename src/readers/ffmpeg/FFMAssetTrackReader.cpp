@@ -17,6 +17,56 @@ namespace {
 constexpr int kMaximumLandingRetries = 4;
 constexpr int kMaximumReadRetries = 100;
 
+// The sample format the stream's decoder works in, when opening it tells (it does for PCM and
+// for most compressed audio); AV_SAMPLE_FMT_NONE otherwise.
+int sampleFormatOfDecoder(const AVCodecParameters* parameters)
+{
+    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+    FFMCodecContextPtr context(decoder ? avcodec_alloc_context3(decoder) : nullptr);
+    if (!context || avcodec_parameters_to_context(context.get(), parameters) < 0 ||
+        avcodec_open2(context.get(), decoder, nullptr) < 0) {
+        return AV_SAMPLE_FMT_NONE;
+    }
+    return context->sample_fmt;
+}
+
+// Whether the stream, as the file's header alone describes it, has the decoder parameters a
+// reader needs and the time range and rate the track was made with.
+bool headerDescribesTrack(AVFormatContext* context, int64_t index, const AVMAssetTrack* track)
+{
+    if (!track || index < 0 || uint64_t(index) >= context->nb_streams || !context->streams[index]) {
+        return false;
+    }
+    AVStream* stream = context->streams[index];
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (!parameters || parameters->codec_id == AV_CODEC_ID_NONE ||
+        !FFMBase::timeBaseIsValid(stream->time_base)) {
+        return false;
+    }
+    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
+        if (parameters->format < 0 || parameters->width <= 0 || parameters->height <= 0 ||
+            FFMBase::frameRateFromAVFrameRate(FFMBase::videoFrameRateOfStream(stream)) !=
+                    track->naturalFrameRate()) {
+            return false;
+        }
+    } else if (parameters->codec_type != AVMEDIA_TYPE_AUDIO || parameters->sample_rate <= 0 ||
+               parameters->ch_layout.nb_channels <= 0) {
+        return false;
+    }
+    if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && parameters->format < 0) {
+        stream->codecpar->format = sampleFormatOfDecoder(parameters);
+        if (stream->codecpar->format < 0) {
+            return false;
+        }
+    }
+    const AVMTimeRange range = track->naturalTimeRange();
+    const AVMSecondsPerClockTicks timeBase = FFMBase::timeBaseOfStream(stream);
+    const int64_t start = std::max<int64_t>(FFMBase::startTimeOfStream(stream), 0);
+    return range.timeBase.seconds == timeBase.seconds && range.timeBase.clockTicks == timeBase.clockTicks &&
+           range.start == uint64_t(start) &&
+           range.duration == uint64_t(FFMBase::durationOfStream(stream, context));
+}
+
 } // namespace
 
 FFMAssetTrackReader::FFMAssetTrackReader() : FFMAssetTrackReader(nullptr, nullptr) {}
@@ -70,12 +120,16 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
             logf("could not open {}: {}", url.string(), FFMErrorString(result));
             return;
         }
-        result = avformat_find_stream_info(context.get(), nullptr);
+        const int64_t index = track ? track->trackId() : -1;
+        // The file was analysed when its asset was made: analysed again only when the header
+        // alone does not tell this stream's facts as that analysis found them.
+        if (!headerDescribesTrack(context.get(), index, track.get())) {
+            result = avformat_find_stream_info(context.get(), nullptr);
+        }
         if (result < 0) {
             logf("could not read the streams of {}: {}", url.string(), FFMErrorString(result));
             return;
         }
-        const int64_t index = track ? track->trackId() : -1;
         if (index < 0 || uint64_t(index) >= context->nb_streams || !context->streams[index]) {
             logf("{} has no stream {}", url.string(), index);
             return;

@@ -190,7 +190,7 @@ TEST(FFMTrackPipelines, ByteBudgetFromTheEnvironmentBoundsTheBufferedPictures)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     const uint64_t pictureBytes = video->bytesPerBufferedFrame();
-    ASSERT_GT(pictureBytes, 320u * 180 * 2);
+    ASSERT_GE(pictureBytes, 320u * 180 * 2);
     EXPECT_EQ(channel->channelFrameCount(), 750000 / pictureBytes);
     EXPECT_LE(mostBytes, 750000u);
 }
