@@ -7,7 +7,6 @@
 #include "PresentationHarness.h"
 
 #include "media/io/AVMAssetTrackIOPipeline.h"
-#include "media/io/AVMFrameByteBudget.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,9 +87,7 @@ void BM_StepBack60(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const auto pipeline = player->videoTrackPipeline();
         const uint64_t pictureBytes = pipeline ? std::max<uint64_t>(pipeline->bytesPerBufferedFrame(), 1) : 1;
-        const uint64_t keptFrames =
-                pipeline ? AVMRecentlyShownPartOfFrameByteBudget(pipeline->frameByteBudget()) / pictureBytes
-                         : 0;
+        const uint64_t keptFrames = pipeline ? pipeline->recentlyShownFrameByteBudget() / pictureBytes : 0;
         std::vector<double> recent;
         std::vector<double> decoded;
         int64_t number = shownNumber(*player);

@@ -9,6 +9,7 @@
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 #include "playback/view/AVPOpenGLView.h"
+#include "playback/view/VideoFrameMailbox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,7 +6,6 @@
 
 #include "base/SerialQueue.h"
 #include "media/io/AVMAssetTrackIOPipeline.h"
-#include "media/io/AVMFrameByteBudget.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/model/AVMAssetTrackChannel.h"
 #include "media/model/AVMVideoMediaFrame.h"
@@ -284,7 +283,7 @@ struct AVPVideoFramePlayer::State {
         if (!p) {
             return;
         }
-        recentFrames.setByteLimit(AVMRecentlyShownPartOfFrameByteBudget(p->frameByteBudget()));
+        recentFrames.setByteLimit(p->recentlyShownFrameByteBudget());
         for (const auto& frame : frames) {
             recentFrames.keep(frame);
             p->asynchronuslyDequeueFrame(frame, 0, true);

@@ -58,16 +58,36 @@ AVMAssetTrackIOPipeline::indexOfTrackChannel(const std::shared_ptr<AVMAssetTrack
     return kAVMNotFound;
 }
 
+namespace {
+
+// The budget less what the decoder holds.
+uint64_t budgetForFrames(uint64_t budget, const std::shared_ptr<AVMAssetTrackReader>& reader)
+{
+    const uint64_t decoder = reader ? reader->decoderWorkingSetBytes() : 0;
+    return budget > decoder ? budget - decoder : 0;
+}
+
+} // namespace
+
+uint64_t AVMAssetTrackIOPipeline::aheadFrameByteBudget() const
+{
+    return AVMAheadPartOfFrameByteBudget(budgetForFrames(byteBudget_.load(), trackReader()));
+}
+
+uint64_t AVMAssetTrackIOPipeline::recentlyShownFrameByteBudget() const
+{
+    return AVMRecentlyShownPartOfFrameByteBudget(budgetForFrames(byteBudget_.load(), trackReader()));
+}
+
 uint64_t AVMAssetTrackIOPipeline::channelMediaFrameLimit() const
 {
     const uint64_t limit = limit_.load();
-    const uint64_t budget = byteBudget_.load();
     const uint64_t frameBytes = frameBytes_.load();
-    if (budget == 0 || frameBytes == 0) {
+    if (byteBudget_.load() == 0 || frameBytes == 0) {
         return limit;
     }
-    // At least one picture, or nothing could ever play.
-    return std::min(limit, std::max<uint64_t>(1, AVMAheadPartOfFrameByteBudget(budget) / frameBytes));
+    // Two pictures at least: one on screen and the next, or nothing could ever play.
+    return std::min(limit, std::max<uint64_t>(2, aheadFrameByteBudget() / frameBytes));
 }
 
 void AVMAssetTrackIOPipeline::noteFrameBytes(const FrameRef& frame)

@@ -75,7 +75,11 @@ public:
     uint64_t channelMediaFrameLimit() const override;
     void updateChannelMediaFrameLimit(uint64_t limit) override { limit_.store(limit); }
     // This track's share of its clip's frame byte budget (the whole budget by default); 0: no cap.
+    // What the reader's decoder holds comes off it first; of the rest, three quarters are for the
+    // frames buffered ahead and a quarter for the frames shown most recently.
     uint64_t frameByteBudget() const { return byteBudget_.load(); }
+    uint64_t aheadFrameByteBudget() const;
+    uint64_t recentlyShownFrameByteBudget() const;
     void setFrameByteBudget(uint64_t bytes) { byteBudget_.store(bytes); }
     // The bytes of the largest picture buffered so far; 0 before the first.
     uint64_t bytesPerBufferedFrame() const { return frameBytes_.load(); }

@@ -442,6 +442,12 @@ std::vector<AVMAssetTrackReader::FrameRef> FFMAssetTrackReader::nextDecodedAndTr
     return frames;
 }
 
+uint64_t FFMAssetTrackReader::decoderWorkingSetBytes() const
+{
+    const auto transformer = mediaTransformer();
+    return transformer ? transformer->decoderWorkingSetBytes() : 0;
+}
+
 void FFMAssetTrackReader::bypassNumberOfFrames(uint64_t count)
 {
     runOnReadQueue([&] {

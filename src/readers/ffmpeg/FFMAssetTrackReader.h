@@ -40,6 +40,7 @@ public:
     nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(uint64_t count) override;
     // Decodes and discards the next count packets of the stream.
     void bypassNumberOfFrames(uint64_t count) override;
+    uint64_t decoderWorkingSetBytes() const override;
 
     // On the read queue: the frames of the next packet that yields any, for the track's time
     // base; the handler gets nothing when there is no open file or the file has ended.

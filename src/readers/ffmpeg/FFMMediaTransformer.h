@@ -8,6 +8,7 @@
 #include "media/time/AVMTimeRange.h"
 #include "readers/ffmpeg/FFMResources.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,9 @@ public:
 
     // Forgets everything decoded before a read-head move.
     virtual void flush();
+    // An estimate of the bytes of decoded pictures the decoder holds while it works: its reference
+    // pictures and one and a half per decoding thread; 0 before the first picture (and for audio).
+    uint64_t decoderWorkingSetBytes() const;
     // True once the decoder has given back its last frame after a drain.
     bool decoderDrained() const { return drained_; }
     AVCodecContext* codecContext() const { return codecContext_.get(); }
@@ -81,6 +85,8 @@ private:
 
     FFMCodecContextPtr codecContext_;
     FFMFramePtr decodedFrame_;
+    std::atomic<uint64_t> pictureBytes_{0};
+    std::atomic<int> decoderThreads_{1};
     PositionGate positionGate_;
     bool drained_ = false;
     uint64_t decodeErrors_ = 0;

@@ -234,9 +234,9 @@ TEST(AVMAssetTrackIOPipeline, ByteBudgetCapsTheFrameLimitOncePicturesShowTheirSi
         uint64_t budget;
         uint64_t limit;
     };
-    for (const Case c : {Case{bytes, 1}, Case{0, 179}, Case{uint64_t(1) << 40, 179}}) {
+    for (const Case c : {Case{bytes, 2}, Case{0, 179}, Case{uint64_t(1) << 40, 179}}) {
         SCOPED_TRACE(c.budget);
-        f.pipeline->setFrameByteBudget(c.budget); // one picture at least; 0 is no budget
+        f.pipeline->setFrameByteBudget(c.budget); // two pictures at least; 0 is no budget
         EXPECT_EQ(f.pipeline->channelMediaFrameLimit(), c.limit);
     }
 }

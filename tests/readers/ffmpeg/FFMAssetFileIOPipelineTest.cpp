@@ -145,14 +145,15 @@ TEST(FFMTrackPipelines, ClassBuilderFillsTheVideoChannelToItsLimit)
     }
 }
 
-// A budget named by the environment caps the channel below its three seconds: at no moment of
-// the fill do the buffered pictures hold more than the ahead part of the budget, and the fill
-// stops at what that part holds.
+// A budget named by the environment caps the channel below its three seconds: the decoder's
+// working set comes off it, and at no moment of the fill do the buffered pictures hold more than
+// three quarters of the rest; the fill stops at what that part holds.
 TEST(FFMTrackPipelines, ByteBudgetFromTheEnvironmentBoundsTheBufferedPictures)
 {
     PELLIX_REQUIRE_CLIP(clip, FixtureClip::Mpeg2Mxf); // 320x180: about 115 kB per picture
+    constexpr uint64_t kBudget = 4000000;
     test::ScopedEnvironment environment;
-    environment.set(kAVMClipFrameByteBudgetVariable, "1000000");
+    environment.set(kAVMClipFrameByteBudgetVariable, std::to_string(kBudget));
     auto asset = FFMAssetFileIOPipeline().assetForMediaFileAtURL(clip);
     ASSERT_NE(asset, nullptr);
     std::promise<AVMAssetIOPipeline::TrackPipelines> built;
@@ -165,7 +166,7 @@ TEST(FFMTrackPipelines, ByteBudgetFromTheEnvironmentBoundsTheBufferedPictures)
     ASSERT_FALSE(pipelines.empty());
     auto video = std::dynamic_pointer_cast<FFMAssetTrackIOPipeline>(pipelines[0]);
     ASSERT_NE(video, nullptr);
-    EXPECT_EQ(video->frameByteBudget(), 1000000u); // the clip's only video track has all of it
+    EXPECT_EQ(video->frameByteBudget(), kBudget); // the clip's only video track has all of it
     EXPECT_EQ(video->channelMediaFrameLimit(), 75u);
 
     auto channel = video->trackChannelAtIndex(0);
@@ -177,7 +178,8 @@ TEST(FFMTrackPipelines, ByteBudgetFromTheEnvironmentBoundsTheBufferedPictures)
         }
         return bytes;
     };
-    video->ffmpegTrackReader()->readNextDataSegment();
+    const auto reader = video->ffmpegTrackReader();
+    reader->readNextDataSegment();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     uint64_t settledCount = 0;
     uint64_t mostBytes = 0;
@@ -191,8 +193,14 @@ TEST(FFMTrackPipelines, ByteBudgetFromTheEnvironmentBoundsTheBufferedPictures)
     }
     const uint64_t pictureBytes = video->bytesPerBufferedFrame();
     ASSERT_GE(pictureBytes, 320u * 180 * 2);
-    EXPECT_EQ(channel->channelFrameCount(), 750000 / pictureBytes);
-    EXPECT_LE(mostBytes, 750000u);
+    const uint64_t decoder = reader->decoderWorkingSetBytes();
+    ASSERT_GT(decoder, 0u);
+    ASSERT_LT(decoder, kBudget);
+    const uint64_t ahead = video->aheadFrameByteBudget();
+    EXPECT_EQ(ahead, (kBudget - decoder) / 4 * 3);
+    EXPECT_EQ(video->recentlyShownFrameByteBudget(), kBudget - decoder - ahead);
+    EXPECT_EQ(channel->channelFrameCount(), std::max<uint64_t>(2, ahead / pictureBytes));
+    EXPECT_LE(mostBytes, std::max<uint64_t>(ahead, 2 * pictureBytes));
 }
 
 } // namespace
