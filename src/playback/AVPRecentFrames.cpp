@@ -65,7 +65,8 @@ void AVPRecentFrames::clear()
 
 void AVPRecentFrames::trimLocked()
 {
-    while (!frames_.empty() && (heldBytes_ > byteLimit_ || frames_.size() > kMaximumFrames)) {
+    while (!frames_.empty() &&
+           (byteLimit_ == 0 || heldBytes_ > byteLimit_ || frames_.size() > kMaximumFrames)) {
         heldBytes_ -= std::min(heldBytes_, frames_.front()->payloadByteCount());
         frames_.pop_front();
     }

@@ -210,9 +210,10 @@ struct AVPVideoFramePlayer::State {
         }
     }
 
-    // The kept recent frame numbered k; null when there is none.
+    // The kept recent frame numbered k; null when there is none (or no budget to keep any).
     FrameRef recentFrameNumbered(uint64_t k) const
     {
+        recentFrames.setByteLimit(pipeline ? pipeline->recentlyShownFrameByteBudget() : 0);
         return recentFrames.find([&](const AVMVideoMediaFrame& frame) { return numberOf(frame) == k; });
     }
 
