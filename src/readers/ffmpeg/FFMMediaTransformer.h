@@ -3,6 +3,7 @@
 // lets the subclass make the frames. Used from one reader's read queue only.
 #pragma once
 
+#include "media/io/AVMTrackReaderFacts.h"
 #include "media/model/AVMMediaFrame.h"
 #include "media/time/AVMSecondsPerClockTicks.h"
 #include "media/time/AVMTimeRange.h"
@@ -47,6 +48,8 @@ public:
 
     // Set on the thread that decodes; an empty gate admits everything.
     void setPositionGate(PositionGate gate) { positionGate_ = std::move(gate); }
+    // Adds what this transformer knows of the frames it makes (the audio word...); nothing here.
+    virtual void addFacts(AVMTrackReaderFacts&) const {}
 
     // Forgets everything decoded before a read-head move.
     virtual void flush();
