@@ -50,7 +50,8 @@ bool headerDescribesTrack(AVFormatContext* context, int64_t index, const AVMAsse
             return false;
         }
     } else if (parameters->codec_type != AVMEDIA_TYPE_AUDIO || parameters->sample_rate <= 0 ||
-               parameters->ch_layout.nb_channels <= 0) {
+               parameters->ch_layout.nb_channels <= 0 ||
+               parameters->ch_layout.order != AV_CHANNEL_ORDER_NATIVE) {
         return false;
     }
     if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && parameters->format < 0) {
