@@ -71,7 +71,7 @@ struct ViewFixture {
 #define PELLIX_REQUIRE_VIEW(fixture)                                                                         \
     PELLIX_REQUIRE_DISPLAY();                                                                                \
     ViewFixture fixture;                                                                                     \
-    if (!fixture.show()) {                                                                                   \
+    if (!(fixture).show()) {                                                                                 \
         GTEST_SKIP() << "no OpenGL context here";                                                            \
     }
 
