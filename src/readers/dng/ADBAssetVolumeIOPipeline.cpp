@@ -32,10 +32,12 @@ ADBAssetVolumeIOPipeline::assetForMediaVolume(const std::shared_ptr<ADBCinemaDNG
         return nullptr;
     }
     const auto frames = volume->dngFrameURLs();
-    return RawVolumeTiming::compositionForRate(framesPerSecondOfCode(volume->videoFrameRate()), frames.size());
+    return RawVolumeTiming::compositionForRate(framesPerSecondOfCode(volume->videoFrameRate()),
+                                               frames.size());
 }
 
-std::shared_ptr<AVMAsset> ADBAssetVolumeIOPipeline::assetForMediaFileAtURL(const std::filesystem::path& url) const
+std::shared_ptr<AVMAsset>
+ADBAssetVolumeIOPipeline::assetForMediaFileAtURL(const std::filesystem::path& url) const
 {
     return assetForMediaVolume(ADBCinemaDNGVolume::volumeFromDNGFrameDirectoryURL(url));
 }

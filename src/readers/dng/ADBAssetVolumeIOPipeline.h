@@ -14,7 +14,8 @@ class AVMMutableComposition;
 class ADBAssetVolumeIOPipeline : public AVMAssetFileIOPipeline {
 public:
     // Null for no volume or no frames; unknown or invalid rate codes play at 25.
-    static std::shared_ptr<AVMMutableComposition> assetForMediaVolume(const std::shared_ptr<ADBCinemaDNGVolume>& volume);
+    static std::shared_ptr<AVMMutableComposition>
+    assetForMediaVolume(const std::shared_ptr<ADBCinemaDNGVolume>& volume);
     std::shared_ptr<AVMAsset> assetForMediaFileAtURL(const std::filesystem::path& url) const override;
 
     std::shared_ptr<AVMAssetTrackIOPipeline> trackIOPipelineStub() const override;

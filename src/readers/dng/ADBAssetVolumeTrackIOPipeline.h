@@ -8,7 +8,8 @@ namespace pellix {
 
 class ADBAssetVolumeTrackIOPipeline : public AVMAssetTrackIOPipeline {
 public:
-    std::shared_ptr<AVMAssetTrackReader> preferredAssetTrackReaderInstanceForMediaType(uint64_t mediaType) const override;
+    std::shared_ptr<AVMAssetTrackReader>
+    preferredAssetTrackReaderInstanceForMediaType(uint64_t mediaType) const override;
     std::shared_ptr<AVMAssetTrackReader> unconfiguredTrackReaderForMediaType(
             uint64_t mediaType, const std::shared_ptr<AVMAssetTrack>& track,
             const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate) override;

@@ -17,13 +17,14 @@ bool extensionIs(const std::filesystem::path& path, const char* extension)
 
 } // namespace
 
-std::shared_ptr<ADBCinemaDNGVolume> ADBCinemaDNGVolume::volumeFromDNGFrameDirectoryURL(const std::filesystem::path& url)
+std::shared_ptr<ADBCinemaDNGVolume>
+ADBCinemaDNGVolume::volumeFromDNGFrameDirectoryURL(const std::filesystem::path& url)
 {
     return volumeFromDNGFrameDirectoryURL(url, uint64_t(std::numeric_limits<int64_t>::max()));
 }
 
-std::shared_ptr<ADBCinemaDNGVolume> ADBCinemaDNGVolume::volumeFromDNGFrameDirectoryURL(const std::filesystem::path& url,
-                                                                                       uint64_t limit)
+std::shared_ptr<ADBCinemaDNGVolume>
+ADBCinemaDNGVolume::volumeFromDNGFrameDirectoryURL(const std::filesystem::path& url, uint64_t limit)
 {
     auto frames = cinemaDNGFileRegistryForVolumeAtURL(url, limit);
     if (!frames || frames->empty()) {

@@ -28,10 +28,11 @@ public:
 
     ADBCinemaDNGVolume() = default;
 
-    static std::shared_ptr<ADBCinemaDNGVolume> volumeFromDNGFrameDirectoryURL(const std::filesystem::path& url);
+    static std::shared_ptr<ADBCinemaDNGVolume>
+    volumeFromDNGFrameDirectoryURL(const std::filesystem::path& url);
     // At most limit + 1 frames (the listing stops once it holds more than the limit).
-    static std::shared_ptr<ADBCinemaDNGVolume> volumeFromDNGFrameDirectoryURL(const std::filesystem::path& url,
-                                                                              uint64_t limit);
+    static std::shared_ptr<ADBCinemaDNGVolume>
+    volumeFromDNGFrameDirectoryURL(const std::filesystem::path& url, uint64_t limit);
     // The frame files of the folder (or of a frame file's folder) in natural name order; nothing
     // when the path does not exist; an empty list when the first DNG cannot be read.
     static std::optional<FrameList> cinemaDNGFileRegistryForVolumeAtURL(const std::filesystem::path& url,

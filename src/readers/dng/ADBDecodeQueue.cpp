@@ -103,16 +103,17 @@ std::shared_ptr<AVMImage> ADBDecodeQueue::decodeOne(const std::filesystem::path&
         logf("DNG frame {} not decoded: {}", url.string(), error);
         return nullptr;
     }
-    auto converter =
-            AVMPixelConverter::pixelConverterWithInputPixelFormat(kAVMPixelFormat_24RGB, outputFormatForFourCC(fourCC));
+    auto converter = AVMPixelConverter::pixelConverterWithInputPixelFormat(kAVMPixelFormat_24RGB,
+                                                                           outputFormatForFourCC(fourCC));
     const uint64_t lineSize = uint64_t(picture->width) * 3;
     return converter->coreVideoCapableImageFromSourceDataPlanes(
             {AVMPixelPlaneRef{picture->bytes.data(), lineSize, picture->bytes.size()}}, picture->width,
             picture->height);
 }
 
-ADBDecodeQueue::Registry ADBDecodeQueue::decodedFrameRegistryForFrameURLs(const std::vector<std::filesystem::path>& urls,
-                                                                          const Dictionary* settings)
+ADBDecodeQueue::Registry
+ADBDecodeQueue::decodedFrameRegistryForFrameURLs(const std::vector<std::filesystem::path>& urls,
+                                                 const Dictionary* settings)
 {
     applyWidths(settings);
     const uint32_t fourCC = settings ? uint32_t(settings->unsignedIntegerValue(kAVMFormatTypeKey)) : 0;
@@ -129,7 +130,8 @@ ADBDecodeQueue::Registry ADBDecodeQueue::decodedFrameRegistryForFrameURLs(const 
 }
 
 void ADBDecodeQueue::asynchronuslyDecodeFrameURLs(std::vector<std::filesystem::path> urls,
-                                                  std::optional<Dictionary> settings, RegistryCompletion completion)
+                                                  std::optional<Dictionary> settings,
+                                                  RegistryCompletion completion)
 {
     if (!executionQueue_ || !completion) {
         return;
@@ -161,8 +163,8 @@ std::shared_ptr<AVMImage> ADBDecodeQueue::imageForDNGFrameAtURL(const std::files
 }
 
 std::shared_ptr<AVMImage> ADBDecodeQueue::coreVideoPlaybackImageWithEightBit_sRGBData(const void* bytes,
-                                                                                     Size dimensions,
-                                                                                     uint64_t totalBytes)
+                                                                                      Size dimensions,
+                                                                                      uint64_t totalBytes)
 {
     auto image = AVMImage::imageWithWidth(uint64_t(dimensions.width), uint64_t(dimensions.height),
                                           kAVMFourCC_24RGB);

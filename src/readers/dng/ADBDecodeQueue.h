@@ -48,16 +48,16 @@ public:
     Registry decodedFrameRegistryForFrameURLs(const std::vector<std::filesystem::path>& urls,
                                               const Dictionary* settings);
     // The same on executionQueue; the completion is called there with the registry.
-    void asynchronuslyDecodeFrameURLs(std::vector<std::filesystem::path> urls, std::optional<Dictionary> settings,
-                                      RegistryCompletion completion);
+    void asynchronuslyDecodeFrameURLs(std::vector<std::filesystem::path> urls,
+                                      std::optional<Dictionary> settings, RegistryCompletion completion);
     // The frame's size developed at full resolution, cropped and turned; nothing for a file that is
     // not a readable DNG (logged).
     std::optional<Size> frameSizeForDNGFrameAtURL(const std::filesystem::path& url) const;
     // The frame decoded with no settings (32-bit ARGB at the current widths), or null.
     std::shared_ptr<AVMImage> imageForDNGFrameAtURL(const std::filesystem::path& url);
     // A 24-bit RGB image of the size holding a copy of the bytes.
-    static std::shared_ptr<AVMImage> coreVideoPlaybackImageWithEightBit_sRGBData(const void* bytes, Size dimensions,
-                                                                                 uint64_t totalBytes);
+    static std::shared_ptr<AVMImage>
+    coreVideoPlaybackImageWithEightBit_sRGBData(const void* bytes, Size dimensions, uint64_t totalBytes);
 
     std::shared_ptr<SerialQueue> executionQueue() const { return executionQueue_; }
     uint32_t preferredWidth() const { return preferredWidth_.load(); }

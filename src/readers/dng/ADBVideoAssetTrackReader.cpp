@@ -62,8 +62,8 @@ void ADBVideoAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesys
         volume = ADBCinemaDNGVolume::volumeFromDNGFrameDirectoryURL(url);
     }
     if (!url.empty() && volume) {
-        const uint64_t count =
-                given.unsignedIntegerValue(kADBMaximumProcessors, std::max(1u, std::thread::hardware_concurrency()));
+        const uint64_t count = given.unsignedIntegerValue(kADBMaximumProcessors,
+                                                          std::max(1u, std::thread::hardware_concurrency()));
         const Dictionary settings = decoderSettingsForOptions(given, *volume);
         auto transformer = given.object<Object>(kAVMColorTransformerKey);
         std::vector<std::shared_ptr<ADBDecodeQueue>> decoders;
@@ -119,7 +119,8 @@ void ADBVideoAssetTrackReader::decodeNextDataSegment()
     if (!decoder) {
         return;
     }
-    auto frame = AVMVideoMediaFrame::videoMediaFrameWithImage(nullptr, RawVolumeTiming::frameTimeRange(index));
+    auto frame =
+            AVMVideoMediaFrame::videoMediaFrameWithImage(nullptr, RawVolumeTiming::frameTimeRange(index));
     delegate->enqueueFrame(frame);
     const auto url = frames[index];
     decoder->asynchronuslyDecodeFrameURLs({url}, configurationOptions(),
@@ -131,7 +132,8 @@ void ADBVideoAssetTrackReader::decodeNextDataSegment()
                                           });
 }
 
-void ADBVideoAssetTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIndex, MoveCompletion completion)
+void ADBVideoAssetTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIndex,
+                                                                MoveCompletion completion)
 {
     setRepositioningReadHead(true);
     readQueue->async([weak = weak_from_this(), frameIndex, completion = std::move(completion)] {
@@ -154,8 +156,8 @@ void ADBVideoAssetTrackReader::advanceReadHeadByNumberOfFrames(int64_t, MoveComp
     }
 }
 
-std::vector<AVMAssetTrackReader::FrameRef> ADBVideoAssetTrackReader::decodeFrameAtIndex(uint64_t index,
-                                                                                         const Dictionary* settings)
+std::vector<AVMAssetTrackReader::FrameRef>
+ADBVideoAssetTrackReader::decodeFrameAtIndex(uint64_t index, const Dictionary* settings)
 {
     const auto volume = rawVolume();
     const auto frames = volume ? volume->dngFrameURLs() : ADBCinemaDNGVolume::FrameList{};
@@ -168,7 +170,8 @@ std::vector<AVMAssetTrackReader::FrameRef> ADBVideoAssetTrackReader::decodeFrame
     if (found == registry.end()) {
         return {};
     }
-    return {AVMVideoMediaFrame::videoMediaFrameWithImage(found->second, RawVolumeTiming::frameTimeRange(index))};
+    return {AVMVideoMediaFrame::videoMediaFrameWithImage(found->second,
+                                                         RawVolumeTiming::frameTimeRange(index))};
 }
 
 std::vector<AVMAssetTrackReader::FrameRef> ADBVideoAssetTrackReader::nextDecodedAndTransformedFrames()

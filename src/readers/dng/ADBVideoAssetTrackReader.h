@@ -42,7 +42,8 @@ public:
     void advanceReadHeadByNumberOfFrames(int64_t frames, MoveCompletion completion) override;
     // The next frame decoded synchronously (its index then advances); empty past the end.
     std::vector<FrameRef> nextDecodedAndTransformedFrames() override;
-    std::vector<FrameRef> nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(uint64_t frames) override;
+    std::vector<FrameRef>
+    nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(uint64_t frames) override;
 
     uint64_t nextIndexToDecode() const { return nextIndexToDecode_.load(); }
     std::vector<std::shared_ptr<ADBDecodeQueue>> videoDecoders() const;

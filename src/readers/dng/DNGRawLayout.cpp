@@ -116,11 +116,13 @@ std::optional<std::array<uint32_t, 4>> defaultCropOf(TIFF* tif)
 {
     float* origin = nullptr;
     float* size = nullptr;
-    if (!TIFFGetField(tif, TIFFTAG_DEFAULTCROPORIGIN, &origin) || !TIFFGetField(tif, TIFFTAG_DEFAULTCROPSIZE, &size) ||
-        !origin || !size || origin[0] < 0 || origin[1] < 0 || size[0] < 1 || size[1] < 1) {
+    if (!TIFFGetField(tif, TIFFTAG_DEFAULTCROPORIGIN, &origin) ||
+        !TIFFGetField(tif, TIFFTAG_DEFAULTCROPSIZE, &size) || !origin || !size || origin[0] < 0 ||
+        origin[1] < 0 || size[0] < 1 || size[1] < 1) {
         return std::nullopt;
     }
-    return std::array<uint32_t, 4>{uint32_t(origin[0]), uint32_t(origin[1]), uint32_t(size[0]), uint32_t(size[1])};
+    return std::array<uint32_t, 4>{uint32_t(origin[0]), uint32_t(origin[1]), uint32_t(size[0]),
+                                   uint32_t(size[1])};
 }
 
 // The tiles' samples in row order, as one strip would hold them.
@@ -134,8 +136,8 @@ bool readTilesInRowOrder(TIFF* tif, DNGRawLayout& layout)
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
     TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    if (width == 0 || height == 0 ||
-        tileWidth == 0 || tileHeight == 0 || bits != 16 || samples == 0 || samples > 4) {
+    if (width == 0 || height == 0 || tileWidth == 0 || tileHeight == 0 || bits != 16 || samples == 0 ||
+        samples > 4) {
         return false;
     }
     const size_t pixelBytes = size_t(samples) * 2;
@@ -173,7 +175,8 @@ std::optional<DNGRawLayout> DNGRawLayout::read(const uint8_t* bytes, size_t size
     layout.defaultCrop = defaultCropOf(tif.get());
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
-    if (TIFFIsTiled(tif.get()) && compression == COMPRESSION_NONE && !readTilesInRowOrder(tif.get(), layout)) {
+    if (TIFFIsTiled(tif.get()) && compression == COMPRESSION_NONE &&
+        !readTilesInRowOrder(tif.get(), layout)) {
         return std::nullopt;
     }
     return layout;

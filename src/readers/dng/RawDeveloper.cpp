@@ -126,7 +126,8 @@ RawPicture orientedRGB(const libraw_processed_image_t& image, const CropRect& cr
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> RawDeveloper::readFile(const std::filesystem::path& path, std::string* error)
+std::optional<std::vector<uint8_t>> RawDeveloper::readFile(const std::filesystem::path& path,
+                                                           std::string* error)
 {
     std::ifstream in(path, std::ios::binary);
     std::error_code ec;
@@ -143,8 +144,8 @@ std::optional<std::vector<uint8_t>> RawDeveloper::readFile(const std::filesystem
     return bytes;
 }
 
-std::optional<RawPicture> RawDeveloper::develop(const uint8_t* bytes, size_t size, const RawDevelopOptions& options,
-                                                std::string* error)
+std::optional<RawPicture> RawDeveloper::develop(const uint8_t* bytes, size_t size,
+                                                const RawDevelopOptions& options, std::string* error)
 {
     std::string ignored;
     std::string& reason = error ? *error : ignored;
@@ -154,7 +155,8 @@ std::optional<RawPicture> RawDeveloper::develop(const uint8_t* bytes, size_t siz
     }
     auto& params = session.processor->imgdata.params;
     const uint32_t fullWidth = session.processor->imgdata.sizes.width;
-    const bool halfSize = options.halfSize || (options.halfSizeForWidth && options.halfSizeForWidth(fullWidth));
+    const bool halfSize =
+            options.halfSize || (options.halfSizeForWidth && options.halfSizeForWidth(fullWidth));
     params.no_auto_bright = 1;
     params.output_bps = options.bitsPerSample == 16 ? 16 : 8;
     params.half_size = halfSize ? 1 : 0;

@@ -13,10 +13,10 @@
 namespace pellix {
 
 struct RawDevelopOptions {
-    bool halfSize = false;    // demosaic at half width and height
+    bool halfSize = false; // demosaic at half width and height
     // Asked with the full developed width when set: true demosaics at half size.
     std::function<bool(uint32_t width)> halfSizeForWidth;
-    int bitsPerSample = 8;    // 8 or 16
+    int bitsPerSample = 8; // 8 or 16
     bool applyOrientation = true;
 };
 
@@ -28,7 +28,7 @@ struct RawPicture {
 };
 
 struct RawFrameInfo {
-    uint32_t width = 0;  // the developed, cropped and oriented size at full resolution
+    uint32_t width = 0; // the developed, cropped and oriented size at full resolution
     uint32_t height = 0;
     uint32_t rawWidth = 0;
     uint32_t rawHeight = 0;
@@ -39,11 +39,12 @@ struct RawFrameInfo {
 class RawDeveloper {
 public:
     // The file's bytes, read whole; nothing (and error set) when it cannot be read.
-    static std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& path, std::string* error);
+    static std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& path,
+                                                        std::string* error);
 
     // Develops the frame held in memory; nothing, with the reason in error, on any failure.
-    static std::optional<RawPicture> develop(const uint8_t* bytes, size_t size, const RawDevelopOptions& options,
-                                             std::string* error);
+    static std::optional<RawPicture> develop(const uint8_t* bytes, size_t size,
+                                             const RawDevelopOptions& options, std::string* error);
     static std::optional<RawPicture> developFile(const std::filesystem::path& path,
                                                  const RawDevelopOptions& options, std::string* error);
     // Parses the header and unpacks the raw data, without developing.

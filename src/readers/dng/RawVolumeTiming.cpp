@@ -17,8 +17,9 @@ struct RoundedRate {
 
 RoundedRate roundedRate(std::optional<float> framesPerSecond)
 {
-    const float f = framesPerSecond && std::isfinite(*framesPerSecond) && *framesPerSecond > 0 ? *framesPerSecond
-                                                                                                : 25.0f;
+    const float f = framesPerSecond && std::isfinite(*framesPerSecond) && *framesPerSecond > 0
+                            ? *framesPerSecond
+                            : 25.0f;
     const float r = std::roundf(f);
     return {r, r != f ? 1001u : 1000u};
 }
@@ -37,8 +38,8 @@ AVMFramesPerSeconds RawVolumeTiming::naturalRateForRate(std::optional<float> fra
     return AVMFramesPerSecondsMakeWithRealAndNominal(uint64_t(1000.0f * rate.whole), 1000, rate.seconds);
 }
 
-std::shared_ptr<AVMMutableComposition> RawVolumeTiming::compositionForRate(std::optional<float> framesPerSecond,
-                                                                           uint64_t frameCount)
+std::shared_ptr<AVMMutableComposition>
+RawVolumeTiming::compositionForRate(std::optional<float> framesPerSecond, uint64_t frameCount)
 {
     if (frameCount == 0) {
         return nullptr;
@@ -48,7 +49,8 @@ std::shared_ptr<AVMMutableComposition> RawVolumeTiming::compositionForRate(std::
     if (!composition) {
         return nullptr;
     }
-    auto track = composition->addMutableTrackOfMediaType(AVMMediaTypeVideo, composition->naturalTimeRange(), 0);
+    auto track =
+            composition->addMutableTrackOfMediaType(AVMMediaTypeVideo, composition->naturalTimeRange(), 0);
     if (track) {
         const AVMFramesPerSeconds rate = naturalRateForRate(framesPerSecond);
         track->setNaturalFrameRate(rate);

@@ -18,7 +18,8 @@ namespace {
 using test::DNGFrameSpec;
 using test::DNGLayout;
 
-std::filesystem::path writeFrame(const std::filesystem::path& folder, const std::string& name, DNGFrameSpec spec)
+std::filesystem::path writeFrame(const std::filesystem::path& folder, const std::string& name,
+                                 DNGFrameSpec spec)
 {
     auto path = folder / name;
     EXPECT_TRUE(test::writeDNGFrame(path, spec));
@@ -115,12 +116,21 @@ TEST(ADBDecodeQueue, WidthsChooseTheDecodeSizeAndStay)
     EXPECT_EQ(half.begin()->second->pixelBuffer()->width(), 48u);
 
     const Dictionary full{{"minimumWidth", 0}};
-    EXPECT_EQ(decoder->decodedFrameRegistryForFrameURLs({path}, &full).begin()->second->pixelBuffer()->width(), 96u);
+    EXPECT_EQ(
+            decoder->decodedFrameRegistryForFrameURLs({path}, &full).begin()->second->pixelBuffer()->width(),
+            96u);
     EXPECT_EQ(decoder->minimumWidth(), 0u);
-    EXPECT_EQ(decoder->decodedFrameRegistryForFrameURLs({path}, nullptr).begin()->second->pixelBuffer()->width(), 96u);
+    EXPECT_EQ(decoder->decodedFrameRegistryForFrameURLs({path}, nullptr)
+                      .begin()
+                      ->second->pixelBuffer()
+                      ->width(),
+              96u);
 
     const Dictionary narrow{{"maximumWidth", 64}};
-    EXPECT_EQ(decoder->decodedFrameRegistryForFrameURLs({path}, &narrow).begin()->second->pixelBuffer()->width(),
+    EXPECT_EQ(decoder->decodedFrameRegistryForFrameURLs({path}, &narrow)
+                      .begin()
+                      ->second->pixelBuffer()
+                      ->width(),
               48u);
 }
 
@@ -131,8 +141,10 @@ TEST(ADBDecodeQueue, FormatTypeChoosesTheOutputFormat)
     const struct {
         uint32_t asked;
         uint32_t made;
-    } cases[] = {{kAVMFourCC_2vuy, kAVMFourCC_2vuy}, {kAVMFourCC_b64a, kAVMFourCC_b64a},
-                 {kAVMFourCC_BGRA, 32}, {0, 32}};
+    } cases[] = {{kAVMFourCC_2vuy, kAVMFourCC_2vuy},
+                 {kAVMFourCC_b64a, kAVMFourCC_b64a},
+                 {kAVMFourCC_BGRA, 32},
+                 {0, 32}};
     auto decoder = ADBDecodeQueue::decodeQueue();
     for (const auto& c : cases) {
         const Dictionary settings{{kAVMFormatTypeKey, uint64_t(c.asked)}};
@@ -159,8 +171,8 @@ TEST(ADBDecodeQueue, DamagedAndForeignFilesAreSkippedWithALogLine)
     std::filesystem::copy_file(first, tif);
 
     LogCapture log;
-    auto registry = ADBDecodeQueue::decodeQueue()->decodedFrameRegistryForFrameURLs({first, junk, upper, truncated, tif},
-                                                                                    nullptr);
+    auto registry = ADBDecodeQueue::decodeQueue()->decodedFrameRegistryForFrameURLs(
+            {first, junk, upper, truncated, tif}, nullptr);
     EXPECT_EQ(registry.size(), 2u);
     EXPECT_TRUE(registry.count(first));
     EXPECT_TRUE(registry.count(upper));

@@ -74,7 +74,8 @@ void setDNGTags(TIFF* tif, const DNGFrameSpec& spec)
     TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, &white);
     if (spec.cropMargin > 0) {
         const float origin[2] = {float(spec.cropMargin), float(spec.cropMargin)};
-        const float size[2] = {float(spec.width - 2 * spec.cropMargin), float(spec.height - 2 * spec.cropMargin)};
+        const float size[2] = {float(spec.width - 2 * spec.cropMargin),
+                               float(spec.height - 2 * spec.cropMargin)};
         TIFFSetField(tif, TIFFTAG_DEFAULTCROPORIGIN, origin);
         TIFFSetField(tif, TIFFTAG_DEFAULTCROPSIZE, size);
     }
@@ -136,7 +137,8 @@ bool writeDNGFrame(const std::filesystem::path& path, const DNGFrameSpec& spec)
     }
     setDNGTags(tif.get(), spec);
     auto samples = pictureSamples(spec);
-    const bool written = spec.tiled ? writeTiles(tif.get(), spec, samples) : writeStrips(tif.get(), spec, samples);
+    const bool written =
+            spec.tiled ? writeTiles(tif.get(), spec, samples) : writeStrips(tif.get(), spec, samples);
     return written && TIFFWriteDirectory(tif.get()) != 0;
 }
 
@@ -144,7 +146,8 @@ std::filesystem::path scratchFolder(const std::string& name)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string test = info ? fmt::format("{}.{}", info->test_suite_name(), info->name()) : "none";
-    auto folder = std::filesystem::temp_directory_path() / fmt::format("pellix-raw-{}", ::getpid()) / test / name;
+    auto folder =
+            std::filesystem::temp_directory_path() / fmt::format("pellix-raw-{}", ::getpid()) / test / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
