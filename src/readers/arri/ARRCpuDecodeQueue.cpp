@@ -1,5 +1,6 @@
 #include "readers/arri/ARRCpuDecodeQueue.h"
 
+#include "base/Log.h"
 #include "base/SerialQueue.h"
 #include "media/model/AVMVideoMediaFrame.h"
 #include "readers/arri/ARRDecodeQueueDelegate.h"
@@ -46,7 +47,11 @@ std::optional<ARRDecodeQueue::Registry>
 ARRCpuDecodeQueue::decodedFrameRegistryForFrameURLs(const std::vector<std::filesystem::path>& urls,
                                                     const Dictionary* settings)
 {
-    if (urls.empty() || !configureSettingsBasedOnRawFile(urls.front(), settings)) {
+    if (urls.empty()) {
+        return std::nullopt;
+    }
+    if (!configureSettingsBasedOnRawFile(urls.front(), settings)) {
+        logf("Read error: ARRIRAW frame {} cannot be read", urls.front().string());
         return std::nullopt;
     }
     return decodeFiles(urls);

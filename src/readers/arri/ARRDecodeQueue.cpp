@@ -127,26 +127,26 @@ bool ARRDecodeQueue::configureSettingsBasedOnRawFile(const std::filesystem::path
 std::optional<std::string>
 ARRDecodeQueue::configureArriSettingsFromDecoderSettings(const Dictionary* settings)
 {
-    if (!settings) {
-        return std::nullopt;
-    }
+    // No settings still get the default output converter, so that pictures can be made.
+    const Dictionary none;
+    const Dictionary& given = settings ? *settings : none;
     std::optional<std::string> error;
-    const bool gpu = settings->boolValue(kAVMUseGPUAccelerationKey);
-    setColorTransformer(settings->object<Object>(kAVMColorTransformerKey));
+    const bool gpu = given.boolValue(kAVMUseGPUAccelerationKey);
+    setColorTransformer(given.object<Object>(kAVMColorTransformerKey));
     {
         std::lock_guard lock(mutex_);
-        if (settings->boolValue(kARRProxyModeKey)) {
+        if (given.boolValue(kARRProxyModeKey)) {
             settings_.setProxyMode(true);
-            if (settings->contains(kARRProxyFactorKey) &&
-                !settings_.setProxyFactor(settings->intValue(kARRProxyFactorKey))) {
+            if (given.contains(kARRProxyFactorKey) &&
+                !settings_.setProxyFactor(given.intValue(kARRProxyFactorKey))) {
                 error = "Proxy Error";
             }
-            if (settings->contains(kARRISOFactorKey)) {
-                settings_.setISO(settings->intValue(kARRISOFactorKey));
+            if (given.contains(kARRISOFactorKey)) {
+                settings_.setISO(given.intValue(kARRISOFactorKey));
             }
         }
     }
-    const uint32_t fourCC = uint32_t(settings->unsignedIntegerValue(kAVMFormatTypeKey, kAVMFourCC_32ARGB));
+    const uint32_t fourCC = uint32_t(given.unsignedIntegerValue(kAVMFormatTypeKey, kAVMFourCC_32ARGB));
     auto converter = AVMPixelConverter::pixelConverterWithInputPixelFormat(
             kAVMPixelFormat_r48p, AVMPixelConverter::pixelFormatFromFourCharCodeDefinition(fourCC), gpu);
     if (!converter->conversionMethod()) {

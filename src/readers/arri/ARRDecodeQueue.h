@@ -52,7 +52,8 @@ public:
     // Reads the sample header, applies the settings and sets the backend up; false (silent) on failure.
     virtual bool configureSettingsBasedOnRawFile(const std::filesystem::path& url,
                                                  const Dictionary* settings);
-    // Proxy choices, output format and colour transformer; the error text, if any.
+    // Proxy choices, output format and colour transformer (no settings: the defaults); the error
+    // text, if any.
     std::optional<std::string> configureArriSettingsFromDecoderSettings(const Dictionary* settings);
     // Reads and decodes one file synchronously; needs a configured queue.
     std::shared_ptr<AVMImage> imageForRawFileAtURL(const std::filesystem::path& url);
