@@ -20,7 +20,7 @@ namespace {
 
 TEST(ARRDecodeQueue, DecodesUncompressedFramesAtFullAndProxySizes)
 {
-    const auto folder = test::scratchFolder("decode");
+    const auto folder = test::rawScratchFolder("decode");
     const auto frame = folder / "clip_0000000.ari";
     ASSERT_TRUE(test::writeARRIFrame(frame, {}));
 
@@ -53,7 +53,7 @@ TEST(ARRDecodeQueue, DecodesUncompressedFramesAtFullAndProxySizes)
 
 TEST(ARRDecodeQueue, ForeignAndDamagedFramesFailCleanly)
 {
-    const auto folder = test::scratchFolder("damaged");
+    const auto folder = test::rawScratchFolder("damaged");
     const auto good = folder / "a.ari";
     ASSERT_TRUE(test::writeARRIFrame(good, {}));
     const auto junk = folder / "b.ari";
@@ -78,7 +78,7 @@ TEST(ARRDecodeQueue, ForeignAndDamagedFramesFailCleanly)
 
 TEST(ARRDecodeQueue, ALargerLaterFrameIsReadWhole)
 {
-    const auto folder = test::scratchFolder("sizes");
+    const auto folder = test::rawScratchFolder("sizes");
     ASSERT_TRUE(test::writeARRIFrame(folder / "small.ari", {}));
     ASSERT_TRUE(test::writeARRIFrame(folder / "large.ari", {128, 64, 0}));
     auto queue = std::make_shared<ARRDecodeQueue>();
@@ -95,7 +95,7 @@ TEST(ARRDecodeQueue, ProxySettingsReachTheBackendOnlyInProxyMode)
     auto backend = std::make_shared<test::FakeARRBackend>();
     backend->headers["f.ari"] = test::fakeHeader(25000);
     test::InstalledARRBackend installed(backend);
-    const auto folder = test::scratchFolder("proxy");
+    const auto folder = test::rawScratchFolder("proxy");
     std::ofstream(folder / "f.ari") << "frame";
 
     auto queue = std::make_shared<ARRDecodeQueue>();
@@ -156,7 +156,7 @@ TEST(ARRAssetVolumeIOPipeline, TheFirstFrameHeaderTimesTheClip)
         EXPECT_EQ(composition->naturalTimeRange().duration, 3u);
     }
     EXPECT_FALSE(ARRAssetVolumeIOPipeline::assetForMediaVolume(
-            ARRVolume::volumeForURL(test::scratchFolder("none"))));
+            ARRVolume::volumeForURL(test::rawScratchFolder("none"))));
 }
 
 TEST(ARRGpuDecodeQueue, TextureSamplesKeepTheirHighBytes)

@@ -63,7 +63,7 @@ bool writeARRIFrame(const std::filesystem::path& path, const ARRIFrameSpec& spec
 
 std::filesystem::path makeARRIFolder(const std::string& name, int count, ARRIFrameSpec spec)
 {
-    auto folder = scratchFolder(name);
+    auto folder = rawScratchFolder(name);
     for (int i = 0; i < count; ++i) {
         spec.frameIndex = i;
         writeARRIFrame(folder / fmt::format("{}_{:07}.ari", name, i), spec);

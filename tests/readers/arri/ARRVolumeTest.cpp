@@ -11,7 +11,7 @@ namespace {
 
 TEST(ARRVolume, ListsFramesAndTheFirstSoundAndXMLFiles)
 {
-    const auto folder = test::scratchFolder("A001C003");
+    const auto folder = test::rawScratchFolder("A001C003");
     ASSERT_TRUE(test::writeARRIFrame(folder / "A001C003_0000002.ARI", {}));
     ASSERT_TRUE(test::writeARRIFrame(folder / "A001C003_0000001.ari", {}));
     ASSERT_TRUE(test::writeARRIFrame(folder / "B002_0000001.ari", {}));
@@ -40,7 +40,7 @@ TEST(ARRVolume, ListsFramesAndTheFirstSoundAndXMLFiles)
 
 TEST(ARRVolume, EmptyAndMissingFolders)
 {
-    const auto folder = test::scratchFolder("empty");
+    const auto folder = test::rawScratchFolder("empty");
     std::ofstream(folder / "sound.wav") << "RIFF";
     auto volume = ARRVolume::volumeForURL(folder);
     ASSERT_TRUE(volume);

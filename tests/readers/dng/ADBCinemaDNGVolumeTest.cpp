@@ -17,7 +17,7 @@ namespace {
 
 TEST(ADBCinemaDNGVolume, ListsTheFolderFramesInNameOrder)
 {
-    const auto folder = test::scratchFolder("clip");
+    const auto folder = test::rawScratchFolder("clip");
     ASSERT_TRUE(test::writeDNGFrame(folder / "clip_10.DNG", {}));
     ASSERT_TRUE(test::writeDNGFrame(folder / "clip_9.dng", {}));
     std::ofstream(folder / "notes.txt") << "text";

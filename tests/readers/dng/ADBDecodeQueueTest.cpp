@@ -41,7 +41,7 @@ class ADBDecodeQueueLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(ADBDecodeQueueLayouts, DecodesToARGBWithThePictureUpright)
 {
-    const auto folder = test::scratchFolder("layouts");
+    const auto folder = test::rawScratchFolder("layouts");
     DNGFrameSpec spec;
     spec.layout = GetParam().layout;
     spec.tiled = GetParam().tiled;
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ADBDecodeQueueLayouts,
 
 TEST(ADBDecodeQueue, OrientationAndDefaultCropShapeThePicture)
 {
-    const auto folder = test::scratchFolder("shape");
+    const auto folder = test::rawScratchFolder("shape");
     DNGFrameSpec turned;
     turned.orientation = 6; // 90 degrees clockwise: the stored top-left lands top-right
     DNGFrameSpec cropped;
@@ -95,7 +95,7 @@ TEST(ADBDecodeQueue, OrientationAndDefaultCropShapeThePicture)
 
 TEST(ADBDecodeQueue, WidthsChooseTheDecodeSizeAndStay)
 {
-    const auto folder = test::scratchFolder("widths");
+    const auto folder = test::rawScratchFolder("widths");
     DNGFrameSpec spec;
     spec.width = 96;
     spec.height = 64;
@@ -136,7 +136,7 @@ TEST(ADBDecodeQueue, WidthsChooseTheDecodeSizeAndStay)
 
 TEST(ADBDecodeQueue, FormatTypeChoosesTheOutputFormat)
 {
-    const auto folder = test::scratchFolder("formats");
+    const auto folder = test::rawScratchFolder("formats");
     const auto path = writeFrame(folder, "frame.dng", {});
     const struct {
         uint32_t asked;
@@ -156,7 +156,7 @@ TEST(ADBDecodeQueue, FormatTypeChoosesTheOutputFormat)
 
 TEST(ADBDecodeQueue, DamagedAndForeignFilesAreSkippedWithALogLine)
 {
-    const auto folder = test::scratchFolder("damaged");
+    const auto folder = test::rawScratchFolder("damaged");
     const auto first = writeFrame(folder, "a.dng", {});
     const auto upper = writeFrame(folder, "c.DNG", {});
     const auto junk = folder / "b.dng";
@@ -189,7 +189,7 @@ TEST(ADBDecodeQueue, DamagedAndForeignFilesAreSkippedWithALogLine)
 
 TEST(ADBDecodeQueue, AsynchronousDecodeAnswersOnItsQueue)
 {
-    const auto folder = test::scratchFolder("async");
+    const auto folder = test::rawScratchFolder("async");
     const auto path = writeFrame(folder, "frame.dng", {});
     auto decoder = ADBDecodeQueue::decodeQueue();
     std::promise<std::pair<bool, size_t>> answered;

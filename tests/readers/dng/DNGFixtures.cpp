@@ -142,7 +142,7 @@ bool writeDNGFrame(const std::filesystem::path& path, const DNGFrameSpec& spec)
     return written && TIFFWriteDirectory(tif.get()) != 0;
 }
 
-std::filesystem::path scratchFolder(const std::string& name)
+std::filesystem::path rawScratchFolder(const std::string& name)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string test = info ? fmt::format("{}.{}", info->test_suite_name(), info->name()) : "none";
@@ -155,7 +155,7 @@ std::filesystem::path scratchFolder(const std::string& name)
 
 std::filesystem::path makeDNGFolder(const std::string& name, int count, DNGFrameSpec spec)
 {
-    auto folder = scratchFolder(name);
+    auto folder = rawScratchFolder(name);
     for (int i = 0; i < count; ++i) {
         spec.frameIndex = i;
         writeDNGFrame(folder / fmt::format("{}_{:06}.dng", name, i), spec);

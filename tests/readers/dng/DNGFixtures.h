@@ -33,6 +33,6 @@ uint16_t dngFlatLevel(int frameIndex);
 inline constexpr uint16_t kDNGBlockLevel = 62000;
 
 // A scratch folder for one test, emptied first.
-std::filesystem::path scratchFolder(const std::string& name);
+std::filesystem::path rawScratchFolder(const std::string& name);
 
 } // namespace pellix::test
