@@ -9,12 +9,21 @@ namespace pellix {
 
 namespace {
 
+// A configure call that answers yes or no: the reason is the application's to give (and log).
 ErrorStatus statusOfConfiguration(bool built, const PXPPlaybackItem& item)
 {
     if (built)
         return {};
-    return {ErrorStatus::Outcome::unsupportedMedia,
-            fmt::format("no player could be built for {}", item.videoURL.string())};
+    ErrorStatus status(ErrorStatus::Outcome::unsupportedMedia,
+                       fmt::format("no player could be built for {}", item.videoURL.string()));
+    logf("could not play {}: {}", item.videoURL.string(), status.description());
+    return status;
+}
+
+// A configure call that reports its outcome has logged the reason itself.
+ErrorStatus statusOfConfiguration(const ErrorStatus& status, const PXPPlaybackItem&)
+{
+    return status;
 }
 
 } // namespace
@@ -24,8 +33,8 @@ void PXPClipLoader::configure(const std::shared_ptr<AVPCompositionPlayer>& playe
 {
     std::weak_ptr<PXPClipLoader> weakSelf = weak_from_this();
     std::weak_ptr<AVPCompositionPlayer> weakPlayer = player;
-    auto completion = [weakSelf, weakPlayer, item](bool built) {
-        MainQueue::async([weakSelf, weakPlayer, item, status = statusOfConfiguration(built, item)] {
+    auto completion = [weakSelf, weakPlayer, item](const auto& outcome) {
+        MainQueue::async([weakSelf, weakPlayer, item, status = statusOfConfiguration(outcome, item)] {
             auto self = weakSelf.lock();
             auto configured = weakPlayer.lock();
             // Only the player of the current load: a later load has replaced any other.
@@ -53,7 +62,7 @@ void PXPClipLoader::configure(const std::shared_ptr<AVPCompositionPlayer>& playe
         break;
     case PXPConfigureRoute::UnsupportedImageSequence:
         logf("no player reads the frame folder {}", video.string());
-        completion(false);
+        completion(ErrorStatus(ErrorStatus::Outcome::unsupportedMedia, "no player reads the frame folder"));
         break;
     case PXPConfigureRoute::REDFile:
         player->asynchronuslyConfigurePlayerForREDFile(video, audio, transformer, options, completion);
