@@ -62,6 +62,7 @@ int64_t decodeAllInParallel(const std::vector<std::filesystem::path>& frames, De
 {
     std::atomic<int64_t> decoded{0};
     std::vector<std::thread> threads;
+    threads.reserve(frames.size());
     for (const auto& frame : frames) {
         threads.emplace_back([&, frame] { decoded += decode(frame) ? 1 : 0; });
     }

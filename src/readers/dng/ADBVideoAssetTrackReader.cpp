@@ -122,7 +122,7 @@ void ADBVideoAssetTrackReader::decodeNextDataSegment()
     auto frame =
             AVMVideoMediaFrame::videoMediaFrameWithImage(nullptr, RawVolumeTiming::frameTimeRange(index));
     delegate->enqueueFrame(frame);
-    const auto url = frames[index];
+    const auto& url = frames[index];
     decoder->asynchronuslyDecodeFrameURLs({url}, configurationOptions(),
                                           [frame, url](ADBDecodeQueue::Registry registry) {
                                               auto found = registry.find(url);

@@ -94,8 +94,7 @@ void HDFARRIRawUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumIm
         return;
     }
     auto queue = std::make_shared<ARRCpuDecodeQueue>();
-    const auto first = frames.front();
-    queue->asynchronuslyDecodeFrameURLs({first}, ARRDecodeQueue::defaultProxySettings(),
+    queue->asynchronuslyDecodeFrameURLs({frames.front()}, ARRDecodeQueue::defaultProxySettings(),
                                         [queue, handler](std::optional<ARRDecodeQueue::Registry> registry) {
                                             if (!registry || registry->empty()) {
                                                 handler(nullptr);
