@@ -9,18 +9,7 @@ namespace pellix {
 
 namespace {
 
-// A configure call that answers yes or no: the reason is the application's to give (and log).
-ErrorStatus statusOfConfiguration(bool built, const PXPPlaybackItem& item)
-{
-    if (built)
-        return {};
-    ErrorStatus status(ErrorStatus::Outcome::unsupportedMedia,
-                       fmt::format("no player could be built for {}", item.videoURL.string()));
-    logf("could not play {}: {}", item.videoURL.string(), status.description());
-    return status;
-}
-
-// A configure call that reports its outcome has logged the reason itself.
+// The composition player reports its outcome and has logged the reason itself.
 ErrorStatus statusOfConfiguration(const ErrorStatus& status, const PXPPlaybackItem&)
 {
     return status;

@@ -2,16 +2,14 @@
 #include "playback/composition/AVPCompositionPlayer.h"
 
 #include "media/audio/AVMAudioConversions.h"
+#include "media/io/AVMAssetFileIOPipeline.h"
 #include "media/model/AVMAsset.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/time/AVMMediaType.h"
 #include "playback/audio/AVPAudioChannelPlayer.h"
 #include "playback/composition/AVPCompositionPlayerState.h"
 #include "playback/platform/AVPPlatformMediaFacade.h"
-#include "readers/ffmpeg/FFMAssetFileIOPipeline.h"
-#include "readers/ffmpeg/FFMAssetTrackIOPipeline.h"
-#include "readers/ffmpeg/FFMAssetTrackReader.h"
-#include "readers/ffmpeg/FFMAudioMediaTransformer.h"
+#include "readers/ReaderCatalog.h"
 
 #include <algorithm>
 #include <atomic>
@@ -38,8 +36,8 @@ AVMAsset::TrackList audioTracksOf(const AVMAsset& asset)
     return tracks;
 }
 
-// Started, paused channel players for every channel of each audio track pipeline with an FFmpeg
-// reader, numbered by track from 0; each reader then starts decoding.
+// Started, paused channel players for every channel of each audio track pipeline with a reader,
+// numbered by track from 0; each reader then starts decoding.
 AVPCompositionPlayer::PlayerList
 channelPlayersForPipelines(const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
                            size_t& tracksPlayed)
@@ -48,26 +46,22 @@ channelPlayersForPipelines(const std::vector<std::shared_ptr<AVMAssetTrackIOPipe
     tracksPlayed = 0;
     for (const auto& pipeline : pipelines) {
         const auto track = pipeline ? pipeline->assetTrack() : nullptr;
-        const auto ffmpegPipeline = std::dynamic_pointer_cast<FFMAssetTrackIOPipeline>(pipeline);
-        const auto reader = ffmpegPipeline ? ffmpegPipeline->ffmpegTrackReader() : nullptr;
+        const auto reader = pipeline ? pipeline->trackReader() : nullptr;
         if (!track || track->mediaType() != AVMMediaTypeAudio || !reader) {
             continue;
         }
-        const auto transformer =
-                std::dynamic_pointer_cast<FFMAudioMediaTransformer>(reader->mediaTransformer());
-        const auto word = transformer ? transformer->audioConversionPipeline()
-                                                .audioConversionDescription.convertedWordDescription
-                                      : AVMAudioWordBasicDescription{};
+        const AVMTrackReaderFacts facts = reader->readerFacts();
         for (const auto& [index, channel] : track->channelRegistry()) {
             auto player = AVPAudioChannelPlayer::audioPlayerWithPlaybackDataSource(
-                    nullptr, AVMAudioConversions::canonicalOSXAudioStreamDescription(), word, channel);
+                    nullptr, AVMAudioConversions::canonicalOSXAudioStreamDescription(), facts.audioWord,
+                    channel);
             if (!player) {
                 continue;
             }
             player->setTrackNumber(tracksPlayed);
             player->setAudioPipeline(pipeline);
-            if (transformer) {
-                player->setNativeBitRate(transformer->nativeBitRate());
+            if (facts.decodable) {
+                player->setNativeBitRate(facts.nativeBitRate);
             }
             player->invokeRenderCallback();
             players.push_back(std::move(player));
@@ -87,9 +81,10 @@ void AVPCompositionPlayer::asynchronuslyAddExternalAudioFileURLs(URLList urls,
 }
 
 void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls,
-                                            std::function<void(bool)> completion)
+                                            std::function<void(bool)> completion, const ReadFile& alreadyRead)
 {
     const auto facade = AVPPlatformMediaFacade::shared();
+    const auto filePipeline = ReaderCatalog::multimediaFilePipeline();
     std::vector<AudioFile> files;
     for (const auto& url : urls) {
         if (auto platformPlayer = facade->nativeAudioPlayerForAACFile(url)) {
@@ -101,7 +96,8 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
         if (known) {
             continue;
         }
-        auto asset = FFMAssetFileIOPipeline().assetForMediaFileAtURL(url);
+        auto asset = alreadyRead.asset && alreadyRead.url == url ? alreadyRead.asset
+                                                                 : filePipeline->assetForMediaFileAtURL(url);
         auto tracks = asset ? audioTracksOf(*asset) : AVMAsset::TrackList{};
         if (!tracks.empty()) {
             files.push_back({url, std::move(asset), std::move(tracks)});
@@ -115,8 +111,8 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
     }
     auto remaining = std::make_shared<std::atomic<size_t>>(files.size());
     for (auto& file : files) {
-        FFMAssetFileIOPipeline::asynchronuslyBuildTrackPipelinesForAssetTracks<FFMAssetFileIOPipeline>(
-                std::move(file.audioTracks), file.url,
+        filePipeline->asynchronuslyBuildTrackPipelines(
+                std::move(file.audioTracks), file.url, std::nullopt,
                 [weak = weakSelf<AVPCompositionPlayer>(), configuration, asset = file.asset, remaining,
                  completion](AVMAssetIOPipeline::TrackPipelines pipelines) {
                     if (auto self = weak.lock()) {

@@ -190,4 +190,10 @@ void FFMAudioMediaTransformer::flush()
     lastRange_ = {};
 }
 
+void FFMAudioMediaTransformer::addFacts(AVMTrackReaderFacts& facts) const
+{
+    facts.audioWord = audioConversionPipeline().audioConversionDescription.convertedWordDescription;
+    facts.nativeBitRate = nativeBitRate();
+}
+
 } // namespace pellix
