@@ -1,5 +1,6 @@
 #include "app/PXPPlayerChoice.h"
 
+#include "formats/digital/HDFDPXUtility.h"
 #include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "formats/engines/HDFAppleAVUtility.h"
 #include "formats/makers/adobe/HDFAdobeCinemaDNGUtility.h"
@@ -18,7 +19,8 @@ PXPConfigureRoute PXPPlayerChoice::configureRoute(const HDFUtility* playbackUtil
             return PXPConfigureRoute::ArriRawVolume;
         if (dynamic_cast<const HDFAdobeCinemaDNGUtility*>(playbackUtility))
             return PXPConfigureRoute::CinemaDNGVolume;
-        if (typeid(*playbackUtility) == typeid(HDFRawImageSequenceUtility))
+        if (typeid(*playbackUtility) == typeid(HDFRawImageSequenceUtility) ||
+            dynamic_cast<const HDFDPXUtility*>(playbackUtility))
             return PXPConfigureRoute::ImageVolume;
         return PXPConfigureRoute::UnsupportedImageSequence;
     }

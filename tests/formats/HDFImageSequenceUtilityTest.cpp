@@ -120,6 +120,9 @@ TEST(HDFRawImageSequenceUtilityTest, SidecarGivesRateAndStartTimecode)
                           c.xml + std::string(c.xml).find("<start_tc>") + 10, rate));
     }
     EXPECT_EQ(utility.metadataFileCorrespondingToVideoFile(folder), folder / "CLIP.XML");
+    const Dictionary metadata = utility.metadataDictionaryForFileAtURL(folder);
+    EXPECT_EQ(metadata.unsignedIntegerValue(kHDFMediaMetadataFrameRate) & 0xFFF, 24u);
+    EXPECT_EQ(metadata.string(kHDFMediaMetadataTextualStartTimecode), "00:00:01:00");
     EXPECT_NE(nodeType(utility, folder), kHDFNodeTypeNone); // 95 of 96 entries
 }
 

@@ -277,6 +277,18 @@ HDFRawImageSequenceUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
     if (const auto image = firstFrameImage(url)) {
         metadata.set(kHDFMediaMetadataDimensions, image->dimensions());
     }
+    // The sidecar's rate and start timecode, so that a clip loaded without the parent's values
+    // plays at the sequence's own rate and time.
+    const AVMVideoFrameRate rate = videoFrameRateForFileAtURL(url);
+    if (rate != 0) {
+        metadata.set(kHDFMediaMetadataFrameRate, uint64_t(rate));
+    }
+    const AVMBCDTimecode start = bcdStartTimecodeForVideoFileAtURL(url);
+    if (start != kInvalidBCDTimecode) {
+        metadata.set(kHDFMediaMetadataEncodedStartTimecode, uint64_t(start));
+        metadata.set(kHDFMediaMetadataTextualStartTimecode,
+                     AVMTimeCode::textualTimecodeFromBCDTimecodeVideoFrameRate(start, rate));
+    }
     return metadata;
 }
 

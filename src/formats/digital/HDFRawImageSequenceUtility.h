@@ -65,6 +65,8 @@ public:
     AVMBCDTimecode bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const override;
 
     // --- metadata and poster ---
+    // The base entries, the first frame's "Dimensions" (plain sequences only), and the sidecar's
+    // "Frame Rate" and start timecode when it has them.
     Dictionary metadataDictionaryForFileAtURL(const HDFURL& url,
                                               const std::vector<std::string>& keysToLoad = {}) const override;
     // The first frame, scaled down (Lanczos) to the maximum width when wider.
