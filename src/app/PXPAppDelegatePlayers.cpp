@@ -13,7 +13,6 @@
 #include "base/MainQueue.h"
 #include "color/CCFColorTransformer.h"
 #include "formats/HDFMetadataKeys.h"
-#include "app/PXPImageVolumeMaker.h"
 #include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "media/io/AVMOptionKeys.h"
 #include "playback/AVPVideoFramePlayer.h"
@@ -95,15 +94,10 @@ void PXPAppDelegate::configurePlayer(PXPConfigureRoute route, const Dictionary& 
         player->asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(video, audio, transformer, item,
                                                                     completion);
         break;
-    case PXPConfigureRoute::ImageVolume: {
-        const auto sequence = item.object<HDFRawImageSequenceUtility>(kPXPPlaybackUtilityKey);
-        const Dictionary* metadata = item.dictionary(kPXPMetadataKey);
-        auto volume = sequence ? PXPImageVolumeMaker::imageVolumeForClip(*sequence, video,
-                                                                         metadata ? *metadata : Dictionary{})
-                               : nullptr;
-        player->asynchronuslyConfigurePlayerForImageVolume(std::move(volume), transformer, item, completion);
+    case PXPConfigureRoute::ImageVolume:
+        // No image volume is built for the folder yet; the configure call reports failure.
+        player->asynchronuslyConfigurePlayerForImageVolume(nullptr, transformer, item, completion);
         break;
-    }
     case PXPConfigureRoute::UnsupportedImageSequence:
         logf("no player reads the frame folder {}", video.string());
         completion(false);

@@ -1,6 +1,5 @@
 #include "app/PXPPlayerChoice.h"
 
-#include "formats/digital/HDFDPXUtility.h"
 #include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "formats/engines/HDFAppleAVUtility.h"
 #include "formats/makers/HDFMakerUtilities.h"
@@ -17,8 +16,7 @@ PXPConfigureRoute PXPPlayerChoice::configureRoute(const HDFUtility* playbackUtil
             return PXPConfigureRoute::ArriRawVolume;
         if (dynamic_cast<const HDFAdobeCinemaDNGUtility*>(playbackUtility))
             return PXPConfigureRoute::CinemaDNGVolume;
-        if (typeid(*playbackUtility) == typeid(HDFRawImageSequenceUtility) ||
-            dynamic_cast<const HDFDPXUtility*>(playbackUtility))
+        if (typeid(*playbackUtility) == typeid(HDFRawImageSequenceUtility))
             return PXPConfigureRoute::ImageVolume;
         return PXPConfigureRoute::UnsupportedImageSequence;
     }

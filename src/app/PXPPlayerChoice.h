@@ -9,9 +9,8 @@ namespace pellix {
 enum class PXPConfigureRoute {
     ArriRawVolume,
     CinemaDNGVolume,
-    // Plain picture sequences and DPX frame folders, read picture by picture.
     ImageVolume,
-    // A frame-folder format no configure call reads: the load fails.
+    // A frame-folder format no configure call reads (DPX): the load fails.
     UnsupportedImageSequence,
     REDFile,
     PlatformReader,
@@ -20,7 +19,7 @@ enum class PXPConfigureRoute {
 
 class PXPPlayerChoice {
 public:
-    // First match wins: ARRIRAW, CinemaDNG, plain image sequence or DPX, other image sequences,
+    // First match wins: ARRIRAW, CinemaDNG, plain image sequence, other image sequences,
     // a RED media utility, a transformer with the platform utility, else the multimedia path.
     static PXPConfigureRoute configureRoute(const HDFUtility* playbackUtility, const HDFUtility* mediaUtility,
                                             bool hasColorTransformer);

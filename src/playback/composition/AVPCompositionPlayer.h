@@ -60,8 +60,6 @@ public:
                                                 URLList externalAudioFileURLs,
                                                 ColorTransformer colorTransformer, Dictionary decodingOptions,
                                                 ConfigureCompletion completionHandler);
-    // A picture sequence: its composition, the image reader (given the volume, the transformer and
-    // the decoding options) and a frame player; no audio. Fails when the volume has no pictures.
     void asynchronuslyConfigurePlayerForImageVolume(std::shared_ptr<AVPImageVolume> volume,
                                                     ColorTransformer colorTransformer,
                                                     Dictionary decodingOptions,
@@ -180,9 +178,6 @@ private:
                                                        VideoStepCompletion completion);
     void adoptFFmpegVideoPipelines(uint64_t configuration, const TrackPipelineList& pipelines,
                                    VideoStepCompletion completion);
-    // The frame player over the image volume's video pipeline, reading started, configuration finished.
-    void adoptImageVolumePipelines(uint64_t configuration, const std::shared_ptr<AVPImageVolume>& volume,
-                                   const TrackPipelineList& pipelines, ConfigureCompletion completion);
     void addExternalAudio(uint64_t configuration, URLList urls, std::function<void(bool)> completion);
     [[nodiscard]] Subscription observePauseStateOf(const std::shared_ptr<AVPPlayer>& player);
     // Makes every track player follow the one whose pause state changed.

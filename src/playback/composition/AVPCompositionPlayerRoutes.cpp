@@ -7,15 +7,10 @@
 #include "media/io/AVMOptionKeys.h"
 #include "media/model/AVMAsset.h"
 #include "media/model/AVMAssetTrack.h"
-#include "media/model/AVMMutableComposition.h"
 #include "media/time/AVMMediaType.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/AVPVideoPlayerProtocol.h"
-#include "playback/AVPPlaybackConstants.h"
 #include "playback/composition/AVPCompositionPlayerState.h"
-#include "playback/image/AVPImageVolume.h"
-#include "playback/image/AVPImageVolumeIOPipeline.h"
-#include "playback/image/AVPImageVolumeVideoTrackReader.h"
 #include "playback/platform/AVPPlatformMediaFacade.h"
 #include "readers/ffmpeg/FFMAssetFileIOPipeline.h"
 #include "readers/ffmpeg/FFMAssetTrackIOPipeline.h"
@@ -24,7 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cmath>
 
 namespace pellix {
 
@@ -214,67 +208,6 @@ void AVPCompositionPlayer::adoptFFmpegVideoPipelines(
     completion(true, false);
 }
 
-void AVPCompositionPlayer::asynchronuslyConfigurePlayerForImageVolume(std::shared_ptr<AVPImageVolume> volume,
-                                                                      ColorTransformer colorTransformer,
-                                                                      Dictionary decodingOptions,
-                                                                      ConfigureCompletion completionHandler)
-{
-    const uint64_t configuration = beginConfiguration(colorTransformer);
-    runConfiguration(std::move(completionHandler), [configuration, volume, colorTransformer,
-                                                    options = std::move(decodingOptions)](
-                                                           const std::shared_ptr<AVPCompositionPlayer>& self,
-                                                           ConfigureCompletion done) mutable {
-        const auto asset = AVPImageVolumeIOPipeline::assetForImageVolume(volume);
-        if (!asset) {
-            logLine("Composition player: the image volume has no pictures");
-            done(false);
-            return;
-        }
-        self->appendAsset(configuration, asset);
-        options.set(kAVPImageVolumeObjectKey, Value(std::static_pointer_cast<Object>(volume)));
-        if (colorTransformer) {
-            options.set(kAVMColorTransformerKey, Value(colorTransformer));
-        }
-        AVMAssetFileIOPipeline::asynchronuslyBuildTrackPipelinesForAssetTracks<AVPImageVolumeIOPipeline>(
-                asset->tracks(), volume->volumeURL(), std::move(options),
-                [weak = self->weakSelf<AVPCompositionPlayer>(), configuration, volume,
-                 done](AVMAssetIOPipeline::TrackPipelines pipelines) {
-                    if (auto player = weak.lock()) {
-                        player->adoptImageVolumePipelines(configuration, volume, pipelines, done);
-                    } else {
-                        done(false);
-                    }
-                });
-    });
-}
-
-void AVPCompositionPlayer::adoptImageVolumePipelines(uint64_t configuration,
-                                                     const std::shared_ptr<AVPImageVolume>& volume,
-                                                     const TrackPipelineList& pipelines,
-                                                     ConfigureCompletion completion)
-{
-    for (const auto& pipeline : pipelines) {
-        const auto reader =
-                pipeline ? std::dynamic_pointer_cast<AVPImageVolumeVideoTrackReader>(pipeline->trackReader())
-                         : nullptr;
-        if (!reader || !reader->configured()) {
-            continue;
-        }
-        const Size decoded{std::floor(volume->nativeSize().width / double(reader->scaleFactor())),
-                           std::floor(volume->nativeSize().height / double(reader->scaleFactor()))};
-        auto player = AVPVideoFramePlayer::videoPlayerWithImageVolumeTrackPipeline(pipeline, decoded);
-        if (!installVideoPlayer(configuration, player)) {
-            completion(false);
-            return;
-        }
-        reader->readNextDataSegment();
-        finishConfiguration(configuration, false, completion);
-        return;
-    }
-    logLine("Composition player: no reader for the image volume");
-    completion(false);
-}
-
 bool AVPCompositionPlayer::installVideoPlayer(uint64_t configuration, std::shared_ptr<AVPPlayer> player)
 {
     std::lock_guard lock(state_->mutex);
@@ -305,6 +238,15 @@ void AVPCompositionPlayer::asynchronuslyConfigurePlayerForREDFile(const std::fil
                                                                   ConfigureCompletion completionHandler)
 {
     refuseConfiguration("no RED decoder; the R3D clip", url, std::move(colorTransformer),
+                        std::move(completionHandler));
+}
+
+void AVPCompositionPlayer::asynchronuslyConfigurePlayerForImageVolume(std::shared_ptr<AVPImageVolume>,
+                                                                      ColorTransformer colorTransformer,
+                                                                      Dictionary,
+                                                                      ConfigureCompletion completionHandler)
+{
+    refuseConfiguration("no image-sequence reader; the image volume", {}, std::move(colorTransformer),
                         std::move(completionHandler));
 }
 
