@@ -8,8 +8,10 @@
 namespace pellix::test {
 
 enum class AppClip {
-    Tones720p, // 1280x720 moving test picture, 25 fps, 8 s; stereo PCM: 440 Hz left, 660 Hz right
-    Ntsc2997,  // 320x180, 30000/1001 fps, 4 s; mono PCM 440 Hz
+    Tones720p,   // 1280x720 moving test picture, 25 fps, 8 s; stereo PCM: 440 Hz left, 660 Hz right
+    Ntsc2997,    // 320x180, 30000/1001 fps, 4 s; mono PCM 440 Hz
+    StereoWav,   // no picture: 6 s stereo PCM WAV, 440 Hz left, 660 Hz right
+    TimecodeMxf, // 320x180 MPEG-2 4:2:2 MXF, 25 fps, 4 s, start timecode 10:00:00:00; mono PCM 440 Hz
 };
 
 // Nothing when ffmpeg cannot make it here.
