@@ -57,7 +57,7 @@ AVMLanczosKernel::Window AVMLanczosKernel::window(uint64_t position, double rati
 }
 
 AVMLanczosKernel::AVMLanczosKernel(uint64_t oldCols, uint64_t oldRows, uint64_t newCols, uint64_t newRows)
-    : oldCols_(oldCols), oldRows_(oldRows), newCols_(newCols), newRows_(newRows)
+    : oldRows_(oldRows), newCols_(newCols), newRows_(newRows)
 {
     const double colRatio = newCols ? double(oldCols) / double(newCols) : 0.0;
     const double rowRatio = newRows ? double(oldRows) / double(newRows) : 0.0;

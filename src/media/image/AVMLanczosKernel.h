@@ -44,7 +44,6 @@ public:
     const std::vector<Window>& verticalWindows() const { return rows_; }
 
 private:
-    uint64_t oldCols_;
     uint64_t oldRows_;
     uint64_t newCols_;
     uint64_t newRows_;
