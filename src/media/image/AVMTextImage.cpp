@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
 namespace pellix {
@@ -28,29 +27,32 @@ struct FaceFreer {
 using LibraryPtr = std::unique_ptr<std::remove_pointer_t<FT_Library>, LibraryFreer>;
 using FacePtr = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceFreer>;
 
-// The file fontconfig matches for the name; empty when it finds none.
+struct ConfigFreer {
+    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+struct PatternFreer {
+    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+
+// The file fontconfig matches for the name; empty when it finds none. A configuration of its own
+// per look-up, released afterwards, so nothing of fontconfig outlives the call.
 std::string fontFileFor(const std::string& name)
 {
-    static std::mutex mutex; // fontconfig's default configuration is shared
-    std::lock_guard lock(mutex);
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
-    if (!pattern) {
+    const std::unique_ptr<FcConfig, ConfigFreer> config(FcInitLoadConfigAndFonts());
+    const std::unique_ptr<FcPattern, PatternFreer> pattern(
+            FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str())));
+    if (!config || !pattern) {
         return {};
     }
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    std::string file;
+    const std::unique_ptr<FcPattern, PatternFreer> match(FcFontMatch(config.get(), pattern.get(), &result));
     FcChar8* path = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
-        file = reinterpret_cast<const char*>(path);
+    if (match && FcPatternGetString(match.get(), FC_FILE, 0, &path) == FcResultMatch && path) {
+        return reinterpret_cast<const char*>(path);
     }
-    if (match) {
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    return file;
+    return {};
 }
 
 // Code points of UTF-8 text; malformed bytes are taken one by one.
