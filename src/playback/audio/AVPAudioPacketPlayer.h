@@ -60,8 +60,8 @@ public:
     void setDataSource(const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource);
 
     bool isConfigured() const { return configured_.load(); }
-    AudioStreamBasicDescription audioStreamSpecification() const { return audioStreamSpecification_; }
-    AudioStreamBasicDescription audioOutputSpecification() const { return audioOutputSpecification_; }
+    AudioStreamBasicDescription audioStreamDescription() const { return audioStreamDescription_; }
+    AudioStreamBasicDescription audioOutputDescription() const { return audioOutputDescription_; }
     AVMAudioWordBasicDescription wordDescriptionOfDataToPlay() const { return wordDescriptionOfDataToPlay_; }
     double streamToOutputBytesPerFrameRatio() const { return streamToOutputBytesPerFrameRatio_; }
     uint64_t bytesPerInputSample() const { return 0; }
@@ -80,8 +80,8 @@ protected:
     void closeOutput();
 
 private:
-    AudioStreamBasicDescription audioStreamSpecification_;
-    AudioStreamBasicDescription audioOutputSpecification_;
+    AudioStreamBasicDescription audioStreamDescription_;
+    AudioStreamBasicDescription audioOutputDescription_;
     AVMAudioWordBasicDescription wordDescriptionOfDataToPlay_;
     double streamToOutputBytesPerFrameRatio_ = 1.0;
     std::atomic<bool> configured_{false};
