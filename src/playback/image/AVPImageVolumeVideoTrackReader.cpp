@@ -194,13 +194,16 @@ void AVPImageVolumeVideoTrackReader::deliverInOrder(uint64_t index, uint64_t epo
         return;
     }
     decodedAhead_[index] = std::move(frame);
-    for (auto next = decodedAhead_.begin(); next != decodedAhead_.end() && next->first == nextToDeliver_;
-         next = decodedAhead_.erase(next)) {
-        if (next->second && delegate) {
-            delegate->enqueueFrame(next->second);
+    // Handed over as of the epoch they were decoded for: a move starting meanwhile refuses them.
+    deliverForEpoch(epoch, [&] {
+        for (auto next = decodedAhead_.begin(); next != decodedAhead_.end() && next->first == nextToDeliver_;
+             next = decodedAhead_.erase(next)) {
+            if (next->second && delegate) {
+                delegate->enqueueFrame(next->second);
+            }
+            ++nextToDeliver_;
         }
-        ++nextToDeliver_;
-    }
+    });
 }
 
 void AVPImageVolumeVideoTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIndex,

@@ -74,7 +74,8 @@ void ARRVideoAssetTrackReader::videoFrameDecoded(const std::shared_ptr<AVMVideoM
     }
     auto delegate = frameManagementDelegate();
     if (frame && delegate) {
-        delegate->enqueueFrame(frame);
+        // As of the epoch it was scheduled under: a move starting meanwhile refuses it.
+        deliverForEpoch(epoch, [&] { delegate->enqueueFrame(frame); });
     } else if (delegate) {
         readNextDataSegment(); // a failed frame does not end the fill loop
     }
