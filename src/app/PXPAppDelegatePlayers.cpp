@@ -58,6 +58,8 @@ void PXPAppDelegate::loadPlayersForPlaybackItems(const Dictionary& item)
             playbackDimensions_ = *dimensions;
         }
     compositionPlayer_ = player;
+    // The rows of the clip this load replaces held its channel players: they go with it.
+    audioWindowController_->removeAllTrackRepresentations();
     if (const Value* gpu = item.find(kAVMUseGPUAccelerationKey))
         player->setUseGPU(gpu->boolValue());
     player->forcePause();

@@ -80,6 +80,7 @@ QVariantMap PXPAppDelegate::testState() const
                      static_cast<int>(compositionPlayer_->audioTrackPlayers().size()));
         if (auto frames = compositionPlayer_->videoFramePlayer()) {
             state.insert(QStringLiteral("duration"), frames->playbackDuration());
+            state.insert(QStringLiteral("frameLocation"), frames->playbackLocation());
             state.insert(QStringLiteral("videoFrameRate"), static_cast<qulonglong>(frames->videoFrameRate()));
         }
     }

@@ -8,6 +8,7 @@
 #include "app/PXPVolumeLevels.h"
 #include "base/HostClock.h"
 #include "base/MainQueue.h"
+#include "playback/AVPBufferedShuttleRequest.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 
@@ -22,6 +23,15 @@
 namespace pellix {
 
 namespace {
+
+double pausedLocation(const AVPVideoFramePlayer& player)
+{
+    if (auto request = player.waitingShuttleRequest())
+        return request->timeStamp();
+    if (auto request = player.pendingShuttleRequest())
+        return request->timeStamp();
+    return player.playbackLocation();
+}
 
 bool isArrowKey(const QKeyEvent* event)
 {
@@ -94,9 +104,12 @@ void PXPAppDelegate::stepTimingSlider(int direction)
         return;
     double frame = 0.04;
     if (auto framePlayer = compositionPlayer_->videoFramePlayer()) {
+        // A frame lasts its nominal seconds: 1001/30000 s at 29.97 (the real-seconds form, 1/30 s,
+        // falls short of the next frame and the step would stay where it is).
         const AVMFramesPerSeconds fps = framePlayer->framesPerSeconds();
+        const uint64_t seconds = fps.nominalSeconds > 0 ? fps.nominalSeconds : fps.realSeconds;
         if (fps.frames > 0)
-            frame = static_cast<double>(fps.realSeconds) / static_cast<double>(fps.frames);
+            frame = static_cast<double>(seconds) / static_cast<double>(fps.frames);
     }
     PXPPlaybackSlider* slider = controls()->playbackSlider();
     slider->setDoubleValue(slider->doubleValue() + direction * frame);
@@ -202,8 +215,10 @@ void PXPAppDelegate::updateInterfaceToMatchPlayback()
     auto framePlayer = compositionPlayer_->videoFramePlayer();
     if (!framePlayer || controls()->playbackSlider()->isSliderDown() || directionalKeyPressed_)
         return;
-    if (!paused)
-        controls()->playbackSlider()->setDoubleValue(framePlayer->presentationTimeAtHostTime(hostTimeNs()));
+    // Paused, the slider stands where the picture does (the frame on screen, or where a seek is
+    // taking it), so that an arrow-key step moves on from the frame the user sees.
+    controls()->playbackSlider()->setDoubleValue(
+            paused ? pausedLocation(*framePlayer) : framePlayer->presentationTimeAtHostTime(hostTimeNs()));
 }
 
 } // namespace pellix

@@ -10,50 +10,92 @@
 
 namespace pellix::test {
 
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+// The picture input and the audio inputs, then how they are mapped and coded.
+Arguments picture(const std::string& size, const std::string& rate, int seconds)
+{
+    return {"-f", "lavfi", "-i",
+            "testsrc2=size=" + size + ":rate=" + rate + ":duration=" + std::to_string(seconds)};
+}
+
+Arguments tone(int hz, int seconds)
+{
+    return {"-f", "lavfi", "-i",
+            "sine=frequency=" + std::to_string(hz) +
+                    ":sample_rate=48000:duration=" + std::to_string(seconds)};
+}
+
+Arguments joined(std::initializer_list<Arguments> parts)
+{
+    Arguments all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const Arguments kH264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"};
+
+struct ClipRecipe {
+    const char* file;
+    Arguments arguments;
+};
+
+ClipRecipe recipe(AppClip clip)
+{
+    switch (clip) {
+    case AppClip::Tones720p:
+        return {"tones720p.mov",
+                joined({picture("1280x720", "25", 8),
+                        tone(440, 8),
+                        tone(660, 8),
+                        {"-filter_complex", "[1:a][2:a]amerge=inputs=2[a]", "-map", "0:v", "-map", "[a]"},
+                        kH264})};
+    case AppClip::Ntsc2997:
+        return {"ntsc2997.mov", joined({picture("320x180", "30000/1001", 4), tone(440, 4), kH264})};
+    case AppClip::StereoTones:
+        return {"stereo-tones.mov",
+                joined({picture("320x180", "25", 6),
+                        tone(440, 6),
+                        tone(1000, 6),
+                        {"-filter_complex", "[1:a][2:a]amerge=inputs=2[a]", "-map", "0:v", "-map", "[a]"},
+                        kH264})};
+    case AppClip::MonoTracksMxf:
+        return {"mono-tracks.mxf", joined({picture("320x180", "25", 6),
+                                           tone(440, 6),
+                                           tone(1000, 6),
+                                           {"-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "mpeg2video",
+                                            "-pix_fmt", "yuv422p", "-c:a", "pcm_s16le"}})};
+    case AppClip::MonoTone:
+        return {"mono-tone.mov", joined({picture("320x180", "25", 6), tone(440, 6), kH264})};
+    case AppClip::Fifty:
+        return {"fifty.mov", joined({picture("320x180", "50", 6), tone(440, 6), kH264})};
+    case AppClip::TwinNoise:
+        return {"twin-noise.mov",
+                joined({picture("320x180", "25", 6),
+                        {"-f", "lavfi", "-i", "anoisesrc=sample_rate=48000:duration=6:amplitude=0.5",
+                         "-filter_complex", "[1:a]pan=stereo|c0=c0|c1=c0[a]", "-map", "0:v", "-map", "[a]"},
+                        kH264})};
+    }
+    return {"", {}};
+}
+
+} // namespace
+
 std::optional<std::filesystem::path> appClip(AppClip clip)
 {
     const auto folder = std::filesystem::path(PELLIX_BINARY_DIR) / "test-fixtures" / "app-clips-v1";
-    const bool tones = clip == AppClip::Tones720p;
-    const auto output = folder / (tones ? "tones720p.mov" : "ntsc2997.mov");
+    const ClipRecipe made = recipe(clip);
+    const auto output = folder / made.file;
     std::error_code error;
     if (std::filesystem::exists(output, error))
         return output;
     std::filesystem::create_directories(folder, error);
     const auto temporary = folder / (".tmp-" + std::to_string(::getpid()) + "-" + output.filename().string());
-    std::vector<std::string> argv{"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
-    if (tones) {
-        argv.insert(argv.end(), {"-f",
-                                 "lavfi",
-                                 "-i",
-                                 "testsrc2=size=1280x720:rate=25:duration=8",
-                                 "-f",
-                                 "lavfi",
-                                 "-i",
-                                 "sine=frequency=440:sample_rate=48000:duration=8",
-                                 "-f",
-                                 "lavfi",
-                                 "-i",
-                                 "sine=frequency=660:sample_rate=48000:duration=8",
-                                 "-filter_complex",
-                                 "[1:a][2:a]amerge=inputs=2[a]",
-                                 "-map",
-                                 "0:v",
-                                 "-map",
-                                 "[a]",
-                                 "-c:v",
-                                 "libx264",
-                                 "-preset",
-                                 "ultrafast",
-                                 "-pix_fmt",
-                                 "yuv420p",
-                                 "-c:a",
-                                 "pcm_s16le"});
-    } else {
-        argv.insert(argv.end(),
-                    {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30000/1001:duration=4", "-f", "lavfi",
-                     "-i", "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264", "-preset",
-                     "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"});
-    }
+    Arguments argv{"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
+    argv.insert(argv.end(), made.arguments.begin(), made.arguments.end());
     argv.push_back(temporary.string());
     ProcessOptions options;
     options.timeout = std::chrono::seconds(120);

@@ -13,7 +13,8 @@ std::shared_ptr<AVPAudioChannelPlayer> AVPAudioChannelPlayer::audioPlayerWithPla
         const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource,
         const AudioStreamBasicDescription& audioOutputStreamDescription,
         const AVMAudioWordBasicDescription& wordDescriptionOfDataToPlay,
-        const std::shared_ptr<AVMAssetTrackChannel>& channel, std::shared_ptr<PulseConnection> connection)
+        const std::shared_ptr<AVMAssetTrackChannel>& channel, std::shared_ptr<PulseConnection> connection,
+        PulseOutputStream::Placement placement)
 {
     auto player = std::make_shared<AVPAudioChannelPlayer>();
     player->adoptDescriptions(audioOutputStreamDescription, wordDescriptionOfDataToPlay);
@@ -23,18 +24,24 @@ std::shared_ptr<AVPAudioChannelPlayer> AVPAudioChannelPlayer::audioPlayerWithPla
     } else {
         player->useSelfAsDataSource(player.get());
     }
-    player->openOutput(std::move(connection));
+    player->openOutput(std::move(connection), std::move(placement));
+    if (player->cursor_) {
+        player->cursor_->setExactTimeStamps(player->outputKeepsGroupTime());
+    }
     return player;
 }
 
 AVPAudioChannelPlayer::AVPAudioChannelPlayer()
 {
     // The clock runs exactly while the player is not paused, however the flag is switched.
+    // A paused output is corked: it asks for no samples and costs nothing.
     pauseSubscription_ = observePauseRendering([this](const bool& paused) {
         if (paused) {
             clock_.stop(hostTimeNs());
+            haltRenderCallback();
         } else {
             clock_.startIfStopped(hostTimeNs());
+            invokeRenderCallback();
         }
     });
 }

@@ -27,12 +27,13 @@ public:
 
     // A paused player of the channel with its output opened on the connection (isConfigured
     // tells whether that worked), not started. With no data source given it plays the channel.
-    static std::shared_ptr<AVPAudioChannelPlayer> audioPlayerWithPlaybackDataSource(
-            const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource,
-            const AudioStreamBasicDescription& audioOutputStreamDescription,
-            const AVMAudioWordBasicDescription& wordDescriptionOfDataToPlay,
-            const std::shared_ptr<AVMAssetTrackChannel>& channel,
-            std::shared_ptr<PulseConnection> connection = PulseConnection::shared());
+    static std::shared_ptr<AVPAudioChannelPlayer>
+    audioPlayerWithPlaybackDataSource(const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource,
+                                      const AudioStreamBasicDescription& audioOutputStreamDescription,
+                                      const AVMAudioWordBasicDescription& wordDescriptionOfDataToPlay,
+                                      const std::shared_ptr<AVMAssetTrackChannel>& channel,
+                                      std::shared_ptr<PulseConnection> connection = PulseConnection::shared(),
+                                      PulseOutputStream::Placement placement = {});
 
     AVPAudioChannelPlayer();
     ~AVPAudioChannelPlayer() override;
@@ -40,7 +41,7 @@ public:
     // Transport: play and pause go through pauseRendering (base class); the clock follows it.
     // Starts playback so that the current location is heard at the host time (several players
     // given the same time start together).
-    void playMediaAtHostTime(int64_t hostTimeNs);
+    void playMediaAtHostTime(int64_t hostTimeNs) override;
     // The seek: calls the handler with true before returning. Within the buffered frames the
     // next render plays from the time; otherwise the reader's read head is moved there and the
     // channel emptied, and playback resumes with the reader's first new frames.

@@ -148,7 +148,8 @@ void AVPAudioFrameCursor::read(double seconds, float* out, uint32_t count, float
     if (!converter_.isValid() || count == 0) {
         return;
     }
-    if (!placed_ || !current_ || std::abs(position() - seconds) > kToleranceSeconds) {
+    const double tolerance = exactTimeStamps_ ? kExactToleranceSeconds : kToleranceSeconds;
+    if (!placed_ || !current_ || std::abs(position() - seconds) > tolerance) {
         place(seconds);
     }
     if (!current_) {
@@ -163,7 +164,7 @@ void AVPAudioFrameCursor::read(double seconds, float* out, uint32_t count, float
         }
         written = uint32_t(leadSamples_);
         leadSamples_ = 0;
-    } else {
+    } else if (!exactTimeStamps_) {
         written = ease(seconds, out, count, gain, silent);
     }
     const uint32_t word = converter_.bytesPerWord();
