@@ -9,7 +9,7 @@
 #include "base/MainQueue.h"
 #include "color/CCFColorTransformer.h"
 #include "formats/HDFFormatAggregate.h"
-#include "formats/makers/panasonic/HDFPanasonicP2Utility.h"
+#include "formats/makers/HDFMakerUtilities.h"
 #include "media/io/AVMOptionKeys.h"
 
 #include <QApplication>

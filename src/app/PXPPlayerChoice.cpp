@@ -2,9 +2,7 @@
 
 #include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "formats/engines/HDFAppleAVUtility.h"
-#include "formats/makers/adobe/HDFAdobeCinemaDNGUtility.h"
-#include "formats/makers/arri/HDFARRIRawUtility.h"
-#include "formats/makers/red/HDFRedUtility.h"
+#include "formats/makers/HDFMakerUtilities.h"
 
 #include <typeinfo>
 

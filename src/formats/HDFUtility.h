@@ -25,6 +25,15 @@ using HDFNodeTypeHandler = std::function<void(HDFNodeType)>;
 using HDFMetadataHandler = std::function<void(Dictionary)>;
 using HDFBoolHandler = std::function<void(bool)>;
 
+// The five values that tell one utility class from another to the parent and the user.
+struct HDFUtilityIdentity {
+    const char* name;
+    const char* displayMask;
+    uint64_t nativePlaybackEngine;
+    uint64_t manufacturer;
+    uint64_t mediaFileFormat;
+};
+
 class HDFUtility : public Object, public std::enable_shared_from_this<HDFUtility> {
 public:
     HDFUtility();
@@ -108,6 +117,11 @@ public:
 protected:
     void setIdentity(std::string name, std::string displayMask, uint64_t engine, uint64_t manufacturer,
                      uint64_t mediaFileFormat);
+    void setIdentity(const HDFUtilityIdentity& identity)
+    {
+        setIdentity(identity.name, identity.displayMask, identity.nativePlaybackEngine, identity.manufacturer,
+                    identity.mediaFileFormat);
+    }
 
 private:
     void decodeFields(const Dictionary& coder);

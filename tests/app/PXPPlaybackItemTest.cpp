@@ -6,9 +6,7 @@
 #include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "formats/engines/HDFAppleAVUtility.h"
 #include "formats/engines/HDFFFmpegUtility.h"
-#include "formats/makers/adobe/HDFAdobeCinemaDNGUtility.h"
-#include "formats/makers/arri/HDFARRIRawUtility.h"
-#include "formats/makers/red/HDFRedUtility.h"
+#include "formats/makers/HDFMakerUtilities.h"
 #include "media/io/AVMOptionKeys.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,7 @@
 #include "formats/HDFUtility.h"
 #include "formats/HDFormat.h"
 #include "formats/digital/HDFMXFUtility.h"
-#include "formats/makers/canon/HDFCanonEOSUtility.h"
-#include "formats/makers/red/HDFRedONEUtility.h"
-#include "formats/makers/red/HDFRedUtility.h"
+#include "formats/makers/HDFMakerUtilities.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
