@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <unistd.h>
 
@@ -101,6 +102,8 @@ TEST(PlayerRepeatedLoad, ThreeHundredLoadsKeepNothingPerLoad)
                 << "load " << load;
         if (load == 10)
             afterTen = usageOf(player.processId());
+        if (load % 50 == 0)
+            std::printf("after load %d: %ld KiB resident\n", load, rssKiBOf(player.processId()));
     }
     // Outputs of a replaced load may still be closing: give them a moment.
     Usage after;
