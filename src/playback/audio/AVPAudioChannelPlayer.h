@@ -81,7 +81,8 @@ private:
     std::atomic<double> lastRenderTime_{0.0};
     std::atomic<bool> audioPopulationInProgress_{false};
 
-    AVPAudioPlaybackClock clock_;
+    // Its own, or the stream group's when the output plays in the group.
+    std::shared_ptr<AVPAudioPlaybackClock> clock_ = std::make_shared<AVPAudioPlaybackClock>();
     std::unique_ptr<AVPAudioFrameCursor> cursor_;
     uint64_t seenGeneration_ = 0; // render thread only
     Subscription pauseSubscription_;

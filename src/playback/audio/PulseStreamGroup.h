@@ -4,6 +4,7 @@
 // sample index of every stream is rendered for the same media time.
 #pragma once
 
+#include "playback/audio/AVPAudioPlaybackClock.h"
 #include "playback/audio/PulseConnection.h"
 
 #include <array>
@@ -49,6 +50,10 @@ public:
     // The first sample after `sample` from which a different mapping holds; kNoChange if none.
     uint64_t nextChangeAfter(uint64_t sample) const;
 
+    // The one media clock of the members' players: they pause, play and seek as one, so that no
+    // member stops a moment after another.
+    AVPAudioPlaybackClock& playbackClock() { return clock_; }
+
 private:
     struct Segment {
         uint64_t fromSample;
@@ -65,6 +70,7 @@ private:
     std::array<double, kReadings> readings_{};
     size_t readingCount_ = 0;
     std::vector<Segment> segments_;
+    AVPAudioPlaybackClock clock_;
 };
 
 } // namespace pellix
