@@ -1,17 +1,19 @@
 #include "app/PXPAppDelegate.h"
 
+#include "app/PXPClipLoader.h"
 #include "app/PXPParentWatch.h"
+#include "app/PXPPlaybackEnd.h"
 #include "app/PXPPlaybackWindow.h"
-#include "app/ui/PXPPlaybackControllerView.h"
-#include "app/ui/PXPPlaybackSlider.h"
-#include "app/ui/PXPTimingPopUpButton.h"
-#include "app/ui/PXPSlider.h"
-#include "app/ui/PXPAudioWindowController.h"
-#include "app/ui/PXPHelpWindow.h"
-#include "app/ui/PXPMetadataWindowController.h"
+#include "app/PXPPlaybackWindows.h"
 #include "app/PXPPlayerBusObject.h"
 #include "app/PXPTestProbe.h"
-#include "playback/view/AVPOpenGLView.h"
+#include "app/PXPTestProbeAdapter.h"
+#include "app/PXPTimeDisplayController.h"
+#include "app/PXPTransportController.h"
+#include "app/ui/PXPAudioWindowController.h"
+#include "app/ui/PXPMetadataWindowController.h"
+#include "app/ui/PXPPlaybackControllerView.h"
+#include "app/ui/PXPTimingPopUpButton.h"
 #include "base/Log.h"
 #include "readers/ffmpeg/FFMBase.h"
 #include "util/identity/BusName.h"
@@ -19,11 +21,11 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QMenu>
-#include <QMenuBar>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QToolButton>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <mutex>
 
@@ -40,90 +42,42 @@ PXPAppDelegate::PXPAppDelegate(QStringList arguments) : arguments_(std::move(arg
     initialize();
 }
 
-PXPAppDelegate::~PXPAppDelegate()
-{
-    qApp->removeEventFilter(this);
-    delete window_;
-}
-
-void PXPAppDelegate::loadTheHelpFile()
-{
-    helpWindow_ = std::make_unique<PXPHelpWindow>();
-    helpWindow_->loadTheHelpFile();
-}
-
-void PXPAppDelegate::openTheHelpFile()
-{
-    helpWindow_->openTheHelpFile();
-}
-
-void PXPAppDelegate::toggleVisibilityForWindow(QWidget* window)
-{
-    if (window->isVisible()) {
-        window->hide();
-    } else {
-        window->show();
-        window->raise();
-        window->activateWindow();
-    }
-}
+PXPAppDelegate::~PXPAppDelegate() = default;
 
 void PXPAppDelegate::awakeFromNib()
 {
-    activeWindow_.clear();
-    decodeOptions_ = Dictionary();
-    timecodeDisplayQueue_ = SerialQueue::make("timecode queue");
-    tsLastFrameNumber_ = 0;
-    tsLastVideoFrameRate_ = kAVMFrameRateGlobal;
-    naturalDimensions_.reset();
-    playbackDimensions_.reset();
-    window_ = new PXPPlaybackWindow();
-    window_->setObjectName(QStringLiteral("playbackWindow"));
-    openGLView_ = new AVPOpenGLView(window_);
-    window_->setVideoView(openGLView_);
+    windows_ = std::make_unique<PXPPlaybackWindows>();
+    std::weak_ptr<PXPAppDelegate> weakSelf = weak_from_this();
+    loader_ = std::make_shared<PXPClipLoader>([weakSelf](const std::shared_ptr<AVPCompositionPlayer>& player,
+                                                         const PXPPlaybackItem& item,
+                                                         const ErrorStatus& status) {
+        if (auto self = weakSelf.lock())
+            self->playbackMechanismsConfigured(player, item, status);
+    });
 }
 
 void PXPAppDelegate::applicationDidFinishLaunching()
 {
-    timecodeManager_.reset();
-    multipleFilePlaybackRegistry_.reset();
-    colorTransformer_.reset();
-    loopPlayback_ = false;
-    nativeDisplayTypeForLoadedVideo_ = 2;
-    selectedTimeStampIndex_ = 0;
-    frameTimeStampValue_.clear();
-
-    PXPPlaybackControllerView* c = controls();
-    connect(window_, &PXPPlaybackWindow::closing, this, &PXPAppDelegate::windowWillClose);
-    connect(window_, &PXPPlaybackWindow::arrowKeyStep, this, &PXPAppDelegate::stepTimingSlider);
-    connect(c->playPauseButton(), &QToolButton::clicked, this, [this] { playPausePushed(); });
-    connect(c->stepForwardButton(), &QToolButton::clicked, this, [this] { stepForward(); });
-    connect(c->stepBackButton(), &QToolButton::clicked, this, [this] { stepBack(); });
-    connect(c->firstFrameButton(), &QToolButton::clicked, this, [this] { resetPlaybackToFirstFrame(); });
-    connect(c->lastFrameButton(), &QToolButton::clicked, this, [this] { resetPlaybackToLastFrame(); });
-    connect(c->loopButton(), &QToolButton::clicked, this, [this] { toggleLoopPlayback(); });
-    connect(c->volumeSlider(), &PXPSlider::actionSent, this, [this] { audioSliderValueChanged(); });
-    connect(c->playbackSlider(), &PXPSlider::actionSent, this,
-            [this](bool mouseUp) { timingSliderClicked(mouseUp); });
-    connect(c->timingPopUp(), &QComboBox::currentIndexChanged, this, [this](int index) {
-        selectedTimeStampIndex_ = index < 0 ? 0 : static_cast<uint64_t>(index);
-        timecodeDisplayMenuSelectionOccured();
+    windows_->createWindows();
+    PXPPlaybackControllerView* controls = windows_->controls();
+    timeDisplay_ = std::make_shared<PXPTimeDisplayController>(
+            controls->timeDisplay(), controls->timingPopUp(), windows_->metadataWindowController());
+    transport_ = std::make_unique<PXPTransportController>(*loader_, controls);
+    std::weak_ptr<PXPAppDelegate> weakSelf = weak_from_this();
+    end_ = std::make_shared<PXPPlaybackEnd>(*loader_, *transport_, [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->killCommunication();
     });
-    audioWindowController_ = std::make_unique<PXPAudioWindowController>();
-    metadataWindowController_ = std::make_unique<PXPMetadataWindowController>();
-    loadTheHelpFile();
-    c->volumeSlider()->setDoubleRange(0.0, 1.0);
-    c->volumeSlider()->setDoubleValue(1.0);
-    c->setPaused(true);
-    c->setLooping(false);
-    refreshVolumeIcon(1.0);
+    transport_->connectControls();
+    transport_->setFrameReportWithoutVideo(
+            [timeDisplay = timeDisplay_](uint64_t frame, AVMVideoFrameRate rate) {
+                timeDisplay->asynchronuslyUpdateVideoFrameRenderedAtFrameNumber(frame, rate);
+            });
+    connectWindow();
     buildMenus();
-    interfaceTimer_.setInterval(100);
-    connect(&interfaceTimer_, &QTimer::timeout, this, [this] { updateInterfaceToMatchPlayback(); });
-    interfaceTimer_.start();
 
     monitorKeyPressActions();
-    observePlaybackEnd();
+    end_->observePlaybackEnd();
     observeSnapshotFailures();
     qApp->setQuitOnLastWindowClosed(false);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &PXPAppDelegate::applicationWillTerminate);
@@ -131,6 +85,17 @@ void PXPAppDelegate::applicationDidFinishLaunching()
     forceAppToFront();
     vendSelf();
     maintainContactWithOldPellixApplication();
+}
+
+void PXPAppDelegate::connectWindow()
+{
+    PXPPlaybackWindow* window = windows_->window();
+    connect(window, &PXPPlaybackWindow::closing, this, &PXPAppDelegate::windowWillClose);
+    connect(window, &PXPPlaybackWindow::arrowKeyStep, transport_.get(),
+            &PXPTransportController::stepTimingSlider);
+    connect(windows_->controls()->timingPopUp(), &QComboBox::currentIndexChanged, this, [this](int index) {
+        timeDisplay_->selectTimeStampIndex(index < 0 ? 0 : static_cast<uint64_t>(index));
+    });
 }
 
 void PXPAppDelegate::vendSelf()
@@ -142,10 +107,14 @@ void PXPAppDelegate::vendSelf()
         logf("no session bus; the player is not published");
         return;
     }
-    if (PXPTestProbe::enabledByEnvironment())
-        probe_ = std::make_unique<PXPTestProbe>(
-                [this] { return testState(); },
-                [this](const QString& c, double v) { return performTestControl(c, v); });
+    if (PXPTestProbe::enabledByEnvironment()) {
+        probeAdapter_ = std::make_unique<PXPTestProbeAdapter>(
+                PXPTestProbeAdapter::Parts{*windows_, *loader_, *transport_, *timeDisplay_, *end_,
+                                           published_},
+                [this](const std::filesystem::path& url) { openChosenVideoItem(url); },
+                [this] { takeSnapshotOfCurrentFrame(); });
+        probe_ = probeAdapter_->makeProbe();
+    }
     busObject_ = new PXPPlayerBusObject(*this, probe_.get(), this);
     if (!bus.registerVirtualObject(QLatin1String(kPXPPlayerObjectPath), busObject_)) {
         logf("could not register the player object; the player is not published");
@@ -164,9 +133,9 @@ void PXPAppDelegate::vendSelf()
 
 void PXPAppDelegate::forceAppToFront()
 {
-    if (activeWindow_) {
-        activeWindow_->raise();
-        activeWindow_->activateWindow();
+    if (QWidget* active = windows_->activeWindow()) {
+        active->raise();
+        active->activateWindow();
     }
 }
 
@@ -189,13 +158,19 @@ void PXPAppDelegate::applicationWillTerminate()
     if (terminating_)
         return;
     terminating_ = true;
-    if (timecodeDisplayQueue_)
-        timecodeDisplayQueue_->sync([] {});
+    if (timeDisplay_)
+        timeDisplay_->drain();
+}
+
+void PXPAppDelegate::windowWillClose(QWidget* window)
+{
+    if (window && window == windows_->activeWindow())
+        killCommunication();
 }
 
 void PXPAppDelegate::buildMenus()
 {
-    QMenuBar* bar = window_->menuBar();
+    QMenuBar* bar = windows_->window()->menuBar();
     QMenu* playback = bar->addMenu(QStringLiteral("Playback"));
     playback->addAction(QStringLiteral("Play/Pause"), QKeySequence(Qt::Key_Space), this,
                         [this] { playPausePushed(); });
@@ -214,35 +189,35 @@ void PXPAppDelegate::buildMenus()
     view->addAction(QStringLiteral("Fit to Screen"), this, [this] { sizePlaybackWindowToFitScreen(); });
     view->addAction(QStringLiteral("Actual Size"), this, [this] { sizePlaybackWindowToActualSize(); });
     QMenu* aspect = view->addMenu(QStringLiteral("Aspect Ratio"));
-    defaultAspectAction_ = aspect->addAction(QStringLiteral("Default"), this, [this] {
-        if (naturalDimensions_) {
-            const auto [a, b] = PXPWindowSizing::reducedRatio(*naturalDimensions_);
-            changeTheAspectRatio(a, b);
-        }
-    });
+    windows_->setDefaultAspectAction(aspect->addAction(QStringLiteral("Default"), this,
+                                                       [this] { windows_->changeToDefaultAspectRatio(); }));
     aspect->addAction(QStringLiteral("16:9"), this, [this] { changeTheAspectRatio(16, 9); });
     aspect->addAction(QStringLiteral("4:3"), this, [this] { changeTheAspectRatio(4, 3); });
     aspect->addAction(QStringLiteral("5:4"), this, [this] { changeTheAspectRatio(5, 4); });
     QMenu* windows = bar->addMenu(QStringLiteral("Window"));
     windows->addAction(QStringLiteral("Audio Tracks"), this,
-                       [this] { toggleVisibilityForWindow(audioWindowController_.get()); });
+                       [this] { toggleVisibilityForWindow(windows_->audioWindowController()); });
     windows->addAction(QStringLiteral("Metadata"), this,
-                       [this] { toggleVisibilityForWindow(metadataWindowController_.get()); });
+                       [this] { toggleVisibilityForWindow(windows_->metadataWindowController()); });
     addFileMenu();
     bar->addMenu(QStringLiteral("Help"))->addAction(QStringLiteral("Pellix 2 Help"), this, [this] {
         openTheHelpFile();
     });
 }
 
-PXPPlaybackControllerView* PXPAppDelegate::controls() const
+void PXPAppDelegate::addFileMenu()
 {
-    return window_->controller();
-}
-
-void PXPAppDelegate::windowWillClose(QWidget* window)
-{
-    if (window && window == activeWindow_.data())
-        killCommunication();
+    QMenuBar* bar = windows_->window()->menuBar();
+    auto* file = new QMenu(QStringLiteral("File"), bar);
+    file->addAction(QStringLiteral("Open…"), QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                    [this] { browseForVideoFile(); });
+    file->addAction(QStringLiteral("Take Snapshot"), QKeySequence(Qt::CTRL | Qt::Key_T), this,
+                    [this] { takeSnapshotOfCurrentFrame(); });
+    file->addSeparator();
+    file->addAction(QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
+                    [this] { killCommunication(); });
+    const QList<QAction*> menus = bar->actions();
+    bar->insertMenu(menus.isEmpty() ? nullptr : menus.first(), file);
 }
 
 } // namespace pellix

@@ -21,7 +21,8 @@ std::optional<Dictionary> readDictionary(const QDBusArgument& argument, QString&
         error = QStringLiteral("expected a{sv}, got %1").arg(argument.currentSignature());
         return std::nullopt;
     }
-    Dictionary dictionary;
+    // Every map begun is ended, on refusal too: an open one keeps the whole received message.
+    std::optional<Dictionary> dictionary(std::in_place);
     argument.beginMap();
     while (!argument.atEnd()) {
         QString key;
@@ -32,9 +33,10 @@ std::optional<Dictionary> readDictionary(const QDBusArgument& argument, QString&
         auto value = PXPDBusValues::value(content.variant(), error, depth + 1);
         if (!value) {
             error = QStringLiteral("\"%1\": %2").arg(key, error);
-            return std::nullopt;
+            dictionary.reset();
+            break;
         }
-        dictionary.set(key.toStdString(), std::move(*value));
+        dictionary->set(key.toStdString(), std::move(*value));
     }
     argument.endMap();
     return dictionary;
@@ -137,19 +139,20 @@ std::optional<Dictionary> PXPDBusValues::registry(const QVariant& argument, QStr
         error = QStringLiteral("expected a{sa{sv}}, got %1").arg(outer.currentSignature());
         return std::nullopt;
     }
-    Dictionary registry;
+    std::optional<Dictionary> registry(std::in_place);
     outer.beginMap();
     while (!outer.atEnd()) {
         QString key;
         outer.beginMapEntry();
         outer >> key;
         auto entry = readDictionary(outer, error, 1);
+        outer.endMapEntry();
         if (!entry) {
             error = QStringLiteral("\"%1\": %2").arg(key, error);
-            return std::nullopt;
+            registry.reset();
+            break;
         }
-        outer.endMapEntry();
-        registry.set(key.toStdString(), std::move(*entry));
+        registry->set(key.toStdString(), std::move(*entry));
     }
     outer.endMap();
     return registry;

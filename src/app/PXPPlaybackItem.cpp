@@ -12,6 +12,9 @@ namespace pellix {
 
 namespace {
 
+constexpr int64_t kOpenPanelSecondsToBuffer = 3;
+constexpr double kOpenPanelScaleFactor = 0.125;
+
 bool equalIgnoringCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() &&
@@ -19,26 +22,32 @@ bool equalIgnoringCase(const std::string& a, const std::string& b)
                       [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
+std::optional<Value> valueOf(const Dictionary& metadata, const char* key)
+{
+    const Value* value = metadata.find(key);
+    return value ? std::optional<Value>(*value) : std::nullopt;
+}
+
+List pathList(const std::vector<std::filesystem::path>& paths)
+{
+    List list;
+    for (const auto& path : paths)
+        list.emplace_back(path);
+    return list;
+}
+
 } // namespace
 
-PXPLoadOptions PXPPlaybackItem::readLoadOptions(const Dictionary* metadata)
+std::optional<std::filesystem::path> PXPPlaybackItem::lutFileIn(const Dictionary* metadata)
 {
-    PXPLoadOptions options;
-    if (!metadata)
-        return options;
-    if (auto lut = metadata->path(kAVMColorTransformerKey)) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(*lut, ec))
-            options.lutPath = *lut;
-        else
-            logf("LUT file {} not found; playing without it", lut->string());
-    }
-    options.gpuAcceleration = metadata->boolValue(kAVMUseGPUAccelerationKey, true);
-    options.loopPlayback = metadata->find(kAVMLoopPlaybackKey);
-    options.scaleFactor = metadata->find(kAVMScaleFactorKey);
-    options.playbackSizing = metadata->find(kAVMPlaybackSizingKey);
-    options.timeDisplay = metadata->find(kAVMTimeDisplayTypeKey);
-    return options;
+    const auto lut = metadata ? metadata->path(kAVMColorTransformerKey) : std::nullopt;
+    if (!lut)
+        return std::nullopt;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(*lut, ec))
+        return lut;
+    logf("LUT file {} not found; playing without it", lut->string());
+    return std::nullopt;
 }
 
 HDFUtilityRef PXPPlaybackItem::utilityNamed(const HDFUtilityList& utilities,
@@ -70,35 +79,93 @@ List PXPPlaybackItem::audioFilePaths(const Value* audioURLs)
     return paths;
 }
 
-Dictionary PXPPlaybackItem::playbackItem(const std::filesystem::path& clip, const Dictionary* metadata,
-                                         const PXPLoadOptions& options, const HDFUtilityList& utilities,
-                                         const std::shared_ptr<CCFColorTransformer>& colorTransformer)
+PXPPlaybackItem PXPPlaybackItem::fromRequest(const std::filesystem::path& clip, const Dictionary* metadata,
+                                             const HDFUtilityList& utilities,
+                                             const PXPClipRecognition* recognition)
 {
-    if (metadata && metadata->empty())
-        metadata = nullptr;
-    Dictionary item;
-    item.set(kPXPVideoURLKey, clip);
-    item.set(kPXPAudioURLsKey, audioFilePaths(metadata ? metadata->find(kPXPAudioURLsKey) : nullptr));
+    PXPPlaybackItem item;
+    item.videoURL = clip;
     if (metadata)
-        item.set(kPXPMetadataKey, *metadata);
-    item.set(kAVMUseGPUAccelerationKey, options.gpuAcceleration);
-    item.set(kAVMConfigureForVideoPlaybackKey, true);
-    const auto decoderName = metadata ? metadata->string(kPXPDecoderUtilityNameKey) : std::nullopt;
-    const auto formatName = metadata ? metadata->string(kPXPFormatUtilityNameKey) : std::nullopt;
-    if (auto playback = utilityNamed(utilities, decoderName))
-        item.set(kPXPPlaybackUtilityKey, playback);
-    if (auto media = utilityNamed(utilities, formatName))
-        item.set(kPXPMediaUtilityKey, media);
-    if (colorTransformer)
-        item.set(kAVMColorTransformerKey, colorTransformer);
-    const std::pair<const char*, const Value*> passedOn[] = {{kAVMScaleFactorKey, options.scaleFactor},
-                                                             {kAVMPlaybackSizingKey, options.playbackSizing},
-                                                             {kAVMTimeDisplayTypeKey, options.timeDisplay},
-                                                             {kAVMLoopPlaybackKey, options.loopPlayback}};
-    for (const auto& [key, value] : passedOn)
-        if (value)
-            item.set(key, *value);
+        item.metadata = *metadata;
+    if (recognition)
+        item.metadata = recognition->metadata;
+    const Dictionary& sent = item.metadata;
+    for (const Value& path : audioFilePaths(sent.find(kPXPAudioURLsKey)))
+        item.audioURLs.push_back(*path.path());
+    if (item.audioURLs.empty() && recognition)
+        item.audioURLs = recognition->audioFiles;
+    item.gpuAcceleration = sent.boolValue(kAVMUseGPUAccelerationKey, true);
+    item.playbackUtility = utilityNamed(utilities, sent.string(kPXPDecoderUtilityNameKey));
+    item.mediaUtility = utilityNamed(utilities, sent.string(kPXPFormatUtilityNameKey));
+    if (recognition && !item.playbackUtility)
+        item.playbackUtility = recognition->coreUtility;
+    if (recognition && !item.mediaUtility)
+        item.mediaUtility = recognition->formatUtility;
+    item.scaleFactor = valueOf(sent, kAVMScaleFactorKey);
+    item.playbackSizing = valueOf(sent, kAVMPlaybackSizingKey);
+    item.timeDisplay = valueOf(sent, kAVMTimeDisplayTypeKey);
+    item.loopPlayback = valueOf(sent, kAVMLoopPlaybackKey);
     return item;
+}
+
+PXPPlaybackItem PXPPlaybackItem::fromOpenPanel(const std::filesystem::path& url,
+                                               const PXPClipRecognition& found)
+{
+    PXPPlaybackItem item;
+    item.videoURL = url;
+    item.audioURLs = found.audioFiles;
+    item.metadata = found.metadata;
+    item.playbackUtility = found.coreUtility;
+    item.mediaUtility = found.formatUtility;
+    item.secondsToBuffer = kOpenPanelSecondsToBuffer;
+    item.scaleFactor = Value(kOpenPanelScaleFactor);
+    item.gpuAcceleration = false;
+    item.playbackSizing = Value(std::string(kAVMFitToScreenSizingValue));
+    return item;
+}
+
+Dictionary PXPPlaybackItem::options() const
+{
+    Dictionary options;
+    options.set(kPXPVideoURLKey, videoURL);
+    options.set(kPXPAudioURLsKey, pathList(audioURLs));
+    if (!metadata.empty())
+        options.set(kPXPMetadataKey, metadata);
+    options.set(kAVMUseGPUAccelerationKey, gpuAcceleration);
+    options.set(kAVMConfigureForVideoPlaybackKey, true);
+    if (playbackUtility)
+        options.set(kPXPPlaybackUtilityKey, playbackUtility);
+    if (mediaUtility)
+        options.set(kPXPMediaUtilityKey, mediaUtility);
+    if (colorTransformer)
+        options.set(kAVMColorTransformerKey, colorTransformer);
+    if (secondsToBuffer)
+        options.set(kAVMTotalNumberOfSecondsToBufferKey, *secondsToBuffer);
+    const std::pair<const char*, const std::optional<Value>*> passedOn[] = {
+            {kAVMScaleFactorKey, &scaleFactor},
+            {kAVMPlaybackSizingKey, &playbackSizing},
+            {kAVMTimeDisplayTypeKey, &timeDisplay},
+            {kAVMLoopPlaybackKey, &loopPlayback}};
+    for (const auto& [key, value] : passedOn)
+        if (*value)
+            options.set(key, **value);
+    return options;
+}
+
+PXPConfigureRoute PXPPlaybackItem::route() const
+{
+    return PXPPlayerChoice::configureRoute(playbackUtility.get(), mediaUtility.get(),
+                                           colorTransformer != nullptr);
+}
+
+std::optional<std::string> PXPPlaybackItem::sizing() const
+{
+    return playbackSizing ? playbackSizing->string() : std::nullopt;
+}
+
+std::optional<uint64_t> PXPPlaybackItem::timeDisplayType() const
+{
+    return timeDisplay ? std::optional<uint64_t>(timeDisplay->unsignedIntegerValue()) : std::nullopt;
 }
 
 } // namespace pellix

@@ -1,8 +1,10 @@
-// The playback-item dictionary built for every load request: the clip, its external audio, the
-// parent's metadata and choices, the decoder and format utilities named in the metadata, and
-// the colour transformer in use. It is handed whole to the composition player.
+// The playback item of one load: the clip, its external audio, the clip metadata, the parent's
+// choices, the decoder and format utilities and the load's own colour transformer. Built in one
+// place per kind of request; it becomes the composition player's option dictionary once, when it
+// is handed to the engine.
 #pragma once
 
+#include "app/PXPPlayerChoice.h"
 #include "base/Dictionary.h"
 #include "formats/HDFUtility.h"
 
@@ -10,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pellix {
 
@@ -23,33 +26,54 @@ inline constexpr char kPXPMediaUtilityKey[] = "mediaUtility";
 inline constexpr char kPXPDecoderUtilityNameKey[] = "Decoder Utility";
 inline constexpr char kPXPFormatUtilityNameKey[] = "Format Utility";
 
-// What a load reads from the parent's metadata before the item is built.
-struct PXPLoadOptions {
-    // Kept only when a file exists there.
-    std::optional<std::filesystem::path> lutPath;
-    bool gpuAcceleration = true;
-    const Value* loopPlayback = nullptr;
-    const Value* scaleFactor = nullptr;
-    const Value* playbackSizing = nullptr;
-    const Value* timeDisplay = nullptr;
+// What the player's own recognition of a clip found (as the open panel does it).
+struct PXPClipRecognition {
+    HDFUtilityRef formatUtility;
+    HDFUtilityRef coreUtility;
+    // The recognised metadata merged under the metadata the request brought.
+    Dictionary metadata;
+    std::vector<std::filesystem::path> audioFiles;
 };
 
-class PXPPlaybackItem {
-public:
-    // The values point into `metadata`, which must outlive the options.
-    static PXPLoadOptions readLoadOptions(const Dictionary* metadata);
+struct PXPPlaybackItem {
+    std::filesystem::path videoURL;
+    std::vector<std::filesystem::path> audioURLs;
+    // Empty when no metadata came with the request.
+    Dictionary metadata;
+    HDFUtilityRef playbackUtility;
+    HDFUtilityRef mediaUtility;
+    std::shared_ptr<CCFColorTransformer> colorTransformer;
+    bool gpuAcceleration = true;
+    // The parent's values, passed on as sent; absent when not sent.
+    std::optional<Value> scaleFactor;
+    std::optional<Value> playbackSizing;
+    std::optional<Value> timeDisplay;
+    std::optional<Value> loopPlayback;
+    std::optional<int64_t> secondsToBuffer;
 
-    // The item of a parent's request; `metadata` null or empty means none was sent.
-    static Dictionary playbackItem(const std::filesystem::path& clip, const Dictionary* metadata,
-                                   const PXPLoadOptions& options, const HDFUtilityList& utilities,
-                                   const std::shared_ptr<CCFColorTransformer>& colorTransformer);
+    // The item of a parent's request; `metadata` null or empty means none was sent. Utilities
+    // the metadata does not name are taken from `recognition` when there is one.
+    static PXPPlaybackItem fromRequest(const std::filesystem::path& clip, const Dictionary* metadata,
+                                       const HDFUtilityList& utilities,
+                                       const PXPClipRecognition* recognition = nullptr);
+    // The item of a clip chosen in the open panel: fixed options (small decode scale, fit to
+    // the screen, no GPU).
+    static PXPPlaybackItem fromOpenPanel(const std::filesystem::path& url, const PXPClipRecognition& found);
 
+    // The LUT file the metadata names, when a regular file is there (else a log line).
+    static std::optional<std::filesystem::path> lutFileIn(const Dictionary* metadata);
     // The last utility of the list whose name equals `name` ignoring case; null for none.
     static HDFUtilityRef utilityNamed(const HDFUtilityList& utilities,
                                       const std::optional<std::string>& name);
-
     // The clip's file paths listed under "audioURLs" (paths or file URIs); others are skipped.
     static List audioFilePaths(const Value* audioURLs);
+
+    // The composition player's option dictionary.
+    Dictionary options() const;
+    PXPConfigureRoute route() const;
+    bool loops() const { return loopPlayback && loopPlayback->boolValue(); }
+    std::optional<std::string> sizing() const;
+    std::optional<uint64_t> timeDisplayType() const;
 };
 
 } // namespace pellix

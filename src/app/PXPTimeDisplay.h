@@ -14,6 +14,9 @@
 
 namespace pellix {
 
+// The time line of a clip without video: 25 frames per second, progressive.
+inline constexpr AVMVideoFrameRate kPXPFrameRateWithoutVideo = 25 | (1u << 18);
+
 struct PXPClipTiming {
     // The player's rate with the drop-frame bit matched to the metadata (NTSC rates only).
     AVMVideoFrameRate videoFrameRate = 0;

@@ -8,6 +8,20 @@
 #include "formats/engines/HDFAppleAVUtility.h"
 #include "formats/engines/HDFFFmpegUtility.h"
 #include "formats/makers/HDFMakerUtilities.h"
+#include "formats/makers/canon/HDFCanonAVCHDUtility.h"
+#include "formats/makers/canon/HDFCanonEOSCinemaUtility.h"
+#include "formats/makers/canon/HDFCanonEOSConsumerUtility.h"
+#include "formats/makers/canon/HDFCanonXFUtility.h"
+#include "formats/makers/gopro/HDFGoProHeroUtility.h"
+#include "formats/makers/jvc/HDFJVCProHDProResUtility.h"
+#include "formats/makers/jvc/HDFJVCProHDXDCAMUtility.h"
+#include "formats/makers/panasonic/HDFPanasonicAVCCAMUtility.h"
+#include "formats/makers/panasonic/HDFPanasonicP2Utility.h"
+#include "formats/makers/panasonic/HDFPanasonicVaricamUtility.h"
+#include "formats/makers/sony/HDFSonyNXCAMUtility.h"
+#include "formats/makers/sony/HDFSonyXAVCMXFUtility.h"
+#include "formats/makers/sony/HDFSonyXDCAMExUtility.h"
+#include "formats/makers/sony/HDFSonyXDCAMHDUtility.h"
 
 #include <algorithm>
 

@@ -70,6 +70,16 @@ ClipRecipe recipe(AppClip clip)
                                             "-pix_fmt", "yuv422p", "-c:a", "pcm_s16le"}})};
     case AppClip::MonoTone:
         return {"mono-tone.mov", joined({picture("320x180", "25", 6), tone(440, 6), kH264})};
+    case AppClip::StereoWav:
+        return {"stereo.wav", joined({tone(440, 6),
+                                      tone(660, 6),
+                                      {"-filter_complex", "[0:a][1:a]amerge=inputs=2[a]", "-map", "[a]",
+                                       "-c:a", "pcm_s16le"}})};
+    case AppClip::TimecodeMxf:
+        return {"timecode.mxf", joined({picture("320x180", "25", 4),
+                                        tone(440, 4),
+                                        {"-c:v", "mpeg2video", "-pix_fmt", "yuv422p", "-b:v", "8M", "-c:a",
+                                         "pcm_s16le", "-timecode", "10:00:00:00", "-f", "mxf"}})};
     case AppClip::Fifty:
         return {"fifty.mov", joined({picture("320x180", "50", 6), tone(440, 6), kH264})};
     case AppClip::TwinNoise:

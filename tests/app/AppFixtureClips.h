@@ -15,6 +15,8 @@ enum class AppClip {
     MonoTone,      // 320x180, 25 fps, 6 s; one mono PCM channel of 440 Hz
     TwinNoise,     // 320x180, 25 fps, 6 s; stereo PCM: the same white noise on both channels
     Fifty,         // 320x180, 50 fps, 6 s; mono PCM 440 Hz
+    StereoWav,     // no picture: 6 s stereo PCM WAV, 440 Hz left, 660 Hz right
+    TimecodeMxf,   // 320x180 MPEG-2 4:2:2 MXF, 25 fps, 4 s, start timecode 10:00:00:00; mono PCM 440 Hz
 };
 
 // Nothing when ffmpeg cannot make it here.

@@ -23,8 +23,7 @@ HDFUtilityList discoveryList()
 
 TEST(PXPPlaybackItem, WithoutMetadataHoldsTheClipAndTheDefaultsOnly)
 {
-    const Dictionary item = PXPPlaybackItem::playbackItem(
-            "/clips/a.mov", nullptr, PXPPlaybackItem::readLoadOptions(nullptr), discoveryList(), nullptr);
+    const Dictionary item = PXPPlaybackItem::fromRequest("/clips/a.mov", nullptr, discoveryList()).options();
     EXPECT_EQ(item.path(kPXPVideoURLKey), std::filesystem::path("/clips/a.mov"));
     ASSERT_NE(item.list(kPXPAudioURLsKey), nullptr);
     EXPECT_TRUE(item.list(kPXPAudioURLsKey)->empty());
@@ -33,9 +32,7 @@ TEST(PXPPlaybackItem, WithoutMetadataHoldsTheClipAndTheDefaultsOnly)
     EXPECT_EQ(item.size(), 4u);
     // An empty dictionary is what the bus carries for "no metadata".
     const Dictionary empty;
-    EXPECT_EQ(PXPPlaybackItem::playbackItem("/clips/a.mov", &empty, PXPPlaybackItem::readLoadOptions(&empty),
-                                            discoveryList(), nullptr),
-              item);
+    EXPECT_EQ(PXPPlaybackItem::fromRequest("/clips/a.mov", &empty, discoveryList()).options(), item);
 }
 
 TEST(PXPPlaybackItem, CarriesTheParentsChoicesAndNamedUtilities)
@@ -50,10 +47,9 @@ TEST(PXPPlaybackItem, CarriesTheParentsChoicesAndNamedUtilities)
             {"timeDisplayKey", int64_t{4}},
             {"audioURLs", List{Value("/a/one.wav"), Value("file:///a/two%20b.wav"), Value(int64_t{3})}},
             {"colorTransformer", "/no/such/file.cube"}};
-    const PXPLoadOptions options = PXPPlaybackItem::readLoadOptions(&metadata);
-    EXPECT_FALSE(options.lutPath); // no file there
+    EXPECT_FALSE(PXPPlaybackItem::lutFileIn(&metadata)); // no file there
     const Dictionary item =
-            PXPPlaybackItem::playbackItem("/clips/r.R3D", &metadata, options, discoveryList(), nullptr);
+            PXPPlaybackItem::fromRequest("/clips/r.R3D", &metadata, discoveryList()).options();
     EXPECT_EQ(item.object<HDFUtility>(kPXPPlaybackUtilityKey), HDFRedUtility::sharedInstance());
     EXPECT_EQ(item.object<HDFUtility>(kPXPMediaUtilityKey), HDFRedUtility::sharedInstance());
     EXPECT_FALSE(item.boolValue(kAVMUseGPUAccelerationKey, true));
@@ -74,10 +70,8 @@ TEST(PXPPlaybackItem, UnknownUtilityNamesMatchNothingAndLutFilesAreKept)
     const auto lut = std::filesystem::temp_directory_path() / "pellix-app-test.cube";
     std::ofstream(lut) << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
     const Dictionary metadata{{"Decoder Utility", "No Such Utility"}, {"colorTransformer", lut.string()}};
-    const PXPLoadOptions options = PXPPlaybackItem::readLoadOptions(&metadata);
-    EXPECT_EQ(options.lutPath, lut);
-    const Dictionary item =
-            PXPPlaybackItem::playbackItem("/c.mov", &metadata, options, discoveryList(), nullptr);
+    EXPECT_EQ(PXPPlaybackItem::lutFileIn(&metadata), lut);
+    const Dictionary item = PXPPlaybackItem::fromRequest("/c.mov", &metadata, discoveryList()).options();
     EXPECT_FALSE(item.contains(kPXPPlaybackUtilityKey));
     EXPECT_FALSE(item.contains(kPXPMediaUtilityKey));
     EXPECT_EQ(PXPPlaybackItem::utilityNamed(discoveryList(), std::nullopt), nullptr);

@@ -102,14 +102,15 @@ void PlayerSession::releaseParentName()
     parentConnectionName_.clear();
 }
 
-QProcess& PlayerSession::start(const QString& program, const QStringList& arguments)
+QProcess& PlayerSession::start(const QString& program, const QStringList& arguments, bool captureLog)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
     environment.insert(QStringLiteral("PELLIX_TEST_PROBE"), QStringLiteral("1"));
     process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProcessChannelMode(captureLog ? QProcess::ForwardedOutputChannel
+                                              : QProcess::ForwardedErrorChannel);
     process->setChildProcessModifier([] { ::setpgid(0, 0); });
     process->start(program, arguments);
     process->waitForStarted(5000);
@@ -117,9 +118,21 @@ QProcess& PlayerSession::start(const QString& program, const QStringList& argume
     return *processes_.back();
 }
 
-QProcess& PlayerSession::startPlayer(const QStringList& arguments)
+QProcess& PlayerSession::startPlayer(const QStringList& arguments, bool captureLog)
 {
-    return start(QStringLiteral(PELLIX_PLAYER_PATH), arguments);
+    return start(QStringLiteral(PELLIX_PLAYER_PATH), arguments, captureLog);
+}
+
+QString PlayerSession::readLog(QProcess& process, const QString& wanted, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString log = QString::fromUtf8(process.readAllStandardError());
+    while (!wanted.isEmpty() && !log.contains(wanted) && timer.elapsed() < timeoutMs) {
+        process.waitForReadyRead(50);
+        log += QString::fromUtf8(process.readAllStandardError());
+    }
+    return log;
 }
 
 QProcess& PlayerSession::startParent(const QStringList& arguments)

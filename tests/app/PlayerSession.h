@@ -33,8 +33,11 @@ public:
     bool ownParentName();
     void releaseParentName();
 
-    // Starts the player with the arguments (the registration name first).
-    QProcess& startPlayer(const QStringList& arguments);
+    // Starts the player with the arguments (the registration name first). With `captureLog` its
+    // log lines (stderr) are kept for readLog instead of passed on.
+    QProcess& startPlayer(const QStringList& arguments, bool captureLog = false);
+    // What the captured log received so far (waits up to `timeoutMs` for `wanted` when given).
+    static QString readLog(QProcess& process, const QString& wanted = {}, int timeoutMs = 0);
     // Starts the stand-in parent with the arguments.
     QProcess& startParent(const QStringList& arguments);
     static QString playerBusName(const QString& registrationName);
@@ -54,7 +57,7 @@ public:
                       QVariantMap* last = nullptr);
 
 private:
-    QProcess& start(const QString& program, const QStringList& arguments);
+    QProcess& start(const QString& program, const QStringList& arguments, bool captureLog = false);
 
     QProcess daemon_;
     QString address_;

@@ -9,6 +9,8 @@
 #include "formats/engines/HDFFFmpegUtility.h"
 #include "formats/engines/HDFPlaybackEngineUtility.h"
 #include "formats/makers/HDFMakerUtilities.h"
+#include "formats/makers/canon/HDFCanonEOSUtility.h"
+#include "formats/makers/jvc/HDFJVCProHDUtility.h"
 #include "formats/makers/sony/HDFSonyXDCAMUtility.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "formats/HDFormat.h"
 #include "formats/digital/HDFMXFUtility.h"
 #include "formats/makers/HDFMakerUtilities.h"
+#include "formats/makers/canon/HDFCanonEOSUtility.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

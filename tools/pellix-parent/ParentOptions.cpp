@@ -26,7 +26,11 @@ QString ParentOptions::usage()
             "actualSize|halfSize|fitToScreen]\n"
             "                     [--time-display N] [--loop] [--start-timecode HH:MM:SS:FF] [--drop-frame "
             "yes|no]\n"
-            "                     [--meta KEY=[s|b|i|d|size|as:]VALUE]... [--no-metadata] CLIP\n");
+            "                     [--meta KEY=[s|b|i|d|size|as:]VALUE]... [--no-metadata] CLIP\n"
+            "       pellix-parent [options] [--clip NAME] CARD-FOLDER   plays the card's first clip, or the "
+            "one named\n"
+            "       pellix-parent --list CARD-FOLDER                    lists the clips found in the "
+            "folder\n");
 }
 
 std::optional<QVariant> ParentOptions::typedValue(const QString& text, QString& error)
@@ -129,6 +133,12 @@ std::optional<ParentOptions> ParentOptions::parse(const QStringList& arguments, 
             if (!value)
                 return std::nullopt;
             options.metadata.insert(v->left(eq), *value);
+        } else if (a == QLatin1String("--list")) {
+            options.listClips = true;
+        } else if (a == QLatin1String("--clip")) {
+            if (!(v = next()))
+                return std::nullopt;
+            options.clipName = *v;
         } else if (a == QLatin1String("--no-metadata")) {
             options.sendMetadata = false;
         } else if (a.startsWith(QLatin1String("--"))) {

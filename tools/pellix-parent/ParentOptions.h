@@ -16,11 +16,14 @@ struct ParentOptions {
     QString clip;
     QVariantMap metadata;
     bool sendMetadata = true;
+    // For a card folder: list its clips instead of playing, or play the one named.
+    bool listClips = false;
+    QString clipName;
 
     // --player PATH, --name NAME, --lut PATH, --sizing actualSize|halfSize|fitToScreen,
     // --time-display N, --loop, --start-timecode HH:MM:SS:FF, --drop-frame yes|no,
     // --meta KEY=[TYPE:]VALUE (TYPE one of s, b, i, d, size (WxH), as (comma-separated)),
-    // --no-metadata, then the clip. Sets `error` and returns nothing on a bad command line.
+    // --no-metadata, --list, --clip NAME, then the clip or card folder. Sets `error` and returns nothing on a bad command line.
     static std::optional<ParentOptions> parse(const QStringList& arguments, QString& error);
     static QString usage();
     // A value in the --meta form.

@@ -1,12 +1,39 @@
 // pellix-parent [options] CLIP: plays a clip in the player the way the parent application does.
+#include "ParentCardFolder.h"
 #include "ParentOptions.h"
 #include "PellixParent.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
+
+namespace pellix {
+
+// Plays a clip of the card folder: the one chosen, with what recognition found (the command
+// line's own values win).
+bool chooseCardClip(ParentOptions& options)
+{
+    QString error;
+    const auto clip = ParentCardFolder::choose(options.clip, options.clipName, error);
+    if (!clip) {
+        std::fprintf(stderr, "pellix-parent: %s\n", qPrintable(error));
+        return false;
+    }
+    options.clip = clip->path;
+    if (!options.sendMetadata)
+        return true;
+    options.metadata.insert(QStringLiteral("Media File"), clip->path);
+    for (auto it = clip->metadata.begin(); it != clip->metadata.end(); ++it) {
+        if (!options.metadata.contains(it.key()))
+            options.metadata.insert(it.key(), it.value());
+    }
+    return true;
+}
+
+} // namespace pellix
 
 int main(int argc, char** argv)
 {
@@ -22,6 +49,14 @@ int main(int argc, char** argv)
                      qPrintable(pellix::ParentOptions::usage()));
         return 2;
     }
+    if (options->listClips) {
+        const QStringList clips = pellix::ParentCardFolder::listing(options->clip);
+        for (const QString& line : clips)
+            std::printf("%s\n", qPrintable(line));
+        return clips.isEmpty() ? 1 : 0;
+    }
+    if (QFileInfo(options->clip).isDir() && !pellix::chooseCardClip(*options))
+        return 1;
     if (options->playerPath.isEmpty())
         options->playerPath = QDir(QCoreApplication::applicationDirPath())
                                       .absoluteFilePath(QStringLiteral("../../src/app/pellix2-player"));

@@ -40,4 +40,4 @@ int frameNumberForLuma(int luma);
     if (!var##Optional) {                                                                                    \
         GTEST_SKIP() << "ffmpeg cannot make this fixture clip here";                                         \
     }                                                                                                        \
-    const std::filesystem::path var = *var##Optional
+    const std::filesystem::path& var = *var##Optional

@@ -1,7 +1,71 @@
 #include "formats/makers/sony/HDFSonyXDCAMUtility.h"
+
 #include "formats/HDFSharedInstance.h"
+#include "formats/makers/CardMetadata.h"
+#include "formats/HDFCardPaths.h"
+#include "media/timecode/AVMTimeCode.h"
+#include "util/xml/KRVXmlUtility.h"
+
+#include <cstdlib>
 
 namespace pellix {
+
+namespace {
+
+// The LTC frames byte carries the drop-frame flag in its tens digit at 30 fps and below.
+uint64_t withoutDropFrameFlag(uint64_t frames, float rate)
+{
+    return (rate > 29.0f && rate <= 30.0f && frames >= 40) ? frames - 40 : frames;
+}
+
+} // namespace
+
+HDFURL HDFSonyXDCAMUtility::metadataFileCorrespondingToVideoFile(const HDFURL& url) const
+{
+    const std::string clip = card::stem(url);
+    for (const auto& entry : card::listing(url.parent_path())) {
+        const std::string name = entry.filename().string();
+        if (name.empty() || name.front() == '.')
+            continue;
+        if (card::endsWith(card::upper(name), ".XML") && card::containsNoCase(name, clip) &&
+            card::isFile(entry))
+            return entry;
+    }
+    return {};
+}
+
+std::optional<std::string> HDFSonyXDCAMUtility::xmlValueInMetadataFile(const HDFURL& path,
+                                                                       const std::string& tag,
+                                                                       const std::string& descriptor,
+                                                                       const std::string& valueLine) const
+{
+    return KRVXmlUtility::stripValueFromInfo(KRVXmlUtility::findXmlTagInfo(tag, path, descriptor), valueLine);
+}
+
+AVMBCDTimecode HDFSonyXDCAMUtility::bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const
+{
+    const HDFURL sidecar = metadataFileCorrespondingToVideoFile(url);
+    if (sidecar.empty())
+        return kInvalidBCDTimecode;
+    const auto ltc =
+            xmlValueInMetadataFile(sidecar, "<LtcChange frameCount=", "status=\"increment\"", "value=\"");
+    const auto text = ltc ? AVMTimeCode::reverseTimecodeString(*ltc) : std::nullopt;
+    if (!text || !AVMTimeCode::textualTimecodeHasProperForm(*text))
+        return kInvalidBCDTimecode;
+    const auto fps = xmlValueInMetadataFile(sidecar, "<LtcChangeTable", "tcFps=", "tcFps=");
+    const float rate = fps ? std::strtof(fps->c_str(), nullptr) : 0.0f;
+    uint64_t hours = 0, minutes = 0, seconds = 0, frames = 0;
+    AVMTimeCode::breakTextualTimecodeIntoComponents(*text, hours, minutes, seconds, frames);
+    return AVMTimeCode::bcdTimecodeFromHours(hours, minutes, seconds, withoutDropFrameFlag(frames, rate));
+}
+
+Dictionary HDFSonyXDCAMUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
+                                                               const std::vector<std::string>&) const
+{
+    Dictionary metadata;
+    card::setStartTimecode(metadata, bcdStartTimecodeForVideoFileAtURL(url));
+    return metadata;
+}
 
 std::shared_ptr<HDFSonyXDCAMUtility> HDFSonyXDCAMUtility::sharedInstance()
 {

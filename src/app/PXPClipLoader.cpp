@@ -1,0 +1,204 @@
+#include "app/PXPClipLoader.h"
+
+#include "app/PXPClipRecognizer.h"
+#include "base/GlobalQueue.h"
+#include "base/Log.h"
+#include "base/MainQueue.h"
+#include "color/CCFColorTransformer.h"
+#include "formats/HDFFormatAggregate.h"
+#include "formats/HDFMetadataKeys.h"
+#include "media/io/AVMOptionKeys.h"
+#include "playback/composition/AVPCompositionPlayer.h"
+
+#include <sys/stat.h>
+
+namespace pellix {
+
+namespace {
+
+// Keys only a recognition of the clip produces: a request with none of them brought no clip facts.
+constexpr const char* kClipFactKeys[] = {kHDFMediaFormatUtility,
+                                         kHDFMediaMetadataMediaFormat,
+                                         kHDFMediaMetadataManufacturer,
+                                         kHDFMediaMetadataFrameRate,
+                                         kHDFMediaMetadataDuration,
+                                         kHDFMediaMetadataDimensions,
+                                         kHDFMediaMetadataTotalFrames,
+                                         kHDFMediaMetadataTextualStartTimecode,
+                                         kHDFMediaMetadataAdditionalMetadata};
+
+bool isFileRoute(PXPConfigureRoute route)
+{
+    return route == PXPConfigureRoute::MultiMedia || route == PXPConfigureRoute::PlatformReader ||
+           route == PXPConfigureRoute::REDFile;
+}
+
+// The LUT's transformer, read here (never on the main thread); null when the file yields none.
+std::shared_ptr<CCFColorTransformer> transformerFromLUT(const std::filesystem::path& lut)
+{
+    std::shared_ptr<CCFColorTransformer> built;
+    CCFColorTransformer::asynchronuslyBuildColorTransformerFromColorLUTFileAtURL(
+            lut,
+            [&built](std::shared_ptr<CCFColorTransformer> transformer) { built = std::move(transformer); });
+    if (!built)
+        logf("LUT file {} yields no colour transformer; the clip plays uncorrected", lut.string());
+    return built;
+}
+
+} // namespace
+
+struct PXPClipLoader::Pending {
+    std::shared_ptr<CCFColorTransformer> transformer;
+    std::optional<PXPClipRecognition> recognition;
+};
+
+PXPClipLoader::PXPClipLoader(Outcome outcome) : outcome_(std::move(outcome)) {}
+
+std::optional<std::filesystem::path> PXPClipLoader::clipPathOfRequest(const std::string& path)
+{
+    if (auto fromURI = pathFromFileURI(path))
+        return fromURI;
+    std::filesystem::path clip = path;
+    if (clip.is_absolute())
+        return clip;
+    return std::nullopt;
+}
+
+ErrorStatus PXPClipLoader::checkMediaFile(const std::filesystem::path& file, bool folderAllowed)
+{
+    // stat() follows links and never opens the file, so a FIFO cannot block here.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return {ErrorStatus::Outcome::cannotOpen, fmt::format("{} does not exist", file.string())};
+    if (S_ISREG(info.st_mode) || (folderAllowed && S_ISDIR(info.st_mode)))
+        return {};
+    const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
+                       : S_ISFIFO(info.st_mode) ? "a FIFO"
+                       : S_ISCHR(info.st_mode)  ? "a character device"
+                       : S_ISBLK(info.st_mode)  ? "a block device"
+                       : S_ISSOCK(info.st_mode) ? "a socket"
+                                                : "not a regular file";
+    return {ErrorStatus::Outcome::cannotOpen, fmt::format("{} is {}, not a media file", file.string(), kind)};
+}
+
+bool PXPClipLoader::lacksClipMetadata(const Dictionary& metadata)
+{
+    for (const char* key : kClipFactKeys)
+        if (metadata.contains(key))
+            return false;
+    return true;
+}
+
+void PXPClipLoader::refuse(const std::filesystem::path& clip, ErrorStatus status)
+{
+    logf("could not play {}: {}", clip.string(), status.description());
+    PXPPlaybackItem item;
+    item.videoURL = clip;
+    outcome_(nullptr, item, status);
+}
+
+void PXPClipLoader::loadVideoFileAtPathWithMetaData(const std::string& path, const Dictionary& metadata)
+{
+    if (path.empty()) {
+        logf("load request without a path ignored");
+        return;
+    }
+    const uint64_t load = ++loadNumber_;
+    const auto clip = clipPathOfRequest(path);
+    if (!clip)
+        return refuse(path, {ErrorStatus::Outcome::invalidArgument,
+                             "the path is neither absolute nor a file:// URI"});
+    if (ErrorStatus status = checkMediaFile(*clip, true); !status)
+        return refuse(*clip, std::move(status));
+    for (const Value& audio : PXPPlaybackItem::audioFilePaths(metadata.find(kPXPAudioURLsKey))) {
+        // A missing audio file is skipped by the engine; a special one is never opened.
+        ErrorStatus status = checkMediaFile(*audio.path(), false);
+        if (!status && std::filesystem::exists(*audio.path()))
+            return refuse(*clip, std::move(status));
+    }
+    auto pending = std::make_shared<Pending>();
+    const auto lut = PXPPlaybackItem::lutFileIn(&metadata);
+    const bool recognise = lacksClipMetadata(metadata);
+    if (!lut && !recognise)
+        return continueLoad(load, *clip, metadata, pending);
+    std::weak_ptr<PXPClipLoader> weakSelf = weak_from_this();
+    const auto finish = [weakSelf, load, clip = *clip, metadata, pending] {
+        MainQueue::async([weakSelf, load, clip, metadata, pending] {
+            if (auto self = weakSelf.lock())
+                self->continueLoad(load, clip, metadata, pending);
+        });
+    };
+    GlobalQueue::shared().async([lut, recognise, clip = *clip, metadata, pending, finish] {
+        if (lut)
+            pending->transformer = transformerFromLUT(*lut);
+        if (!recognise)
+            return finish();
+        PXPClipRecognizer::recognise(clip, metadata, [pending, finish](PXPClipRecognition found) {
+            pending->recognition = std::move(found);
+            finish();
+        });
+    });
+}
+
+void PXPClipLoader::continueLoad(uint64_t load, const std::filesystem::path& clip, const Dictionary& metadata,
+                                 std::shared_ptr<Pending> pending)
+{
+    if (load != loadNumber_) {
+        logf("load of {} superseded by a later request", clip.string());
+        return;
+    }
+    const HDFUtilityList utilities =
+            HDFFormatAggregate::sharedInstance()->orderedUtilitiesByFormatDiscoverySpeed();
+    PXPPlaybackItem item =
+            PXPPlaybackItem::fromRequest(clip, metadata.empty() ? nullptr : &metadata, utilities,
+                                         pending->recognition ? &*pending->recognition : nullptr);
+    item.colorTransformer = std::move(pending->transformer);
+    loadPlayersForPlaybackItems(item);
+}
+
+bool PXPClipLoader::loadRegistryEntry(const Dictionary& registry, const std::string& key)
+{
+    const Dictionary* entry = registry.dictionary(key);
+    const auto path = entry ? entry->string(kAVMPlaybackFilePathKey) : std::nullopt;
+    if (!path) {
+        logf("registry entry \"{}\" names no clip; nothing loaded", key);
+        return false;
+    }
+    loadVideoFileAtPathWithMetaData(*path, *entry);
+    return true;
+}
+
+void PXPClipLoader::openChosenVideoItem(const std::filesystem::path& url)
+{
+    const uint64_t load = ++loadNumber_;
+    if (ErrorStatus status = checkMediaFile(url, true); !status)
+        return refuse(url, std::move(status));
+    std::weak_ptr<PXPClipLoader> weakSelf = weak_from_this();
+    PXPClipRecognizer::recognise(url, Dictionary(), [weakSelf, load, url](PXPClipRecognition found) {
+        MainQueue::async([weakSelf, load, url, found = std::move(found)] {
+            auto self = weakSelf.lock();
+            if (self && load == self->loadNumber_)
+                self->loadPlayersForPlaybackItems(PXPPlaybackItem::fromOpenPanel(url, found));
+        });
+    });
+}
+
+void PXPClipLoader::loadPlayersForPlaybackItems(const PXPPlaybackItem& item)
+{
+    item_ = item;
+    decodeOptions_ = item.options();
+    lastRoute_ = item.route();
+    if (isFileRoute(*lastRoute_))
+        if (ErrorStatus status = checkMediaFile(item.videoURL, false); !status)
+            return refuse(item.videoURL, std::move(status));
+    auto player = AVPCompositionPlayer::unconfiguredPlayer();
+    if (!player)
+        return;
+    compositionPlayer_ = player;
+    player->setUseGPU(item.gpuAcceleration);
+    player->forcePause();
+    player->setExternalConfigurationOptions(decodeOptions_);
+    configure(player, item, decodeOptions_);
+}
+
+} // namespace pellix

@@ -1,0 +1,71 @@
+// The load road of the application: a load request (from the parent or the open panel) is
+// checked, given its LUT and, when it lacks the clip metadata, the player's own recognition; it
+// becomes one playback item, a new composition player and the configure call the item's route
+// picks. Owns the composition player and the item of the current load. Main thread only.
+#pragma once
+
+#include "app/PXPPlaybackItem.h"
+#include "base/Dictionary.h"
+#include "base/ErrorStatus.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pellix {
+
+class AVPCompositionPlayer;
+
+class PXPClipLoader : public std::enable_shared_from_this<PXPClipLoader> {
+public:
+    // Called on the main thread once per load that got as far as a decision: the player is null
+    // when the load was refused before one was made.
+    using Outcome = std::function<void(const std::shared_ptr<AVPCompositionPlayer>& player,
+                                       const PXPPlaybackItem& item, const ErrorStatus& status)>;
+
+    explicit PXPClipLoader(Outcome outcome);
+
+    void loadVideoFileAtPathWithMetaData(const std::string& path, const Dictionary& metadata);
+    // The registry entry's "playbackFile" with the entry as its metadata; false when it names none.
+    bool loadRegistryEntry(const Dictionary& registry, const std::string& key);
+    // Recognises the item (file or card folder) and plays it with the open panel's options.
+    void openChosenVideoItem(const std::filesystem::path& url);
+    // A new composition player for the item, configured by the item's route.
+    void loadPlayersForPlaybackItems(const PXPPlaybackItem& item);
+
+    const std::shared_ptr<AVPCompositionPlayer>& compositionPlayer() const { return compositionPlayer_; }
+    const PXPPlaybackItem& currentItem() const { return item_; }
+    // The option dictionary the current player was given (empty before the first load).
+    const Dictionary& decodeOptions() const { return decodeOptions_; }
+    std::optional<PXPConfigureRoute> lastRoute() const { return lastRoute_; }
+    // How many loads have configured a player so far.
+    uint64_t configuredLoads() const { return configuredLoads_; }
+
+    // The clip path of a request: an absolute path or a file:// URI; null for anything else.
+    static std::optional<std::filesystem::path> clipPathOfRequest(const std::string& path);
+    // Whether the file may be opened: a regular file, or a folder where `folderAllowed`.
+    // Special files (FIFOs, devices, sockets) are refused without being opened.
+    static ErrorStatus checkMediaFile(const std::filesystem::path& file, bool folderAllowed);
+    // Whether the request's metadata lacks the clip's own facts (the player then recognises it).
+    static bool lacksClipMetadata(const Dictionary& metadata);
+
+private:
+    struct Pending;
+    void continueLoad(uint64_t load, const std::filesystem::path& clip, const Dictionary& metadata,
+                      std::shared_ptr<Pending> pending);
+    void refuse(const std::filesystem::path& clip, ErrorStatus status);
+    void configure(const std::shared_ptr<AVPCompositionPlayer>& player, const PXPPlaybackItem& item,
+                   const Dictionary& options);
+
+    Outcome outcome_;
+    uint64_t loadNumber_ = 0;
+    uint64_t configuredLoads_ = 0;
+    std::shared_ptr<AVPCompositionPlayer> compositionPlayer_;
+    PXPPlaybackItem item_;
+    Dictionary decodeOptions_;
+    std::optional<PXPConfigureRoute> lastRoute_;
+};
+
+} // namespace pellix

@@ -1,0 +1,71 @@
+// The configure call of each route, and its completion brought back to the main thread.
+#include "app/PXPClipLoader.h"
+
+#include "base/Log.h"
+#include "base/MainQueue.h"
+#include "playback/composition/AVPCompositionPlayer.h"
+
+namespace pellix {
+
+namespace {
+
+ErrorStatus statusOfConfiguration(bool built, const PXPPlaybackItem& item)
+{
+    if (built)
+        return {};
+    return {ErrorStatus::Outcome::unsupportedMedia,
+            fmt::format("no player could be built for {}", item.videoURL.string())};
+}
+
+} // namespace
+
+void PXPClipLoader::configure(const std::shared_ptr<AVPCompositionPlayer>& player,
+                              const PXPPlaybackItem& item, const Dictionary& options)
+{
+    std::weak_ptr<PXPClipLoader> weakSelf = weak_from_this();
+    std::weak_ptr<AVPCompositionPlayer> weakPlayer = player;
+    auto completion = [weakSelf, weakPlayer, item](bool built) {
+        MainQueue::async([weakSelf, weakPlayer, item, status = statusOfConfiguration(built, item)] {
+            auto self = weakSelf.lock();
+            auto configured = weakPlayer.lock();
+            // Only the player of the current load: a later load has replaced any other.
+            if (!self || !configured || configured != self->compositionPlayer_)
+                return;
+            if (status)
+                ++self->configuredLoads_;
+            self->outcome_(configured, item, status);
+        });
+    };
+    const auto& video = item.videoURL;
+    const AVPCompositionPlayer::URLList audio(item.audioURLs.begin(), item.audioURLs.end());
+    const auto& transformer = item.colorTransformer;
+    switch (item.route()) {
+    case PXPConfigureRoute::ArriRawVolume:
+        player->asynchronuslyConfigurePlayerForArriRawVolue(video, audio, transformer, options, completion);
+        break;
+    case PXPConfigureRoute::CinemaDNGVolume:
+        player->asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(video, audio, transformer, options,
+                                                                    completion);
+        break;
+    case PXPConfigureRoute::ImageVolume:
+        // No image volume is built for the folder yet; the configure call reports failure.
+        player->asynchronuslyConfigurePlayerForImageVolume(nullptr, transformer, options, completion);
+        break;
+    case PXPConfigureRoute::UnsupportedImageSequence:
+        logf("no player reads the frame folder {}", video.string());
+        completion(false);
+        break;
+    case PXPConfigureRoute::REDFile:
+        player->asynchronuslyConfigurePlayerForREDFile(video, audio, transformer, options, completion);
+        break;
+    case PXPConfigureRoute::PlatformReader:
+        player->asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(video, audio, transformer,
+                                                                        completion);
+        break;
+    case PXPConfigureRoute::MultiMedia:
+        player->asynchronuslyConfigurePlayerForMultiMediaFileAtURL(video, audio, transformer, completion);
+        break;
+    }
+}
+
+} // namespace pellix

@@ -1,0 +1,51 @@
+#include "app/PXPClipRecognizer.h"
+
+#include "base/GlobalQueue.h"
+#include "formats/HDFFormatAggregate.h"
+#include "formats/makers/panasonic/HDFPanasonicP2Utility.h"
+
+namespace pellix {
+
+void PXPClipRecognizer::loadMetadataForVideoVolumeAtURL(const std::filesystem::path& url, Dictionary existing,
+                                                        MetadataHandler handler)
+{
+    GlobalQueue::shared().async([url, existing = std::move(existing), handler = std::move(handler)] {
+        auto aggregate = HDFFormatAggregate::sharedInstance();
+        aggregate->discoverFormatUtilityForItemAtURLLimitSearchToFormatUtilities(
+                url, aggregate->orderedUtilitiesByFormatDiscoverySpeed(),
+                [existing, handler](HDFUtilityRef utility, const HDFURL& item, HDFNodeType) {
+                    Dictionary metadata = existing;
+                    if (utility) {
+                        Dictionary found = utility->metadataDictionaryForFileAtURL(item);
+                        if (!found.empty())
+                            metadata = HDFUtility::sharedInstance()
+                                               ->mergeMetadataDictionariesInListOrderedByPriority(
+                                                       {existing, std::move(found)});
+                    }
+                    handler(std::move(utility), std::move(metadata));
+                });
+    });
+}
+
+void PXPClipRecognizer::recognise(const std::filesystem::path& url, Dictionary existing, Handler handler)
+{
+    loadMetadataForVideoVolumeAtURL(
+            url, std::move(existing), [url, handler](HDFUtilityRef format, Dictionary metadata) {
+                HDFFormatAggregate::sharedInstance()->discoverCoreUtilityForItemAtURL(
+                        url, 1,
+                        [url, handler, format, metadata](HDFUtilityRef core, const HDFURL&, HDFNodeType) {
+                            auto p2 = HDFPanasonicP2Utility::sharedInstance();
+                            p2->discoverFormatNodeTypeOfItemAtURL(
+                                    url, [url, handler, format, metadata, core, p2](HDFNodeType type) {
+                                        PXPClipRecognition found{format, core, metadata, {}};
+                                        if (type & 1)
+                                            for (const HDFURL& file :
+                                                 p2->associatedExternalAudioURLsForVideoFileAtURL(url))
+                                                found.audioFiles.emplace_back(file);
+                                        handler(std::move(found));
+                                    });
+                        });
+            });
+}
+
+} // namespace pellix

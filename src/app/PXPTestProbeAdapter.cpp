@@ -1,0 +1,142 @@
+#include "app/PXPTestProbeAdapter.h"
+
+#include "app/PXPClipLoader.h"
+#include "app/PXPPlaybackEnd.h"
+#include "app/PXPPlaybackWindow.h"
+#include "app/PXPPlaybackWindows.h"
+#include "app/PXPTestProbe.h"
+#include "app/PXPTimeDisplayController.h"
+#include "app/PXPTransportController.h"
+#include "app/ui/PXPAudioWindowController.h"
+#include "app/ui/PXPMetadataWindowController.h"
+#include "app/ui/PXPPlaybackControllerView.h"
+#include "app/ui/PXPPlaybackSlider.h"
+#include "app/ui/PXPTimingPopUpButton.h"
+#include "playback/AVPVideoFramePlayer.h"
+#include "playback/composition/AVPCompositionPlayer.h"
+#include "playback/view/AVPOpenGLView.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+
+namespace pellix {
+
+namespace {
+
+// A checksum of the picture on screen, coarse enough to ignore scaling noise.
+qulonglong pictureChecksum(AVPOpenGLView* view)
+{
+    if (!view || !view->isVisible())
+        return 0;
+    const QImage image = view->grabFramebuffer().scaled(32, 18).convertToFormat(QImage::Format_Grayscale8);
+    qulonglong sum = 1469598103934665603ull;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum = (sum ^ (image.pixel(x, y) & 0xF0)) * 1099511628211ull;
+    return sum;
+}
+
+} // namespace
+
+PXPTestProbeAdapter::PXPTestProbeAdapter(Parts parts, OpenAction open, std::function<void()> snapshot)
+    : parts_(parts), open_(std::move(open)), snapshot_(std::move(snapshot))
+{
+}
+
+std::unique_ptr<PXPTestProbe> PXPTestProbeAdapter::makeProbe()
+{
+    return std::make_unique<PXPTestProbe>([this] { return state(); },
+                                          [this](const QString& c, double v) { return perform(c, v); });
+}
+
+QVariantMap PXPTestProbeAdapter::state() const
+{
+    QVariantMap state;
+    PXPPlaybackWindow* window = parts_.windows.window();
+    PXPPlaybackControllerView* controls = parts_.windows.controls();
+    state.insert(QStringLiteral("published"), parts_.published);
+    state.insert(QStringLiteral("windowVisible"), window->isVisible());
+    state.insert(QStringLiteral("windowTitle"), window->windowTitle());
+    state.insert(QStringLiteral("windowWidth"), window->width());
+    state.insert(QStringLiteral("windowHeight"), window->height());
+    state.insert(QStringLiteral("chromeHeight"), window->chromeHeight());
+    if (QWidget* view = window->videoView()) {
+        state.insert(QStringLiteral("videoWidth"), view->width());
+        state.insert(QStringLiteral("videoHeight"), view->height());
+    }
+    state.insert(QStringLiteral("timeText"),
+                 QString::fromStdString(parts_.timeDisplay.frameTimeStampValue()));
+    state.insert(QStringLiteral("timeLabel"), controls->timeDisplay()->text());
+    state.insert(QStringLiteral("timeDisplayIndex"),
+                 static_cast<qulonglong>(parts_.timeDisplay.selectedTimeStampIndex()));
+    state.insert(QStringLiteral("loop"), parts_.transport.loopPlayback());
+    state.insert(QStringLiteral("directionalKeyPressed"), parts_.transport.directionalKeyPressed());
+    state.insert(QStringLiteral("sliderSeconds"), controls->playbackSlider()->doubleValue());
+    state.insert(QStringLiteral("volume"), controls->volumeSlider()->doubleValue());
+    state.insert(QStringLiteral("volumeIcon"),
+                 controls->volumeLevelImageView()->property("imageName").toString());
+    const auto route = parts_.loader.lastRoute();
+    state.insert(QStringLiteral("route"), route ? static_cast<int>(*route) : -1);
+    state.insert(QStringLiteral("loads"), static_cast<qulonglong>(parts_.loader.configuredLoads()));
+    QStringList itemKeys;
+    for (const auto& [key, value] : parts_.loader.decodeOptions())
+        itemKeys << QString::fromStdString(key);
+    state.insert(QStringLiteral("itemKeys"), itemKeys);
+    QStringList alerts;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            alerts << box->windowTitle() + QLatin1Char('|') + box->text();
+    state.insert(QStringLiteral("alerts"), alerts);
+    addPlayerState(state);
+    state.insert(QStringLiteral("pictureChecksum"), pictureChecksum(parts_.windows.openGLView()));
+    addWindowsState(state);
+    return state;
+}
+
+void PXPTestProbeAdapter::addPlayerState(QVariantMap& state) const
+{
+    const auto& player = parts_.loader.compositionPlayer();
+    if (!player)
+        return;
+    state.insert(QStringLiteral("paused"), player->pauseRendering());
+    state.insert(QStringLiteral("location"), player->playbackLocation());
+    state.insert(QStringLiteral("audioPlayers"), static_cast<int>(player->audioTrackPlayers().size()));
+    if (auto frames = player->videoFramePlayer()) {
+        state.insert(QStringLiteral("duration"), frames->playbackDuration());
+        state.insert(QStringLiteral("frameLocation"), frames->playbackLocation());
+        state.insert(QStringLiteral("videoFrameRate"), static_cast<qulonglong>(frames->videoFrameRate()));
+    } else if (player->primaryTrackPlayer()) { // configured, without video
+        state.insert(QStringLiteral("duration"), PXPTransportController::clipDuration(*player));
+        state.insert(QStringLiteral("position"), parts_.transport.currentPosition());
+    }
+}
+
+void PXPTestProbeAdapter::addWindowsState(QVariantMap& state) const
+{
+    state.insert(QStringLiteral("registryKey"),
+                 QString::fromStdString(parts_.end.keyForCurrentMultiplePlaybackEntry()));
+    PXPMetadataWindowController* metadata = parts_.windows.metadataWindowController();
+    PXPAudioWindowController* audio = parts_.windows.audioWindowController();
+    QStringList rows;
+    for (const PXPMetadataPair& pair : metadata->metadataPairs())
+        rows << QString::fromStdString(pair.key + "|" + pair.value);
+    state.insert(QStringLiteral("metadataRows"), rows);
+    state.insert(QStringLiteral("metadataTitle"), metadata->windowTitle());
+    state.insert(QStringLiteral("metadataVisible"), metadata->isVisible());
+    state.insert(QStringLiteral("audioWindowVisible"), audio->isVisible());
+    // "Track n|1" then one "Channel i|0/1" per channel (1 = audible).
+    QStringList tracks;
+    for (const auto& track : audio->trackInterfaces()) {
+        QStringList entry{QString::fromStdString(track->name) + (track->enabled ? "|1" : "|0")};
+        for (const auto& channel : track->audioChannelInterfaces)
+            entry << QString::fromStdString(channel->name) +
+                             (channel->channelPlayer && !channel->channelPlayer->silencePlayback() ? "|1"
+                                                                                                   : "|0");
+        tracks << entry.join(QLatin1Char(','));
+    }
+    state.insert(QStringLiteral("audioTracks"), tracks);
+}
+
+} // namespace pellix

@@ -1,0 +1,30 @@
+// The clips of a folder as the format aggregate recognises them, for callers that are given a
+// whole camera card: every file beneath the folder asked in the order of discovery speed.
+#pragma once
+
+#include "formats/HDFUtility.h"
+
+#include <vector>
+
+namespace pellix {
+
+class HDFFolderClips {
+public:
+    // Files looked at beneath one folder at most; the rest is left out with a log line.
+    static constexpr size_t kMaxFiles = 2000;
+
+    struct Clip {
+        HDFURL url;
+        HDFUtilityRef utility;
+        HDFNodeType nodeType = 0;
+    };
+
+    // The clips beneath folder, in natural path order: the files a card or format utility
+    // claims as video essence, leaving out proxies; when no such utility claims any file, the
+    // files a playback utility plays. Symbolic links are not followed. A file given instead
+    // of a folder is its own only candidate. Blocks while the searches run; never call it on
+    // the aggregate's own queues.
+    static std::vector<Clip> clipsInFolder(const HDFURL& folder);
+};
+
+} // namespace pellix

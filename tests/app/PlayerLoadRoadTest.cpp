@@ -1,0 +1,204 @@
+// What a load brings with it, end to end: the clip's own facts when the request lacks them, a
+// LUT that belongs to its load only, and clips without picture.
+#include "AppFixtureClips.h"
+#include "PlayerSession.h"
+
+#include "playback/audio/MonitorRecorder.h"
+
+#include <QDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace pellix {
+namespace {
+
+using test::PlayerSession;
+
+const QString kName = QStringLiteral("load road test");
+constexpr int kWaitMs = 15000;
+
+QString text(const QVariantMap& state)
+{
+    return state.value(QStringLiteral("timeText")).toString();
+}
+
+QStringList strings(const QVariantMap& state, const char* key)
+{
+    return state.value(QLatin1String(key)).toStringList();
+}
+
+QProcess* startPlayer(PlayerSession& session, bool captureLog = false)
+{
+    if (!session.ownParentName())
+        return nullptr;
+    QProcess& player = session.startPlayer({kName}, captureLog);
+    return session.waitForName(PlayerSession::playerBusName(kName), 10000) ? &player : nullptr;
+}
+
+void load(PlayerSession& session, const std::filesystem::path& clip, const QVariantMap& metadata)
+{
+    session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
+                 {QString::fromStdString(clip.string()), metadata});
+}
+
+TEST(PlayerLoadRoad, ALoadWithoutClipFactsShowsTheClipsOwnTimecodeAndMetadata)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::appClip(test::AppClip::TimecodeMxf);
+    if (!clip)
+        GTEST_SKIP() << "ffmpeg cannot make the clip here";
+    ASSERT_TRUE(startPlayer(session));
+    // Only options and a value the recognition also finds (the file size): the parent's wins.
+    load(session, *clip,
+         {{QStringLiteral("timeDisplayKey"), qlonglong{4}}, {QStringLiteral("Size"), qlonglong{1500000}}});
+    QVariantMap state;
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return text(s).startsWith(QStringLiteral("10:00:0")); },
+            kWaitMs, &state))
+            << text(state).toStdString();
+    const QStringList rows = strings(state, "metadataRows");
+    const auto row = [&rows](const char* label) {
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].startsWith(QLatin1String(label) + QLatin1Char('|')))
+                return i;
+        return -1;
+    };
+    EXPECT_EQ(row("File Path"), 0) << rows.join(',').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Start Timecode|10:00:00:00"))) << rows.join(',').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Frame Rate|25000 / 1000"))) << rows.join(',').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Dimensions|320 x 180"))) << rows.join(',').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("File Size|1.50 MB"))) << rows.join(',').toStdString();
+    EXPECT_GT(row("Media Format"), row("File Path"));
+    EXPECT_GT(row("Frame Rate"), row("Media Format"));
+    EXPECT_GT(row("Start Timecode"), row("Frame Rate"));
+    EXPECT_GT(row("Duration"), row("Start Timecode"));
+    EXPECT_GT(row("Dimensions"), row("Duration"));
+}
+
+// The picture of the first frame, paused there.
+qulonglong firstFramePicture(PlayerSession& session)
+{
+    session.perform(kName, QStringLiteral("firstFrame"));
+    QThread::msleep(800);
+    return session.state(kName).value(QStringLiteral("pictureChecksum")).toULongLong();
+}
+
+bool loadedWithPicture(PlayerSession& session, int loads)
+{
+    return session.waitForState(
+            kName,
+            [loads](const QVariantMap& s) {
+                return s.value(QStringLiteral("windowVisible")).toBool() &&
+                       s.value(QStringLiteral("pictureChecksum")).toULongLong() != 0 &&
+                       s.value(QStringLiteral("loads")).toInt() >= loads;
+            },
+            kWaitMs);
+}
+
+TEST(PlayerLoadRoad, ALutBelongsToItsLoadAndABadLutPlaysUncorrected)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::appClip(test::AppClip::Ntsc2997);
+    if (!clip)
+        GTEST_SKIP() << "ffmpeg cannot make the clip here";
+    const std::string inverting =
+            QDir::temp().filePath(QStringLiteral("pellix-app-invert.cube")).toStdString();
+    std::ofstream(inverting) << "LUT_3D_SIZE 2\n1 1 1\n0 1 1\n1 0 1\n0 0 1\n1 1 0\n0 1 0\n1 0 0\n0 0 0\n";
+    const std::string broken = QDir::temp().filePath(QStringLiteral("pellix-app-broken.cube")).toStdString();
+    std::ofstream(broken) << "LUT_3D_SIZE 2\nno numbers here\n";
+    QProcess* player = startPlayer(session, true);
+    ASSERT_TRUE(player);
+    const QVariantMap facts{{QStringLiteral("Start Timecode"), QStringLiteral("00:00:00;00")}};
+    QVariantMap withLut = facts;
+    withLut.insert(QStringLiteral("colorTransformer"), QString::fromStdString(inverting));
+    QVariantMap withBrokenLut = facts;
+    withBrokenLut.insert(QStringLiteral("colorTransformer"), QString::fromStdString(broken));
+
+    load(session, *clip, withLut);
+    ASSERT_TRUE(loadedWithPicture(session, 1));
+    EXPECT_TRUE(strings(session.state(kName), "itemKeys").contains(QStringLiteral("colorTransformer")));
+    const qulonglong corrected = firstFramePicture(session);
+
+    load(session, *clip, facts);
+    ASSERT_TRUE(loadedWithPicture(session, 2));
+    EXPECT_FALSE(strings(session.state(kName), "itemKeys").contains(QStringLiteral("colorTransformer")));
+    const qulonglong plain = firstFramePicture(session);
+    EXPECT_NE(corrected, plain) << "the LUT of the first load stayed";
+
+    load(session, *clip, withBrokenLut);
+    ASSERT_TRUE(loadedWithPicture(session, 3));
+    EXPECT_FALSE(strings(session.state(kName), "itemKeys").contains(QStringLiteral("colorTransformer")));
+    EXPECT_EQ(firstFramePicture(session), plain) << "the bad LUT did not play uncorrected";
+    EXPECT_TRUE(PlayerSession::readLog(*player, QStringLiteral("yields no colour transformer"), 2000)
+                        .contains(QStringLiteral("yields no colour transformer")));
+    EXPECT_TRUE(strings(session.state(kName), "alerts").isEmpty());
+    std::filesystem::remove(inverting);
+    std::filesystem::remove(broken);
+}
+
+TEST(PlayerLoadRoad, AClipWithoutPictureOpensItsWindowPlaysEveryChannelAndSteps)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::appClip(test::AppClip::StereoWav);
+    if (!clip)
+        GTEST_SKIP() << "ffmpeg cannot make the clip here";
+    ASSERT_TRUE(startPlayer(session));
+    session.call(kName, QStringLiteral("LoadVideoFileAtPath"), {QString::fromStdString(clip->string())});
+    QVariantMap state;
+    ASSERT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) {
+                return s.value(QStringLiteral("windowVisible")).toBool() &&
+                       !s.value(QStringLiteral("paused")).toBool();
+            },
+            kWaitMs, &state));
+    EXPECT_NEAR(state.value(QStringLiteral("duration")).toDouble(), 6.0, 0.1);
+    EXPECT_EQ(state.value(QStringLiteral("audioPlayers")).toInt(), 2);
+    EXPECT_EQ(strings(state, "audioTracks"),
+              QStringList{QStringLiteral("Track 1|1,Channel 1|1,Channel 2|1")});
+    // The slider and the time display move on.
+    ASSERT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) { return s.value(QStringLiteral("sliderSeconds")).toDouble() > 0.5; },
+            kWaitMs, &state));
+    EXPECT_FALSE(text(state).isEmpty());
+
+    auto recorder = test::MonitorRecorder::open();
+    ASSERT_TRUE(recorder) << "no null-sink monitor (run under ./scripts/with-services)";
+    double left = 0;
+    double right = 0;
+    for (int attempt = 0; attempt < 4 && (left <= 0.05 || right <= 0.05); ++attempt) {
+        const std::vector<float> sound = recorder->record(1.0);
+        left = test::toneAmplitude(sound, 440);
+        right = test::toneAmplitude(sound, 660);
+    }
+    EXPECT_GT(left, 0.05);
+    EXPECT_GT(right, 0.05);
+
+    // Paused, a step forward moves one 25th of a second on; first frame goes back to the start.
+    session.perform(kName, QStringLiteral("playPause"));
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return s.value(QStringLiteral("paused")).toBool(); }, kWaitMs,
+            &state));
+    QThread::msleep(300);
+    const double before = session.state(kName).value(QStringLiteral("position")).toDouble();
+    session.perform(kName, QStringLiteral("stepForward"));
+    EXPECT_TRUE(session.waitForState(
+            kName,
+            [before](const QVariantMap& s) {
+                return std::abs(s.value(QStringLiteral("position")).toDouble() - (before + 0.04)) < 0.005;
+            },
+            kWaitMs, &state))
+            << before << " -> " << state.value(QStringLiteral("position")).toDouble();
+    session.perform(kName, QStringLiteral("firstFrame"));
+    EXPECT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) { return s.value(QStringLiteral("position")).toDouble() < 0.001; },
+            kWaitMs));
+}
+
+} // namespace
+} // namespace pellix

@@ -1,0 +1,56 @@
+#include "CardFixtures.h"
+#include "FormatFixtures.h"
+
+#include "formats/HDFFolderClips.h"
+
+#include <gtest/gtest.h>
+
+namespace pellix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Fixture;
+
+std::string listed(const fs::path& folder)
+{
+    std::string out;
+    for (const auto& clip : HDFFolderClips::clipsInFolder(folder))
+        out += (out.empty() ? "" : " ") + clip.url.filename().string() + "=" + clip.utility->name();
+    return out;
+}
+
+TEST(HDFFolderClips, CardFoldersListTheirClipsAndNothingBeside)
+{
+    const auto mxf = test::fixture(Fixture::MXF25);
+    const auto audio = test::fixture(Fixture::MXFAudioOnly);
+    const auto mp4 = test::fixture(Fixture::MP4);
+    if (mxf.empty() || audio.empty() || mp4.empty())
+        GTEST_SKIP();
+    const auto p2 = test::scratchFolder("clips-p2") / "card";
+    test::placeCopy(mxf, p2 / "CONTENTS/VIDEO/0002CD.MXF");
+    test::placeCopy(mxf, p2 / "CONTENTS/VIDEO/0001AB.MXF");
+    test::placeCopy(audio, p2 / "CONTENTS/AUDIO/0001AB00.MXF");
+    test::placeCopy(mp4, p2 / "CONTENTS/PROXY/0001AB.MP4");
+    test::writeText(p2 / "CONTENTS/CLIP/0001AB.XML", "<P2Main/>");
+    EXPECT_EQ(listed(p2), "0001AB.MXF=Panasonic P2 0002CD.MXF=Panasonic P2");
+    // A folder of ordinary movies lists what plays; a file is its own list.
+    const auto plain = test::scratchFolder("clips-plain");
+    test::placeCopy(mp4, plain / "b.mp4");
+    test::writeText(plain / "notes.txt", "not a clip");
+    EXPECT_EQ(listed(plain), "b.mp4=FFmpeg Utility");
+    EXPECT_EQ(listed(plain / "b.mp4"), "b.mp4=FFmpeg Utility");
+}
+
+TEST(HDFFolderClips, EmptyMissingAndLoopingFoldersListNothingAndEnd)
+{
+    const auto root = test::scratchFolder("clips-loop");
+    EXPECT_EQ(listed(root), "");
+    EXPECT_EQ(listed(root / "missing"), "");
+    fs::create_directories(root / "CONTENTS/VIDEO");
+    fs::create_directory_symlink(root, root / "CONTENTS/VIDEO/loop");
+    fs::create_directory_symlink(root / "CONTENTS", root / "CONTENTS/again");
+    EXPECT_EQ(listed(root), "");
+}
+
+} // namespace
+} // namespace pellix

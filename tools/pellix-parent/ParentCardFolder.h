@@ -1,0 +1,28 @@
+// A folder given to the stand-in parent, as a camera card: the clips the format aggregate finds
+// in it, and the one to play with the metadata its format utility discovers, as a parent sends it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace pellix {
+
+struct ParentClip {
+    QString path;
+    QVariantMap metadata;
+};
+
+class ParentCardFolder {
+public:
+    // One line per clip: its path relative to the folder and the name of its format utility.
+    static QStringList listing(const QString& folder);
+    // The first clip, or the one whose path relative to the folder or whose file name is named
+    // (any case), with "Format Utility", the utility's clip metadata and, for clips that keep
+    // their audio in separate files, "audioURLs". Sets error when there is no such clip.
+    static std::optional<ParentClip> choose(const QString& folder, const QString& named, QString& error);
+};
+
+} // namespace pellix
