@@ -15,7 +15,7 @@
 #include "app/ui/PXPPlaybackControllerView.h"
 #include "app/ui/PXPTimingPopUpButton.h"
 #include "base/Log.h"
-#include "readers/ffmpeg/FFMBase.h"
+#include "readers/ReaderCatalog.h"
 #include "util/identity/BusName.h"
 #include "util/identity/Pellix2Application.h"
 
@@ -34,7 +34,7 @@ namespace pellix {
 void PXPAppDelegate::initialize()
 {
     static std::once_flag once;
-    std::call_once(once, [] { FFMBase::registerCodecs(); });
+    std::call_once(once, [] { ReaderCatalog::registerCodecs(); });
 }
 
 PXPAppDelegate::PXPAppDelegate(QStringList arguments) : arguments_(std::move(arguments))

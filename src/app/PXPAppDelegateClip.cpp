@@ -9,7 +9,6 @@
 #include "app/PXPTimeDisplayController.h"
 #include "app/PXPTransportController.h"
 #include "base/GlobalQueue.h"
-#include "base/Log.h"
 #include "base/MainQueue.h"
 #include "formats/HDFMetadataKeys.h"
 #include "media/image/AVMImage.h"
@@ -28,8 +27,7 @@ void PXPAppDelegate::playbackMechanismsConfigured(const std::shared_ptr<AVPCompo
                                                   const PXPPlaybackItem& item, const ErrorStatus& status)
 {
     if (!status || !player) {
-        if (player) // a refusal before any player was made has logged its reason already
-            logf("could not play {}: {}", item.videoURL.string(), status.description());
+        // The reason has been logged where it arose (one line per failed load).
         windows_->showCouldNotPlayAlert();
         return;
     }

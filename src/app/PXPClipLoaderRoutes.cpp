@@ -9,12 +9,10 @@ namespace pellix {
 
 namespace {
 
-ErrorStatus statusOfConfiguration(bool built, const PXPPlaybackItem& item)
+// The composition player reports its outcome and has logged the reason itself.
+ErrorStatus statusOfConfiguration(const ErrorStatus& status, const PXPPlaybackItem&)
 {
-    if (built)
-        return {};
-    return {ErrorStatus::Outcome::unsupportedMedia,
-            fmt::format("no player could be built for {}", item.videoURL.string())};
+    return status;
 }
 
 } // namespace
@@ -24,8 +22,8 @@ void PXPClipLoader::configure(const std::shared_ptr<AVPCompositionPlayer>& playe
 {
     std::weak_ptr<PXPClipLoader> weakSelf = weak_from_this();
     std::weak_ptr<AVPCompositionPlayer> weakPlayer = player;
-    auto completion = [weakSelf, weakPlayer, item](bool built) {
-        MainQueue::async([weakSelf, weakPlayer, item, status = statusOfConfiguration(built, item)] {
+    auto completion = [weakSelf, weakPlayer, item](const auto& outcome) {
+        MainQueue::async([weakSelf, weakPlayer, item, status = statusOfConfiguration(outcome, item)] {
             auto self = weakSelf.lock();
             auto configured = weakPlayer.lock();
             // Only the player of the current load: a later load has replaced any other.
@@ -53,7 +51,7 @@ void PXPClipLoader::configure(const std::shared_ptr<AVPCompositionPlayer>& playe
         break;
     case PXPConfigureRoute::UnsupportedImageSequence:
         logf("no player reads the frame folder {}", video.string());
-        completion(false);
+        completion(ErrorStatus(ErrorStatus::Outcome::unsupportedMedia, "no player reads the frame folder"));
         break;
     case PXPConfigureRoute::REDFile:
         player->asynchronuslyConfigurePlayerForREDFile(video, audio, transformer, options, completion);

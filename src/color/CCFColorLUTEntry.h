@@ -2,6 +2,8 @@
 // a whole file into entries grouped by how many numbers each line carries.
 #pragma once
 
+#include "color/CCFColorLUTLineReader.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -17,10 +19,6 @@ class CCFColorLUTEntry;
 // Number of numbers on a line -> the entries carrying that many, in file order.
 using CCFNumericEntryBinRegistry = std::map<uint64_t, std::vector<CCFColorLUTEntry>>;
 
-// Bits of the line-omission mask.
-inline constexpr unsigned kCCFOmitCommentLines = 1;
-inline constexpr unsigned kCCFOmitEmptyLines = 2;
-
 class CCFColorLUTEntry {
 public:
     std::string entryText;                   // the line, trimmed
@@ -34,8 +32,8 @@ public:
     static CCFNumericEntryBinRegistry numericEntryBinRegistryForText(std::string_view text,
                                                                      unsigned omissionMask);
 
-    // The registry of a UTF-8 text file; empty optional when the file cannot be read, is too
-    // large or is not UTF-8.
+    // The registry of a UTF-8 text file, every kept line held; empty optional when the file
+    // cannot be read, is too large or is not UTF-8. The loader keeps only its table instead.
     static std::optional<CCFNumericEntryBinRegistry>
     numericEntryBinRegistryForColorLUTFileAtURL(const std::filesystem::path& url, unsigned omissionMask);
 

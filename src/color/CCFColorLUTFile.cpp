@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "color/CCFColorCode.h"
+#include "color/CCFColorLUTTableReader.h"
 #include "util/math/KRVMathUtility.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@ namespace pellix {
 
 namespace {
 
-constexpr unsigned kOmitCommentsAndEmptyLines = kCCFOmitCommentLines | kCCFOmitEmptyLines;
 // Tables whose codes need more bits than this are not colour tables.
 constexpr uint64_t kMaximumEntryBitDepth = 32;
 // Fractional tables are scaled to at least the depth of the pixels they correct.
@@ -54,15 +54,6 @@ bool holdsFractions(const std::vector<CCFColorDictionary>& rows)
     });
 }
 
-bool declaresOneDimensionalTable(const CCFNumericEntryBinRegistry& registry)
-{
-    const auto keywordLines = registry.find(0);
-    if (keywordLines == registry.end())
-        return false;
-    return std::any_of(keywordLines->second.begin(), keywordLines->second.end(),
-                       [](const CCFColorLUTEntry& e) { return e.entryText.starts_with("LUT_1D_SIZE"); });
-}
-
 } // namespace
 
 std::shared_ptr<CCFColorLUTFile> CCFColorLUTFile::colorLUTFileFromURL(std::filesystem::path url)
@@ -75,34 +66,17 @@ std::shared_ptr<CCFColorLUTFile> CCFColorLUTFile::colorLUTFileFromURL(std::files
 void CCFColorLUTFile::loadColorLUTFileEssenceWithLoadCompletionHandler(const std::function<void()>& handler)
 {
     fileIsLoaded_ = false;
-    const auto registry =
-            CCFColorLUTEntry::numericEntryBinRegistryForColorLUTFileAtURL(url_, kOmitCommentsAndEmptyLines);
-    if (registry && registry->empty())
-        logf("LUT file {} is empty", url_.string());
-    if (registry && !registry->empty())
-        loadTable(*registry);
+    if (auto found = CCFColorLUTTableReader::readTableOfFileAtURL(url_))
+        loadTable(std::move(found->table), found->declaresOneDimensionalTable);
     if (handler)
         handler();
 }
 
-void CCFColorLUTFile::loadTable(const CCFNumericEntryBinRegistry& registry)
+void CCFColorLUTFile::loadTable(CCFColorLUTTable&& table, bool declaresOneDimensionalTable)
 {
-    // The table is the largest group of lines carrying numbers; keyword and text lines never
-    // take part. On a tie the group with fewer numbers per line wins.
-    const std::vector<CCFColorLUTEntry>* table = nullptr;
-    uint64_t numbersPerLine = 0;
-    for (const auto& [count, bin] : registry) {
-        if (count > 0 && (!table || bin.size() > table->size())) {
-            table = &bin;
-            numbersPerLine = count;
-        }
-    }
-    if (!table) {
-        logf("LUT file {} holds no numbers", url_.string());
-        return;
-    }
-    auto rows = colorDictionariesForListOfFileEntries(*table);
-    fileEntries_ = *table;
+    auto rows = colorDictionariesForTable(table);
+    const uint64_t numbersPerLine = table.numbersPerLine;
+    fileEntries_ = std::move(table);
     if (rows.empty()) {
         logf("LUT file {} holds no usable colour table", url_.string());
         return;
@@ -115,7 +89,7 @@ void CCFColorLUTFile::loadTable(const CCFNumericEntryBinRegistry& registry)
         return;
     }
     dimensions_ = kCCFColorLUTDimensionsOneDimensional;
-    if (numbersPerLine >= 3 && !declaresOneDimensionalTable(registry) &&
+    if (numbersPerLine >= 3 && !declaresOneDimensionalTable &&
         KRVMathUtility::integerIsPerfectCube(rows.size())) {
         auto intervals = cubicSamplingIntervalsWithCubicDimensions(
                 KRVMathUtility::cubeRootOfInteger(rows.size()), depth);
@@ -145,72 +119,97 @@ uint64_t CCFColorLUTFile::entryBitDepthFor(double largest, uint64_t rowCount) co
 std::vector<CCFColorDictionary>
 CCFColorLUTFile::colorDictionariesForListOfFileEntries(const std::vector<CCFColorLUTEntry>& entries) const
 {
-    if (entries.empty())
+    return colorDictionariesForTable(CCFColorLUTTable::fromEntries(entries));
+}
+
+std::vector<CCFColorDictionary>
+CCFColorLUTFile::colorDictionariesForTable(const CCFColorLUTTable& table) const
+{
+    if (table.lineCount() == 0)
         return {};
-    switch (entries.front().numbersGleaned.size()) {
+    switch (table.numbersPerLine) {
     case 1:
-        return colorDictionariesForSingleNumberPerLineFileLines(entries);
+        return singleNumberRows(table);
     case 3:
-        return colorDictionariesForThreeNumbersPerLineFileLines(entries);
+        return threeNumberRows(table);
     default:
-        return colorDictionariesForNonStandardEntriesPerLineFileLines(entries);
+        return nonStandardRows(table);
     }
 }
 
 std::vector<CCFColorDictionary> CCFColorLUTFile::colorDictionariesForThreeNumbersPerLineFileLines(
         const std::vector<CCFColorLUTEntry>& entries) const
 {
-    std::vector<CCFColorDictionary> rows;
-    if (colorSpace_ != kCCFColorSpaceRGB)
-        return rows;
-    rows.reserve(entries.size());
     for (const auto& entry : entries) {
-        const auto& n = entry.numbersGleaned;
-        if (n.size() < 3)
+        if (entry.numbersGleaned.size() < 3)
             return {};
-        rows.push_back({n[0], n[1], n[2], std::nullopt});
     }
-    return rows;
+    return threeNumberRows(CCFColorLUTTable::fromEntries(entries));
 }
 
 std::vector<CCFColorDictionary> CCFColorLUTFile::colorDictionariesForSingleNumberPerLineFileLines(
         const std::vector<CCFColorLUTEntry>& entries) const
 {
-    std::vector<CCFColorDictionary> rows;
-    if (colorSpace_ != kCCFColorSpaceRGB)
-        return rows;
-    const uint64_t n = entries.size();
-    uint64_t partSize = 0;
-    if (KRVMathUtility::integerIsPowerOfTwo(n / 3))
-        partSize = n / 3;
-    else if (KRVMathUtility::integerIsPowerOfTwo(n / 4))
-        partSize = n / 4;
-
-    auto value = [](const CCFColorLUTEntry& e) {
-        return e.numbersGleaned.empty() ? 0.0 : e.numbersGleaned.front();
-    };
-    if (KRVMathUtility::integerIsPowerOfTwo(n) || partSize == 0) {
-        for (const auto& entry : entries)
-            rows.push_back(greyDictionary(value(entry)));
-        return rows;
-    }
-    // Consecutive runs hold the red, green, blue (and alpha) curves.
-    const auto runs = splitListOfNumericEntries(entries, partSize);
-    for (uint64_t i = 0; i < partSize; ++i) {
-        CCFColorDictionary row{value(runs[0][i]), value(runs[1][i]), value(runs[2][i]), std::nullopt};
-        if (runs.size() >= 4)
-            row.a = value(runs[3][i]);
-        rows.push_back(row);
-    }
-    return rows;
+    auto table = CCFColorLUTTable::fromEntries(entries);
+    table.numbersPerLine = 1;
+    table.numbers.clear();
+    for (const auto& e : entries)
+        table.numbers.push_back(e.numbersGleaned.empty() ? 0.0 : e.numbersGleaned.front());
+    return singleNumberRows(table);
 }
 
 std::vector<CCFColorDictionary> CCFColorLUTFile::colorDictionariesForNonStandardEntriesPerLineFileLines(
         const std::vector<CCFColorLUTEntry>& entries) const
 {
+    return nonStandardRows(CCFColorLUTTable::fromEntries(entries));
+}
+
+std::vector<CCFColorDictionary> CCFColorLUTFile::threeNumberRows(const CCFColorLUTTable& table) const
+{
+    std::vector<CCFColorDictionary> rows;
+    if (colorSpace_ != kCCFColorSpaceRGB || table.numbersPerLine < 3)
+        return rows;
+    rows.reserve(table.lineCount());
+    for (size_t i = 0; i < table.lineCount(); ++i)
+        rows.push_back({table.at(i, 0), table.at(i, 1), table.at(i, 2), std::nullopt});
+    return rows;
+}
+
+std::vector<CCFColorDictionary> CCFColorLUTFile::singleNumberRows(const CCFColorLUTTable& table) const
+{
+    std::vector<CCFColorDictionary> rows;
+    if (colorSpace_ != kCCFColorSpaceRGB)
+        return rows;
+    const uint64_t n = table.lineCount();
+    uint64_t partSize = 0;
+    if (KRVMathUtility::integerIsPowerOfTwo(n / 3))
+        partSize = n / 3;
+    else if (KRVMathUtility::integerIsPowerOfTwo(n / 4))
+        partSize = n / 4;
+    if (KRVMathUtility::integerIsPowerOfTwo(n) || partSize == 0) {
+        rows.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            rows.push_back(greyDictionary(table.at(i, 0)));
+        return rows;
+    }
+    // Consecutive runs hold the red, green, blue (and alpha) curves.
+    const uint64_t runs = n / partSize;
+    rows.reserve(partSize);
+    for (uint64_t i = 0; i < partSize; ++i) {
+        CCFColorDictionary row{table.at(i, 0), table.at(partSize + i, 0), table.at(2 * partSize + i, 0),
+                               std::nullopt};
+        if (runs >= 4)
+            row.a = table.at(3 * partSize + i, 0);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<CCFColorDictionary> CCFColorLUTFile::nonStandardRows(const CCFColorLUTTable& table) const
+{
     if (colorSpace_ != kCCFColorSpaceRGB)
         return {};
-    auto columns = splitFileLineNumericsIntoAscendingColumns(entries);
+    auto columns = columnsOfTable(table);
     // A leading column counting up by one is a row index, not a value.
     if (!columns.empty() && valueColumnIsAscendingIncrementally(columns.front()))
         columns.erase(columns.begin());
@@ -220,13 +219,16 @@ std::vector<CCFColorDictionary> CCFColorLUTFile::colorDictionariesForNonStandard
 std::vector<std::vector<double>>
 CCFColorLUTFile::splitFileLineNumericsIntoAscendingColumns(const std::vector<CCFColorLUTEntry>& entries)
 {
-    if (entries.empty())
-        return {};
-    const size_t width = entries.front().numbersGleaned.size();
-    std::vector<std::vector<double>> columns(width);
-    for (const auto& entry : entries) {
-        for (size_t j = 0; j < width; ++j)
-            columns[j].push_back(j < entry.numbersGleaned.size() ? entry.numbersGleaned[j] : 0.0);
+    return columnsOfTable(CCFColorLUTTable::fromEntries(entries));
+}
+
+std::vector<std::vector<double>> CCFColorLUTFile::columnsOfTable(const CCFColorLUTTable& table)
+{
+    std::vector<std::vector<double>> columns(table.numbersPerLine);
+    for (size_t j = 0; j < table.numbersPerLine; ++j) {
+        columns[j].reserve(table.lineCount());
+        for (size_t i = 0; i < table.lineCount(); ++i)
+            columns[j].push_back(table.at(i, j));
     }
     return columns;
 }

@@ -4,6 +4,7 @@
 
 #include "color/CCFColorDictionary.h"
 #include "color/CCFColorLUTEntry.h"
+#include "color/CCFColorLUTTableReader.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -30,7 +31,8 @@ public:
     // code and clamped to the code range, integer codes are kept.
     std::vector<CCFColorDictionary> normalizedRGBLutValueDictionaries() const;
 
-    // Steps of the load.
+    // Steps of the load. The table holds the numbers of the lines of one width.
+    std::vector<CCFColorDictionary> colorDictionariesForTable(const CCFColorLUTTable& table) const;
     std::vector<CCFColorDictionary>
     colorDictionariesForListOfFileEntries(const std::vector<CCFColorLUTEntry>& entries) const;
     std::vector<CCFColorDictionary>
@@ -56,7 +58,8 @@ public:
         return orderedColorDictionaries_;
     }
     const std::vector<int>& samplingIntervals() const { return samplingIntervals_; }
-    const std::vector<CCFColorLUTEntry>& fileEntries() const { return fileEntries_; }
+    // The numbers of the table's lines (their texts are not kept).
+    const CCFColorLUTTable& fileEntries() const { return fileEntries_; }
     uint64_t entryBitDepth() const { return entryBitDepth_; }
     uint64_t samplingIntervalBitDepth() const { return samplingIntervalBitDepth_; }
     double largestNumericEntryValue() const { return largestNumericEntryValue_; }
@@ -69,14 +72,17 @@ public:
     bool fileIsLoaded() const { return fileIsLoaded_; }
 
 private:
-    void loadTable(const CCFNumericEntryBinRegistry& registry);
+    void loadTable(CCFColorLUTTable&& table, bool declaresOneDimensionalTable);
     uint64_t entryBitDepthFor(double largest, uint64_t rowCount) const;
-    bool tableMayBeCubic(const CCFNumericEntryBinRegistry& registry) const;
+    std::vector<CCFColorDictionary> threeNumberRows(const CCFColorLUTTable& table) const;
+    std::vector<CCFColorDictionary> singleNumberRows(const CCFColorLUTTable& table) const;
+    std::vector<CCFColorDictionary> nonStandardRows(const CCFColorLUTTable& table) const;
+    static std::vector<std::vector<double>> columnsOfTable(const CCFColorLUTTable& table);
 
     std::filesystem::path url_;
     std::vector<CCFColorDictionary> orderedColorDictionaries_;
     std::vector<int> samplingIntervals_;
-    std::vector<CCFColorLUTEntry> fileEntries_;
+    CCFColorLUTTable fileEntries_;
     uint64_t entryBitDepth_ = kCCFColorLUTUnset;
     uint64_t samplingIntervalBitDepth_ = kCCFColorLUTUnset;
     double largestNumericEntryValue_ = -1.0;

@@ -1,5 +1,6 @@
 #include "color/CCFColorTransformer.h"
 
+#include "base/GlobalQueue.h"
 #include "base/Log.h"
 #include "base/PixelFormatDescription.h"
 #include "base/SerialQueue.h"
@@ -76,6 +77,16 @@ void CCFColorTransformer::createColorTransformerFromColorLUTFileAtURL(const std:
                                                                       const Completion& completion)
 {
     asynchronuslyBuildColorTransformerFromColorLUTFileAtURL(url, completion);
+}
+
+void CCFColorTransformer::buildColorTransformerFromColorLUTFileAtURLInBackground(
+        const std::filesystem::path& url, Completion completion)
+{
+    if (!completion)
+        return;
+    GlobalQueue::shared().async([url, completion = std::move(completion)] {
+        asynchronuslyBuildColorTransformerFromColorLUTFileAtURL(url, completion);
+    });
 }
 
 std::shared_ptr<CCFColorTransformer>

@@ -48,6 +48,10 @@ public:
                                                                         const Completion& completion);
     static void createColorTransformerFromColorLUTFileAtURL(const std::filesystem::path& url,
                                                             const Completion& completion);
+    // The same build off the caller's thread (on the global queue): returns at once and calls
+    // completion there, once, with the transformer or nullptr.
+    static void buildColorTransformerFromColorLUTFileAtURLInBackground(const std::filesystem::path& url,
+                                                                       Completion completion);
 
     // One entry per row at the given depth; nullptr (and a log line) for no rows or a depth
     // above 32 bits. Codes are truncated and clamped to the depth. A table of 2^depth entries

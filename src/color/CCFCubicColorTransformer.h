@@ -4,10 +4,12 @@
 #pragma once
 
 #include "color/CCFColorTransformer.h"
+#include "color/CCFCubicColorAssistant.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace pellix {
@@ -46,6 +48,24 @@ public:
 
     void correctRedValue(int* red, int* green, int* blue, int inputBitDepth) const override;
 
+    // The bare blend: three codes at the shaper depth to three codes at the table depth.
+    void interpolateRGBValues(const int* input, int* output) const;
+
+    // The per-format row path: 32 (ARGB), 'b64a' (16-bit big-endian ARGB), 'y416', '2vuy' and
+    // 'v216' have a row worker that corrects each pixel exactly as the transformer's own walk of
+    // that format does. Configuring chooses the worker; another format keeps none.
+    void configureAssistantWithPixelFormat(uint32_t pixelFormat, uint64_t imageWidth, uint64_t bytesPerRow);
+    // Corrects the buffer in place on the caller's thread, configuring first when its format or
+    // geometry differs from the last one. A format without a worker, or a first plane too small
+    // for the buffer's size, leaves it unchanged with a log line.
+    void testTransform(PixelBuffer& buffer);
+    // Row workers over rows [firstRow, endRow) of a buffer laid out as configured.
+    void argbTransformation(uint8_t* baseAddress, int firstRow, int endRow) const;
+    void yuv4444Transformation(uint8_t* baseAddress, int firstRow, int endRow) const;
+    void yuv422Transformation(uint8_t* baseAddress, int firstRow, int endRow) const;
+    const CCFCubicColorAssistant& assistant() const { return assistant_; }
+    int64_t squaredDimensions() const { return squaredDimensions_; }
+
 protected:
     void correctARGBRow(const uint8_t* in, uint8_t* out, size_t width) const override;
     // Slices of rows spread over the compute pool; returns when every slice is done.
@@ -78,6 +98,14 @@ private:
         float value[4];
     };
 
+    // Calls rowWorker for rows from the base address, each of the configured bytes per row.
+    void forEachRow(uint8_t* baseAddress, int firstRow, int endRow,
+                    const std::function<void(uint8_t*)>& rowWorker) const;
+
+    std::mutex assistantMutex_; // one per-format run at a time
+    CCFCubicColorAssistant assistant_;
+    int64_t squaredDimensions_ = 0;
+    void (CCFCubicColorTransformer::*conversionMethodCallBlock_)(uint8_t*, int, int) const = nullptr;
     std::vector<int32_t> shaper_;
     uint64_t shaperDepth_ = 0;
     std::vector<CCFLowHighPair> pairs_;

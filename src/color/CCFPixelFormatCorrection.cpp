@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "color/CCFColorTransformer.h"
 #include "media/pixels/AVMColorArithmetic.h"
+#include "media/pixels/AVMPixelConverter.h"
 
 #include <algorithm>
 #include <functional>
@@ -54,87 +55,100 @@ struct YCbCr {
 
 YCbCr correctedYCbCr(const CCFColorTransformer& transformer, YCbCr in, int depth)
 {
-    const bool wide = depth == 16;
     int32_t r = 0, g = 0, b = 0;
-    (wide ? SixteenBit_YUV444toSixteenBit_RGB : EightBitYUV_To_EightBitRGB_HQ)(in.y, in.cb, in.cr, &r, &g,
-                                                                               &b);
+    AVMPixelConverter::yuvToRGBConversionMethodForBitDepth(depth)(in.y, in.cb, in.cr, &r, &g, &b);
     transformer.correctRedValue(&r, &g, &b, depth);
     YCbCr out{};
-    (wide ? SixteenBit_RGB_To_SixteenBit_YUV : EightBitRGB_ToEightBitYUV_HQ)(r, g, b, &out.y, &out.cb,
-                                                                             &out.cr);
-    const int32_t maximum = wide ? 0xFFFF : 0xFF;
+    AVMPixelConverter::rgbToYUVConversionMethodForBitDepth(depth)(r, g, b, &out.y, &out.cb, &out.cr);
+    const int32_t maximum = depth == 16 ? 0xFFFF : 0xFF;
     return {clampTo(out.y, maximum), clampTo(out.cb, maximum), clampTo(out.cr, maximum)};
 }
 
-// Cb Y0 Cr Y1 groups of components read and written through load and store.
-void correctYUV422Groups(const CCFColorTransformer& transformer, PixelBuffer& buffer, int depth,
-                         const std::function<int32_t(const uint8_t*)>& load,
-                         const std::function<void(uint8_t*, int32_t)>& store)
+int32_t loadComponent(const uint8_t* p, int depth)
 {
-    const size_t componentBytes = depth == 16 ? 2 : 1;
-    const size_t groups = (buffer.width() + 1) / 2;
-    walkRows(buffer, groups, 4 * componentBytes, [&](uint8_t* row) {
-        for (size_t i = 0; i < groups; ++i, row += 4 * componentBytes) {
-            uint8_t* component[4] = {row, row + componentBytes, row + 2 * componentBytes,
-                                     row + 3 * componentBytes};
-            const int32_t cb = load(component[0]);
-            const int32_t cr = load(component[2]);
-            const YCbCr first = correctedYCbCr(transformer, {load(component[1]), cb, cr}, depth);
-            const YCbCr second = correctedYCbCr(transformer, {load(component[3]), cb, cr}, depth);
-            store(component[0], (first.cb + second.cb + 1) / 2);
-            store(component[1], first.y);
-            store(component[2], (first.cr + second.cr + 1) / 2);
-            store(component[3], second.y);
-        }
-    });
+    return depth == 16 ? int32_t(AVMLoad16(p)) : int32_t{*p};
+}
+
+void storeComponent(uint8_t* p, int32_t v, int depth)
+{
+    if (depth == 16)
+        AVMStore16(p, static_cast<uint32_t>(v));
+    else
+        *p = static_cast<uint8_t>(v);
 }
 
 } // namespace
 
+void CCFPixelFormatCorrection::correctARGB64Row(const CCFColorTransformer& transformer, uint8_t* row,
+                                                size_t width)
+{
+    for (size_t x = 0; x < width; ++x, row += 8) {
+        auto r = static_cast<int>(loadBigEndian16(row + 2));
+        auto g = static_cast<int>(loadBigEndian16(row + 4));
+        auto b = static_cast<int>(loadBigEndian16(row + 6));
+        transformer.correctRedValue(&r, &g, &b, 16);
+        storeBigEndian16(row + 2, r);
+        storeBigEndian16(row + 4, g);
+        storeBigEndian16(row + 6, b);
+    }
+}
+
+void CCFPixelFormatCorrection::correctYUV4444Row(const CCFColorTransformer& transformer, uint8_t* row,
+                                                 size_t width)
+{
+    for (size_t x = 0; x < width; ++x, row += 8) {
+        const YCbCr out =
+                correctedYCbCr(transformer, {AVMLoad16(row + 2), AVMLoad16(row + 4), AVMLoad16(row + 6)}, 16);
+        AVMStore16(row + 2, static_cast<uint32_t>(out.y));
+        AVMStore16(row + 4, static_cast<uint32_t>(out.cb));
+        AVMStore16(row + 6, static_cast<uint32_t>(out.cr));
+    }
+}
+
+void CCFPixelFormatCorrection::correctYUV422Row(const CCFColorTransformer& transformer, uint8_t* row,
+                                                size_t width, int depth)
+{
+    const size_t componentBytes = depth == 16 ? 2 : 1;
+    for (size_t i = 0; i < (width + 1) / 2; ++i, row += 4 * componentBytes) {
+        uint8_t* component[4] = {row, row + componentBytes, row + 2 * componentBytes,
+                                 row + 3 * componentBytes};
+        const int32_t cb = loadComponent(component[0], depth);
+        const int32_t cr = loadComponent(component[2], depth);
+        const YCbCr first = correctedYCbCr(transformer, {loadComponent(component[1], depth), cb, cr}, depth);
+        const YCbCr second = correctedYCbCr(transformer, {loadComponent(component[3], depth), cb, cr}, depth);
+        storeComponent(component[0], (first.cb + second.cb + 1) / 2, depth);
+        storeComponent(component[1], first.y, depth);
+        storeComponent(component[2], (first.cr + second.cr + 1) / 2, depth);
+        storeComponent(component[3], second.y, depth);
+    }
+}
+
 void CCFPixelFormatCorrection::transformColorsInARGB64PixelBuffer(const CCFColorTransformer& transformer,
                                                                   PixelBuffer& buffer)
 {
-    walkRows(buffer, buffer.width(), 8, [&](uint8_t* row) {
-        for (size_t x = 0; x < buffer.width(); ++x, row += 8) {
-            auto r = static_cast<int>(loadBigEndian16(row + 2));
-            auto g = static_cast<int>(loadBigEndian16(row + 4));
-            auto b = static_cast<int>(loadBigEndian16(row + 6));
-            transformer.correctRedValue(&r, &g, &b, 16);
-            storeBigEndian16(row + 2, r);
-            storeBigEndian16(row + 4, g);
-            storeBigEndian16(row + 6, b);
-        }
-    });
+    walkRows(buffer, buffer.width(), 8,
+             [&](uint8_t* row) { correctARGB64Row(transformer, row, buffer.width()); });
 }
 
 void CCFPixelFormatCorrection::transformColorsInYUV4444PixelBuffer(const CCFColorTransformer& transformer,
                                                                    PixelBuffer& buffer)
 {
-    walkRows(buffer, buffer.width(), 8, [&](uint8_t* row) {
-        for (size_t x = 0; x < buffer.width(); ++x, row += 8) {
-            const YCbCr out = correctedYCbCr(
-                    transformer, {AVMLoad16(row + 2), AVMLoad16(row + 4), AVMLoad16(row + 6)}, 16);
-            AVMStore16(row + 2, static_cast<uint32_t>(out.y));
-            AVMStore16(row + 4, static_cast<uint32_t>(out.cb));
-            AVMStore16(row + 6, static_cast<uint32_t>(out.cr));
-        }
-    });
+    walkRows(buffer, buffer.width(), 8,
+             [&](uint8_t* row) { correctYUV4444Row(transformer, row, buffer.width()); });
 }
 
 void CCFPixelFormatCorrection::transformColorsInYUV422_EightBit_PixelBuffer(
         const CCFColorTransformer& transformer, PixelBuffer& buffer)
 {
-    correctYUV422Groups(
-            transformer, buffer, 8, [](const uint8_t* p) { return int32_t{*p}; },
-            [](uint8_t* p, int32_t v) { *p = static_cast<uint8_t>(v); });
+    walkRows(buffer, (buffer.width() + 1) / 2, 4,
+             [&](uint8_t* row) { correctYUV422Row(transformer, row, buffer.width(), 8); });
 }
 
 void CCFPixelFormatCorrection::transformColorsInYUV422_Sixteen_Bit_PixelBuffer(
         const CCFColorTransformer& transformer, PixelBuffer& buffer)
 {
-    correctYUV422Groups(
-            transformer, buffer, 16, [](const uint8_t* p) { return int32_t{AVMLoad16(p)}; },
-            [](uint8_t* p, int32_t v) { AVMStore16(p, static_cast<uint32_t>(v)); });
+    walkRows(buffer, (buffer.width() + 1) / 2, 8,
+             [&](uint8_t* row) { correctYUV422Row(transformer, row, buffer.width(), 16); });
 }
 
 } // namespace pellix

@@ -4,6 +4,9 @@
 
 #include "base/PixelBuffer.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace pellix {
 
 class CCFColorTransformer;
@@ -20,6 +23,11 @@ public:
     // 'y416': A Y' Cb Cr, native 16-bit components, corrected in RGB at 16 bits.
     static void transformColorsInYUV4444PixelBuffer(const CCFColorTransformer& transformer,
                                                     PixelBuffer& buffer);
+    // The rows of the walks: width pixels from row (4:2:2: width rounded up to whole pairs).
+    static void correctARGB64Row(const CCFColorTransformer& transformer, uint8_t* row, size_t width);
+    static void correctYUV4444Row(const CCFColorTransformer& transformer, uint8_t* row, size_t width);
+    static void correctYUV422Row(const CCFColorTransformer& transformer, uint8_t* row, size_t width,
+                                 int depth);
     // '2vuy': Cb Y0 Cr Y1 bytes; each luma is corrected with the pair's chroma, which becomes the
     // mean of the two corrected chroma values.
     static void transformColorsInYUV422_EightBit_PixelBuffer(const CCFColorTransformer& transformer,

@@ -65,6 +65,12 @@ uint64_t AVPTimeLine::frameAtSeconds(double seconds) const
     return frameAtNs(nanosecondsForSeconds(seconds) + 1000);
 }
 
+int64_t AVPTimeLine::nanosecondsForLocation(double seconds) const
+{
+    const uint64_t frame = frameAtSeconds(seconds);
+    return secondsOfFrame(frame) == seconds ? startNsOfFrame(frame) : nanosecondsForSeconds(seconds);
+}
+
 int64_t AVPTimeLine::nanosecondsForSeconds(double seconds)
 {
     if (!(seconds > 0)) {

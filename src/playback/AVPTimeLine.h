@@ -31,6 +31,9 @@ public:
     // The frame presented at the time in seconds; a time within a microsecond below a frame's
     // start counts as that frame (times that went through a double). 0 for negative or NaN.
     uint64_t frameAtSeconds(double seconds) const;
+    // The nanosecond a location in seconds stands for: the exact start of frame i when the location
+    // is secondsOfFrame(i), else the location rounded to nanoseconds.
+    int64_t nanosecondsForLocation(double seconds) const;
     // Seconds to nanoseconds, rounded; negative and NaN give 0.
     static int64_t nanosecondsForSeconds(double seconds);
     // One frame's duration, D/N seconds.

@@ -2,12 +2,14 @@
 
 #include "playback/AVPVideoFramePlayerState.h"
 
+#include "base/GlobalQueue.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
+#include "media/image/AVMImage.h"
+#include "media/io/AVMAssetTrackIOPipeline.h"
 #include "media/time/AVMTimeRange.h"
 #include "playback/AVPPlaybackConstants.h"
-#include "readers/ffmpeg/FFMAssetTrackIOPipeline.h"
-#include "readers/ffmpeg/FFMAssetTrackReader.h"
+#include "playback/AVPSnapshotFile.h"
 
 namespace pellix {
 
@@ -51,16 +53,12 @@ AVPVideoFramePlayer::videoPlayerWithTrackPipeline(const std::shared_ptr<AVMAsset
 }
 
 std::shared_ptr<AVPVideoFramePlayer> AVPVideoFramePlayer::videoPlayerWithFFMAssetTrackIOPipeline(
-        const std::shared_ptr<FFMAssetTrackIOPipeline>& pipeline)
+        const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline)
 {
-    const auto reader = pipeline ? pipeline->ffmpegTrackReader() : nullptr;
-    const AVStream* stream = reader ? reader->readerStream() : nullptr;
-    Size size;
-    if (stream && stream->codecpar) {
-        size = {double(stream->codecpar->width), double(stream->codecpar->height)};
-    }
-    auto player = videoPlayerWithTrackPipeline(pipeline, size);
-    if (!stream) {
+    const auto reader = pipeline ? pipeline->trackReader() : nullptr;
+    const AVMTrackReaderFacts facts = reader ? reader->readerFacts() : AVMTrackReaderFacts{};
+    auto player = videoPlayerWithTrackPipeline(pipeline, facts.dimensions);
+    if (!facts.opened) {
         player->setPlaybackDuration(0.0);
     }
     return player;
@@ -217,7 +215,7 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
             if (!s.lastFrame) {
                 s.lastFrame = s.lastRendered;
             }
-            s.setLocation(*this, AVPTimeLine::nanosecondsForSeconds(duration), duration);
+            setPlaybackLocation(duration);
             postEnd = !s.endReported && !s.pending;
             s.endReported = s.endReported || postEnd;
         } else {
@@ -349,6 +347,26 @@ double AVPVideoFramePlayer::playbackFrameRate()
     }
     const CMTime rate = AVMFrameRate::nonNTSCFramesPerSecondsForFrameRate(code);
     return rate.timescale == 0 ? 0.0 : double(rate.value) / double(rate.timescale);
+}
+
+// --- snapshots ---
+
+void AVPVideoFramePlayer::takeSnapShotOfCurrentFrame()
+{
+    const std::weak_ptr<AVPPlayer> weakSelf = weak_from_this();
+    const auto* object = static_cast<const AVPPlayer*>(this);
+    GlobalQueue::shared().async([weakSelf, object] {
+        std::shared_ptr<AVMImage> image;
+        if (auto self = std::static_pointer_cast<AVPVideoFramePlayer>(weakSelf.lock())) {
+            self->asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(
+                    [&](auto shown) { image = std::move(shown); });
+        }
+        if (AVPSnapshotFile::saveImage(image)) {
+            return;
+        }
+        logLine("Snapshot Failed: Pellix failed to retrieve the requested snapshot.  Please try again.");
+        NotificationCenter::defaultCenter().post(kAVPSnapshotFailedMessage, object);
+    });
 }
 
 } // namespace pellix

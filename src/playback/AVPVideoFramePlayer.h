@@ -31,7 +31,6 @@ class AVPBufferedShuttleRequest;
 class AVPVideoBufferingDelegate;
 class AVPVideoFrameRenderDelegate;
 class AVPVideoTimecodeDelegate;
-class FFMAssetTrackIOPipeline;
 class SerialQueue;
 
 class AVPVideoFramePlayer : public AVPPlayer,
@@ -55,12 +54,13 @@ public:
 
     // Factories: a player over the pipeline's video channel (channel 0 of its track), at the
     // track's natural rate, 0.0 to the track's duration. The FFmpeg factory takes the size from
-    // the reader's stream (zero without one); the others take the decoded size given.
+    // its reader's facts (zero, and no duration, when the reader found no stream); the others
+    // take the decoded size given.
     static std::shared_ptr<AVPVideoFramePlayer>
     videoPlayerWithTrackPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
                                  Size videoDimensions);
     static std::shared_ptr<AVPVideoFramePlayer>
-    videoPlayerWithFFMAssetTrackIOPipeline(const std::shared_ptr<FFMAssetTrackIOPipeline>& pipeline);
+    videoPlayerWithFFMAssetTrackIOPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline);
     static std::shared_ptr<AVPVideoFramePlayer>
     videoPlayerWithAppleVideoTrackPipeLine(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
                                            Size videoDimensions);

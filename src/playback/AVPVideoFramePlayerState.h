@@ -122,9 +122,6 @@ struct AVPVideoFramePlayer::State {
     int64_t startHostNs = 0;
     double clockTimeAtLastPause = 0.0;
     double renderOffset = 0.0;
-    // The location this player set last, exactly, and the seconds it stored for it.
-    int64_t locationNs = 0;
-    double locationSeconds = 0.0;
 
     RequestRef pending;
     RequestRef waiting;
@@ -165,20 +162,13 @@ struct AVPVideoFramePlayer::State {
         return std::min(timeLine().frameAtSeconds(seconds), lastFrameNumber(duration));
     }
 
-    void setLocation(AVPPlayer& player, int64_t ns, double seconds)
-    {
-        locationNs = ns;
-        locationSeconds = seconds;
-        player.setPlaybackLocation(seconds);
-    }
-
     // The frame becomes the one on screen; playback stands at its start.
     void showFrame(AVPPlayer& player, const FrameRef& frame)
     {
         lastRendered = frame;
         const AVPTimeLine line = timeLine();
         const uint64_t number = numberOf(*frame);
-        setLocation(player, line.startNsOfFrame(number), line.secondsOfFrame(number));
+        player.setPlaybackLocation(line.secondsOfFrame(number));
         if (player.playbackLocation() < player.playbackDuration()) {
             endReported = false;
         }
@@ -187,8 +177,7 @@ struct AVPVideoFramePlayer::State {
     // Presentation nanoseconds to resume the clock from.
     int64_t resumeOffsetNs(const AVPPlayer& player) const
     {
-        const double location = player.playbackLocation();
-        return location == locationSeconds ? locationNs : AVPTimeLine::nanosecondsForSeconds(location);
+        return timeLine().nanosecondsForLocation(player.playbackLocation());
     }
 
     // The target of the newest seek queued, else the number of the frame on screen.

@@ -66,8 +66,7 @@ TEST(PlayerHostileInput, RefusedMetadataCallsKeepNothingAndTheBusStaysResponsive
     for (int i = 0; i < 100; ++i) {
         const QDBusMessage reply = session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
                                                 {QStringLiteral("/x.mov"), refused});
-        ASSERT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"))
-                << "call " << i;
+        ASSERT_EQ(reply.errorName().toStdString(), "org.freedesktop.DBus.Error.InvalidArgs") << "call " << i;
     }
     QElapsedTimer timer;
     timer.start();

@@ -113,8 +113,10 @@ int bestLag(const Stereo& sound, int range)
     const int n = int(sound.left.size());
     for (int lag = -range; lag <= range; ++lag) {
         double score = 0;
-        for (int i = range; i < n - range; ++i)
-            score += double(sound.left[size_t(i)]) * double(sound.right[size_t(i + lag)]);
+        for (int i = range; i < n - range; ++i) {
+            const int j = i + lag;
+            score += double(sound.left[size_t(i)]) * double(sound.right[size_t(j)]);
+        }
         if (score > bestScore) {
             bestScore = score;
             best = lag;

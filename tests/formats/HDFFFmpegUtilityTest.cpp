@@ -1,7 +1,7 @@
 #include "FormatFixtures.h"
 
 #include "formats/HDFMetadataKeys.h"
-#include "formats/engines/HDFFFmpegProbe.h"
+#include "readers/ffmpeg/FFMFileProbe.h"
 #include "formats/engines/HDFFFmpegUtility.h"
 #include "media/image/AVMImage.h"
 
@@ -143,7 +143,7 @@ TEST(HDFFFmpegUtility, TrackDecodingInformationListsEveryStream)
     EXPECT_FALSE(data.contains("dimensions"));
 }
 
-TEST(HDFFFmpegProbe, DurationFallsBackToTheFileThenToUnknown)
+TEST(FFMFileProbe, DurationFallsBackToTheFileThenToUnknown)
 {
     FFMFormatContextPtr context(avformat_alloc_context());
     AVStream* stream = avformat_new_stream(context.get(), nullptr);
@@ -151,7 +151,7 @@ TEST(HDFFFmpegProbe, DurationFallsBackToTheFileThenToUnknown)
     stream->time_base = {1, 1000};
     stream->duration = 2500;
     context->duration = 7 * AV_TIME_BASE;
-    HDFFFmpegProbe probe(std::move(context));
+    FFMFileProbe probe(std::move(context));
     EXPECT_DOUBLE_EQ(*probe.durationInSecondsOfStream(stream), 2.5);
     stream->duration = int64_t(1) << 40; // far beyond 2^31 ticks: still a duration
     EXPECT_DOUBLE_EQ(*probe.durationInSecondsOfStream(stream), double(int64_t(1) << 40) / 1000);

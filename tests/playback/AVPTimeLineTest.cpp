@@ -30,11 +30,16 @@ TEST(AVPTimeLineTest, FramesStartAndEndExactlyOnTheRationalTimeLine)
             EXPECT_EQ(line.frameAtNs(start - 1), i - 1);
             EXPECT_NEAR(line.secondsOfFrame(i), double(i) * double(c.seconds) / double(c.frames), 1e-9);
             EXPECT_EQ(line.frameAtSeconds(line.secondsOfFrame(i)), i);
+            // A location that went through seconds resumes on the frame's exact first nanosecond.
+            EXPECT_EQ(line.nanosecondsForLocation(line.secondsOfFrame(i)), start);
         }
     }
     // 29.97: ten minutes hold 17982 frames, not 18000.
     const AVPTimeLine ntsc(30000, 1001);
     EXPECT_EQ(ntsc.frameAtSeconds(600.0), 17982u);
+    // A location inside a frame (a mid-frame seek, the end of the clip) is taken as it is.
+    EXPECT_EQ(ntsc.nanosecondsForLocation(0.25), 250'000'000);
+    EXPECT_EQ(ntsc.nanosecondsForLocation(600.0), 600'000'000'000);
 }
 
 TEST(AVPTimeLineTest, InvalidRatesAndTimesGiveZero)

@@ -2,7 +2,7 @@
 
 #include "formats/HDFMetadataKeys.h"
 #include "formats/HDFSharedInstance.h"
-#include "formats/engines/HDFFFmpegProbe.h"
+#include "readers/ffmpeg/FFMFileProbe.h"
 #include "formats/engines/HDFFFmpegUtility.h"
 #include "formats/HDFCardPaths.h"
 #include "media/timecode/AVMTimeCode.h"
@@ -46,7 +46,7 @@ HDFNodeType HDFAVCHDUtility::hdmvLevel(const HDFURL& url) const
 {
     if (!itemAtURLExistsAndIsAFile(url))
         return kHDFNodeTypeNone;
-    HDFFFmpegProbe probe(url, false);
+    FFMFileProbe probe(url, false);
     const AVStream* video = probe.ok() ? probe.firstVideoStream() : nullptr;
     if (!video)
         return kHDFNodeTypeNone;

@@ -1,6 +1,6 @@
 // The FFmpeg utility's metadata dictionary and per-stream decoding information.
 #include "formats/HDFMetadataKeys.h"
-#include "formats/engines/HDFFFmpegProbe.h"
+#include "readers/ffmpeg/FFMFileProbe.h"
 #include "formats/engines/HDFFFmpegUtility.h"
 
 #include "media/audio/AVMAudioFormatServices.h"
@@ -44,14 +44,14 @@ std::string audioFormatName(const AudioStreamBasicDescription& description, AVCo
     return codecName ? codecName : "";
 }
 
-Value durationValue(const HDFFFmpegProbe& probe, const AVStream* stream)
+Value durationValue(const FFMFileProbe& probe, const AVStream* stream)
 {
     const auto seconds = probe.durationInSecondsOfStream(stream);
     return seconds ? Value(*seconds) : Value(kHDFMetadataValueUnknown);
 }
 
 // Picture entries of the first video stream; only when its decoder opens.
-void addVideoMetadata(Dictionary& metadata, const HDFFFmpegProbe& probe, const AVStream* stream)
+void addVideoMetadata(Dictionary& metadata, const FFMFileProbe& probe, const AVStream* stream)
 {
     const AVCodecParameters* parameters = stream->codecpar;
     const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
@@ -75,7 +75,7 @@ void addVideoMetadata(Dictionary& metadata, const HDFFFmpegProbe& probe, const A
     metadata.set(kHDFMediaMetadataDuration, durationValue(probe, stream));
 }
 
-Dictionary audioTrackMetadata(const HDFFFmpegProbe& probe, const AVStream* stream)
+Dictionary audioTrackMetadata(const FFMFileProbe& probe, const AVStream* stream)
 {
     const AVCodecParameters* parameters = stream->codecpar;
     const AudioStreamBasicDescription description = FFMBase::audioStreamDescriptionFromAVStream(stream);
@@ -93,7 +93,7 @@ Dictionary audioTrackMetadata(const HDFFFmpegProbe& probe, const AVStream* strea
     return track;
 }
 
-Dictionary streamDecodingInformation(const HDFFFmpegProbe& probe, const AVStream* stream, unsigned index)
+Dictionary streamDecodingInformation(const FFMFileProbe& probe, const AVStream* stream, unsigned index)
 {
     const AVCodecParameters* parameters = stream->codecpar;
     const bool video = parameters->codec_type == AVMEDIA_TYPE_VIDEO;
@@ -125,7 +125,7 @@ Dictionary HDFFFmpegUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
 {
     Dictionary metadata = HDFPlaybackEngineUtility::metadataDictionaryForFileAtURL(
             url, keysToLoad.empty() ? allMetadataKeys() : keysToLoad);
-    HDFFFmpegProbe probe(url, true);
+    FFMFileProbe probe(url, true);
     if (!probe.ok())
         return metadata;
     if (const AVStream* video = probe.firstVideoStream()) {
@@ -148,7 +148,7 @@ Dictionary HDFFFmpegUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
 std::optional<HDFTrackDecodingInformation>
 HDFFFmpegUtility::trackDecodingInformationForMediaVolumeAtURL(const HDFURL& url) const
 {
-    HDFFFmpegProbe probe(url, true);
+    FFMFileProbe probe(url, true);
     if (!probe.ok())
         return std::nullopt;
     HDFTrackDecodingInformation tracks;

@@ -1,7 +1,7 @@
 #include "formats/engines/HDFFFmpegUtility.h"
 
 #include "formats/HDFSharedInstance.h"
-#include "formats/engines/HDFFFmpegProbe.h"
+#include "readers/ffmpeg/FFMFileProbe.h"
 
 namespace pellix {
 
@@ -17,13 +17,13 @@ std::shared_ptr<HDFFFmpegUtility> HDFFFmpegUtility::sharedInstance()
 
 bool HDFFFmpegUtility::fileAtURLHasVideoTrack(const HDFURL& url) const
 {
-    HDFFFmpegProbe probe(url, false);
+    FFMFileProbe probe(url, false);
     return probe.ok() && probe.firstVideoStream();
 }
 
 bool HDFFFmpegUtility::fileAtURLHasAudioTrack(const HDFURL& url) const
 {
-    HDFFFmpegProbe probe(url, false);
+    FFMFileProbe probe(url, false);
     return probe.ok() && probe.firstAudioStream();
 }
 
@@ -44,7 +44,7 @@ void HDFFFmpegUtility::discoverFormatNodeTypeOfItemAtURL(const HDFURL& url, HDFN
 {
     HDFNodeType nodeType = kHDFNodeTypeNone;
     {
-        HDFFFmpegProbe probe(url, false);
+        FFMFileProbe probe(url, false);
         if (probe.ok() && probe.firstVideoStream())
             nodeType = kHDFNodeTypePlayableVideoFile;
         else if (probe.ok() && probe.firstAudioStream())

@@ -88,6 +88,15 @@ AVMAssetFileIOPipeline::configuredTrackPipeline(const AVMAssetFileIOPipeline& se
     return pipeline;
 }
 
+void AVMAssetFileIOPipeline::asynchronuslyBuildTrackPipelines(TrackList tracks, std::filesystem::path url,
+                                                              Options options,
+                                                              TrackPipelinesCompletion completion) const
+{
+    buildTrackPipelinesAsynchronously(
+            std::static_pointer_cast<const AVMAssetFileIOPipeline>(shared_from_this()), std::move(tracks),
+            std::move(url), std::move(options), std::move(completion));
+}
+
 void AVMAssetFileIOPipeline::buildTrackPipelinesAsynchronously(
         std::shared_ptr<const AVMAssetFileIOPipeline> self, TrackList tracks, std::filesystem::path url,
         Options options, TrackPipelinesCompletion completion)

@@ -66,6 +66,11 @@ public:
                                                              std::move(completion));
     }
 
+    // The class builder for this pipeline's own class, for callers that hold a pipeline rather than
+    // know its class. The pipeline must be owned by a shared_ptr.
+    void asynchronuslyBuildTrackPipelines(TrackList tracks, std::filesystem::path url, Options options,
+                                          TrackPipelinesCompletion completion) const;
+
     // The channel frame limit the class builder gives a track.
     static uint64_t channelFrameLimitForTrack(const AVMAssetTrack& track, const Options& options);
 

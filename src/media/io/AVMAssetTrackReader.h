@@ -11,6 +11,7 @@
 //   segments decoded under an earlier epoch are dropped when they reach the channel.
 #pragma once
 
+#include "media/io/AVMTrackReaderFacts.h"
 #include "media/model/AVMMediaFrame.h"
 
 #include <atomic>
@@ -74,6 +75,9 @@ public:
     virtual void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const Dictionary* options,
                                                 std::function<void()> completion);
     virtual void addOutputForEachAssetTrackChannel() {}
+    // What the configured reader knows of its stream; all unknown in the base and before the
+    // configuration has completed.
+    virtual AVMTrackReaderFacts readerFacts() const { return {}; }
     // Decodes the next segment synchronously and returns its frames without delivering them.
     virtual std::vector<FrameRef> nextDecodedAndTransformedFrames() { return {}; }
     virtual std::vector<FrameRef> nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(uint64_t)

@@ -1,4 +1,5 @@
-// The OpenCL C source of the GPU conversion kernels, compiled by the OpenCL runtime on first use.
+// The OpenCL C source of the GPU conversion kernels (resources/OpenCL/AVMOpenCLPixelConversions.cl),
+// compiled by the OpenCL runtime on first use.
 #pragma once
 
 namespace pellix {

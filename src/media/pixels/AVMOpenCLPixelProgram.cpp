@@ -9,6 +9,7 @@
 #include <CL/cl.h>
 
 #include <array>
+#include <map>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -73,16 +74,21 @@ std::atomic<bool> gRunErrorReported{false};
 // One device with the program built for it; every kernel run holds the device's lock.
 class Device {
 public:
-    static Device* forType(cl_device_type type)
+    // The device of that type with the program built from source, made on first use; nullptr
+    // when there is none or the program does not build.
+    static Device* forType(cl_device_type type, const char* source)
     {
         // Kept for the life of the process and never released: releasing the context at exit makes
         // the OpenCL runtime unload its kernel libraries while other exit handlers may still run.
-        static std::once_flag gpuOnce, cpuOnce;
-        static Device* gpu = nullptr;
-        static Device* cpu = nullptr;
-        const bool isGPU = type == CL_DEVICE_TYPE_GPU;
-        std::call_once(isGPU ? gpuOnce : cpuOnce, [&] { (isGPU ? gpu : cpu) = make(type).release(); });
-        return isGPU ? gpu : cpu;
+        // The table too is never destroyed, so the devices stay reachable until the end.
+        static std::mutex mutex;
+        static auto* devices = new std::map<std::pair<cl_device_type, std::string>, Device*>();
+        std::lock_guard lock(mutex);
+        const auto key = std::make_pair(type, std::string(source));
+        const auto found = devices->find(key);
+        if (found != devices->end())
+            return found->second;
+        return (*devices)[key] = make(type, source).release();
     }
 
     bool run(size_t index, const AVMPlanarRowsPlan& plan, const std::vector<cl_int>& scalars,
@@ -141,7 +147,7 @@ private:
         return false;
     }
 
-    static std::unique_ptr<Device> make(cl_device_type type)
+    static std::unique_ptr<Device> make(cl_device_type type, const char* source)
     {
         cl_uint platformCount = 0;
         if (clGetPlatformIDs(0, nullptr, &platformCount) != CL_SUCCESS || platformCount == 0) {
@@ -155,7 +161,7 @@ private:
             cl_device_id device = nullptr;
             if (clGetDeviceIDs(platform, type, 1, &device, nullptr) == CL_SUCCESS && device != nullptr) {
                 auto d = std::unique_ptr<Device>(new Device());
-                if (d->build(device)) {
+                if (d->build(device, source)) {
                     return d;
                 }
             }
@@ -163,7 +169,7 @@ private:
         return nullptr;
     }
 
-    bool build(cl_device_id device)
+    bool build(cl_device_id device, const char* source)
     {
         cl_int err = CL_SUCCESS;
         context_.reset(clCreateContext(nullptr, 1, &device, nullptr, nullptr, &err));
@@ -174,7 +180,6 @@ private:
         if (err != CL_SUCCESS) {
             return false;
         }
-        const char* source = kAVMOpenCLPixelConversionsSource;
         program_.reset(clCreateProgramWithSource(context_.get(), 1, &source, nullptr, &err));
         if (err != CL_SUCCESS) {
             return false;
@@ -213,14 +218,14 @@ bool openCLCPUDeviceAllowed()
     return value != nullptr && std::string_view(value) == "1";
 }
 
-Device* deviceFor(bool preferGPU)
+Device* deviceFor(bool preferGPU, const char* source)
 {
     static std::atomic<bool> noDeviceReported{false};
-    Device* device = preferGPU ? Device::forType(CL_DEVICE_TYPE_GPU) : nullptr;
+    Device* device = preferGPU ? Device::forType(CL_DEVICE_TYPE_GPU, source) : nullptr;
     // An OpenCL CPU device is far slower than the SSE2 members on the same cores, so it only
     // stands in for a GPU where that is asked for (the tests and CI, which have no GPU).
     if (device == nullptr && openCLCPUDeviceAllowed()) {
-        device = Device::forType(CL_DEVICE_TYPE_CPU);
+        device = Device::forType(CL_DEVICE_TYPE_CPU, source);
     }
     if (device == nullptr) {
         reportOnce(noDeviceReported, "OpenCL pixel conversion: no usable device; converting on the CPU");
@@ -283,6 +288,12 @@ std::optional<std::vector<cl_int>> scalarsFor(AVMOpenCLKernel kernel, const AVMP
 bool AVMOpenCLPixelProgram::run(AVMOpenCLKernel kernel, const AVMPixelConversionEssence& essence,
                                 bool preferGPU)
 {
+    return runFromSource(kAVMOpenCLPixelConversionsSource, kernel, essence, preferGPU);
+}
+
+bool AVMOpenCLPixelProgram::runFromSource(const char* source, AVMOpenCLKernel kernel,
+                                          const AVMPixelConversionEssence& essence, bool preferGPU)
+{
     const size_t index = size_t(kernel);
     const KernelSpec& entry = kKernels[index];
     const auto plan = AVMPlanPlanarRows(essence, entry.name, entry.layout, entry.output, false);
@@ -293,7 +304,7 @@ bool AVMOpenCLPixelProgram::run(AVMOpenCLKernel kernel, const AVMPixelConversion
     if (!scalars) {
         return false;
     }
-    Device* device = deviceFor(preferGPU);
+    Device* device = deviceFor(preferGPU, source);
     if (device == nullptr) {
         return false;
     }
@@ -305,7 +316,7 @@ bool AVMOpenCLPixelProgram::run(AVMOpenCLKernel kernel, const AVMPixelConversion
 
 bool AVMOpenCLPixelProgram::available()
 {
-    return deviceFor(false) != nullptr;
+    return deviceFor(false, kAVMOpenCLPixelConversionsSource) != nullptr;
 }
 
 } // namespace pellix

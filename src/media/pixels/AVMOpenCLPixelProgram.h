@@ -23,6 +23,10 @@ public:
     // device, program or kernel is available, or on any OpenCL error.
     static bool run(AVMOpenCLKernel kernel, const AVMPixelConversionEssence& essence, bool preferGPU);
 
+    // The same with the program built from another OpenCL C source (once per source).
+    static bool runFromSource(const char* source, AVMOpenCLKernel kernel,
+                              const AVMPixelConversionEssence& essence, bool preferGPU);
+
     // Whether a device and the built program are available (builds the program on first use).
     static bool available();
 };

@@ -68,7 +68,7 @@ void AVPAudioChannelPlayer::adoptChannel(const std::shared_ptr<AVMAssetTrackChan
     }
     if (channel) {
         cursor_ = std::make_unique<AVPAudioFrameCursor>(
-                channel, converter, audioStreamSpecification().mSampleRate,
+                channel, converter, audioStreamDescription().mSampleRate,
                 [this](const std::shared_ptr<AVMAudioMediaFrame>& frame) { releaseFrame(frame); });
     }
 }
@@ -172,7 +172,7 @@ void AVPAudioChannelPlayer::render(float* out, uint32_t count, int64_t hostTimeN
     uint32_t lead = 0;
     if (hostTimeNs < clock.anchorHostNs) {
         const double rate =
-                audioStreamSpecification().mSampleRate > 0 ? audioStreamSpecification().mSampleRate : 48000.0;
+                audioStreamDescription().mSampleRate > 0 ? audioStreamDescription().mSampleRate : 48000.0;
         lead = uint32_t(
                 std::min<double>(count, std::round(double(clock.anchorHostNs - hostTimeNs) * rate / 1e9)));
     }

@@ -35,8 +35,9 @@ double AVPAudioFrameCursor::frameEnd(const AVMAudioMediaFrame& frame) const
 
 double AVPAudioFrameCursor::position() const
 {
-    return current_->naturalInTime() +
-           (double(byteOffset_ / converter_.bytesPerWord()) - double(leadSamples_)) / sampleRate_;
+    // Whole samples only: a partly played word has not been heard yet.
+    const uint64_t words = byteOffset_ / converter_.bytesPerWord();
+    return current_->naturalInTime() + (double(words) - double(leadSamples_)) / sampleRate_;
 }
 
 void AVPAudioFrameCursor::invalidate()

@@ -10,8 +10,8 @@
 namespace pellix {
 
 AVPAudioPacketPlayer::AVPAudioPacketPlayer()
-    : audioStreamSpecification_(AVMAudioConversions::canonicalOSXAudioStreamDescription()),
-      audioOutputSpecification_(AVMAudioConversions::canonicalOSXAudioStreamDescription())
+    : audioStreamDescription_(AVMAudioConversions::canonicalOSXAudioStreamDescription()),
+      audioOutputDescription_(AVMAudioConversions::canonicalOSXAudioStreamDescription())
 {
 }
 
@@ -28,12 +28,12 @@ AVMAudioStreamAdvancedDescription AVPAudioPacketPlayer::defaultPlayerAdvancedStr
 void AVPAudioPacketPlayer::adoptDescriptions(const AudioStreamBasicDescription& stream,
                                              const AVMAudioWordBasicDescription& word)
 {
-    audioStreamSpecification_ = stream;
+    audioStreamDescription_ = stream;
     wordDescriptionOfDataToPlay_ = word;
     streamToOutputBytesPerFrameRatio_ =
-            audioOutputSpecification_.mBytesPerFrame == 0
+            audioOutputDescription_.mBytesPerFrame == 0
                     ? 1.0
-                    : double(stream.mBytesPerFrame) / audioOutputSpecification_.mBytesPerFrame;
+                    : double(stream.mBytesPerFrame) / audioOutputDescription_.mBytesPerFrame;
 }
 
 void AVPAudioPacketPlayer::openOutput(std::shared_ptr<PulseConnection> connection,

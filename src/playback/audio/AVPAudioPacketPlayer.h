@@ -61,8 +61,8 @@ public:
     bool isConfigured() const { return configured_.load(); }
     // True when the output's time stamps come from its stream group's shared mapping.
     bool outputKeepsGroupTime() const { return output_ && output_->keepsGroupTime(); }
-    AudioStreamBasicDescription audioStreamSpecification() const { return audioStreamSpecification_; }
-    AudioStreamBasicDescription audioOutputSpecification() const { return audioOutputSpecification_; }
+    AudioStreamBasicDescription audioStreamDescription() const { return audioStreamDescription_; }
+    AudioStreamBasicDescription audioOutputDescription() const { return audioOutputDescription_; }
     AVMAudioWordBasicDescription wordDescriptionOfDataToPlay() const { return wordDescriptionOfDataToPlay_; }
     double streamToOutputBytesPerFrameRatio() const { return streamToOutputBytesPerFrameRatio_; }
     uint64_t bytesPerInputSample() const { return 0; }
@@ -81,8 +81,8 @@ protected:
     void closeOutput();
 
 private:
-    AudioStreamBasicDescription audioStreamSpecification_;
-    AudioStreamBasicDescription audioOutputSpecification_;
+    AudioStreamBasicDescription audioStreamDescription_;
+    AudioStreamBasicDescription audioOutputDescription_;
     AVMAudioWordBasicDescription wordDescriptionOfDataToPlay_;
     double streamToOutputBytesPerFrameRatio_ = 1.0;
     std::atomic<bool> configured_{false};

@@ -71,6 +71,7 @@ uint64_t AVPCompositionPlayer::beginConfiguration(ColorTransformer colorTransfor
 }
 
 void AVPCompositionPlayer::finishConfiguration(uint64_t configuration, bool primaryMayBeAudio,
+                                               const std::filesystem::path& url,
                                                ConfigureCompletion completion)
 {
     PlayerList players;
@@ -91,12 +92,14 @@ void AVPCompositionPlayer::finishConfiguration(uint64_t configuration, bool prim
         }
     }
     if (configuration == 0) {
-        completion(false);
+        completion({ErrorStatus::Outcome::cancelled, "a later configuration replaced this one"});
         return;
     }
     const bool built = !players.empty();
     setPlayerTracksAreBuilt(built);
-    completion(built);
+    completion(built ? ErrorStatus()
+                     : ErrorStatus(ErrorStatus::Outcome::unsupportedMedia,
+                                   "nothing in " + url.string() + " can be played"));
 }
 
 Subscription AVPCompositionPlayer::observePauseStateOf(const std::shared_ptr<AVPPlayer>& player)
@@ -330,8 +333,10 @@ AVPCompositionPlayer::firstTrackOfMediaType(uint64_t mediaType, const std::share
 void AVPCompositionPlayer::appendAsset(uint64_t configuration, const std::shared_ptr<AVMAsset>& asset)
 {
     std::lock_guard lock(state_->mutex);
-    if (state_->configuration.load() == configuration) {
-        state_->playbackAVMAssets.push_back(asset);
+    auto& assets = state_->playbackAVMAssets;
+    if (state_->configuration.load() == configuration &&
+        std::find(assets.begin(), assets.end(), asset) == assets.end()) {
+        assets.push_back(asset);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/Dictionary.h"
 #include "playback/AVPPlayer.h"
+#include "playback/composition/AVPConfigureCompletion.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +18,8 @@ namespace pellix {
 
 class AVMAsset;
 class AVMAssetTrack;
-class AVMAssetTrackIOPipeline;
+class AVPCompositionBuild;
+class AVPCompositionRoute;
 class AVPImageVolume;
 class AVPVideoFramePlayer;
 class AVPVideoPlayerProtocol;
@@ -26,9 +28,10 @@ class SerialQueue;
 
 class AVPCompositionPlayer : public AVPPlayer {
 public:
-    // Called exactly once per configure call, always on a global-queue thread: true when at least
-    // one track player was built.
-    using ConfigureCompletion = std::function<void(bool built)>;
+    // Called exactly once per configure call, always on a global-queue thread, with ok when at
+    // least one track player was built, else the reason (logged once by the player). A callable
+    // taking a bool gets true for ok.
+    using ConfigureCompletion = AVPConfigureCompletion;
     using URLList = std::vector<std::filesystem::path>;
     using PlayerList = std::vector<std::shared_ptr<AVPPlayer>>;
     using AssetList = std::vector<std::shared_ptr<AVMAsset>>;
@@ -55,7 +58,7 @@ public:
     void asynchronuslyConfigurePlayerToMediaFileAtURL(const std::filesystem::path& url,
                                                       ConfigureCompletion completionHandler);
     // The routes that need a decoder this system does not have yet: each logs a line and
-    // reports false.
+    // reports unsupported media.
     void asynchronuslyConfigurePlayerForREDFile(const std::filesystem::path& url,
                                                 URLList externalAudioFileURLs,
                                                 ColorTransformer colorTransformer, Dictionary decodingOptions,
@@ -152,33 +155,34 @@ public:
     struct State;
 
 private:
-    using VideoStepCompletion = std::function<void(bool hasVideoTrack, bool videoPlayerMade)>;
+    friend class AVPCompositionBuild;
     using ConfigurationWork =
             std::function<void(const std::shared_ptr<AVPCompositionPlayer>&, ConfigureCompletion)>;
-    using TrackPipelineList = std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>;
+    // A file whose asset was already read, and that asset.
+    struct ReadFile {
+        std::filesystem::path url;
+        std::shared_ptr<AVMAsset> asset;
+    };
 
     // Teardown, then the transformer recorded; returns the new configuration's number. Work left
     // over from an earlier configuration is dropped when it reports.
     uint64_t beginConfiguration(ColorTransformer colorTransformer);
-    // Runs the work on the global queue; the completion it is given reports exactly once (false
-    // when the player has gone).
+    // Runs the work on the global queue; the completion it is given reports exactly once
+    // (cancelled when the player has gone) and logs a failure's reason.
     void runConfiguration(ConfigureCompletion completion, ConfigurationWork work);
-    void refuseConfiguration(const char* route, const std::filesystem::path& url,
-                             ColorTransformer colorTransformer, ConfigureCompletion completion);
-    // The file routes after the video step: the audio step with the clip file and the external
-    // files, then the finishing step.
-    void continueWithAudio(uint64_t configuration, const std::filesystem::path& url,
-                           URLList externalAudioFileURLs, bool hasVideoTrack, bool videoPlayerMade,
-                           ConfigureCompletion completion);
+    // Every configure call: a new configuration, the route's video step, then the audio step with
+    // the clip file and the external files, then the finishing step.
+    void configureThroughRoute(std::shared_ptr<const AVPCompositionRoute> route,
+                               const std::filesystem::path& url, URLList externalAudioFileURLs,
+                               ColorTransformer colorTransformer, ConfigureCompletion completion);
+    void continueWithAudio(const std::shared_ptr<AVPCompositionBuild>& build, URLList externalAudioFileURLs,
+                           const ErrorStatus& video, ConfigureCompletion completion);
     // Primary player chosen, pause states observed, playerTracksAreBuilt set, completion called.
-    void finishConfiguration(uint64_t configuration, bool primaryMayBeAudio, ConfigureCompletion completion);
-    void asynchronuslyAddVideoPlayerFromMediaFileAtURL(uint64_t configuration,
-                                                       const std::filesystem::path& url,
-                                                       bool appleVideoPlaybackPermitted,
-                                                       VideoStepCompletion completion);
-    void adoptFFmpegVideoPipelines(uint64_t configuration, const TrackPipelineList& pipelines,
-                                   VideoStepCompletion completion);
-    void addExternalAudio(uint64_t configuration, URLList urls, std::function<void(bool)> completion);
+    void finishConfiguration(uint64_t configuration, bool primaryMayBeAudio, const std::filesystem::path& url,
+                             ConfigureCompletion completion);
+    // The audio step; a file named by alreadyRead is not read again.
+    void addExternalAudio(uint64_t configuration, URLList urls, std::function<void(bool)> completion,
+                          const ReadFile& alreadyRead = {});
     [[nodiscard]] Subscription observePauseStateOf(const std::shared_ptr<AVPPlayer>& player);
     // Makes every track player follow the one whose pause state changed.
     void trackPlayerPauseStateChanged(const std::shared_ptr<AVPPlayer>& player);

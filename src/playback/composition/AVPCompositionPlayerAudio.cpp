@@ -2,16 +2,14 @@
 #include "playback/composition/AVPCompositionPlayer.h"
 
 #include "media/audio/AVMAudioConversions.h"
+#include "media/io/AVMAssetFileIOPipeline.h"
 #include "media/model/AVMAsset.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/time/AVMMediaType.h"
 #include "playback/audio/AVPAudioChannelPlayer.h"
 #include "playback/composition/AVPCompositionPlayerState.h"
 #include "playback/platform/AVPPlatformMediaFacade.h"
-#include "readers/ffmpeg/FFMAssetFileIOPipeline.h"
-#include "readers/ffmpeg/FFMAssetTrackIOPipeline.h"
-#include "readers/ffmpeg/FFMAssetTrackReader.h"
-#include "readers/ffmpeg/FFMAudioMediaTransformer.h"
+#include "readers/ReaderCatalog.h"
 
 #include <algorithm>
 #include <atomic>
@@ -41,8 +39,8 @@ AVMAsset::TrackList audioTracksOf(const AVMAsset& asset)
 struct ChannelSource {
     std::shared_ptr<AVMAssetTrackIOPipeline> pipeline;
     std::shared_ptr<AVMAssetTrack> track;
-    std::shared_ptr<FFMAssetTrackReader> reader;
-    std::shared_ptr<FFMAudioMediaTransformer> transformer;
+    std::shared_ptr<AVMAssetTrackReader> reader;
+    AVMTrackReaderFacts facts;
 };
 
 std::vector<ChannelSource>
@@ -51,13 +49,11 @@ channelSourcesOf(const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pi
     std::vector<ChannelSource> sources;
     for (const auto& pipeline : pipelines) {
         const auto track = pipeline ? pipeline->assetTrack() : nullptr;
-        const auto ffmpegPipeline = std::dynamic_pointer_cast<FFMAssetTrackIOPipeline>(pipeline);
-        const auto reader = ffmpegPipeline ? ffmpegPipeline->ffmpegTrackReader() : nullptr;
+        const auto reader = pipeline ? pipeline->trackReader() : nullptr;
         if (!track || track->mediaType() != AVMMediaTypeAudio || !reader) {
             continue;
         }
-        sources.push_back({pipeline, track, reader,
-                           std::dynamic_pointer_cast<FFMAudioMediaTransformer>(reader->mediaTransformer())});
+        sources.push_back({pipeline, track, reader, reader->readerFacts()});
     }
     return sources;
 }
@@ -79,8 +75,8 @@ std::vector<std::vector<AVMAudioChannelPosition>> channelPositions(const std::ve
         if (total > 1 && channels == 1) {
             track[0] = monoTracks++ % 2 == 0 ? AVMAudioChannelPosition::FrontLeft
                                              : AVMAudioChannelPosition::FrontRight;
-        } else if (total > 1 && source.transformer) {
-            const auto& layout = source.transformer->channelPositions();
+        } else if (total > 1) {
+            const auto& layout = source.facts.audioChannelPositions;
             for (size_t i = 0; i < channels && i < layout.size(); ++i) {
                 track[i] = layout[i];
             }
@@ -90,9 +86,9 @@ std::vector<std::vector<AVMAudioChannelPosition>> channelPositions(const std::ve
     return positions;
 }
 
-// Paused channel players for every channel of each audio track pipeline with an FFmpeg reader,
-// numbered by track from 0, their outputs in the group (corked while paused: the first play
-// starts them all together); each reader then starts decoding.
+// Paused channel players for every channel of each audio track pipeline with a reader, numbered
+// by track from 0, their outputs in the group (corked while paused: the first play starts them
+// all together); each reader then starts decoding.
 AVPCompositionPlayer::PlayerList
 channelPlayersForPipelines(const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
                            const std::shared_ptr<PulseStreamGroup>& group, size_t& tracksPlayed)
@@ -102,24 +98,21 @@ channelPlayersForPipelines(const std::vector<std::shared_ptr<AVMAssetTrackIOPipe
     const auto positions = channelPositions(sources);
     tracksPlayed = 0;
     for (size_t t = 0; t < sources.size(); ++t) {
-        const auto& [pipeline, track, reader, transformer] = sources[t];
-        const auto word = transformer ? transformer->audioConversionPipeline()
-                                                .audioConversionDescription.convertedWordDescription
-                                      : AVMAudioWordBasicDescription{};
+        const auto& [pipeline, track, reader, facts] = sources[t];
         size_t c = 0;
         for (const auto& [index, channel] : track->channelRegistry()) {
             const auto position = c < positions[t].size() ? positions[t][c] : AVMAudioChannelPosition::Mono;
             ++c;
             auto player = AVPAudioChannelPlayer::audioPlayerWithPlaybackDataSource(
-                    nullptr, AVMAudioConversions::canonicalOSXAudioStreamDescription(), word, channel,
-                    PulseConnection::shared(), {position, group});
+                    nullptr, AVMAudioConversions::canonicalOSXAudioStreamDescription(), facts.audioWord,
+                    channel, PulseConnection::shared(), {position, group});
             if (!player) {
                 continue;
             }
             player->setTrackNumber(tracksPlayed);
             player->setAudioPipeline(pipeline);
-            if (transformer) {
-                player->setNativeBitRate(transformer->nativeBitRate());
+            if (facts.decodable) {
+                player->setNativeBitRate(facts.nativeBitRate);
             }
             players.push_back(std::move(player));
         }
@@ -138,7 +131,7 @@ void AVPCompositionPlayer::asynchronuslyAddExternalAudioFileURLs(URLList urls,
 }
 
 void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls,
-                                            std::function<void(bool)> completion)
+                                            std::function<void(bool)> completion, const ReadFile& alreadyRead)
 {
     std::shared_ptr<PulseStreamGroup> group;
     {
@@ -146,6 +139,7 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
         group = state_->streamGroup;
     }
     const auto facade = AVPPlatformMediaFacade::shared();
+    const auto filePipeline = ReaderCatalog::multimediaFilePipeline();
     std::vector<AudioFile> files;
     for (const auto& url : urls) {
         if (auto platformPlayer = facade->nativeAudioPlayerForAACFile(url)) {
@@ -157,7 +151,8 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
         if (known) {
             continue;
         }
-        auto asset = FFMAssetFileIOPipeline().assetForMediaFileAtURL(url);
+        auto asset = alreadyRead.asset && alreadyRead.url == url ? alreadyRead.asset
+                                                                 : filePipeline->assetForMediaFileAtURL(url);
         auto tracks = asset ? audioTracksOf(*asset) : AVMAsset::TrackList{};
         if (!tracks.empty()) {
             files.push_back({url, std::move(asset), std::move(tracks)});
@@ -171,8 +166,8 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
     }
     auto remaining = std::make_shared<std::atomic<size_t>>(files.size());
     for (auto& file : files) {
-        FFMAssetFileIOPipeline::asynchronuslyBuildTrackPipelinesForAssetTracks<FFMAssetFileIOPipeline>(
-                std::move(file.audioTracks), file.url,
+        filePipeline->asynchronuslyBuildTrackPipelines(
+                std::move(file.audioTracks), file.url, std::nullopt,
                 [weak = weakSelf<AVPCompositionPlayer>(), configuration, asset = file.asset, remaining, group,
                  completion](AVMAssetIOPipeline::TrackPipelines pipelines) {
                     if (auto self = weak.lock()) {

@@ -1,20 +1,16 @@
-// The configure calls of AVPCompositionPlayer and their video steps.
+// The configure calls of AVPCompositionPlayer: each chooses a route and runs it.
 #include "playback/composition/AVPCompositionPlayer.h"
 
 #include "base/GlobalQueue.h"
 #include "base/Log.h"
-#include "color/CCFColorTransformer.h"
-#include "media/io/AVMOptionKeys.h"
-#include "media/model/AVMAsset.h"
-#include "media/model/AVMAssetTrack.h"
-#include "media/time/AVMMediaType.h"
+#include "media/io/AVMAssetFileIOPipeline.h"
 #include "playback/AVPVideoFramePlayer.h"
-#include "playback/AVPVideoPlayerProtocol.h"
+#include "playback/composition/AVPCompositionBuild.h"
 #include "playback/composition/AVPCompositionPlayerState.h"
-#include "playback/platform/AVPPlatformMediaFacade.h"
-#include "readers/ffmpeg/FFMAssetFileIOPipeline.h"
-#include "readers/ffmpeg/FFMAssetTrackIOPipeline.h"
-#include "readers/ffmpeg/FFMAssetTrackReader.h"
+#include "playback/composition/AVPPlatformVideoRoute.h"
+#include "playback/composition/AVPReaderVideoRoute.h"
+#include "playback/composition/AVPRefusedRoute.h"
+#include "readers/ReaderCatalog.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,24 +20,30 @@ namespace pellix {
 
 namespace {
 
-// A completion called at most once; when every copy is dropped without a call, it reports false.
+// A completion called at most once; when every copy is dropped without a call, it reports that
+// the configuration was abandoned. A failure's reason is logged once, here.
 class CompletionOnce {
 public:
     explicit CompletionOnce(AVPCompositionPlayer::ConfigureCompletion completion)
         : slot_(std::make_shared<Slot>(std::move(completion)))
     {
     }
-    void operator()(bool built) const { slot_->call(built); }
+    void operator()(const ErrorStatus& status) const { slot_->call(status); }
 
 private:
     struct Slot {
         explicit Slot(AVPCompositionPlayer::ConfigureCompletion c) : completion(std::move(c)) {}
-        ~Slot() { call(false); }
-        void call(bool built)
+        ~Slot() { call({ErrorStatus::Outcome::cancelled, "the configuration was abandoned"}); }
+        void call(const ErrorStatus& status)
         {
-            if (!called.exchange(true) && completion) {
-                completion(built);
+            if (called.exchange(true)) {
+                return;
             }
+            if (!status.ok() && status.outcome() != ErrorStatus::Outcome::cancelled) {
+                logf("Composition player: {}",
+                     status.details().empty() ? status.description() : status.details());
+            }
+            completion(status);
         }
         AVPCompositionPlayer::ConfigureCompletion completion;
         std::atomic<bool> called{false};
@@ -58,154 +60,92 @@ bool isQuickTimeFile(const std::filesystem::path& url)
     return text.ends_with(".MOV");
 }
 
-// The presentation time of the stream's first frame; 0.0 when it has no positive start time.
-double startOffsetOfStream(const AVStream* stream)
+// Any file the multimedia reader opens, played by the video frame player.
+std::shared_ptr<const AVPCompositionRoute> multimediaRoute()
 {
-    if (!stream || stream->start_time == AV_NOPTS_VALUE || stream->start_time <= 0 ||
-        stream->time_base.den <= 0) {
-        return 0.0;
-    }
-    return double(stream->start_time) * double(stream->time_base.num) / double(stream->time_base.den);
+    return std::make_shared<AVPReaderVideoRoute>(
+            ReaderCatalog::multimediaFilePipeline(),
+            [](const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts&) {
+                return AVPVideoFramePlayer::videoPlayerWithFFMAssetTrackIOPipeline(pipeline);
+            });
 }
 
 } // namespace
 
-void AVPCompositionPlayer::runConfiguration(
-        ConfigureCompletion completion,
-        std::function<void(const std::shared_ptr<AVPCompositionPlayer>&, ConfigureCompletion)> work)
+void AVPCompositionPlayer::runConfiguration(ConfigureCompletion completion, ConfigurationWork work)
 {
-    const ConfigureCompletion once = CompletionOnce(std::move(completion));
+    const CompletionOnce once(std::move(completion));
     GlobalQueue::shared().async([weak = weakSelf<AVPCompositionPlayer>(), once, work = std::move(work)] {
         if (auto self = weak.lock()) {
             work(self, once);
         } else {
-            once(false);
+            once({ErrorStatus::Outcome::cancelled, "the player has gone"});
         }
     });
+}
+
+void AVPCompositionPlayer::configureThroughRoute(std::shared_ptr<const AVPCompositionRoute> route,
+                                                 const std::filesystem::path& url,
+                                                 URLList externalAudioFileURLs,
+                                                 ColorTransformer colorTransformer,
+                                                 ConfigureCompletion completion)
+{
+    const uint64_t configuration = beginConfiguration(std::move(colorTransformer));
+    runConfiguration(std::move(completion),
+                     [configuration, url, route = std::move(route), audio = std::move(externalAudioFileURLs)](
+                             const std::shared_ptr<AVPCompositionPlayer>& self, ConfigureCompletion done) {
+                         auto build = std::make_shared<AVPCompositionBuild>(self, configuration, url);
+                         route->addVideoPlayer(build, [weak = self->weakSelf<AVPCompositionPlayer>(), build,
+                                                       audio, done](const ErrorStatus& video) {
+                             if (auto player = weak.lock()) {
+                                 player->continueWithAudio(build, audio, video, done);
+                             } else {
+                                 done({ErrorStatus::Outcome::cancelled, "the player has gone"});
+                             }
+                         });
+                     });
+}
+
+void AVPCompositionPlayer::continueWithAudio(const std::shared_ptr<AVPCompositionBuild>& build,
+                                             URLList externalAudioFileURLs, const ErrorStatus& video,
+                                             ConfigureCompletion completion)
+{
+    if (!video.ok()) {
+        completion(video);
+        return;
+    }
+    URLList audio{build->url()};
+    audio.insert(audio.end(), externalAudioFileURLs.begin(), externalAudioFileURLs.end());
+    const uint64_t configuration = build->configuration();
+    addExternalAudio(configuration, std::move(audio),
+                     [weak = weakSelf<AVPCompositionPlayer>(), build, completion](bool) {
+                         if (auto self = weak.lock()) {
+                             self->finishConfiguration(build->configuration(), true, build->url(),
+                                                       completion);
+                         } else {
+                             completion({ErrorStatus::Outcome::cancelled, "the player has gone"});
+                         }
+                     },
+                     {build->url(), build->clipAsset()});
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForMultiMediaFileAtURL(
         const std::filesystem::path& url, URLList externalAudioFileURLs, ColorTransformer colorTransformer,
         ConfigureCompletion completionHandler)
 {
-    const bool platformPermitted = !colorTransformer && isQuickTimeFile(url);
-    const uint64_t configuration = beginConfiguration(std::move(colorTransformer));
-    runConfiguration(std::move(completionHandler),
-                     [configuration, url, platformPermitted, audio = std::move(externalAudioFileURLs)](
-                             const std::shared_ptr<AVPCompositionPlayer>& self, ConfigureCompletion done) {
-                         self->asynchronuslyAddVideoPlayerFromMediaFileAtURL(
-                                 configuration, url, platformPermitted,
-                                 [weak = self->weakSelf<AVPCompositionPlayer>(), configuration, url, audio,
-                                  done](bool hasVideo, bool made) {
-                                     if (auto player = weak.lock()) {
-                                         player->continueWithAudio(configuration, url, audio, hasVideo, made,
-                                                                   done);
-                                     } else {
-                                         done(false);
-                                     }
-                                 });
-                     });
+    auto route = multimediaRoute();
+    // QuickTime files without a transformer are offered to the platform media player first.
+    if (!colorTransformer && isQuickTimeFile(url)) {
+        route = std::make_shared<AVPPlatformVideoRoute>(std::move(route));
+    }
+    configureThroughRoute(std::move(route), url, std::move(externalAudioFileURLs),
+                          std::move(colorTransformer), std::move(completionHandler));
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerToMediaFileAtURL(const std::filesystem::path& url,
                                                                         ConfigureCompletion completionHandler)
 {
     asynchronuslyConfigurePlayerForMultiMediaFileAtURL(url, {}, nullptr, std::move(completionHandler));
-}
-
-void AVPCompositionPlayer::continueWithAudio(uint64_t configuration, const std::filesystem::path& url,
-                                             URLList externalAudioFileURLs, bool hasVideoTrack,
-                                             bool videoPlayerMade, ConfigureCompletion completion)
-{
-    if (hasVideoTrack && !videoPlayerMade) {
-        logf("Composition player: the video of {} cannot be played", url.string());
-        completion(false);
-        return;
-    }
-    URLList audio{url};
-    audio.insert(audio.end(), externalAudioFileURLs.begin(), externalAudioFileURLs.end());
-    addExternalAudio(configuration, std::move(audio),
-                     [weak = weakSelf<AVPCompositionPlayer>(), configuration, completion](bool) {
-                         if (auto self = weak.lock()) {
-                             self->finishConfiguration(configuration, true, completion);
-                         } else {
-                             completion(false);
-                         }
-                     });
-}
-
-void AVPCompositionPlayer::asynchronuslyAddVideoPlayerFromMediaFileAtURL(uint64_t configuration,
-                                                                         const std::filesystem::path& url,
-                                                                         bool appleVideoPlaybackPermitted,
-                                                                         VideoStepCompletion completion)
-{
-    if (url.empty()) {
-        completion(false, false);
-        return;
-    }
-    bool hasVideoTrack = false;
-    if (appleVideoPlaybackPermitted) {
-        auto answer = AVPPlatformMediaFacade::shared()->nativeVideoPlayerForFile(url);
-        hasVideoTrack = answer.hasVideoTrack;
-        if (std::dynamic_pointer_cast<AVPVideoPlayerProtocol>(answer.player)) {
-            completion(hasVideoTrack, installVideoPlayer(configuration, answer.player));
-            return;
-        }
-    }
-    const auto asset = FFMAssetFileIOPipeline().assetForMediaFileAtURL(url);
-    if (!asset) {
-        completion(hasVideoTrack, false);
-        return;
-    }
-    appendAsset(configuration, asset);
-    const auto track = firstTrackOfMediaType(AVMMediaTypeVideo, asset);
-    if (!track) {
-        completion(hasVideoTrack, false);
-        return;
-    }
-    Dictionary options = externalConfigurationOptions();
-    if (auto transformer = colorTransformer()) {
-        options.set(kAVMColorTransformerKey, Value(transformer));
-    }
-    options.set(kAVMUseGPUAccelerationKey, Value(useGPU()));
-    FFMAssetFileIOPipeline::asynchronuslyBuildTrackPipelinesForAssetTracks<FFMAssetFileIOPipeline>(
-            {track}, url, std::move(options),
-            [weak = weakSelf<AVPCompositionPlayer>(), configuration,
-             completion](AVMAssetIOPipeline::TrackPipelines pipelines) {
-                if (auto self = weak.lock()) {
-                    self->adoptFFmpegVideoPipelines(configuration, pipelines, completion);
-                } else {
-                    completion(true, false);
-                }
-            });
-}
-
-void AVPCompositionPlayer::adoptFFmpegVideoPipelines(
-        uint64_t configuration, const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
-        VideoStepCompletion completion)
-{
-    for (const auto& pipeline : pipelines) {
-        const auto track = pipeline ? pipeline->assetTrack() : nullptr;
-        if (!track || track->mediaType() != AVMMediaTypeVideo) {
-            continue;
-        }
-        const auto ffmpegPipeline = std::dynamic_pointer_cast<FFMAssetTrackIOPipeline>(pipeline);
-        const auto reader = ffmpegPipeline ? ffmpegPipeline->ffmpegTrackReader() : nullptr;
-        if (!reader || !reader->mediaTransformer()) {
-            completion(true, false);
-            return;
-        }
-        const auto player = AVPVideoFramePlayer::videoPlayerWithFFMAssetTrackIOPipeline(ffmpegPipeline);
-        player->setPlaybackStartOffsetInSeconds(startOffsetOfStream(reader->readerStream()));
-        if (!installVideoPlayer(configuration, player)) {
-            completion(true, false);
-            return;
-        }
-        reader->readNextDataSegment();
-        completion(true, true);
-        return;
-    }
-    completion(true, false);
 }
 
 bool AVPCompositionPlayer::installVideoPlayer(uint64_t configuration, std::shared_ptr<AVPPlayer> player)
@@ -220,25 +160,15 @@ bool AVPCompositionPlayer::installVideoPlayer(uint64_t configuration, std::share
 
 // The routes below need decoders this system does not have yet.
 
-void AVPCompositionPlayer::refuseConfiguration(const char* route, const std::filesystem::path& url,
-                                               ColorTransformer colorTransformer,
-                                               ConfigureCompletion completion)
-{
-    beginConfiguration(std::move(colorTransformer));
-    runConfiguration(std::move(completion),
-                     [route, url](const std::shared_ptr<AVPCompositionPlayer>&, ConfigureCompletion done) {
-                         logf("Composition player: {} cannot be played: {}", route, url.string());
-                         done(false);
-                     });
-}
-
-void AVPCompositionPlayer::asynchronuslyConfigurePlayerForREDFile(const std::filesystem::path& url, URLList,
+void AVPCompositionPlayer::asynchronuslyConfigurePlayerForREDFile(const std::filesystem::path& url,
+                                                                  URLList externalAudioFileURLs,
                                                                   ColorTransformer colorTransformer,
                                                                   Dictionary,
                                                                   ConfigureCompletion completionHandler)
 {
-    refuseConfiguration("no RED decoder; the R3D clip", url, std::move(colorTransformer),
-                        std::move(completionHandler));
+    configureThroughRoute(std::make_shared<AVPRefusedRoute>("no RED decoder; the R3D clip"), url,
+                          std::move(externalAudioFileURLs), std::move(colorTransformer),
+                          std::move(completionHandler));
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForImageVolume(std::shared_ptr<AVPImageVolume>,
@@ -246,36 +176,39 @@ void AVPCompositionPlayer::asynchronuslyConfigurePlayerForImageVolume(std::share
                                                                       Dictionary,
                                                                       ConfigureCompletion completionHandler)
 {
-    refuseConfiguration("no image-sequence reader; the image volume", {}, std::move(colorTransformer),
-                        std::move(completionHandler));
+    configureThroughRoute(std::make_shared<AVPRefusedRoute>("no image-sequence reader; the image volume"), {},
+                          {}, std::move(colorTransformer), std::move(completionHandler));
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(
-        const std::filesystem::path& folderURL, URLList, ColorTransformer colorTransformer, Dictionary,
-        ConfigureCompletion completionHandler)
+        const std::filesystem::path& folderURL, URLList externalAudioFileURLs,
+        ColorTransformer colorTransformer, Dictionary, ConfigureCompletion completionHandler)
 {
-    refuseConfiguration("no CinemaDNG decoder; the frame folder", folderURL, std::move(colorTransformer),
-                        std::move(completionHandler));
+    configureThroughRoute(std::make_shared<AVPRefusedRoute>("no CinemaDNG decoder; the frame folder"),
+                          folderURL, std::move(externalAudioFileURLs), std::move(colorTransformer),
+                          std::move(completionHandler));
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForArriRawVolue(const std::filesystem::path& folderURL,
-                                                                       URLList,
+                                                                       URLList externalAudioFileURLs,
                                                                        ColorTransformer colorTransformer,
                                                                        Dictionary,
                                                                        ConfigureCompletion completionHandler)
 {
-    refuseConfiguration("no ARRIRAW decoder; the frame folder", folderURL, std::move(colorTransformer),
-                        std::move(completionHandler));
+    configureThroughRoute(std::make_shared<AVPRefusedRoute>("no ARRIRAW decoder; the frame folder"),
+                          folderURL, std::move(externalAudioFileURLs), std::move(colorTransformer),
+                          std::move(completionHandler));
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(
-        const std::filesystem::path& url, URLList, ColorTransformer colorTransformer,
+        const std::filesystem::path& url, URLList externalAudioFileURLs, ColorTransformer colorTransformer,
         ConfigureCompletion completionHandler)
 {
-    const char* route =
+    const char* reason =
             colorTransformer ? "no platform reader; with a colour transformer, the file"
                              : "without a colour transformer the platform-reader route has no use; the file";
-    refuseConfiguration(route, url, std::move(colorTransformer), std::move(completionHandler));
+    configureThroughRoute(std::make_shared<AVPRefusedRoute>(reason), url, std::move(externalAudioFileURLs),
+                          std::move(colorTransformer), std::move(completionHandler));
 }
 
 } // namespace pellix

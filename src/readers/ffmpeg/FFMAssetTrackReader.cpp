@@ -47,6 +47,7 @@ void FFMAssetTrackReader::runOnReadQueue(const std::function<void()>& work)
 void FFMAssetTrackReader::closeSource()
 {
     mediaTransformer_.set(nullptr);
+    facts_.set({});
     stream_.store(nullptr);
     contextPointer_.store(nullptr);
     readerConfigured_.store(false);
@@ -94,6 +95,7 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         if (!transformer) {
             logf("{}: stream {} cannot be decoded", url.string(), index);
         }
+        facts_.set(factsOfStream(*stream, transformer.get()));
         mediaTransformer_.set(std::move(transformer));
         stream_.store(stream);
         contextPointer_.store(context.get());

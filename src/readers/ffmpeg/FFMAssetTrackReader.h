@@ -34,6 +34,10 @@ public:
     void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const Dictionary* options,
                                         std::function<void()> completion) override;
 
+    // Decodability, start offset and picture size or channel layout of the stream, plus what the
+    // transformer adds; taken when the reader is configured.
+    AVMTrackReaderFacts readerFacts() const override { return facts_.get(); }
+
     // Synchronous reads (run through the read queue, so they never overlap queued work).
     std::vector<FrameRef> nextDecodedAndTransformedFrames() override;
     std::vector<FrameRef>
@@ -99,6 +103,7 @@ private:
     bool wantedPositionIsInsideTheStream() const;
     void deliverFrames(const std::vector<FrameRef>& frames);
     AVMSecondsPerClockTicks readerTimeBase(const std::shared_ptr<AVMAssetTrack>& track) const;
+    static AVMTrackReaderFacts factsOfStream(const AVStream& stream, const FFMMediaTransformer* transformer);
     void closeSource();
 
     // Read-queue state.
@@ -117,6 +122,7 @@ private:
     std::atomic<AVStream*> stream_{nullptr};
     std::atomic<bool> readerConfigured_{false};
     AVMAtomicProperty<std::shared_ptr<FFMMediaTransformer>> mediaTransformer_;
+    AVMAtomicProperty<AVMTrackReaderFacts> facts_;
     std::atomic<bool> decodePacketsWithInvalidPTS_{true};
     std::atomic<int64_t> lastReadTimeStamp_{AV_NOPTS_VALUE};
     std::atomic<uint64_t> noNativePTSFrameNumber_{0};

@@ -60,6 +60,7 @@ std::vector<AVMAudioChannelPosition> positionsOf(const AVChannelLayout& streamLa
 {
     AVChannelLayout layout = orderedLayout(streamLayout);
     std::vector<AVMAudioChannelPosition> positions;
+    positions.reserve(size_t(std::max(layout.nb_channels, 0)));
     for (int i = 0; i < layout.nb_channels; ++i) {
         positions.push_back(positionOf(av_channel_layout_channel_from_index(&layout, unsigned(i))));
     }
@@ -226,6 +227,13 @@ void FFMAudioMediaTransformer::flush()
     FFMMediaTransformer::flush();
     resampler_.reset(); // drops the samples buffered before the move
     lastRange_ = {};
+}
+
+void FFMAudioMediaTransformer::addFacts(AVMTrackReaderFacts& facts) const
+{
+    facts.audioWord = audioConversionPipeline().audioConversionDescription.convertedWordDescription;
+    facts.nativeBitRate = nativeBitRate();
+    facts.audioChannelPositions = channelPositions_;
 }
 
 } // namespace pellix

@@ -38,6 +38,8 @@ public:
     static bool audioDataInFrameIsInterwoven(const AVFrame* frame);
 
     uint64_t channelCountPerDecodedFrame() const override;
+    // The converted word and the native bit rate.
+    void addFacts(AVMTrackReaderFacts& facts) const override;
     void flush() override;
 
 protected:

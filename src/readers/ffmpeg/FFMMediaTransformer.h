@@ -3,6 +3,7 @@
 // lets the subclass make the frames. Used from one reader's read queue only.
 #pragma once
 
+#include "media/io/AVMTrackReaderFacts.h"
 #include "media/model/AVMMediaFrame.h"
 #include "media/time/AVMSecondsPerClockTicks.h"
 #include "media/time/AVMTimeRange.h"
@@ -40,6 +41,9 @@ public:
 
     // How many frames (one per channel) each decoded frame becomes; lists hold them in runs of it.
     virtual uint64_t channelCountPerDecodedFrame() const { return 1; }
+
+    // Adds what this transformer knows of the frames it makes (the audio word...); nothing here.
+    virtual void addFacts(AVMTrackReaderFacts&) const {}
 
     // Forgets everything decoded before a read-head move.
     virtual void flush();

@@ -1,7 +1,12 @@
 // File-system toolbox: running command-line programs (never through a shell), safe and unique
-// path names, directory walks and counts, single-file queries and item locks.
+// path names, directory walks and counts, single-file queries, item locks, and the volume and
+// disk-image operations of KRVVolumes and KRVDiskImages.
 // Failures show as nullopt, false, 0 or an empty list, with one log line where a path was unusable.
 #pragma once
+
+#include "util/fs/KRVDiskImages.h"
+#include "util/fs/KRVVolumes.h"
+#include "util/fs/PosixPathText.h"
 
 #include <cstdint>
 #include <memory>
@@ -144,6 +149,78 @@ public:
     bool lockItemAtPath(const std::string& path) const;
     bool unlockFile(const std::string& path) const;
     bool unlockDirectory(const std::string& path) const;
+
+    // Volumes and drives (see KRVVolumes).
+    std::vector<std::string> removableDrives() const { return KRVVolumes::removableDrives(); }
+    std::vector<std::string> localVolumes() const { return KRVVolumes::localVolumes(); }
+    bool driveIsRemovable(const std::string& path) const { return KRVVolumes::driveIsRemovable(path); }
+    std::vector<std::string> allMountedVolumeURLs() const { return KRVVolumes::allMountedVolumeURLs(); }
+    std::vector<std::string> allMountedVolumes() const { return KRVVolumes::allMountedVolumes(); }
+    bool volumeMountedAtPath(const std::optional<std::string>& path) const
+    {
+        return KRVVolumes::volumeMountedAtPath(path);
+    }
+    uint64_t diskNumberForPath(const std::string& path) const { return KRVVolumes::diskNumberForPath(path); }
+    std::optional<Dictionary> diskArbitrationAttributesForURL(const std::string& volume) const
+    {
+        return KRVVolumes::diskArbitrationAttributesForURL(volume);
+    }
+    std::optional<std::string> uuidForDiskRepresentingURL(const std::string& volume) const
+    {
+        return KRVVolumes::uuidForDiskRepresentingURL(volume);
+    }
+    bool removableDriveHasFilesContainingSubPath(const std::string& drive, const std::string& subPath,
+                                                 bool subPathIsSuffix,
+                                                 const std::optional<std::string>& extension) const
+    {
+        return KRVVolumes::removableDriveHasFilesContainingSubPath(*this, drive, subPath, subPathIsSuffix,
+                                                                   extension);
+    }
+    bool removeSpotlightFilesFromDriveAtPath(const std::string& drive) const
+    {
+        return KRVVolumes::removeSpotlightFilesFromDriveAtPath(drive);
+    }
+    bool ejectDrive(const std::string& volumeName) const { return KRVVolumes::ejectDrive(volumeName); }
+    std::optional<std::string> renameDrive(const std::string& newName, const std::string& oldName) const
+    {
+        return KRVVolumes::renameDrive(*this, newName, oldName);
+    }
+    std::optional<double> systemOffloadRateForPathInMegaBytesPerSecond(const std::string& path) const
+    {
+        return KRVVolumes::systemOffloadRateForPathInMegaBytesPerSecond(path);
+    }
+
+    // Disk images (see KRVDiskImages).
+    bool mountDMGLocatatedAt(const std::string& image, const std::optional<std::string>& mountPoint) const
+    {
+        return KRVDiskImages::mountDMGLocatatedAt(image, mountPoint);
+    }
+    std::optional<std::string> createDiskImageForDirectoryAtPath(const std::string& source,
+                                                                 const std::string& name,
+                                                                 const std::string& outputFolder,
+                                                                 const std::string& volumeName) const
+    {
+        return KRVDiskImages::createDiskImageForDirectoryAtPath(source, name, outputFolder, volumeName);
+    }
+    // The volume is named after the image name's last component.
+    std::optional<std::string> createDiskImageForDirectoryAtPath(const std::string& source,
+                                                                 const std::string& name,
+                                                                 const std::string& outputFolder) const
+    {
+        return KRVDiskImages::createDiskImageForDirectoryAtPath(source, name, outputFolder,
+                                                                PosixPathText::lastPathComponent(name));
+    }
+    // /x/Card makes /x/Card.dmg with the volume name Card.
+    std::optional<std::string> createDiskImageForDirectoryAtPath(const std::string& folder) const
+    {
+        return createDiskImageForDirectoryAtPath(folder, PosixPathText::lastPathComponent(folder),
+                                                 PosixPathText::deletingLastPathComponent(folder));
+    }
+    std::optional<std::string> createDiskImageAtDirectory(const std::string& folder, const std::string& name,
+                                                          uint64_t size) const
+    {
+        return KRVDiskImages::createDiskImageAtDirectory(folder, name, size);
+    }
 
     // Most bytes lastBytesinFile hands back.
     static constexpr uint64_t kMaxByteRun = 256ull << 20;

@@ -1,5 +1,6 @@
 // The GPU members on the OpenCL device the machine has (PoCL's CPU device in CI) give the bytes
 // of their CPU twins; requests a kernel cannot take, and bad requests, go to the CPU twin.
+#include "media/pixels/AVMOpenCLPixelKernels.h"
 #include "media/pixels/AVMOpenCLPixelProgram.h"
 #include "media/pixels/AVMPixelConversions.h"
 
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace pellix {
@@ -147,6 +150,66 @@ TEST(AVMGPUPixelConversions, RequestsTheDeviceCannotTakeGoToTheCPU)
     EXPECT_EQ(log.lines().size(), 1U);
 
     EXPECT_FALSE(YUV420_8Bit_Planar_To_YUV422_8Bit_Interleaved_2D_GPU(nullptr, 1, nullptr));
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST(AVMGPUPixelConversions, ProgramsThatDoNotBuildOrKernelsThatDoNotRunGoToTheCPU)
+{
+    if (!AVMOpenCLPixelProgram::available()) {
+        GTEST_SKIP() << "no OpenCL device";
+    }
+    const std::string source = kAVMOpenCLPixelConversionsSource;
+    const std::string kernel = "YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D";
+    const std::string signature =
+            kernel + "(__global const uchar* Y, __global const uchar* Cb,\n"
+                     "    __global const uchar* Cr, __global uchar* out, int W, int padLuma, int padChroma)";
+    ASSERT_NE(source.find(signature), std::string::npos);
+    struct Case {
+        const char* name;
+        std::string source;
+    };
+    const Case cases[] = {
+            {"syntax error", source + "\n__kernel void broken( {"},
+            {"kernel missing", replaced(source, kernel + "(", kernel + "_renamed(")},
+            {"kernel taking fewer arguments",
+             replaced(replaced(source, signature,
+                               kernel + "(__global const uchar* Y, __global const uchar* Cb, __global const "
+                                        "uchar* Cr, "
+                                        "__global uchar* out, int W, int padLuma)"),
+                      "pairFrom8Bit(Y, Cb, Cr, out, W, padLuma, padChroma, k, r, r / 2)",
+                      "pairFrom8Bit(Y, Cb, Cr, out, W, padLuma, 0, k, r, r / 2)")},
+    };
+    const uint64_t w = 16, h = 4;
+    const Layout packed{0, 0, false};
+    const auto src = sources(kAVMPixelFormat_y420, w, h, packed);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        const Result device = convert(src, w, h, packed, [&](AVMPixelConversionEssence& e) {
+            return AVMOpenCLPixelProgram::runFromSource(c.source.c_str(), AVMOpenCLKernel::YUV420_2D, e,
+                                                        true);
+        });
+        EXPECT_FALSE(device.done);
+        EXPECT_EQ(std::count(device.bytes.begin(), device.bytes.end(), 0x77), ptrdiff_t(device.bytes.size()));
+        EXPECT_GE(log.lines().size(), 1u);
+    }
+
+    // Without an OpenCL device the members convert on the CPU as well.
+    const Result twin = convert(src, w, h, packed, [](AVMPixelConversionEssence& e) {
+        return YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved(&e, 1, nullptr);
+    });
+    setenv("PELLIX_OPENCL_CPU_DEVICE", "0", 1);
+    const Result member = convert(src, w, h, packed, [](AVMPixelConversionEssence& e) {
+        return YUV420_8Bit_Planar_To_ARGB_8Bit_Interleaved_2D_GPU(&e, 1, nullptr);
+    });
+    setenv("PELLIX_OPENCL_CPU_DEVICE", "1", 1);
+    EXPECT_TRUE(member.done);
+    EXPECT_EQ(member.bytes, twin.bytes);
 }
 
 TEST(AVMGPUPixelConversions, ConcurrentCallsGiveTheSamePixels)

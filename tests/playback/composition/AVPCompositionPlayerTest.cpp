@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <set>
 
 namespace pellix {
@@ -352,6 +353,65 @@ TEST(AVPCompositionPlayerTest, RoutesWithoutADecoderReportFalseWithALogLine)
         EXPECT_FALSE(player->playerTracksAreBuilt());
         EXPECT_TRUE(log.contains("cannot be played"));
     }
+}
+
+TEST(AVPCompositionPlayerTest, AConfigurationReportsItsOutcomeWithTheReasonLoggedOnce)
+{
+    PELLIX_REQUIRE_CLIP(noise, FixtureClip::RandomBytes);
+    PELLIX_REQUIRE_CLIP(wav, FixtureClip::StereoWav);
+    using Call = std::function<void(AVPCompositionPlayer&, AVPCompositionPlayer::ConfigureCompletion)>;
+    struct Case {
+        Call call;
+        ErrorStatus::Outcome outcome;
+        std::string reason; // a fragment of the details and of the one log line
+    };
+    const Case cases[] = {
+            {[&](auto& p, auto done) { p.asynchronuslyConfigurePlayerToMediaFileAtURL(wav, done); },
+             ErrorStatus::Outcome::ok, ""},
+            {[&](auto& p, auto done) { p.asynchronuslyConfigurePlayerToMediaFileAtURL(noise, done); },
+             ErrorStatus::Outcome::unsupportedMedia, "nothing in " + noise.string() + " can be played"},
+            {[&](auto& p, auto done) {
+                 p.asynchronuslyConfigurePlayerForREDFile(wav, {}, nullptr, {}, done);
+             },
+             ErrorStatus::Outcome::unsupportedMedia, "no RED decoder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        LogCapture log;
+        auto player = AVPCompositionPlayer::unconfiguredPlayer();
+        std::promise<ErrorStatus> answer;
+        c.call(*player, [&](const ErrorStatus& status) { answer.set_value(status); });
+        auto future = answer.get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        const ErrorStatus status = future.get();
+        EXPECT_EQ(status.outcome(), c.outcome);
+        EXPECT_NE(status.details().find(c.reason), std::string::npos) << status.details();
+        EXPECT_EQ(player->playerTracksAreBuilt(), status.ok());
+        size_t reasonLines = 0;
+        for (const auto& line : log.lines()) {
+            reasonLines += line.starts_with("Composition player:") ? 1 : 0;
+        }
+        EXPECT_EQ(reasonLines, status.ok() ? 0u : 1u);
+        if (!status.ok()) {
+            EXPECT_TRUE(log.contains(c.reason));
+        }
+    }
+}
+
+TEST(AVPCompositionPlayerTest, ASupersededConfigurationReportsItWasCancelled)
+{
+    PELLIX_REQUIRE_CLIP(clip, FixtureClip::H264AacMp4);
+    PELLIX_REQUIRE_CLIP(wav, FixtureClip::StereoWav);
+    auto player = AVPCompositionPlayer::unconfiguredPlayer();
+    std::promise<ErrorStatus> first;
+    CompletionRecord second;
+    player->asynchronuslyConfigurePlayerToMediaFileAtURL(clip,
+                                                         [&](const ErrorStatus& s) { first.set_value(s); });
+    player->asynchronuslyConfigurePlayerToMediaFileAtURL(wav, second.handler());
+    EXPECT_TRUE(second.waitForAnswer());
+    auto future = first.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(future.get().outcome(), ErrorStatus::Outcome::cancelled);
 }
 
 } // namespace

@@ -9,14 +9,14 @@
 
 namespace pellix {
 
-class HDFFFmpegProbe {
+class FFMFileProbe {
 public:
     // Opens the file with no forced format and no options; with findStreamInfo, or for a
     // container whose streams only its packets reveal, also runs the stream-information pass.
     // ok() is false when either fails.
-    HDFFFmpegProbe(const std::filesystem::path& path, bool findStreamInfo);
+    FFMFileProbe(const std::filesystem::path& path, bool findStreamInfo);
     // Over a context opened (or made) elsewhere.
-    explicit HDFFFmpegProbe(FFMFormatContextPtr context) : context_(std::move(context)) {}
+    explicit FFMFileProbe(FFMFormatContextPtr context) : context_(std::move(context)) {}
 
     bool ok() const { return context_ != nullptr; }
     AVFormatContext* context() const { return context_.get(); }

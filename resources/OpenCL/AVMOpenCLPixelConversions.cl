@@ -1,11 +1,8 @@
-#include "media/pixels/AVMOpenCLPixelKernels.h"
-
-namespace pellix {
-
+// GPU pixel conversions: planar Y'CbCr and 16-bit planar RGB to 8-bit ARGB, OpenCL C 1.2.
 // Every kernel writes W x H ARGB pixels with rows back to back, alpha 255 and R, G, B by the
 // integer video-range decode; 16-bit samples are read byte by byte (little-endian), so rows may
 // start at any address. Scalars after W are the row paddings the host computed.
-const char* const kAVMOpenCLPixelConversionsSource = R"CLC(
+
 inline uchar clamp8(int v) { return v < 0 ? (uchar)0 : (uchar)min(v >> 8, 255); }
 
 inline void decode(__global uchar* o, int y, int cb, int cr)
@@ -98,6 +95,3 @@ __kernel void RGB_16Bit_Planar_To_ARGB_8Bit_Interleaved_CL_2D(__global const uch
     o[2] = (uchar)high(G + at);
     o[3] = (uchar)high(B + at);
 }
-)CLC";
-
-} // namespace pellix

@@ -1,10 +1,10 @@
-#include "formats/engines/HDFFFmpegProbe.h"
+#include "readers/ffmpeg/FFMFileProbe.h"
 
 #include "readers/ffmpeg/FFMBase.h"
 
 namespace pellix {
 
-HDFFFmpegProbe::HDFFFmpegProbe(const std::filesystem::path& path, bool findStreamInfo)
+FFMFileProbe::FFMFileProbe(const std::filesystem::path& path, bool findStreamInfo)
 {
     if (path.empty())
         return;
@@ -20,22 +20,22 @@ HDFFFmpegProbe::HDFFFmpegProbe(const std::filesystem::path& path, bool findStrea
     context_ = std::move(context);
 }
 
-bool HDFFFmpegProbe::isAttachedPicture(const AVStream* stream)
+bool FFMFileProbe::isAttachedPicture(const AVStream* stream)
 {
     return stream && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
 }
 
-AVStream* HDFFFmpegProbe::firstVideoStream() const
+AVStream* FFMFileProbe::firstVideoStream() const
 {
     return FFMBase::firstVideoStreamInContext(context_.get());
 }
 
-AVStream* HDFFFmpegProbe::firstAudioStream() const
+AVStream* FFMFileProbe::firstAudioStream() const
 {
     return FFMBase::firstAudioStreamInContext(context_.get());
 }
 
-std::optional<double> HDFFFmpegProbe::durationInSecondsOfStream(const AVStream* stream) const
+std::optional<double> FFMFileProbe::durationInSecondsOfStream(const AVStream* stream) const
 {
     if (stream && stream->duration != AV_NOPTS_VALUE && stream->duration >= 0 &&
         FFMBase::timeBaseIsValid(stream->time_base))

@@ -1,0 +1,48 @@
+#include "playback/composition/AVPCompositionBuild.h"
+
+#include "color/CCFColorTransformer.h"
+#include "media/io/AVMOptionKeys.h"
+#include "playback/composition/AVPCompositionPlayer.h"
+
+#include <utility>
+
+namespace pellix {
+
+AVPCompositionBuild::AVPCompositionBuild(std::weak_ptr<AVPCompositionPlayer> player, uint64_t configuration,
+                                         std::filesystem::path url)
+    : player_(std::move(player)), configuration_(configuration), url_(std::move(url))
+{
+}
+
+Dictionary AVPCompositionBuild::readerOptions() const
+{
+    const auto player = player_.lock();
+    if (!player) {
+        return {};
+    }
+    Dictionary options = player->externalConfigurationOptions();
+    if (auto transformer = player->colorTransformer()) {
+        options.set(kAVMColorTransformerKey, Value(transformer));
+    }
+    options.set(kAVMUseGPUAccelerationKey, Value(player->useGPU()));
+    return options;
+}
+
+bool AVPCompositionBuild::installVideoPlayer(std::shared_ptr<AVPPlayer> player)
+{
+    const auto composition = player_.lock();
+    const bool installed = composition && composition->installVideoPlayer(configuration_, std::move(player));
+    if (installed) {
+        videoPlayerInstalled_.store(true);
+    }
+    return installed;
+}
+
+void AVPCompositionBuild::appendAsset(const std::shared_ptr<AVMAsset>& asset) const
+{
+    if (const auto composition = player_.lock()) {
+        composition->appendAsset(configuration_, asset);
+    }
+}
+
+} // namespace pellix

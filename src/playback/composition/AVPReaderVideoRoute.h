@@ -1,0 +1,38 @@
+// The route of clips a reader opens as files: the reader's file pipeline reads the clip into an
+// asset, the asset's first video track gets a track pipeline configured with the reader options,
+// and a frame player from the route's factory plays it from the stream's start offset. A clip
+// without a video track has no picture; the audio step follows.
+#pragma once
+
+#include "media/io/AVMTrackReaderFacts.h"
+#include "playback/composition/AVPCompositionRoute.h"
+
+#include <memory>
+#include <vector>
+
+namespace pellix {
+
+class AVMAssetFileIOPipeline;
+class AVMAssetTrackIOPipeline;
+class AVPVideoFramePlayer;
+
+class AVPReaderVideoRoute : public AVPCompositionRoute {
+public:
+    using PlayerFactory = std::function<std::shared_ptr<AVPVideoFramePlayer>(
+            const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts& facts)>;
+
+    AVPReaderVideoRoute(std::shared_ptr<AVMAssetFileIOPipeline> filePipeline, PlayerFactory playerFactory);
+
+    void addVideoPlayer(const std::shared_ptr<AVPCompositionBuild>& build,
+                        VideoStepCompletion completion) const override;
+
+private:
+    using TrackPipelines = std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>;
+    static ErrorStatus adoptVideoPipelines(AVPCompositionBuild& build, const TrackPipelines& pipelines,
+                                           const PlayerFactory& playerFactory);
+
+    std::shared_ptr<AVMAssetFileIOPipeline> filePipeline_;
+    PlayerFactory playerFactory_;
+};
+
+} // namespace pellix
