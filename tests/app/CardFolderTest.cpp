@@ -3,7 +3,7 @@
 #include "ParentCardFolder.h"
 #include "PlayerSession.h"
 
-#include "base/Process.h"
+#include "support/RunFFmpeg.h"
 #include "playback/audio/MonitorRecorder.h"
 
 #include <QDir>
@@ -21,30 +21,21 @@ using test::PlayerSession;
 const QString kName = QStringLiteral("card test");
 constexpr int kTones[] = {300, 500, 700, 900};
 
-bool ffmpeg(std::vector<std::string> arguments)
-{
-    std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error", "-y"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ProcessOptions options;
-    options.timeout = std::chrono::seconds(60);
-    const ProcessResult result = runProcess(argv, options);
-    return result.started && result.exitStatus == 0;
-}
-
 // A P2 card (lower-case root) with clip 0001AB: video from 10:00:00:00 and four channel files,
 // each its own tone.
 bool makeP2Card(const std::filesystem::path& root)
 {
     std::filesystem::create_directories(root / "CONTENTS/VIDEO");
     std::filesystem::create_directories(root / "CONTENTS/AUDIO");
-    bool made = ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=8", "-c:v", "mpeg2video",
-                        "-timecode", "10:00:00:00", "-an", "-f", "mxf",
-                        (root / "CONTENTS/VIDEO/0001AB.MXF").string()});
+    bool made = test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=8", "-c:v",
+                                 "mpeg2video", "-timecode", "10:00:00:00", "-an", "-f", "mxf",
+                                 (root / "CONTENTS/VIDEO/0001AB.MXF").string()});
     for (int channel = 0; channel < 4 && made; ++channel) {
-        made = ffmpeg({"-f", "lavfi", "-i",
-                       "sine=sample_rate=48000:duration=8:frequency=" + std::to_string(kTones[channel]),
-                       "-ac", "1", "-c:a", "pcm_s16le", "-f", "mxf_opatom",
-                       (root / "CONTENTS/AUDIO" / ("0001AB0" + std::to_string(channel) + ".MXF")).string()});
+        made = test::runFFmpeg(
+                {"-f", "lavfi", "-i",
+                 "sine=sample_rate=48000:duration=8:frequency=" + std::to_string(kTones[channel]), "-ac", "1",
+                 "-c:a", "pcm_s16le", "-f", "mxf_opatom",
+                 (root / "CONTENTS/AUDIO" / ("0001AB0" + std::to_string(channel) + ".MXF")).string()});
     }
     return made;
 }
@@ -112,9 +103,7 @@ TEST(CardFolder, AP2ClipOpenedFromThePanelPlaysItsChannelFilesAsExternalAudio)
     const auto root = std::filesystem::path(temporary.path().toStdString()) / "card";
     if (!makeP2Card(root))
         GTEST_SKIP() << "ffmpeg made no MXF";
-    ASSERT_TRUE(session.ownParentName());
-    session.startPlayer({kName});
-    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    ASSERT_TRUE(session.launchPlayer(kName));
     const QString clip = QString::fromStdString((root / "CONTENTS/VIDEO/0001AB.MXF").string());
     ASSERT_TRUE(session.perform(kName, QStringLiteral("open:") + clip));
     QVariantMap state;

@@ -133,9 +133,7 @@ TEST(PlayerEndOfClip, WithLoopingOnPlaybackReturnsToTheStartAndPlaysAgain)
 {
     PELLIX_REQUIRE_PLAYER_SESSION(session);
     PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::H264AacMp4);
-    ASSERT_TRUE(session.ownParentName());
-    session.startPlayer({kName});
-    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    ASSERT_TRUE(session.launchPlayer(kName));
     session.call(
             kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
             {QString::fromStdString(clip.string()), QVariantMap{{QStringLiteral("loopPlaybackKey"), true}}});

@@ -23,10 +23,7 @@ QStringList strings(const QVariantMap& state, const char* key)
 
 bool startPlayer(PlayerSession& session)
 {
-    if (!session.ownParentName())
-        return false;
-    session.startPlayer({kName});
-    return session.waitForName(PlayerSession::playerBusName(kName), 10000);
+    return session.launchPlayer(kName) != nullptr;
 }
 
 TEST(PlayerOpenPanel, AChosenFileIsRecognisedAndPlaysWithThePanelsOptions)

@@ -43,10 +43,7 @@ QStringList alerts(const QVariantMap& state)
 
 QProcess* startPlayer(PlayerSession& session, bool captureLog = false)
 {
-    if (!session.ownParentName())
-        return nullptr;
-    QProcess& player = session.startPlayer({kName}, captureLog);
-    return session.waitForName(PlayerSession::playerBusName(kName), 10000) ? &player : nullptr;
+    return session.launchPlayer(kName, captureLog);
 }
 
 TEST(PlayerHostileInput, RefusedMetadataCallsKeepNothingAndTheBusStaysResponsive)

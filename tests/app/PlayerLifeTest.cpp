@@ -158,9 +158,7 @@ TEST(PlayerLife, ARegistryEntryLoadsItsClipAndAnEntryWithoutOneNothing)
     PELLIX_REQUIRE_PLAYER_SESSION(session);
     PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::H264AacMp4);
     qDBusRegisterMetaType<QMap<QString, QVariantMap>>();
-    ASSERT_TRUE(session.ownParentName());
-    session.startPlayer({kName});
-    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    ASSERT_TRUE(session.launchPlayer(kName));
     const QMap<QString, QVariantMap> registry{
             {QStringLiteral("1"),
              {{QStringLiteral("playbackFile"), QString::fromStdString(clip.string())},

@@ -6,10 +6,12 @@
 #include "playback/audio/MonitorRecorder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace pellix {
@@ -32,10 +34,7 @@ QStringList strings(const QVariantMap& state, const char* key)
 
 QProcess* startPlayer(PlayerSession& session, bool captureLog = false)
 {
-    if (!session.ownParentName())
-        return nullptr;
-    QProcess& player = session.startPlayer({kName}, captureLog);
-    return session.waitForName(PlayerSession::playerBusName(kName), 10000) ? &player : nullptr;
+    return session.launchPlayer(kName, captureLog);
 }
 
 void load(PlayerSession& session, const std::filesystem::path& clip, const QVariantMap& metadata)
@@ -88,14 +87,7 @@ qulonglong firstFramePicture(PlayerSession& session)
 
 bool loadedWithPicture(PlayerSession& session, int loads)
 {
-    return session.waitForState(
-            kName,
-            [loads](const QVariantMap& s) {
-                return s.value(QStringLiteral("windowVisible")).toBool() &&
-                       s.value(QStringLiteral("pictureChecksum")).toULongLong() != 0 &&
-                       s.value(QStringLiteral("loads")).toInt() >= loads;
-            },
-            kWaitMs);
+    return session.waitForPicture(kName, loads, kWaitMs);
 }
 
 TEST(PlayerLoadRoad, ALutBelongsToItsLoadAndABadLutPlaysUncorrected)
@@ -137,6 +129,52 @@ TEST(PlayerLoadRoad, ALutBelongsToItsLoadAndABadLutPlaysUncorrected)
     EXPECT_TRUE(strings(session.state(kName), "alerts").isEmpty());
     std::filesystem::remove(inverting);
     std::filesystem::remove(broken);
+}
+
+TEST(PlayerLoadRoad, ALargeLutOfShortLinesNeverStallsTheWindow)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::appClip(test::AppClip::Ntsc2997);
+    if (!clip)
+        GTEST_SKIP() << "ffmpeg cannot make the clip here";
+    // 20 MB of three-number lines: read in full, yet no colour table.
+    const std::string lut =
+            QDir::temp().filePath(QStringLiteral("pellix-app-short-lines.cube")).toStdString();
+    {
+        std::ofstream out(lut);
+        const std::string block = [] {
+            std::string lines;
+            for (int i = 0; i < 4096; ++i)
+                lines += "1 2 3\n";
+            return lines;
+        }();
+        for (size_t written = 0; written < 20u * 1024 * 1024; written += block.size())
+            out << block;
+    }
+    QProcess* player = startPlayer(session, true);
+    ASSERT_TRUE(player);
+    load(session, *clip,
+         {{QStringLiteral("Start Timecode"), QStringLiteral("00:00:00;00")},
+          {QStringLiteral("colorTransformer"), QString::fromStdString(lut)}});
+    // The window answers the bus promptly all the while the file is read.
+    qint64 slowest = 0;
+    bool loaded = false;
+    QElapsedTimer overall;
+    overall.start();
+    while (!loaded && overall.elapsed() < kWaitMs) {
+        QElapsedTimer answer;
+        answer.start();
+        const QVariantMap state = session.state(kName);
+        slowest = std::max(slowest, answer.elapsed());
+        loaded = state.value(QStringLiteral("loads")).toInt() >= 1 &&
+                 state.value(QStringLiteral("pictureChecksum")).toULongLong() != 0;
+        QThread::msleep(50);
+    }
+    EXPECT_TRUE(loaded);
+    EXPECT_LT(slowest, 500) << "the window stalled while the LUT was read";
+    EXPECT_TRUE(PlayerSession::readLog(*player, QStringLiteral("yields no colour transformer"), 2000)
+                        .contains(QStringLiteral("yields no colour transformer")));
+    std::filesystem::remove(lut);
 }
 
 TEST(PlayerLoadRoad, AClipWithoutPictureOpensItsWindowPlaysEveryChannelAndSteps)

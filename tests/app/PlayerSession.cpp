@@ -123,6 +123,26 @@ QProcess& PlayerSession::startPlayer(const QStringList& arguments, bool captureL
     return start(QStringLiteral(PELLIX_PLAYER_PATH), arguments, captureLog);
 }
 
+QProcess* PlayerSession::launchPlayer(const QString& registrationName, bool captureLog)
+{
+    if (!ownParentName())
+        return nullptr;
+    QProcess& player = startPlayer({registrationName}, captureLog);
+    return waitForName(playerBusName(registrationName), 10000) ? &player : nullptr;
+}
+
+bool PlayerSession::waitForPicture(const QString& registrationName, int loads, int timeoutMs)
+{
+    return waitForState(
+            registrationName,
+            [loads](const QVariantMap& s) {
+                return s.value(QStringLiteral("windowVisible")).toBool() &&
+                       s.value(QStringLiteral("pictureChecksum")).toULongLong() != 0 &&
+                       s.value(QStringLiteral("loads")).toInt() >= loads;
+            },
+            timeoutMs);
+}
+
 QString PlayerSession::readLog(QProcess& process, const QString& wanted, int timeoutMs)
 {
     QElapsedTimer timer;

@@ -38,6 +38,11 @@ public:
     QProcess& startPlayer(const QStringList& arguments, bool captureLog = false);
     // What the captured log received so far (waits up to `timeoutMs` for `wanted` when given).
     static QString readLog(QProcess& process, const QString& wanted = {}, int timeoutMs = 0);
+    // Owns the parent's name, starts the player under `registrationName` and waits for its bus
+    // name: the player, or nullptr when any step failed.
+    QProcess* launchPlayer(const QString& registrationName, bool captureLog = false);
+    // Waits until the player has configured `loads` loads and shows a picture in a visible window.
+    bool waitForPicture(const QString& registrationName, int loads, int timeoutMs);
     // Starts the stand-in parent with the arguments.
     QProcess& startParent(const QStringList& arguments);
     static QString playerBusName(const QString& registrationName);

@@ -56,9 +56,7 @@ TEST(PlayerWindows, AudioTracksWindowSilencesTracksAndChannelsAndMetadataWindowS
         GTEST_SKIP() << "ffmpeg cannot make the clip here";
     auto recorder = test::MonitorRecorder::open(2);
     ASSERT_TRUE(recorder) << "no null-sink monitor (run under ./scripts/with-services)";
-    ASSERT_TRUE(session.ownParentName());
-    session.startPlayer({kName});
-    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    ASSERT_TRUE(session.launchPlayer(kName));
     const QString path = QString::fromStdString(clip->string());
     const QVariantMap metadata{
             {QStringLiteral("Media File"), path},

@@ -65,17 +65,14 @@ TEST(PlayerSnapshot, SavesTheFrameOnScreenToTheDesktopAndNeverOverwrites)
     PELLIX_REQUIRE_PLAYER_SESSION(session);
     PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::H264AacMp4);
     HomeFolder home(QDir::temp().filePath(QStringLiteral("pellix-snapshot-home-%1").arg(::getpid())));
-    ASSERT_TRUE(session.ownParentName());
-    session.startPlayer({kName});
-    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    ASSERT_TRUE(session.launchPlayer(kName));
     // Without a clip the action does nothing.
     ASSERT_TRUE(session.perform(kName, QStringLiteral("snapshot")));
     session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
                  {QString::fromStdString(clip.string()),
                   QVariantMap{{QStringLiteral("timeDisplayKey"), qlonglong{4}}}});
-    ASSERT_TRUE(session.waitForState(
-            kName, [](const QVariantMap& s) { return s.value(QStringLiteral("duration")).toDouble() > 0; },
-            15000));
+    // The load is wired to the window (its first picture shown) before the controls are used.
+    ASSERT_TRUE(session.waitForPicture(kName, 1, 15000));
     // A frame late in the clip: its grey level is far from black.
     ASSERT_TRUE(session.perform(kName, QStringLiteral("lastFrame")));
     QVariantMap state;

@@ -2,7 +2,7 @@
 
 #include "FormatFixtures.h"
 
-#include "base/Process.h"
+#include "support/RunFFmpeg.h"
 #include "formats/HDFUtility.h"
 
 #include <atomic>
@@ -34,16 +34,6 @@ std::string escaped(const std::string& rbsp)
     return out;
 }
 
-bool ffmpeg(std::vector<std::string> arguments)
-{
-    std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error", "-y"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ProcessOptions options;
-    options.timeout = std::chrono::seconds(60);
-    const ProcessResult result = runProcess(argv, options);
-    return result.started && result.exitStatus == 0;
-}
-
 // A short raw H.264 stream, made once.
 const std::string& rawH264()
 {
@@ -51,8 +41,8 @@ const std::string& rawH264()
     static std::string bytes;
     std::call_once(once, [] {
         const auto file = scratchFolder("h264") / "clip.h264";
-        if (ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "0.4", "-c:v", "libx264",
-                    "-pix_fmt", "yuv420p", "-f", "h264", file.string()}))
+        if (test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "0.4", "-c:v",
+                             "libx264", "-bf", "0", "-pix_fmt", "yuv420p", "-f", "h264", file.string()}))
             bytes = readBytes(file);
     });
     return bytes;
@@ -193,8 +183,10 @@ bool writeAVCHDStream(const std::filesystem::path& path, const std::string& sei,
     std::filesystem::create_directories(path.parent_path());
     const auto elementary = path.parent_path() / (path.filename().string() + ".h264");
     writeBytes(elementary, h264);
-    const bool made = ffmpeg({"-framerate", "25", "-f", "h264", "-i", elementary.string(), "-c", "copy", "-f",
-                              "mpegts", path.string()});
+    const bool made =
+            test::runFFmpeg({"-framerate", "25", "-f", "h264", "-i", elementary.string(), "-c", "copy",
+                             // A raw stream carries no timestamps; the muxer needs them.
+                             "-bsf:v", "setts=pts=N:dts=N", "-f", "mpegts", path.string()});
     std::filesystem::remove(elementary);
     if (!made)
         return false;

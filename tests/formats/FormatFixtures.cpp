@@ -1,6 +1,6 @@
 #include "FormatFixtures.h"
 
-#include "base/Process.h"
+#include "support/RunFFmpeg.h"
 
 #include <fstream>
 #include <map>
@@ -83,14 +83,9 @@ FixtureStore& store()
 
 bool runFFmpeg(std::vector<std::string> arguments, const std::filesystem::path& output)
 {
-    std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error", "-y"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    argv.push_back(output.string());
-    ProcessOptions options;
-    options.timeout = std::chrono::seconds(60);
-    const ProcessResult result = runProcess(argv, options);
+    arguments.push_back(output.string());
     std::error_code ec;
-    return result.started && result.exitStatus == 0 && std::filesystem::file_size(output, ec) > 0 && !ec;
+    return test::runFFmpeg(std::move(arguments)) && std::filesystem::file_size(output, ec) > 0 && !ec;
 }
 
 std::filesystem::path make(Fixture which, const std::filesystem::path& folder)

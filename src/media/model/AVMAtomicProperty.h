@@ -2,34 +2,11 @@
 // type is too large (or not trivially copyable) for std::atomic.
 #pragma once
 
-#include <mutex>
-#include <utility>
+#include "base/Guarded.h"
 
 namespace pellix {
 
 template <class T>
-class AVMAtomicProperty {
-public:
-    AVMAtomicProperty() = default;
-    explicit AVMAtomicProperty(T value) : value_(std::move(value)) {}
-    AVMAtomicProperty(const AVMAtomicProperty&) = delete;
-    AVMAtomicProperty& operator=(const AVMAtomicProperty&) = delete;
-
-    T get() const
-    {
-        std::lock_guard lock(mutex_);
-        return value_;
-    }
-
-    void set(T value)
-    {
-        std::lock_guard lock(mutex_);
-        value_ = std::move(value);
-    }
-
-private:
-    mutable std::mutex mutex_;
-    T value_{};
-};
+using AVMAtomicProperty = Guarded<T>;
 
 } // namespace pellix
