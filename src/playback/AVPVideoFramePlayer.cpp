@@ -57,7 +57,10 @@ std::shared_ptr<AVPVideoFramePlayer> AVPVideoFramePlayer::videoPlayerWithFFMAsse
 {
     const auto reader = pipeline ? pipeline->trackReader() : nullptr;
     const AVMTrackReaderFacts facts = reader ? reader->readerFacts() : AVMTrackReaderFacts{};
-    auto player = videoPlayerWithTrackPipeline(pipeline, facts.dimensions);
+    // The size the picture is seen at: a picture turned a quarter is as wide as it is coded high.
+    const bool sideways = facts.rotationDegrees % 180 == 90;
+    const Size shown = sideways ? Size{facts.dimensions.height, facts.dimensions.width} : facts.dimensions;
+    auto player = videoPlayerWithTrackPipeline(pipeline, shown);
     if (!facts.opened) {
         player->setPlaybackDuration(0.0);
     }

@@ -6,6 +6,7 @@
 #include "base/Size.h"
 #include "media/audio/AVMAudioChannelPosition.h"
 #include "media/audio/AVMAudioDescriptions.h"
+#include "media/pixels/VideoColorMatrix.h"
 
 #include <cstdint>
 #include <vector>
@@ -21,6 +22,10 @@ struct AVMTrackReaderFacts {
     double startOffsetInSeconds = 0.0;
     // Video: the picture size in pixels as coded.
     Size dimensions;
+    // Video: how the stream's Y'CbCr samples are meant, as it is tagged.
+    VideoColorTags colorTags;
+    // Video: the clockwise turn (0, 90, 180 or 270 degrees) that shows the picture upright.
+    int rotationDegrees = 0;
     // Audio: the word each delivered sample is in, after the reader's conversion.
     AVMAudioWordBasicDescription audioWord;
     uint64_t audioChannelCount = 0;

@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "media/pixels/AVMPixelFormat.h"
+#include "media/pixels/PictureTurn.h"
 #include "playback/view/VideoLetterbox.h"
 
 #include <QMatrix4x4>
@@ -57,12 +58,23 @@ void main() {
 }
 )";
 
+// The picture turned clockwise by quarterTurns: the point of the view's quad maps back to the
+// picture's own coordinates.
 const char* const kPresentFragmentShader = R"(
 uniform sampler2D rgbPicture;
+uniform int quarterTurns;
 in vec2 texCoord;
 out vec4 fragColor;
 void main() {
-    fragColor = vec4(texture(rgbPicture, texCoord).rgb, 1.0);
+    vec2 shown = texCoord;
+    if (quarterTurns == 1) {
+        shown = vec2(texCoord.y, 1.0 - texCoord.x);
+    } else if (quarterTurns == 2) {
+        shown = vec2(1.0 - texCoord.x, 1.0 - texCoord.y);
+    } else if (quarterTurns == 3) {
+        shown = vec2(1.0 - texCoord.y, texCoord.x);
+    }
+    fragColor = vec4(texture(rgbPicture, shown).rgb, 1.0);
 }
 )";
 
@@ -177,8 +189,8 @@ bool VideoFrameRenderer::setPicture(PixelBuffer& picture)
         pictureWidth_ = width;
         pictureHeight_ = height;
     }
-    convert(*layout,
-            videoColorMatrixForStandard(videoColorStandardForDimensions(uint64_t(width), uint64_t(height))));
+    quarterTurns_ = quarterTurnsOfPicture(picture);
+    convert(*layout, videoColorMatrixForPicture(picture));
     return true;
 }
 
@@ -275,8 +287,10 @@ void VideoFrameRenderer::draw(GLuint targetFramebuffer, int width, int height)
     gl.glViewport(0, 0, width, height);
     gl.glClearColor(0, 0, 0, 1);
     gl.glClear(GL_COLOR_BUFFER_BIT);
+    const bool sideways = quarterTurns_ % 2 == 1;
     const VideoViewport area =
-            letterboxViewport(uint64_t(pictureWidth_), uint64_t(pictureHeight_), width, height);
+            letterboxViewport(uint64_t(sideways ? pictureHeight_ : pictureWidth_),
+                              uint64_t(sideways ? pictureWidth_ : pictureHeight_), width, height);
     if (!rgbPicture_ || area.isEmpty()) {
         return;
     }
@@ -286,6 +300,7 @@ void VideoFrameRenderer::draw(GLuint targetFramebuffer, int width, int height)
     gl.glViewport(area.x, height - area.y - area.height, area.width, area.height);
     presentProgram_.bind();
     presentProgram_.setUniformValue("rgbPicture", 0);
+    presentProgram_.setUniformValue("quarterTurns", quarterTurns_);
     gl.glActiveTexture(GL_TEXTURE0);
     gl.glBindTexture(GL_TEXTURE_2D, rgbPicture_->texture());
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

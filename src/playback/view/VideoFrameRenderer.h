@@ -1,6 +1,7 @@
 // Draws video pictures with OpenGL. A picture's packed pixels are uploaded as they are, turned
-// into RGB at the picture's own size by a shader (Y'CbCr conversion for '2vuy'), and that RGB
-// picture is scaled into the letterboxed part of the target. Every GL object is owned here:
+// into RGB at the picture's own size by a shader (Y'CbCr conversion for '2vuy', by the picture's
+// colour tags), and that RGB picture is turned upright and scaled into the letterboxed part of
+// the target. Every GL object is owned here:
 // create, use and destroy the renderer with the same context current.
 #pragma once
 
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<QOpenGLFramebufferObject> rgbPicture_;
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
+    int quarterTurns_ = 0; // clockwise, to show the picture upright
     std::string lastLogLine_;
 };
 
