@@ -8,6 +8,7 @@
 #include "media/pixels/AVMPixelConverter.h"
 #include "media/pixels/AVMPixelFormat.h"
 #include "media/pixels/VideoColorMatrix.h"
+#include "readers/ffmpeg/FFMBandedScaler.h"
 #include "readers/ffmpeg/FFMMediaTransformer.h"
 
 #include <memory>
@@ -69,6 +70,8 @@ public:
     std::shared_ptr<AVMImageResizeDetails> resizeOptions() const { return resizeOptions_; }
 
     void flush() override;
+    // Pictures converted into images since the transformer was made.
+    uint64_t convertedPictureCount() const { return convertedPictures_; }
 
 protected:
     FFMVideoMediaTransformer() = default;
@@ -115,13 +118,14 @@ private:
     int preparedHeight_ = 0;
     VideoColorTags preparedColor_;
     VideoColorTags frameColor_; // of the picture being converted
-    FFMScaleContextPtr formatScaler_;
+    std::unique_ptr<FFMBandedScaler> formatScaler_;
     // Resize working storage, remade when the picture format or size changes.
     FFMFramePtr transformationFrame_;
     FFMScaleContextPtr transformationScaleContext_;
     int transformationKey_[3] = {-1, 0, 0};
 
     std::optional<int64_t> lastFrameIndex_;
+    uint64_t convertedPictures_ = 0;
     bool loggedConversionFailure_ = false;
 };
 
