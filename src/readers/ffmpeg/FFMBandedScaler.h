@@ -1,7 +1,9 @@
-// Converts pictures of one FFmpeg format and size into another format of the same size with
-// libswscale, in bands of rows on the compute pool: each band has its own scaler.
+// Converts pictures of one FFmpeg format and size into another format of the same size in bands
+// of rows on the compute pool: each band has its own libswscale scaler, or, for pairs libswscale
+// handles slowly (10-bit 4:2:0 to '2vuy'), the bands run the project's own row conversion.
 #pragma once
 
+#include "media/pixels/AVMPixelConversionEssence.h"
 #include "readers/ffmpeg/FFMResources.h"
 
 #include <cstdint>
@@ -21,7 +23,10 @@ public:
     bool scale(const uint8_t* const input[], const int inputStride[], uint8_t* const output[],
                const int outputStride[]) const;
     size_t bandCount() const { return bands_.size(); }
-    // Gives every band's scaler the same set-up (its colour details); false when any refuses.
+    // Whether the bands run a row conversion of the project's own rather than libswscale.
+    bool convertsDirectly() const { return direct_ != nullptr; }
+    // Gives every band's libswscale scaler the same set-up (its colour details); false when any
+    // refuses.
     bool configureEach(const std::function<bool(SwsContext&)>& configure);
 
 private:
@@ -32,8 +37,14 @@ private:
     };
 
     FFMBandedScaler() = default;
+    bool scaleBand(const Band& band, const uint8_t* const input[], const int inputStride[],
+                   uint8_t* const output[], const int outputStride[]) const;
+    bool convertBandDirectly(const Band& band, const uint8_t* const input[], const int inputStride[],
+                             uint8_t* const output[], const int outputStride[]) const;
 
     std::vector<Band> bands_;
+    AVMPixelConversionMethod direct_ = nullptr;
+    int width_ = 0;
     // Per plane: log2 of the picture rows per plane row.
     int inputRowShift_[4] = {};
     int outputRowShift_[4] = {};
