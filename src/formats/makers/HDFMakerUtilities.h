@@ -9,15 +9,12 @@
 #include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "formats/makers/HDFMakerIdentities.h"
 #include "formats/makers/HDFMakerUtility.h"
+#include "formats/makers/adobe/HDFAdobeCinemaDNGUtility.h"
+#include "formats/makers/arri/HDFARRIRawUtility.h"
 
 namespace pellix {
 
 // clang-format off
-class HDFARRIRawUtility : public HDFMakerUtility<HDFARRIRawUtility, maker::kARRIRaw,
-                                                 HDFRawImageSequenceUtility, HDFExternalAudioUtility> {};
-class HDFAdobeCinemaDNGUtility : public HDFMakerUtility<HDFAdobeCinemaDNGUtility, maker::kAdobeCinemaDNG,
-                                                        HDFRawImageSequenceUtility, HDFExternalAudioUtility> {};
-
 class HDFRedUtility : public HDFMakerUtility<HDFRedUtility, maker::kRed, HDFUtility, HDFDecoderUtility> {};
 class HDFRedONEUtility : public HDFMakerUtility<HDFRedONEUtility, maker::kRedONE, HDFRedUtility> {};
 
