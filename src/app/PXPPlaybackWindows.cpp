@@ -23,6 +23,17 @@ namespace pellix {
 
 namespace {
 
+// The clip's stated size, turned when the picture is shown turned a quarter (a phone clip
+// recorded on its side): it then stands the other way round from the size the clip states.
+Size turnedLikeThePicture(Size stated, Size shown)
+{
+    const bool oblong = shown.width > 0 && shown.height > 0 && shown.width != shown.height &&
+                        stated.width != stated.height;
+    if (oblong && (stated.width > stated.height) != (shown.width > shown.height))
+        return {stated.height, stated.width};
+    return stated;
+}
+
 QMessageBox* showAlert(const char* name, const QString& title, const QString& text)
 {
     auto* alert = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok);
@@ -104,6 +115,10 @@ void PXPPlaybackWindows::showConfiguredClip(const std::shared_ptr<AVPComposition
         playbackDimensions_ = *dimensions;
     }
     auto framePlayer = player->videoFramePlayer();
+    if (framePlayer && playbackDimensions_) {
+        playbackDimensions_ = turnedLikeThePicture(*playbackDimensions_, framePlayer->videoDimensions());
+        naturalDimensions_ = playbackDimensions_;
+    }
     // Without video the view shows black: it has no source.
     openGLView_->setVideoDataSource(framePlayer);
     controls()->playbackSlider()->setDoubleRange(0.0, PXPTransportController::clipDuration(*player));
@@ -125,6 +140,8 @@ void PXPPlaybackWindows::addAudioTrackRows(const std::shared_ptr<AVPCompositionP
 {
     // Channel players gather under their track number; any other audio player is a track of
     // its own under its place in the list.
+    // The rows of the clip before held its channel players: they go with it.
+    audioWindowController_->removeAllTrackRepresentations();
     std::map<uint64_t, std::vector<std::shared_ptr<AVPAudioPlayer>>> tracks;
     const auto players = player->audioTrackPlayers();
     for (size_t i = 0; i < players.size(); ++i) {

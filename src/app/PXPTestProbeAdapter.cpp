@@ -105,6 +105,7 @@ void PXPTestProbeAdapter::addPlayerState(QVariantMap& state) const
     state.insert(QStringLiteral("audioPlayers"), static_cast<int>(player->audioTrackPlayers().size()));
     if (auto frames = player->videoFramePlayer()) {
         state.insert(QStringLiteral("duration"), frames->playbackDuration());
+        state.insert(QStringLiteral("frameLocation"), frames->playbackLocation());
         state.insert(QStringLiteral("videoFrameRate"), static_cast<qulonglong>(frames->videoFrameRate()));
     } else if (player->primaryTrackPlayer()) { // configured, without video
         state.insert(QStringLiteral("duration"), PXPTransportController::clipDuration(*player));

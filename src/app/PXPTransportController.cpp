@@ -10,6 +10,7 @@
 #include "media/model/AVMAsset.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/time/AVMTimeRange.h"
+#include "playback/AVPBufferedShuttleRequest.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 
@@ -86,13 +87,29 @@ void PXPTransportController::playPausePushed()
     updateInterfaceToMatchPlayback();
 }
 
+namespace {
+
+double pausedLocation(const AVPVideoFramePlayer& player)
+{
+    if (auto request = player.waitingShuttleRequest())
+        return request->timeStamp();
+    if (auto request = player.pendingShuttleRequest())
+        return request->timeStamp();
+    return player.playbackLocation();
+}
+
+} // namespace
+
 double PXPTransportController::frameDuration() const
 {
     auto framePlayer = player() ? player()->videoFramePlayer() : nullptr;
     if (!framePlayer)
         return kFrameWithoutVideo;
+    // A frame lasts its nominal seconds: 1001/30000 s at 29.97 (the real-seconds form, 1/30 s,
+    // falls short of the next frame and an arrow-key step would stay where it is).
     const AVMFramesPerSeconds fps = framePlayer->framesPerSeconds();
-    return fps.frames > 0 ? static_cast<double>(fps.realSeconds) / static_cast<double>(fps.frames)
+    const uint64_t seconds = fps.nominalSeconds > 0 ? fps.nominalSeconds : fps.realSeconds;
+    return fps.frames > 0 ? static_cast<double>(seconds) / static_cast<double>(fps.frames)
                           : kFrameWithoutVideo;
 }
 
@@ -251,9 +268,16 @@ void PXPTransportController::updateInterfaceToMatchPlayback()
     controls_->setPaused(paused);
     if (!p->videoFramePlayer())
         followPositionWithoutVideo(*p, paused);
-    if (paused || controls_->playbackSlider()->isSliderDown() || directionalKeyPressed_)
+    if (controls_->playbackSlider()->isSliderDown() || directionalKeyPressed_)
         return;
-    controls_->playbackSlider()->setDoubleValue(currentPosition());
+    if (!paused) {
+        controls_->playbackSlider()->setDoubleValue(currentPosition());
+        return;
+    }
+    // Paused, the slider stands where the picture does (the frame on screen, or where a seek is
+    // taking it), so that an arrow-key step moves on from the frame the user sees.
+    if (auto framePlayer = p->videoFramePlayer())
+        controls_->playbackSlider()->setDoubleValue(pausedLocation(*framePlayer));
 }
 
 double PXPTransportController::currentPosition() const

@@ -17,6 +17,11 @@ void AVPPlayer::playMediaAtNormalForwardRate()
     setPauseRendering(false);
 }
 
+void AVPPlayer::playMediaAtHostTime(int64_t)
+{
+    playMediaAtNormalForwardRate();
+}
+
 void AVPPlayer::advanceToNextFrame() {}
 void AVPPlayer::retreatToPreviousFrame() {}
 void AVPPlayer::seekToInitialFrame() {}

@@ -29,6 +29,9 @@ public:
     virtual void togglePlayPause();
     virtual void forcePause();
     virtual void playMediaAtNormalForwardRate();
+    // Plays so that the current location is presented at the host time (base/HostClock); the
+    // players of one composition given the same time start together. The base just plays.
+    virtual void playMediaAtHostTime(int64_t hostTimeNs);
     virtual void advanceToNextFrame();
     virtual void retreatToPreviousFrame();
     virtual void seekToInitialFrame();

@@ -63,7 +63,10 @@ std::shared_ptr<AVPVideoFramePlayer> AVPVideoFramePlayer::videoPlayerWithFFMAsse
 {
     const auto reader = pipeline ? pipeline->trackReader() : nullptr;
     const AVMTrackReaderFacts facts = reader ? reader->readerFacts() : AVMTrackReaderFacts{};
-    auto player = videoPlayerWithTrackPipeline(pipeline, facts.dimensions);
+    // The size the picture is seen at: a picture turned a quarter is as wide as it is coded high.
+    const bool sideways = facts.rotationDegrees % 180 == 90;
+    const Size shown = sideways ? Size{facts.dimensions.height, facts.dimensions.width} : facts.dimensions;
+    auto player = videoPlayerWithTrackPipeline(pipeline, shown);
     if (!facts.opened) {
         player->setPlaybackDuration(0.0);
     }
@@ -155,6 +158,7 @@ void AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
             s.clockTimeAtLastPause = double(nowNs) / 1e9;
             s.pausedLastRender = true;
         }
+        s.startHostNs = 0;
         if (s.pausedForBuffering && !pending && s.channel && s.pipeline) {
             const uint64_t n = s.channel->totalEnqueuedMediaFrames();
             const double reach = playbackLocation() + double(n) * s.timeLine().frameDuration();
@@ -195,15 +199,26 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
     {
         std::lock_guard lock(s.mutex);
         if (s.pausedLastRender) {
+            // From the host time playback was given, else from this refresh.
+            const int64_t startNs = s.startHostNs > 0 ? std::exchange(s.startHostNs, 0) : nowNs;
             s.pausedLastRender = false;
-            s.clockTimeAtUnpause = double(nowNs) / 1e9;
+            s.clockTimeAtUnpause = double(startNs) / 1e9;
             s.renderOffset = playbackLocation();
-            s.clock.resume(nowNs, s.resumeOffsetNs(*this));
+            s.clock.resume(startNs, s.resumeOffsetNs(*this));
         }
         const AVPTimeLine line = s.timeLine();
         const int64_t t = s.clock.presentationTimeNs(nowNs);
-        const double duration = playbackDuration();
-        // A duration of 0 is unknown: the clip then ends where its frames do, not by the clock.
+        if (t < s.clock.offsetNs()) {
+            s.searchInProgress = false; // not started yet: the frame on screen stays
+            return;
+        }
+        double duration = playbackDuration();
+        // A duration of 0 is unknown: the clip then ends where its frames do, not by the clock;
+        // so does a clip whose data ends before its stated duration.
+        if (s.framesRanOutAt(frames, line.frameAtNs(t))) {
+            duration = s.endOfShownFrame();
+            setPlaybackDuration(duration);
+        }
         if (duration > 0 && t >= AVPTimeLine::nanosecondsForSeconds(duration)) {
             reachedEnd = true;
             if (!s.lastFrame) {
@@ -302,13 +317,33 @@ void AVPVideoFramePlayer::attemptToLocateIndexOfFirstTangibleFrame()
     s.deliver(false);
 }
 
+void AVPVideoFramePlayer::playMediaAtHostTime(int64_t hostTimeNs)
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->startHostNs = hostTimeNs;
+    }
+    playMediaAtNormalForwardRate();
+}
+
+double AVPVideoFramePlayer::frameStartForTimeStamp(double timeStamp) const
+{
+    std::lock_guard lock(state_->mutex);
+    const AVPTimeLine line = state_->timeLine();
+    if (!line.isValid()) {
+        return timeStamp;
+    }
+    return line.secondsOfFrame(state_->targetNumberFor(timeStamp, playbackDuration()));
+}
+
 double AVPVideoFramePlayer::presentationTimeAtHostTime(int64_t hostTimeNs) const
 {
     std::lock_guard lock(state_->mutex);
     if (pauseRendering() || state_->pausedLastRender) {
         return playbackLocation();
     }
-    return double(state_->clock.presentationTimeNs(hostTimeNs)) / 1e9;
+    // Before a start at a later host time, where it will start.
+    return double(std::max(state_->clock.presentationTimeNs(hostTimeNs), state_->clock.offsetNs())) / 1e9;
 }
 
 bool AVPVideoFramePlayer::suppressPlayback()

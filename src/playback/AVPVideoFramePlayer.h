@@ -96,6 +96,11 @@ public:
     void shuttleRequestCameToAnEnd(const std::shared_ptr<AVPBufferedShuttleRequest>& request);
     std::shared_ptr<AVPBufferedShuttleRequest> pendingShuttleRequest() const;
     std::shared_ptr<AVPBufferedShuttleRequest> waitingShuttleRequest() const;
+    // The start of the frame a seek to the time shows (the time itself without a time line).
+    double frameStartForTimeStamp(double timeStamp) const;
+
+    // Plays with the frame at the current location presented at the host time.
+    void playMediaAtHostTime(int64_t hostTimeNs) override;
 
     // --- AVPVideoPlayerProtocol ---
     AVMFramesPerSeconds framesPerSeconds() const override;

@@ -6,6 +6,7 @@
 
 #include "base/SerialQueue.h"
 #include "media/io/AVMAssetTrackIOPipeline.h"
+#include "media/io/AVMAssetTrackReader.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/model/AVMAssetTrackChannel.h"
 #include "media/model/AVMVideoMediaFrame.h"
@@ -118,6 +119,8 @@ struct AVPVideoFramePlayer::State {
 
     AVPPresentationClock clock;
     double clockTimeAtUnpause = 0.0;
+    // The host time the next run is to start presenting at; 0: the first refresh after playing.
+    int64_t startHostNs = 0;
     double clockTimeAtLastPause = 0.0;
     double renderOffset = 0.0;
 
@@ -208,6 +211,29 @@ struct AVPVideoFramePlayer::State {
 
     // The buffered frame presented at frame number k: the one numbered k, or the latest before k
     // when a later one is buffered too (a gap in the stream). Null when k is not decoded yet.
+    // With the lock held: the clock is past the frame on screen, no later frame is buffered and
+    // the reader has found the end of its media (which may come before the stated duration).
+    bool framesRanOutAt(const Snapshot& frames, uint64_t k) const
+    {
+        const auto reader = pipeline ? pipeline->trackReader() : nullptr;
+        if (!reader || !reader->endOfMediaReached() || !lastRendered || k <= numberOf(*lastRendered)) {
+            return false;
+        }
+        for (const auto& entry : frames) {
+            FrameRef frame = asVideoFrame(entry);
+            if (frame && numberOf(*frame) > numberOf(*lastRendered)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The seconds at which the frame on screen ends.
+    double endOfShownFrame() const
+    {
+        return lastRendered ? timeLine().secondsOfFrame(numberOf(*lastRendered) + 1) : 0.0;
+    }
+
     FrameRef frameForNumber(const Snapshot& frames, uint64_t k) const
     {
         FrameRef candidate;

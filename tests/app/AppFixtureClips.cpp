@@ -12,66 +12,89 @@ namespace pellix::test {
 
 namespace {
 
-struct Recipe {
+using Arguments = std::vector<std::string>;
+
+// The picture input and the audio inputs, then how they are mapped and coded.
+Arguments picture(const std::string& size, const std::string& rate, int seconds)
+{
+    return {"-f", "lavfi", "-i",
+            "testsrc2=size=" + size + ":rate=" + rate + ":duration=" + std::to_string(seconds)};
+}
+
+Arguments tone(int hz, int seconds)
+{
+    return {"-f", "lavfi", "-i",
+            "sine=frequency=" + std::to_string(hz) +
+                    ":sample_rate=48000:duration=" + std::to_string(seconds)};
+}
+
+Arguments joined(std::initializer_list<Arguments> parts)
+{
+    Arguments all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const Arguments kH264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"};
+
+struct ClipRecipe {
     const char* file;
-    std::vector<std::string> arguments; // between the common start and the output file
+    Arguments arguments;
 };
 
-Recipe recipe(AppClip clip)
+ClipRecipe recipe(AppClip clip)
 {
     switch (clip) {
     case AppClip::Tones720p:
         return {"tones720p.mov",
-                {"-f",
-                 "lavfi",
-                 "-i",
-                 "testsrc2=size=1280x720:rate=25:duration=8",
-                 "-f",
-                 "lavfi",
-                 "-i",
-                 "sine=frequency=440:sample_rate=48000:duration=8",
-                 "-f",
-                 "lavfi",
-                 "-i",
-                 "sine=frequency=660:sample_rate=48000:duration=8",
-                 "-filter_complex",
-                 "[1:a][2:a]amerge=inputs=2[a]",
-                 "-map",
-                 "0:v",
-                 "-map",
-                 "[a]",
-                 "-c:v",
-                 "libx264",
-                 "-preset",
-                 "ultrafast",
-                 "-pix_fmt",
-                 "yuv420p",
-                 "-c:a",
-                 "pcm_s16le"}};
+                joined({picture("1280x720", "25", 8),
+                        tone(440, 8),
+                        tone(660, 8),
+                        {"-filter_complex", "[1:a][2:a]amerge=inputs=2[a]", "-map", "0:v", "-map", "[a]"},
+                        kH264})};
     case AppClip::Ntsc2997:
-        return {"ntsc2997.mov",
-                {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30000/1001:duration=4", "-f", "lavfi", "-i",
-                 "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264", "-preset", "ultrafast",
-                 "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"}};
+        return {"ntsc2997.mov", joined({picture("320x180", "30000/1001", 4), tone(440, 4), kH264})};
+    case AppClip::StereoTones:
+        return {"stereo-tones.mov",
+                joined({picture("320x180", "25", 6),
+                        tone(440, 6),
+                        tone(1000, 6),
+                        {"-filter_complex", "[1:a][2:a]amerge=inputs=2[a]", "-map", "0:v", "-map", "[a]"},
+                        kH264})};
+    case AppClip::MonoTracksMxf:
+        return {"mono-tracks.mxf", joined({picture("320x180", "25", 6),
+                                           tone(440, 6),
+                                           tone(1000, 6),
+                                           {"-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "mpeg2video",
+                                            "-pix_fmt", "yuv422p", "-c:a", "pcm_s16le"}})};
+    case AppClip::MonoTone:
+        return {"mono-tone.mov", joined({picture("320x180", "25", 6), tone(440, 6), kH264})};
     case AppClip::StereoWav:
-        return {"stereo.wav",
-                {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=6", "-f", "lavfi", "-i",
-                 "sine=frequency=660:sample_rate=48000:duration=6", "-filter_complex",
-                 "[0:a][1:a]amerge=inputs=2[a]", "-map", "[a]", "-c:a", "pcm_s16le"}};
+        return {"stereo.wav", joined({tone(440, 6),
+                                      tone(660, 6),
+                                      {"-filter_complex", "[0:a][1:a]amerge=inputs=2[a]", "-map", "[a]",
+                                       "-c:a", "pcm_s16le"}})};
     case AppClip::TimecodeMxf:
-        return {"timecode.mxf",
-                {"-f",        "lavfi",       "-i",       "testsrc2=size=320x180:rate=25:duration=4",
-                 "-f",        "lavfi",       "-i",       "sine=frequency=440:sample_rate=48000:duration=4",
-                 "-c:v",      "mpeg2video",  "-pix_fmt", "yuv422p",
-                 "-b:v",      "8M",          "-c:a",     "pcm_s16le",
-                 "-timecode", "10:00:00:00", "-f",       "mxf"}};
+        return {"timecode.mxf", joined({picture("320x180", "25", 4),
+                                        tone(440, 4),
+                                        {"-c:v", "mpeg2video", "-pix_fmt", "yuv422p", "-b:v", "8M", "-c:a",
+                                         "pcm_s16le", "-timecode", "10:00:00:00", "-f", "mxf"}})};
+    case AppClip::Fifty:
+        return {"fifty.mov", joined({picture("320x180", "50", 6), tone(440, 6), kH264})};
+    case AppClip::TwinNoise:
+        return {"twin-noise.mov",
+                joined({picture("320x180", "25", 6),
+                        {"-f", "lavfi", "-i", "anoisesrc=sample_rate=48000:duration=6:amplitude=0.5",
+                         "-filter_complex", "[1:a]pan=stereo|c0=c0|c1=c0[a]", "-map", "0:v", "-map", "[a]"},
+                        kH264})};
     case AppClip::TimecodeMov:
-        return {"timecode.mov",
-                {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=4", "-f", "lavfi", "-i",
-                 "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264", "-bf", "2", "-pix_fmt",
-                 "yuv420p", "-c:a", "pcm_s16le", "-timecode", "01:02:03:04"}};
+        return {"timecode.mov", joined({picture("320x180", "25", 4),
+                                        tone(440, 4),
+                                        {"-c:v", "libx264", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a",
+                                         "pcm_s16le", "-timecode", "01:02:03:04"}})};
     }
-    return {};
+    return {"", {}};
 }
 
 } // namespace
@@ -79,14 +102,14 @@ Recipe recipe(AppClip clip)
 std::optional<std::filesystem::path> appClip(AppClip clip)
 {
     const auto folder = std::filesystem::path(PELLIX_BINARY_DIR) / "test-fixtures" / "app-clips-v1";
-    const Recipe made = recipe(clip);
+    const ClipRecipe made = recipe(clip);
     const auto output = folder / made.file;
     std::error_code error;
     if (std::filesystem::exists(output, error))
         return output;
     std::filesystem::create_directories(folder, error);
     const auto temporary = folder / (".tmp-" + std::to_string(::getpid()) + "-" + output.filename().string());
-    std::vector<std::string> argv{"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
+    Arguments argv{"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
     argv.insert(argv.end(), made.arguments.begin(), made.arguments.end());
     argv.push_back(temporary.string());
     ProcessOptions options;

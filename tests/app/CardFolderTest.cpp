@@ -63,6 +63,23 @@ TEST(CardFolder, TheParentListsAndChoosesTheClipsOfACard)
             ParentCardFolder::choose(QString::fromStdString((root / "CONTENTS/AUDIO").string()), {}, error));
 }
 
+// A single clip file is recognised as the player's open panel does: the parent sends what a real
+// parent sends with it.
+TEST(CardFolder, TheParentRecognisesASingleClipFile)
+{
+    QTemporaryDir temporary;
+    const auto clip = std::filesystem::path(temporary.path().toStdString()) / "clip.mxf";
+    if (!test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=1", "-c:v",
+                          "mpeg2video", "-timecode", "10:00:00:00", "-f", "mxf", clip.string()}))
+        GTEST_SKIP() << "ffmpeg made no MXF";
+    const auto found = ParentCardFolder::recognise(QString::fromStdString(clip.string()));
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(found->metadata.value(QStringLiteral("Format Utility")).toString().isEmpty());
+    EXPECT_FALSE(found->metadata.value(QStringLiteral("Decoder Utility")).toString().isEmpty());
+    EXPECT_EQ(found->metadata.value(QStringLiteral("Start Timecode")).toString(),
+              QStringLiteral("10:00:00:00"));
+}
+
 TEST(CardFolder, AP2CardPlaysWithItsStartTimecodeAndEveryChannelFile)
 {
     PELLIX_REQUIRE_PLAYER_SESSION(session);

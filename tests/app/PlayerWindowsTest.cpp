@@ -34,8 +34,12 @@ Tones listen(test::MonitorRecorder& recorder, bool left, bool right)
     Tones tones;
     for (int attempt = 0; attempt < 5; ++attempt) {
         recorder.restart();
+        // Each channel plays on its own side: the left side carries the 440 Hz, the right the 660.
         const std::vector<float> sound = recorder.record(0.6);
-        tones = {test::toneAmplitude(sound, 440), test::toneAmplitude(sound, 660)};
+        std::vector<float> sides[2];
+        for (size_t i = 0; i < sound.size(); ++i)
+            sides[i % 2].push_back(sound[i]);
+        tones = {test::toneAmplitude(sides[0], 440), test::toneAmplitude(sides[1], 660)};
         const bool leftAsWanted = left ? tones.left > 0.05 : tones.left < 0.01;
         const bool rightAsWanted = right ? tones.right > 0.05 : tones.right < 0.01;
         if (leftAsWanted && rightAsWanted)
@@ -50,7 +54,7 @@ TEST(PlayerWindows, AudioTracksWindowSilencesTracksAndChannelsAndMetadataWindowS
     const auto clip = test::appClip(test::AppClip::Tones720p);
     if (!clip)
         GTEST_SKIP() << "ffmpeg cannot make the clip here";
-    auto recorder = test::MonitorRecorder::open();
+    auto recorder = test::MonitorRecorder::open(2);
     ASSERT_TRUE(recorder) << "no null-sink monitor (run under ./scripts/with-services)";
     ASSERT_TRUE(session.launchPlayer(kName));
     const QString path = QString::fromStdString(clip->string());

@@ -16,8 +16,6 @@
 namespace pellix {
 namespace {
 
-using test::PlayerSession;
-
 const QString kName = QStringLiteral("snapshot test");
 
 // The player started while HOME points at the folder finds its Desktop there.
@@ -114,6 +112,32 @@ TEST(PlayerSnapshot, SavesTheFrameOnScreenToTheDesktopAndNeverOverwrites)
             alerts(state),
             QStringList{QStringLiteral(
                     "Snapshot Failed|Pellix failed to retrieve the requested snapshot.  Please try again.")});
+}
+
+// A phone clip recorded on its side is seen upright: a portrait window and picture, and the
+// snapshot turned the same way.
+TEST(PlayerSnapshot, ATurnedPhoneClipIsShownAndSavedUpright)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::RotatedPhoneMp4);
+    HomeFolder home(QDir::temp().filePath(QStringLiteral("pellix-turned-home-%1").arg(::getpid())));
+    ASSERT_TRUE(session.launchPlayer(kName));
+    session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
+                 {QString::fromStdString(clip.string()), QVariantMap{}});
+    ASSERT_TRUE(session.waitForPicture(kName, 1, 15000));
+    QVariantMap state = session.state(kName);
+    // At its actual size the picture stands 160 high (the window may be wider for its controls).
+    EXPECT_EQ(state.value(QStringLiteral("videoHeight")).toInt(), 160);
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("snapshot")));
+    for (int i = 0; i < 100 && home.pictures(QStringLiteral("Desktop")).isEmpty(); ++i)
+        QThread::msleep(50);
+    const QStringList pictures = home.pictures(QStringLiteral("Desktop"));
+    ASSERT_EQ(pictures.size(), 1);
+    const QImage image(home.path() + QStringLiteral("/Desktop/") + pictures.front());
+    EXPECT_EQ(image.size(), QSize(90, 160));
+    // Coded on the left, white is on top once the picture is upright.
+    EXPECT_GT(qGray(image.pixel(45, 20)), 200);
+    EXPECT_LT(qGray(image.pixel(45, 140)), 50);
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "ParentCardFolder.h"
 
+#include "app/PXPClipRecognizer.h"
 #include "app/PXPDBusValues.h"
 #include "formats/HDFExternalAudioUtility.h"
 #include "formats/HDFFolderClips.h"
 
 #include <QDir>
+
+#include <future>
+#include <memory>
 
 namespace pellix {
 
@@ -15,17 +19,21 @@ QString relativeName(const QString& folder, const HDFURL& clip)
     return QDir(folder).relativeFilePath(QString::fromStdString(clip.string()));
 }
 
+void addAudioFiles(Dictionary& metadata, const std::vector<std::filesystem::path>& audioFiles)
+{
+    List files;
+    for (const auto& file : audioFiles)
+        files.emplace_back(file.string());
+    if (!files.empty())
+        metadata.set("audioURLs", std::move(files));
+}
+
 QVariantMap discoveredMetadata(const HDFFolderClips::Clip& clip)
 {
     Dictionary metadata = clip.utility->metadataDictionaryForFileAtURL(clip.url);
     metadata.set("Format Utility", clip.utility->name());
-    if (const auto* audio = dynamic_cast<const HDFExternalAudioUtility*>(clip.utility.get())) {
-        List files;
-        for (const auto& file : audio->associatedExternalAudioURLsForVideoFileAtURL(clip.url))
-            files.emplace_back(file.string());
-        if (!files.empty())
-            metadata.set("audioURLs", std::move(files));
-    }
+    if (const auto* audio = dynamic_cast<const HDFExternalAudioUtility*>(clip.utility.get()))
+        addAudioFiles(metadata, audio->associatedExternalAudioURLsForVideoFileAtURL(clip.url));
     return PXPDBusValues::toBus(metadata);
 }
 
@@ -54,6 +62,23 @@ std::optional<ParentClip> ParentCardFolder::choose(const QString& folder, const 
     error = clips.empty() ? QStringLiteral("no clip found in %1").arg(folder)
                           : QStringLiteral("no clip named %1 in %2").arg(named, folder);
     return std::nullopt;
+}
+
+std::optional<ParentClip> ParentCardFolder::recognise(const QString& file)
+{
+    auto found = std::make_shared<std::promise<PXPClipRecognition>>();
+    auto recognition = found->get_future();
+    PXPClipRecognizer::recognise(file.toStdString(), {},
+                                 [found](PXPClipRecognition clip) { found->set_value(std::move(clip)); });
+    PXPClipRecognition clip = recognition.get();
+    if (!clip.formatUtility)
+        return std::nullopt;
+    Dictionary metadata = std::move(clip.metadata);
+    metadata.set("Format Utility", clip.formatUtility->name());
+    if (clip.coreUtility)
+        metadata.set("Decoder Utility", clip.coreUtility->name());
+    addAudioFiles(metadata, clip.audioFiles);
+    return ParentClip{file, PXPDBusValues::toBus(metadata)};
 }
 
 } // namespace pellix

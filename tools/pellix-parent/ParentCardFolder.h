@@ -1,5 +1,6 @@
 // A folder given to the stand-in parent, as a camera card: the clips the format aggregate finds
 // in it, and the one to play with the metadata its format utility discovers, as a parent sends it.
+// A single clip file is recognised the same way.
 #pragma once
 
 #include <QString>
@@ -23,6 +24,10 @@ public:
     // (any case), with "Format Utility", the utility's clip metadata and, for clips that keep
     // their audio in separate files, "audioURLs". Sets error when there is no such clip.
     static std::optional<ParentClip> choose(const QString& folder, const QString& named, QString& error);
+    // The clip file as the player's open panel recognises it through the format aggregate: its
+    // metadata with "Format Utility", "Decoder Utility" and, for clips that keep their audio in
+    // separate files, "audioURLs". Nothing when no format utility takes the file.
+    static std::optional<ParentClip> recognise(const QString& file);
 };
 
 } // namespace pellix

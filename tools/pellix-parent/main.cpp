@@ -12,8 +12,16 @@
 
 namespace pellix {
 
-// Plays a clip of the card folder: the one chosen, with what recognition found (the command
-// line's own values win).
+// What recognition found goes under the command line's own values.
+void addRecognised(ParentOptions& options, const ParentClip& clip)
+{
+    for (auto it = clip.metadata.begin(); it != clip.metadata.end(); ++it) {
+        if (!options.metadata.contains(it.key()))
+            options.metadata.insert(it.key(), it.value());
+    }
+}
+
+// Plays a clip of the card folder: the one chosen, with what recognition found.
 bool chooseCardClip(ParentOptions& options)
 {
     QString error;
@@ -26,11 +34,18 @@ bool chooseCardClip(ParentOptions& options)
     if (!options.sendMetadata)
         return true;
     options.metadata.insert(QStringLiteral("Media File"), clip->path);
-    for (auto it = clip->metadata.begin(); it != clip->metadata.end(); ++it) {
-        if (!options.metadata.contains(it.key()))
-            options.metadata.insert(it.key(), it.value());
-    }
+    addRecognised(options, *clip);
     return true;
+}
+
+// A single clip file is sent with what recognition found, as a parent does; a file no format
+// utility takes goes with the command line's values only.
+void recogniseClipFile(ParentOptions& options)
+{
+    if (!options.sendMetadata)
+        return;
+    if (const auto clip = ParentCardFolder::recognise(options.clip))
+        addRecognised(options, *clip);
 }
 
 } // namespace pellix
@@ -55,8 +70,12 @@ int main(int argc, char** argv)
             std::printf("%s\n", qPrintable(line));
         return clips.isEmpty() ? 1 : 0;
     }
-    if (QFileInfo(options->clip).isDir() && !pellix::chooseCardClip(*options))
-        return 1;
+    if (QFileInfo(options->clip).isDir()) {
+        if (!pellix::chooseCardClip(*options))
+            return 1;
+    } else {
+        pellix::recogniseClipFile(*options);
+    }
     if (options->playerPath.isEmpty())
         options->playerPath = QDir(QCoreApplication::applicationDirPath())
                                       .absoluteFilePath(QStringLiteral("../../src/app/pellix2-player"));

@@ -78,6 +78,16 @@ PXPAudioWindowController::~PXPAudioWindowController()
     subscriptions_.clear();
 }
 
+void PXPAudioWindowController::removeAllTrackRepresentations()
+{
+    subscriptions_.clear();
+    tracks_.clear();
+    const QSignalBlocker trackBlocker(tableAudioTracks_);
+    const QSignalBlocker channelBlocker(tableAudioChannels_);
+    tableAudioTracks_->setRowCount(0);
+    tableAudioChannels_->setRowCount(0);
+}
+
 void PXPAudioWindowController::addTrackRepresentationForAudioTrackNumber(
         uint64_t trackNumber, std::vector<std::shared_ptr<AVPAudioPlayer>> players,
         std::set<size_t> selectedChannels)

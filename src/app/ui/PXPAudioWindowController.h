@@ -33,6 +33,9 @@ public:
                                                    std::vector<std::shared_ptr<AVPAudioPlayer>> players,
                                                    std::set<size_t> selectedChannels);
 
+    // Drops every row and lets go of their players (a new load replaces the clip's tracks).
+    void removeAllTrackRepresentations();
+
     // The track check box of a row was set: every selected track row, and the clicked one,
     // takes its own state to all of its channels (on = audible).
     void trackEnabledButtonClicked(int trackRow, bool enabled);

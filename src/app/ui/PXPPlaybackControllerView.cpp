@@ -101,6 +101,11 @@ QToolButton* PXPPlaybackControllerView::makeButton(const QString& name, const QS
 
 void PXPPlaybackControllerView::setPaused(bool paused)
 {
+    // Asked every tenth of a second: a new icon (and the repaint of the window it brings) only
+    // when the state changed.
+    if (shownPaused_ == paused)
+        return;
+    shownPaused_ = paused;
     playPauseButton_->setIcon(PXPPlayPauseImageTransformer().transformedValue(Value(paused), kIconSize));
 }
 

@@ -3,6 +3,8 @@
 // with a grey-to-black gradient. The application connects to the controls it exposes.
 #pragma once
 
+#include <optional>
+
 #include <QWidget>
 
 class QLabel;
@@ -46,6 +48,7 @@ private:
     QToolButton* firstFrameButton_ = nullptr;
     QToolButton* stepBackButton_ = nullptr;
     QToolButton* playPauseButton_ = nullptr;
+    std::optional<bool> shownPaused_;
     QToolButton* stepForwardButton_ = nullptr;
     QToolButton* lastFrameButton_ = nullptr;
     QToolButton* loopButton_ = nullptr;

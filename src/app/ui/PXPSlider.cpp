@@ -39,7 +39,10 @@ void PXPSlider::setDoubleValue(double value)
 {
     if (isSliderDown() || std::isnan(value))
         return;
-    value_ = std::clamp(value, minimum_, maximum_);
+    const double clamped = std::clamp(value, minimum_, maximum_);
+    if (clamped == value_)
+        return; // nothing to repaint
+    value_ = clamped;
     setValue(static_cast<int>(
             std::lround(PXPPlaybackSliderCell::fraction(value_, minimum_, maximum_) * kSteps)));
     update();

@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "media/image/AVMImage.h"
 #include "media/pixels/AVMPixelFormat.h"
+#include "media/pixels/PictureTurn.h"
 #include "media/pixels/VideoColorMatrix.h"
 
 #include <tiffio.h>
@@ -102,8 +103,7 @@ std::optional<AVMImageBitmap> AVMImageBitmap::bitmapImageRepWithImage(const AVMI
         return std::nullopt;
     }
     AVMImageBitmap bitmap(width, height);
-    const VideoColorMatrix matrix =
-            videoColorMatrixForStandard(videoColorStandardForDimensions(width, height));
+    const VideoColorMatrix matrix = videoColorMatrixForPicture(*buffer);
     const auto* base = static_cast<const uint8_t*>(buffer->baseAddress());
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* row = base + y * stride;
@@ -124,7 +124,22 @@ std::optional<AVMImageBitmap> AVMImageBitmap::bitmapImageRepWithImage(const AVMI
             }
         }
     }
-    return bitmap;
+    const int turns = quarterTurnsOfPicture(*buffer);
+    return turns == 0 ? bitmap : bitmap.turned(turns);
+}
+
+AVMImageBitmap AVMImageBitmap::turned(int quarterTurns) const
+{
+    const bool sideways = quarterTurns % 2 == 1;
+    AVMImageBitmap result(sideways ? height_ : width_, sideways ? width_ : height_);
+    for (size_t y = 0; y < height_; ++y) {
+        for (size_t x = 0; x < width_; ++x) {
+            const TurnedPosition to = turnedPosition(x, y, width_, height_, quarterTurns);
+            std::copy_n(rgb_.data() + (y * width_ + x) * 3, 3,
+                        result.rgb_.data() + (to.y * result.width_ + to.x) * 3);
+        }
+    }
+    return result;
 }
 
 std::optional<std::vector<uint8_t>> AVMImageBitmap::TIFFRepresentation() const

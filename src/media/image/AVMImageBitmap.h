@@ -1,7 +1,7 @@
 // A picture as a bitmap: its pixels ('2vuy', 32-bit ARGB or 'BGRA', the
 // formats the video view draws, and 24-bit RGB or BGR) turned into 8-bit RGB at the picture's
-// own size, with the same Y'CbCr matrix the view uses, and its TIFF representation for the PNG
-// bridge.
+// own size, with the same Y'CbCr matrix the view uses and turned upright as the view shows it,
+// and its TIFF representation for the PNG bridge.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +33,8 @@ public:
 
 private:
     AVMImageBitmap(size_t width, size_t height) : width_(width), height_(height), rgb_(width * height * 3) {}
+    // The bitmap turned clockwise by quarter turns (1 to 3).
+    AVMImageBitmap turned(int quarterTurns) const;
 
     size_t width_ = 0;
     size_t height_ = 0;

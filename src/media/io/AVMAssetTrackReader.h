@@ -60,6 +60,10 @@ public:
     // True while a read-head move is under way. Setting it true opens a new seek epoch; setting it
     // false runs a segment request that arrived during the move.
     bool repositioningReadHead() const { return repositioning_.load(); }
+    // True once the reader has delivered the last frame its media holds (also when the media
+    // ends earlier than it says), until the read head moves.
+    bool endOfMediaReached() const { return endOfMedia_.load(); }
+    void setEndOfMediaReached(bool reached) { endOfMedia_.store(reached); }
     void setRepositioningReadHead(bool repositioning);
     bool configured() const { return configured_.load(); }
     void setConfigured(bool configured) { configured_.store(configured); }
@@ -119,6 +123,7 @@ private:
     struct Links;
     std::unique_ptr<Links> links_;
     std::atomic<bool> repositioning_{false};
+    std::atomic<bool> endOfMedia_{false};
     std::atomic<bool> configured_{false};
     std::atomic<bool> segmentRequestPending_{false};
     std::atomic<bool> requestDeferredByMove_{false};

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "base/Size.h"
+#include "media/audio/AVMAudioChannelPosition.h"
 #include "media/audio/AVMAudioDescriptions.h"
+#include "media/pixels/VideoColorMatrix.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace pellix {
 
@@ -19,12 +22,19 @@ struct AVMTrackReaderFacts {
     double startOffsetInSeconds = 0.0;
     // Video: the picture size in pixels as coded.
     Size dimensions;
+    // Video: how the stream's Y'CbCr samples are meant, as it is tagged.
+    VideoColorTags colorTags;
+    // Video: the clockwise turn (0, 90, 180 or 270 degrees) that shows the picture upright.
+    int rotationDegrees = 0;
     // Audio: the word each delivered sample is in, after the reader's conversion.
     AVMAudioWordBasicDescription audioWord;
     uint64_t audioChannelCount = 0;
     // Audio: the speaker position of each channel as a WAVE channel mask (bit 0 front left, bit 1
     // front right, bit 2 front centre...), channels in ascending bit order; 0 when unordered.
     uint64_t audioChannelMask = 0;
+    // Audio: where each channel of the stream is meant to be heard, in channel order; empty when
+    // not known.
+    std::vector<AVMAudioChannelPosition> audioChannelPositions;
     // Audio: the coded bit rate of the stream.
     uint64_t nativeBitRate = 0;
 };

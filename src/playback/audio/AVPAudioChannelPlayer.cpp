@@ -13,7 +13,8 @@ std::shared_ptr<AVPAudioChannelPlayer> AVPAudioChannelPlayer::audioPlayerWithPla
         const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource,
         const AudioStreamBasicDescription& audioOutputStreamDescription,
         const AVMAudioWordBasicDescription& wordDescriptionOfDataToPlay,
-        const std::shared_ptr<AVMAssetTrackChannel>& channel, std::shared_ptr<PulseConnection> connection)
+        const std::shared_ptr<AVMAssetTrackChannel>& channel, std::shared_ptr<PulseConnection> connection,
+        PulseOutputStream::Placement placement)
 {
     auto player = std::make_shared<AVPAudioChannelPlayer>();
     player->adoptDescriptions(audioOutputStreamDescription, wordDescriptionOfDataToPlay);
@@ -23,18 +24,31 @@ std::shared_ptr<AVPAudioChannelPlayer> AVPAudioChannelPlayer::audioPlayerWithPla
     } else {
         player->useSelfAsDataSource(player.get());
     }
-    player->openOutput(std::move(connection));
+    auto group = placement.group;
+    player->openOutput(std::move(connection), std::move(placement));
+    if (player->outputKeepsGroupTime() && group) {
+        player->clock_ = std::shared_ptr<AVPAudioPlaybackClock>(group, &group->playbackClock());
+    }
+    if (player->cursor_) {
+        player->cursor_->setExactTimeStamps(player->outputKeepsGroupTime());
+    }
     return player;
 }
 
 AVPAudioChannelPlayer::AVPAudioChannelPlayer()
 {
     // The clock runs exactly while the player is not paused, however the flag is switched.
+    // The paused output of a stream group is corked (the group with it): it asks for no samples
+    // and costs nothing; started again, the group takes up one time line anew. An output of its
+    // own keeps running, so that its time line stays settled for a start at a chosen time.
     pauseSubscription_ = observePauseRendering([this](const bool& paused) {
         if (paused) {
-            clock_.stop(hostTimeNs());
+            clock_->stop(hostTimeNs());
         } else {
-            clock_.startIfStopped(hostTimeNs());
+            clock_->startIfStopped(hostTimeNs());
+        }
+        if (outputKeepsGroupTime()) {
+            paused ? haltRenderCallback() : invokeRenderCallback();
         }
     });
 }
@@ -84,14 +98,14 @@ void AVPAudioChannelPlayer::releaseFrame(const std::shared_ptr<AVMAudioMediaFram
 
 void AVPAudioChannelPlayer::playMediaAtHostTime(int64_t hostTimeNs)
 {
-    clock_.start(hostTimeNs);
+    clock_->start(hostTimeNs);
     setPauseRendering(false);
 }
 
 void AVPAudioChannelPlayer::updatePlaybackLocationToTimeStamp(double timeStamp,
                                                               CompletionHandler completionHandler)
 {
-    clock_.moveTo(timeStamp, hostTimeNs());
+    clock_->moveTo(timeStamp, hostTimeNs());
     AVPPlayer::updatePlaybackLocationToTimeStamp(timeStamp, {});
     moveReadHeadUnlessBuffered(timeStamp);
     if (completionHandler) {
@@ -101,7 +115,7 @@ void AVPAudioChannelPlayer::updatePlaybackLocationToTimeStamp(double timeStamp,
 
 void AVPAudioChannelPlayer::updateCurrentPlaybackPointToTimeStamp(double seconds)
 {
-    clock_.moveTo(seconds, hostTimeNs());
+    clock_->moveTo(seconds, hostTimeNs());
 }
 
 void AVPAudioChannelPlayer::moveReadHeadUnlessBuffered(double seconds)
@@ -146,7 +160,7 @@ void AVPAudioChannelPlayer::populateAudioDataBuffers(AVMAudioBufferList& buffers
 
 void AVPAudioChannelPlayer::render(float* out, uint32_t count, int64_t hostTimeNs)
 {
-    const AVPAudioPlaybackClock::Reading clock = clock_.read();
+    const AVPAudioPlaybackClock::Reading clock = clock_->read();
     if (!clock.running) {
         return;
     }

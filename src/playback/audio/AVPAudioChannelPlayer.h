@@ -27,12 +27,13 @@ public:
 
     // A paused player of the channel with its output opened on the connection (isConfigured
     // tells whether that worked), not started. With no data source given it plays the channel.
-    static std::shared_ptr<AVPAudioChannelPlayer> audioPlayerWithPlaybackDataSource(
-            const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource,
-            const AudioStreamBasicDescription& audioOutputStreamDescription,
-            const AVMAudioWordBasicDescription& wordDescriptionOfDataToPlay,
-            const std::shared_ptr<AVMAssetTrackChannel>& channel,
-            std::shared_ptr<PulseConnection> connection = PulseConnection::shared());
+    static std::shared_ptr<AVPAudioChannelPlayer>
+    audioPlayerWithPlaybackDataSource(const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource,
+                                      const AudioStreamBasicDescription& audioOutputStreamDescription,
+                                      const AVMAudioWordBasicDescription& wordDescriptionOfDataToPlay,
+                                      const std::shared_ptr<AVMAssetTrackChannel>& channel,
+                                      std::shared_ptr<PulseConnection> connection = PulseConnection::shared(),
+                                      PulseOutputStream::Placement placement = {});
 
     AVPAudioChannelPlayer();
     ~AVPAudioChannelPlayer() override;
@@ -40,7 +41,7 @@ public:
     // Transport: play and pause go through pauseRendering (base class); the clock follows it.
     // Starts playback so that the current location is heard at the host time (several players
     // given the same time start together).
-    void playMediaAtHostTime(int64_t hostTimeNs);
+    void playMediaAtHostTime(int64_t hostTimeNs) override;
     // The seek: calls the handler with true before returning. Within the buffered frames the
     // next render plays from the time; otherwise the reader's read head is moved there and the
     // channel emptied, and playback resumes with the reader's first new frames.
@@ -80,7 +81,8 @@ private:
     std::atomic<double> lastRenderTime_{0.0};
     std::atomic<bool> audioPopulationInProgress_{false};
 
-    AVPAudioPlaybackClock clock_;
+    // Its own, or the stream group's when the output plays in the group.
+    std::shared_ptr<AVPAudioPlaybackClock> clock_ = std::make_shared<AVPAudioPlaybackClock>();
     std::unique_ptr<AVPAudioFrameCursor> cursor_;
     uint64_t seenGeneration_ = 0; // render thread only
     Subscription pauseSubscription_;

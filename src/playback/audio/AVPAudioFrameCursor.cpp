@@ -35,8 +35,9 @@ double AVPAudioFrameCursor::frameEnd(const AVMAudioMediaFrame& frame) const
 
 double AVPAudioFrameCursor::position() const
 {
-    return current_->naturalInTime() +
-           (double(byteOffset_ / converter_.bytesPerWord()) - double(leadSamples_)) / sampleRate_;
+    // Whole samples only: a partly played word has not been heard yet.
+    const uint64_t words = byteOffset_ / converter_.bytesPerWord();
+    return current_->naturalInTime() + (double(words) - double(leadSamples_)) / sampleRate_;
 }
 
 void AVPAudioFrameCursor::invalidate()
@@ -148,7 +149,8 @@ void AVPAudioFrameCursor::read(double seconds, float* out, uint32_t count, float
     if (!converter_.isValid() || count == 0) {
         return;
     }
-    if (!placed_ || !current_ || std::abs(position() - seconds) > kToleranceSeconds) {
+    const double tolerance = exactTimeStamps_ ? kExactToleranceSeconds : kToleranceSeconds;
+    if (!placed_ || !current_ || std::abs(position() - seconds) > tolerance) {
         place(seconds);
     }
     if (!current_) {
@@ -163,7 +165,7 @@ void AVPAudioFrameCursor::read(double seconds, float* out, uint32_t count, float
         }
         written = uint32_t(leadSamples_);
         leadSamples_ = 0;
-    } else {
+    } else if (!exactTimeStamps_) {
         written = ease(seconds, out, count, gain, silent);
     }
     const uint32_t word = converter_.bytesPerWord();

@@ -30,6 +30,8 @@ public:
     static constexpr double kEaseThresholdSamples = 24.0;
     static constexpr double kDriftAveraging = 8.0;
     static constexpr double kEaseSpacing = 1000.0;
+    // With exact time stamps: less than a sample, more than a double's rounding.
+    static constexpr double kExactToleranceSeconds = 0.5 / 48000.0;
 
     AVPAudioFrameCursor(std::shared_ptr<AVMAssetTrackChannel> channel, AVPAudioWordConverter converter,
                         double sampleRate, Release release);
@@ -39,6 +41,10 @@ public:
     void read(double seconds, float* out, uint32_t count, float gain, bool silent);
     // The next read places the cursor by time whatever its position.
     void invalidate();
+    // Time stamps that are exact (an output in a stream group, whose members share one mapping
+    // of samples to host time): any difference from the cursor's own position is a new mapping,
+    // followed at once by every member alike, never eased out (members would ease differently).
+    void setExactTimeStamps(bool exact) { exactTimeStamps_ = exact; }
 
     // The frame being read; safe from any thread.
     FrameRef currentFrame() const { return currentFrameSnapshot_.get(); }
@@ -65,6 +71,7 @@ private:
     uint64_t leadSamples_ = 0; // silence still due before the current frame begins
     double drift_ = 0.0;       // averaged samples the cursor is behind the time asked for
     double easeBudget_ = 0.0;  // samples that may be eased out or held now
+    bool exactTimeStamps_ = false;
     AVMAtomicProperty<FrameRef> currentFrameSnapshot_;
 };
 

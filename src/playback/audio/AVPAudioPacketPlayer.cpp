@@ -36,17 +36,20 @@ void AVPAudioPacketPlayer::adoptDescriptions(const AudioStreamBasicDescription& 
                     : double(stream.mBytesPerFrame) / audioOutputDescription_.mBytesPerFrame;
 }
 
-void AVPAudioPacketPlayer::openOutput(std::shared_ptr<PulseConnection> connection)
+void AVPAudioPacketPlayer::openOutput(std::shared_ptr<PulseConnection> connection,
+                                      PulseOutputStream::Placement placement)
 {
     connection_ = std::move(connection);
-    output_ = PulseOutputStream::open(connection_, "audio channel",
-                                      [this](float* samples, uint32_t frames, int64_t hostTimeNs) {
-                                          AVMAudioBuffer buffer{1, frames * uint32_t(sizeof(float)), samples};
-                                          AVMAudioBufferList list{1, &buffer};
-                                          const AVMAudioTimeStamp stamp{hostTimeNs, double(samplesRendered_)};
-                                          samplesRendered_ += frames;
-                                          renderAudioCallback(list, stamp, frames);
-                                      });
+    output_ = PulseOutputStream::open(
+            connection_, "audio channel",
+            [this](float* samples, uint32_t frames, int64_t hostTimeNs) {
+                AVMAudioBuffer buffer{1, frames * uint32_t(sizeof(float)), samples};
+                AVMAudioBufferList list{1, &buffer};
+                const AVMAudioTimeStamp stamp{hostTimeNs, double(samplesRendered_)};
+                samplesRendered_ += frames;
+                renderAudioCallback(list, stamp, frames);
+            },
+            std::move(placement));
     configured_.store(output_ != nullptr);
     if (output_ && outputVolumeLevel_.load() != 1.0) {
         output_->setVolume(outputVolumeLevel_.load());

@@ -9,14 +9,13 @@
 #include "playback/audio/AVPAudioPlaybackDelegate.h"
 #include "playback/audio/AVPAudioPlayer.h"
 #include "playback/audio/PulseConnection.h"
+#include "playback/audio/PulseOutputStream.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
 namespace pellix {
-
-class PulseOutputStream;
 
 class AVPAudioPacketPlayer : public AVPAudioPlayer, public AVPAudioPlaybackDelegate {
 public:
@@ -60,6 +59,8 @@ public:
     void setDataSource(const std::shared_ptr<AVMAudioPlaybackDataSource>& dataSource);
 
     bool isConfigured() const { return configured_.load(); }
+    // True when the output's time stamps come from its stream group's shared mapping.
+    bool outputKeepsGroupTime() const { return output_ && output_->keepsGroupTime(); }
     AudioStreamBasicDescription audioStreamDescription() const { return audioStreamDescription_; }
     AudioStreamBasicDescription audioOutputDescription() const { return audioOutputDescription_; }
     AVMAudioWordBasicDescription wordDescriptionOfDataToPlay() const { return wordDescriptionOfDataToPlay_; }
@@ -75,7 +76,7 @@ protected:
                            const AVMAudioWordBasicDescription& word);
     // The player renders its own samples (it is the data source).
     void useSelfAsDataSource(AVMAudioPlaybackDataSource* self) { ownSource_ = self; }
-    void openOutput(std::shared_ptr<PulseConnection> connection);
+    void openOutput(std::shared_ptr<PulseConnection> connection, PulseOutputStream::Placement placement = {});
     // Ends all rendering; a subclass calls it first in its destructor, before its own state goes.
     void closeOutput();
 

@@ -26,7 +26,10 @@ void AVPAudioPlaybackClock::startIfStopped(int64_t hostNs)
 
 void AVPAudioPlaybackClock::startLocked(int64_t hostNs)
 {
-    state_.anchorSeconds = state_.secondsAt(hostNs);
+    if (!state_.running) {
+        runStartSeconds_ = state_.secondsAt(hostNs);
+    }
+    state_.anchorSeconds = runStartSeconds_;
     state_.anchorHostNs = hostNs;
     state_.running = true;
     ++state_.generation;
@@ -45,6 +48,7 @@ void AVPAudioPlaybackClock::moveTo(double seconds, int64_t hostNs)
     std::lock_guard lock(mutex_);
     state_.anchorSeconds = seconds;
     state_.anchorHostNs = hostNs;
+    runStartSeconds_ = seconds;
     ++state_.generation;
 }
 

@@ -21,8 +21,9 @@ public:
         double secondsAt(int64_t hostNs) const;
     };
 
-    // Runs from hostNs on, from the seconds it stands at; a running clock is left alone by
-    // startIfStopped.
+    // Runs from hostNs on, from the seconds it stands at; a running clock restarts its current
+    // run at hostNs (so that a start at a chosen time wins over one just made at "now"). A
+    // running clock is left alone by startIfStopped.
     void start(int64_t hostNs);
     void startIfStopped(int64_t hostNs);
     // Stands still at the seconds reached at hostNs.
@@ -36,6 +37,7 @@ private:
 
     mutable std::mutex mutex_;
     Reading state_;
+    double runStartSeconds_ = 0.0; // where the current run began
 };
 
 } // namespace pellix

@@ -2,6 +2,7 @@
 
 #include "base/HostClock.h"
 #include "base/Log.h"
+#include "playback/audio/MedianOfReadings.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -19,6 +20,33 @@ namespace pellix {
 namespace {
 
 constexpr size_t kBytesPerFrame = sizeof(float);
+
+pa_channel_position_t paPosition(AVMAudioChannelPosition position)
+{
+    switch (position) {
+    case AVMAudioChannelPosition::Mono:
+        return PA_CHANNEL_POSITION_MONO;
+    case AVMAudioChannelPosition::FrontLeft:
+        return PA_CHANNEL_POSITION_FRONT_LEFT;
+    case AVMAudioChannelPosition::FrontRight:
+        return PA_CHANNEL_POSITION_FRONT_RIGHT;
+    case AVMAudioChannelPosition::FrontCenter:
+        return PA_CHANNEL_POSITION_FRONT_CENTER;
+    case AVMAudioChannelPosition::LowFrequency:
+        return PA_CHANNEL_POSITION_LFE;
+    case AVMAudioChannelPosition::BackLeft:
+        return PA_CHANNEL_POSITION_REAR_LEFT;
+    case AVMAudioChannelPosition::BackRight:
+        return PA_CHANNEL_POSITION_REAR_RIGHT;
+    case AVMAudioChannelPosition::BackCenter:
+        return PA_CHANNEL_POSITION_REAR_CENTER;
+    case AVMAudioChannelPosition::SideLeft:
+        return PA_CHANNEL_POSITION_SIDE_LEFT;
+    case AVMAudioChannelPosition::SideRight:
+        return PA_CHANNEL_POSITION_SIDE_RIGHT;
+    }
+    return PA_CHANNEL_POSITION_MONO;
+}
 
 // Runs an operation to its end with the loop locked; true when the server reported success.
 template <class Start>
@@ -51,29 +79,39 @@ bool completeOperation(PulseConnection& connection, Start start)
 } // namespace
 
 std::unique_ptr<PulseOutputStream> PulseOutputStream::open(std::shared_ptr<PulseConnection> connection,
-                                                           const std::string& name, Render render)
+                                                           const std::string& name, Render render,
+                                                           Placement placement)
 {
     if (!connection || !connection->isReady() || !render) {
         return nullptr;
     }
     std::unique_ptr<PulseOutputStream> stream(
-            new PulseOutputStream(std::move(connection), std::move(render)));
+            new PulseOutputStream(std::move(connection), std::move(render), std::move(placement)));
     if (!stream->connect(name)) {
         return nullptr;
     }
     return stream;
 }
 
-PulseOutputStream::PulseOutputStream(std::shared_ptr<PulseConnection> connection, Render render)
-    : connection_(std::move(connection)), loop_(*connection_->mainloop()), render_(std::move(render))
+PulseOutputStream::PulseOutputStream(std::shared_ptr<PulseConnection> connection, Render render,
+                                     Placement placement)
+    : connection_(std::move(connection)), loop_(*connection_->mainloop()), render_(std::move(render)),
+      placement_(std::move(placement))
 {
 }
 
 bool PulseOutputStream::connect(const std::string& name)
 {
     std::lock_guard lock(loop_);
+    if (placement_.group && placement_.group->started()) {
+        placement_.group.reset(); // too late to start with the others: on its own time line
+    }
     const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
-    stream_ = pa_stream_new(connection_->context(), name.c_str(), &sampleSpec, nullptr);
+    pa_channel_map map;
+    pa_channel_map_init(&map);
+    map.channels = 1;
+    map.map[0] = paPosition(placement_.position);
+    stream_ = pa_stream_new(connection_->context(), name.c_str(), &sampleSpec, &map);
     if (!stream_) {
         logf("audio output: the sound server refused a stream ({})",
              pa_strerror(pa_context_errno(connection_->context())));
@@ -92,7 +130,8 @@ bool PulseOutputStream::connect(const std::string& name)
     attributes.fragsize = uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
                                          PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+    pa_stream* syncWith = placement_.group ? placement_.group->syncStream() : nullptr;
+    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, syncWith) < 0) {
         logf("audio output: could not connect a stream ({})",
              pa_strerror(pa_context_errno(connection_->context())));
         return false;
@@ -105,6 +144,9 @@ bool PulseOutputStream::connect(const std::string& name)
         logf("audio output: a stream failed to connect ({})",
              pa_strerror(pa_context_errno(connection_->context())));
         return false;
+    }
+    if (placement_.group) {
+        placement_.group->join(stream_, connection_);
     }
     return true;
 }
@@ -127,7 +169,11 @@ PulseOutputStream::~PulseOutputStream()
 
 bool PulseOutputStream::start()
 {
-    return cork(false);
+    const bool started = cork(false);
+    if (started && placement_.group) {
+        placement_.group->markStarted();
+    }
+    return started;
 }
 
 bool PulseOutputStream::stop()
@@ -183,14 +229,27 @@ int64_t PulseOutputStream::hostTimeOfNextFrame()
     // the device keeps time; the median of the last few leaves out a reading that a late timing
     // update spoiled, without lagging behind a device that drifts.
     const double frameNs = 1e9 / kSampleRate;
-    origins_[nextOrigin_ % origins_.size()] =
-            double(hostTimeNs() + latencyNs()) - double(framesWritten_) * frameNs;
+    const double origin = double(hostTimeNs() + latencyNs()) - double(framesWritten_) * frameNs;
+    if (placement_.group) {
+        placement_.group->noteOrigin(framesWritten_, origin);
+        if (placement_.group->started()) {
+            return placement_.group->hostTimeOfSample(framesWritten_);
+        }
+    }
+    origins_[nextOrigin_ % origins_.size()] = origin;
     ++nextOrigin_;
-    const size_t held = std::min(nextOrigin_, origins_.size());
-    std::array<double, kOriginReadings> sorted{};
-    std::copy_n(origins_.begin(), held, sorted.begin());
-    std::sort(sorted.begin(), sorted.begin() + long(held));
-    return int64_t(std::llround(sorted[held / 2] + double(framesWritten_) * frameNs));
+    return int64_t(std::llround(medianOfReadings(origins_, nextOrigin_) + double(framesWritten_) * frameNs));
+}
+
+uint32_t PulseOutputStream::framesOfNextRender(uint32_t frames) const
+{
+    if (!placement_.group) {
+        return frames;
+    }
+    const uint64_t change = placement_.group->nextChangeAfter(framesWritten_);
+    return change == PulseStreamGroup::kNoChange
+                   ? frames
+                   : uint32_t(std::min<uint64_t>(frames, change - framesWritten_));
 }
 
 void PulseOutputStream::fill(size_t bytes)
@@ -208,9 +267,14 @@ void PulseOutputStream::fill(size_t bytes)
         }
         // The server's buffer may hold anything: a render that writes nothing leaves silence.
         std::memset(data, 0, size);
-        const uint32_t frames = uint32_t(size / kBytesPerFrame);
-        render_(static_cast<float*>(data), frames, hostTimeOfNextFrame());
+        const int64_t hostTime = hostTimeOfNextFrame();
+        const uint32_t frames = framesOfNextRender(uint32_t(size / kBytesPerFrame));
+        size = frames * kBytesPerFrame;
+        render_(static_cast<float*>(data), frames, hostTime);
         framesWritten_ += frames;
+        if (placement_.group) {
+            placement_.group->noteWritten(framesWritten_);
+        }
         if (pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             return;
         }

@@ -1,10 +1,13 @@
 // One playback stream on the sound server: mono 32-bit float samples at 48 kHz with about 40 ms
 // of latency. Whenever the server wants samples the stream calls its render function on the
 // event-loop thread with the host time (base/HostClock) at which the first of them will be heard,
-// taken from the stream's timing information.
+// taken from the stream's timing information (or, for a member of a stream group, from the
+// group's shared mapping). The stream is placed at its channel position on the sink.
 #pragma once
 
+#include "media/audio/AVMAudioChannelPosition.h"
 #include "playback/audio/PulseConnection.h"
+#include "playback/audio/PulseStreamGroup.h"
 
 #include <array>
 #include <cstdint>
@@ -16,6 +19,12 @@ struct pa_stream;
 
 namespace pellix {
 
+// Where an output stream is heard, and the group it plays in step with (none: on its own).
+struct PulseStreamPlacement {
+    AVMAudioChannelPosition position = AVMAudioChannelPosition::Mono;
+    std::shared_ptr<PulseStreamGroup> group;
+};
+
 class PulseOutputStream {
 public:
     // Fill `frames` samples; samples[0] is heard at hostTimeNs.
@@ -24,10 +33,13 @@ public:
     static constexpr uint32_t kSampleRate = 48000;
     static constexpr int64_t kTargetLatencyNs = 40'000'000;
 
+    using Placement = PulseStreamPlacement;
+
     // A connected stream, corked (silent, not yet asking for samples at the device's pace); null,
     // with a log line, when the connection is not ready or the server refuses the stream.
     static std::unique_ptr<PulseOutputStream> open(std::shared_ptr<PulseConnection> connection,
-                                                   const std::string& name, Render render);
+                                                   const std::string& name, Render render,
+                                                   Placement placement = {});
     // Disconnects the stream. Once this returns the render function is never called again.
     ~PulseOutputStream();
     PulseOutputStream(const PulseOutputStream&) = delete;
@@ -38,22 +50,28 @@ public:
     bool stop();
     // The stream's own volume on the server, linear gain in [0, 1]; false when it was refused.
     bool setVolume(double linear);
+    // True when the stream plays in step with its group (it joined before the group started).
+    bool keepsGroupTime() const { return placement_.group != nullptr; }
     // The server's index of the stream (its sink input).
     uint32_t serverIndex() const;
 
 private:
-    PulseOutputStream(std::shared_ptr<PulseConnection> connection, Render render);
+    PulseOutputStream(std::shared_ptr<PulseConnection> connection, Render render, Placement placement);
     bool connect(const std::string& name);
     bool cork(bool corked);
     void fill(size_t bytes);
     int64_t latencyNs() const;
     int64_t hostTimeOfNextFrame();
+    // The frames of the next render: no more than `frames`, and none across a change of the
+    // group's mapping.
+    uint32_t framesOfNextRender(uint32_t frames) const;
     static void onWrite(pa_stream* stream, size_t bytes, void* self);
     static void onStateChange(pa_stream* stream, void* self);
 
     std::shared_ptr<PulseConnection> connection_;
     PulseThreadedMainloop& loop_;
     Render render_;
+    Placement placement_;
     pa_stream* stream_ = nullptr;
     // Event-loop thread only: frames written so far, and the latest readings of the host time
     // at which the first of them was heard.

@@ -1,5 +1,6 @@
 #include "playback/composition/AVPCompositionPlayer.h"
 
+#include "base/HostClock.h"
 #include "base/SerialQueue.h"
 #include "base/Subscription.h"
 #include "media/model/AVMAsset.h"
@@ -14,6 +15,9 @@
 namespace pellix {
 
 namespace {
+
+// How far ahead of a play command picture and sound start together.
+constexpr int64_t kStartLeadNs = 80'000'000;
 
 // Counts the answers of one seek; the last one reports whether every player reached the time.
 struct SeekTally {
@@ -59,6 +63,7 @@ uint64_t AVPCompositionPlayer::beginConfiguration(ColorTransformer colorTransfor
         configuration = state_->configuration.fetch_add(1) + 1;
         released = state_->takeTrackPlayersLocked();
         state_->colorTransformer = std::move(colorTransformer);
+        state_->streamGroup = std::make_shared<PulseStreamGroup>();
     }
     released.release();
     setPlayerTracksAreBuilt(false);
@@ -145,8 +150,11 @@ void AVPCompositionPlayer::playStep()
             return;
         }
     }
+    // One host time for all, far enough ahead that every audio output can still start there
+    // (its samples up to its latency are already with the sound server).
+    const int64_t startNs = hostTimeNs() + kStartLeadNs;
     for (const auto& player : players) {
-        player->playMediaAtNormalForwardRate();
+        player->playMediaAtHostTime(startNs);
     }
     AVPPlayer::playMediaAtNormalForwardRate();
 }
@@ -196,8 +204,11 @@ void AVPCompositionPlayer::updatePlaybackLocationToTimeStamp(double timeStamp, b
         if (video) {
             video->updatePlaybackLocationToTimeStamp(timeStamp, answer);
         }
+        // Sound goes where the picture lands: the start of the frame shown.
+        const auto frames = std::dynamic_pointer_cast<AVPVideoFramePlayer>(video);
+        const double audioTime = frames ? frames->frameStartForTimeStamp(timeStamp) : timeStamp;
         for (const auto& player : audio) {
-            player->updatePlaybackLocationToTimeStamp(timeStamp, answer);
+            player->updatePlaybackLocationToTimeStamp(audioTime, answer);
         }
     });
     if (nothingToMove) {

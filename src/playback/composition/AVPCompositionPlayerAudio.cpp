@@ -36,25 +36,76 @@ AVMAsset::TrackList audioTracksOf(const AVMAsset& asset)
     return tracks;
 }
 
-// Started, paused channel players for every channel of each audio track pipeline with a reader,
-// numbered by track from 0; each reader then starts decoding.
-AVPCompositionPlayer::PlayerList
-channelPlayersForPipelines(const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
-                           size_t& tracksPlayed)
+struct ChannelSource {
+    std::shared_ptr<AVMAssetTrackIOPipeline> pipeline;
+    std::shared_ptr<AVMAssetTrack> track;
+    std::shared_ptr<AVMAssetTrackReader> reader;
+    AVMTrackReaderFacts facts;
+};
+
+std::vector<ChannelSource>
+channelSourcesOf(const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines)
 {
-    AVPCompositionPlayer::PlayerList players;
-    tracksPlayed = 0;
+    std::vector<ChannelSource> sources;
     for (const auto& pipeline : pipelines) {
         const auto track = pipeline ? pipeline->assetTrack() : nullptr;
         const auto reader = pipeline ? pipeline->trackReader() : nullptr;
         if (!track || track->mediaType() != AVMMediaTypeAudio || !reader) {
             continue;
         }
-        const AVMTrackReaderFacts facts = reader->readerFacts();
+        sources.push_back({pipeline, track, reader, reader->readerFacts()});
+    }
+    return sources;
+}
+
+// Where each channel of the file's tracks is heard: a file with one channel in all plays centred;
+// a track of one channel (as in MXF) goes left and right by turns, in track order; the channels of
+// a track with several take their layout's positions.
+std::vector<std::vector<AVMAudioChannelPosition>> channelPositions(const std::vector<ChannelSource>& sources)
+{
+    size_t total = 0;
+    for (const auto& source : sources) {
+        total += source.track->channelRegistry().size();
+    }
+    std::vector<std::vector<AVMAudioChannelPosition>> positions;
+    size_t monoTracks = 0;
+    for (const auto& source : sources) {
+        const size_t channels = source.track->channelRegistry().size();
+        std::vector<AVMAudioChannelPosition> track(channels, AVMAudioChannelPosition::Mono);
+        if (total > 1 && channels == 1) {
+            track[0] = monoTracks++ % 2 == 0 ? AVMAudioChannelPosition::FrontLeft
+                                             : AVMAudioChannelPosition::FrontRight;
+        } else if (total > 1) {
+            const auto& layout = source.facts.audioChannelPositions;
+            for (size_t i = 0; i < channels && i < layout.size(); ++i) {
+                track[i] = layout[i];
+            }
+        }
+        positions.push_back(std::move(track));
+    }
+    return positions;
+}
+
+// Paused channel players for every channel of each audio track pipeline with a reader, numbered
+// by track from 0, their outputs in the group (corked while paused: the first play starts them
+// all together); each reader then starts decoding.
+AVPCompositionPlayer::PlayerList
+channelPlayersForPipelines(const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
+                           const std::shared_ptr<PulseStreamGroup>& group, size_t& tracksPlayed)
+{
+    AVPCompositionPlayer::PlayerList players;
+    const auto sources = channelSourcesOf(pipelines);
+    const auto positions = channelPositions(sources);
+    tracksPlayed = 0;
+    for (size_t t = 0; t < sources.size(); ++t) {
+        const auto& [pipeline, track, reader, facts] = sources[t];
+        size_t c = 0;
         for (const auto& [index, channel] : track->channelRegistry()) {
+            const auto position = c < positions[t].size() ? positions[t][c] : AVMAudioChannelPosition::Mono;
+            ++c;
             auto player = AVPAudioChannelPlayer::audioPlayerWithPlaybackDataSource(
                     nullptr, AVMAudioConversions::canonicalOSXAudioStreamDescription(), facts.audioWord,
-                    channel);
+                    channel, PulseConnection::shared(), {position, group});
             if (!player) {
                 continue;
             }
@@ -63,7 +114,6 @@ channelPlayersForPipelines(const std::vector<std::shared_ptr<AVMAssetTrackIOPipe
             if (facts.decodable) {
                 player->setNativeBitRate(facts.nativeBitRate);
             }
-            player->invokeRenderCallback();
             players.push_back(std::move(player));
         }
         ++tracksPlayed;
@@ -83,6 +133,11 @@ void AVPCompositionPlayer::asynchronuslyAddExternalAudioFileURLs(URLList urls,
 void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls,
                                             std::function<void(bool)> completion, const ReadFile& alreadyRead)
 {
+    std::shared_ptr<PulseStreamGroup> group;
+    {
+        std::lock_guard lock(state_->mutex);
+        group = state_->streamGroup;
+    }
     const auto facade = AVPPlatformMediaFacade::shared();
     const auto filePipeline = ReaderCatalog::multimediaFilePipeline();
     std::vector<AudioFile> files;
@@ -113,11 +168,11 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
     for (auto& file : files) {
         filePipeline->asynchronuslyBuildTrackPipelines(
                 std::move(file.audioTracks), file.url, std::nullopt,
-                [weak = weakSelf<AVPCompositionPlayer>(), configuration, asset = file.asset, remaining,
+                [weak = weakSelf<AVPCompositionPlayer>(), configuration, asset = file.asset, remaining, group,
                  completion](AVMAssetIOPipeline::TrackPipelines pipelines) {
                     if (auto self = weak.lock()) {
                         size_t tracksPlayed = 0;
-                        const auto players = channelPlayersForPipelines(pipelines, tracksPlayed);
+                        const auto players = channelPlayersForPipelines(pipelines, group, tracksPlayed);
                         if (tracksPlayed > 0) {
                             self->appendAsset(configuration, asset);
                         }

@@ -5,6 +5,7 @@
 
 #include "base/SerialQueue.h"
 #include "base/Subscription.h"
+#include "playback/audio/PulseStreamGroup.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 
 #include <atomic>
@@ -34,6 +35,8 @@ struct AVPCompositionPlayer::State {
     bool useGPU = false;
     Dictionary externalConfigurationOptions;
     ColorTransformer colorTransformer;
+    // The audio outputs of the configuration, played in step.
+    std::shared_ptr<PulseStreamGroup> streamGroup = std::make_shared<PulseStreamGroup>();
     const std::shared_ptr<SerialQueue> shuttleQueue = SerialQueue::make("shuttle queue");
 
     PlayerList allTrackPlayersLocked() const;

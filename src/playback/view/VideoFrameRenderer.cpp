@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "media/pixels/AVMPixelFormat.h"
+#include "media/pixels/PictureTurn.h"
 #include "playback/view/VideoLetterbox.h"
 
 #include <QMatrix4x4>
@@ -74,12 +75,23 @@ void main() {
 }
 )";
 
+// The picture turned clockwise by quarterTurns: the point of the view's quad maps back to the
+// picture's own coordinates.
 const char* const kPresentFragmentShader = R"(
 uniform sampler2D rgbPicture;
+uniform int quarterTurns;
 in vec2 texCoord;
 out vec4 fragColor;
 void main() {
-    fragColor = vec4(texture(rgbPicture, texCoord).rgb, 1.0);
+    vec2 shown = texCoord;
+    if (quarterTurns == 1) {
+        shown = vec2(texCoord.y, 1.0 - texCoord.x);
+    } else if (quarterTurns == 2) {
+        shown = vec2(1.0 - texCoord.x, 1.0 - texCoord.y);
+    } else if (quarterTurns == 3) {
+        shown = vec2(1.0 - texCoord.y, texCoord.x);
+    }
+    fragColor = vec4(texture(rgbPicture, shown).rgb, 1.0);
 }
 )";
 
@@ -186,8 +198,8 @@ bool VideoFrameRenderer::setPicture(PixelBuffer& picture)
     pictureWidth_ = width;
     pictureHeight_ = height;
     pictureLayout_ = *layout;
-    pictureMatrix_ =
-            videoColorMatrixForStandard(videoColorStandardForDimensions(uint64_t(width), uint64_t(height)));
+    pictureMatrix_ = videoColorMatrixForPicture(picture);
+    quarterTurns_ = quarterTurnsOfPicture(picture);
     converted_ = false;
     return true;
 }
@@ -308,9 +320,13 @@ void VideoFrameRenderer::draw(GLuint targetFramebuffer, int width, int height)
     gl.glViewport(0, 0, width, height);
     gl.glClearColor(0, 0, 0, 1);
     gl.glClear(GL_COLOR_BUFFER_BIT);
+    // A picture turned a quarter is shown as wide as it is high; it is converted unturned.
+    const bool sideways = quarterTurns_ % 2 == 1;
     const VideoViewport area =
-            letterboxViewport(uint64_t(pictureWidth_), uint64_t(pictureHeight_), width, height);
-    if (pictureWidth_ <= 0 || area.isEmpty() || !convertFor(area)) {
+            letterboxViewport(uint64_t(sideways ? pictureHeight_ : pictureWidth_),
+                              uint64_t(sideways ? pictureWidth_ : pictureHeight_), width, height);
+    const VideoViewport unturned = sideways ? VideoViewport{area.x, area.y, area.height, area.width} : area;
+    if (pictureWidth_ <= 0 || area.isEmpty() || !convertFor(unturned)) {
         return;
     }
     gl.glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer);
@@ -320,6 +336,7 @@ void VideoFrameRenderer::draw(GLuint targetFramebuffer, int width, int height)
     gl.glViewport(area.x, height - area.y - area.height, area.width, area.height);
     presentProgram_.bind();
     presentProgram_.setUniformValue("rgbPicture", 0);
+    presentProgram_.setUniformValue("quarterTurns", quarterTurns_);
     gl.glActiveTexture(GL_TEXTURE0);
     gl.glBindTexture(GL_TEXTURE_2D, rgbPicture_->texture());
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

@@ -1,7 +1,7 @@
 // Draws video pictures with OpenGL. A picture's packed pixels are uploaded as they are into a
 // texture kept from picture to picture, turned into RGB by a shader (Y'CbCr conversion for
-// '2vuy') at the size it is shown at (at most its own), and that RGB picture is scaled into the
-// letterboxed part of the target. Every GL object is owned here: create, use and destroy the
+// '2vuy', by the picture's colour tags) at the size it is shown at (at most its own), and that
+// RGB picture is turned upright and scaled into the letterboxed part of the target. Every GL object is owned here: create, use and destroy the
 // renderer with the same context current.
 #pragma once
 
@@ -59,6 +59,7 @@ private:
     std::unique_ptr<QOpenGLFramebufferObject> rgbPicture_;
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
+    int quarterTurns_ = 0; // clockwise, to show the picture upright
     int pictureLayout_ = 0;
     VideoColorMatrix pictureMatrix_{};
     bool converted_ = false;

@@ -120,6 +120,7 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         closeSource();
         url_ = url;
         endOfFile_ = false;
+        setEndOfMediaReached(false);
         wantedPosition_.reset();
         auto track = assetTrack();
         AVFormatContext* raw = nullptr;
@@ -214,6 +215,7 @@ bool FFMAssetTrackReader::seekStream(int64_t targetTicks)
         transformer->flush();
     }
     endOfFile_ = false;
+    setEndOfMediaReached(false);
     lastSeekTarget_ = targetTicks;
     if (result < 0) {
         logf("could not seek {} to {}: {}", url_.string(), targetTicks, FFMErrorString(result));
@@ -426,6 +428,7 @@ void FFMAssetTrackReader::decodeNextDataSegment()
     const ReadResult result = readFrames(frames, readerTimeBase(assetTrack()), true);
     deliverFrames(frames);
     if (result == ReadResult::EndOfFile) {
+        setEndOfMediaReached(true);
         outOfFrames();
     }
 }

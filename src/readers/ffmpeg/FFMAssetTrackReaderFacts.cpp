@@ -2,6 +2,7 @@
 #include "readers/ffmpeg/FFMAssetTrackReader.h"
 
 #include "readers/ffmpeg/FFMBase.h"
+#include "readers/ffmpeg/FFMVideoColor.h"
 
 #include <algorithm>
 
@@ -19,6 +20,8 @@ void addStreamFacts(const AVStream& stream, AVMTrackReaderFacts& facts)
     }
     if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
         facts.dimensions = {double(parameters->width), double(parameters->height)};
+        facts.colorTags = FFMVideoColor::tagsOfStream(stream);
+        facts.rotationDegrees = FFMBase::clockwiseTurnOfStream(&stream);
     } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO) {
         const AVChannelLayout& layout = parameters->ch_layout;
         facts.audioChannelCount = uint64_t(std::max(layout.nb_channels, 0));

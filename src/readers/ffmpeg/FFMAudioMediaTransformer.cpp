@@ -30,6 +30,44 @@ AVChannelLayout orderedLayout(const AVChannelLayout& layout)
     return result;
 }
 
+AVMAudioChannelPosition positionOf(AVChannel channel)
+{
+    switch (channel) {
+    case AV_CHAN_FRONT_LEFT:
+        return AVMAudioChannelPosition::FrontLeft;
+    case AV_CHAN_FRONT_RIGHT:
+        return AVMAudioChannelPosition::FrontRight;
+    case AV_CHAN_FRONT_CENTER:
+        return AVMAudioChannelPosition::FrontCenter;
+    case AV_CHAN_LOW_FREQUENCY:
+        return AVMAudioChannelPosition::LowFrequency;
+    case AV_CHAN_BACK_LEFT:
+        return AVMAudioChannelPosition::BackLeft;
+    case AV_CHAN_BACK_RIGHT:
+        return AVMAudioChannelPosition::BackRight;
+    case AV_CHAN_BACK_CENTER:
+        return AVMAudioChannelPosition::BackCenter;
+    case AV_CHAN_SIDE_LEFT:
+        return AVMAudioChannelPosition::SideLeft;
+    case AV_CHAN_SIDE_RIGHT:
+        return AVMAudioChannelPosition::SideRight;
+    default:
+        return AVMAudioChannelPosition::Mono;
+    }
+}
+
+std::vector<AVMAudioChannelPosition> positionsOf(const AVChannelLayout& streamLayout)
+{
+    AVChannelLayout layout = orderedLayout(streamLayout);
+    std::vector<AVMAudioChannelPosition> positions;
+    positions.reserve(size_t(std::max(layout.nb_channels, 0)));
+    for (int i = 0; i < layout.nb_channels; ++i) {
+        positions.push_back(positionOf(av_channel_layout_channel_from_index(&layout, unsigned(i))));
+    }
+    av_channel_layout_uninit(&layout);
+    return positions;
+}
+
 } // namespace
 
 FFMAudioMediaTransformer::FFMAudioMediaTransformer()
@@ -59,6 +97,7 @@ std::shared_ptr<FFMAudioMediaTransformer> FFMAudioMediaTransformer::transformerF
     transformer->setAudioConversionPipeline(pipeline);
     transformer->nativeBitRate_.store(uint64_t(std::max<int64_t>(stream->codecpar->bit_rate, 0)));
     transformer->totalInputChannels_.store(uint64_t(std::max(stream->codecpar->ch_layout.nb_channels, 0)));
+    transformer->channelPositions_ = positionsOf(stream->codecpar->ch_layout);
     return transformer;
 }
 
@@ -194,6 +233,7 @@ void FFMAudioMediaTransformer::addFacts(AVMTrackReaderFacts& facts) const
 {
     facts.audioWord = audioConversionPipeline().audioConversionDescription.convertedWordDescription;
     facts.nativeBitRate = nativeBitRate();
+    facts.audioChannelPositions = channelPositions_;
 }
 
 } // namespace pellix

@@ -3,11 +3,13 @@
 // channel k. Describes the stream and the word it delivers for the audio output.
 #pragma once
 
+#include "media/audio/AVMAudioChannelPosition.h"
 #include "media/model/AVMAtomicProperty.h"
 #include "readers/ffmpeg/FFMAudioStreamConversionPipeline.h"
 #include "readers/ffmpeg/FFMMediaTransformer.h"
 
 #include <atomic>
+#include <vector>
 
 namespace pellix {
 
@@ -26,6 +28,9 @@ public:
     }
     uint64_t nativeBitRate() const { return nativeBitRate_.load(); }
     uint64_t totalInputChannels() const { return totalInputChannels_.load(); }
+    // The position of each channel of the stream by its layout (the default layout for its
+    // channel count when the stream states none).
+    const std::vector<AVMAudioChannelPosition>& channelPositions() const { return channelPositions_; }
 
     // One frame per channel of the block, each holding that channel's resampled samples.
     FrameList transformedMediaFramesFromDecodedAVFrame(AVFrame* frame, const AVMTimeRange& range) override;
@@ -57,6 +62,7 @@ private:
     AVMAtomicProperty<FFMAudioStreamConversionPipeline> pipeline_;
     std::atomic<uint64_t> nativeBitRate_{0};
     std::atomic<uint64_t> totalInputChannels_{0};
+    std::vector<AVMAudioChannelPosition> channelPositions_; // set once, before the transformer is shared
 
     FFMResampleContextPtr resampler_;
     AVChannelLayout resamplerLayout_{};

@@ -86,6 +86,17 @@ std::unique_ptr<FFMBandedScaler> FFMBandedScaler::make(int inputFormat, int outp
     return scaler;
 }
 
+bool FFMBandedScaler::configureEach(const std::function<bool(SwsContext&)>& configure)
+{
+    bool all = true;
+    for (Band& band : bands_) {
+        if (band.scaler) {
+            all = configure(*band.scaler) && all;
+        }
+    }
+    return all;
+}
+
 bool FFMBandedScaler::scale(const uint8_t* const input[], const int inputStride[], uint8_t* const output[],
                             const int outputStride[]) const
 {

@@ -7,6 +7,7 @@
 #include "readers/ffmpeg/FFMResources.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
     size_t bandCount() const { return bands_.size(); }
     // Whether the bands run a row conversion of the project's own rather than libswscale.
     bool convertsDirectly() const { return direct_ != nullptr; }
+    // Gives every band's libswscale scaler the same set-up (its colour details); false when any
+    // refuses.
+    bool configureEach(const std::function<bool(SwsContext&)>& configure);
 
 private:
     struct Band {

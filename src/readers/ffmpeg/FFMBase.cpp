@@ -2,7 +2,12 @@
 
 #include "media/time/AVMMediaType.h"
 
+extern "C" {
+#include <libavutil/display.h>
+}
+
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -150,6 +155,23 @@ double FFMBase::startOffsetInSecondsForStream(const AVStream* stream)
         return 0.0;
     }
     return static_cast<double>(stream->start_time) * stream->time_base.num / stream->time_base.den;
+}
+
+int FFMBase::clockwiseTurnOfStream(const AVStream* stream)
+{
+    size_t size = 0;
+    const uint8_t* matrix =
+            stream ? av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size) : nullptr;
+    if (!matrix || size < 9 * sizeof(int32_t)) {
+        return 0;
+    }
+    // The matrix's angle is counter-clockwise.
+    const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (std::isnan(counterClockwise)) {
+        return 0;
+    }
+    const long quarters = std::lround(-counterClockwise / 90.0);
+    return int(((quarters % 4) + 4) % 4) * 90;
 }
 
 int64_t FFMBase::startTimeOfStream(const AVStream* stream)

@@ -51,6 +51,9 @@ public:
     static double streamDurationInSeconds(const AVStream* stream);
     // 0.0 when the stream has no start time.
     static double startOffsetInSecondsForStream(const AVStream* stream);
+    // The clockwise turn in degrees (0, 90, 180 or 270) the stream's display matrix asks for; 0
+    // without one.
+    static int clockwiseTurnOfStream(const AVStream* stream);
     // The start time in stream ticks, 0 when unknown.
     static int64_t startTimeOfStream(const AVStream* stream);
     // The duration in stream ticks: the stream's own, else the file's less the stream's start;

@@ -6,7 +6,9 @@
 #include "media/image/AVMImage.h"
 #include "media/model/AVMVideoMediaFrame.h"
 #include "media/pixels/AVMPixelConversionRegistry.h"
+#include "media/pixels/PictureTurn.h"
 #include "readers/ffmpeg/FFMBase.h"
+#include "readers/ffmpeg/FFMVideoColor.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -121,25 +123,45 @@ FFMVideoMediaTransformer::make(AVStream* stream, AVMPixelFormat outputWord, bool
     return transformer;
 }
 
+bool FFMVideoMediaTransformer::convertsThroughScaler(int pixelFormat, AVMPixelFormat input) const
+{
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
+    const bool yuvInput = descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0;
+    return input == 0 || (colorTransformer_ && yuvInput);
+}
+
 bool FFMVideoMediaTransformer::prepareConversion(int pixelFormat, int width, int height)
 {
-    if (pixelFormat == preparedFormat_ && width == preparedWidth_ && height == preparedHeight_) {
+    if (pixelFormat == preparedFormat_ && width == preparedWidth_ && height == preparedHeight_ &&
+        frameColor_ == preparedColor_) {
         return true;
     }
     preparedFormat_ = -1;
     formatScaler_.reset();
     const AVMPixelFormat input = avmEquivalentPixelFormatForFFmpegPixelFormat(pixelFormat);
+    const bool throughScaler = convertsThroughScaler(pixelFormat, input);
     const bool keepConverter = pixelConverter_ && pixelConverter_->conversionMethod() &&
                                pixelConverter_->inputPixelFormat() == input &&
                                pixelConverter_->outputPixelFormat() == outputWord_;
-    if (input != 0 && !keepConverter) {
+    if (!throughScaler && !keepConverter) {
         pixelConverter_ = AVMPixelConverter::pixelConverterWithInputPixelFormat(input, outputWord_, useGPU_);
     }
-    if (input == 0 || !pixelConverter_->conversionMethod()) {
+    if (throughScaler || !pixelConverter_->conversionMethod()) {
         pixelConverter_.reset();
         const int target = ffmpegPixelFormatForOutputPixelFormat(outputWord_);
         if (target != AV_PIX_FMT_NONE) {
-            formatScaler_ = FFMBandedScaler::make(pixelFormat, target, width, height, SWS_BICUBIC);
+            // Into RGB, exact rounding and full chroma keep a corrected picture within a code of
+            // the view's.
+            const bool rgbOutput = AVMImage::pixelFormatIsRGB(outputFourCC_);
+            const int exact = rgbOutput ? SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT : 0;
+            formatScaler_ = FFMBandedScaler::make(pixelFormat, target, width, height, SWS_BICUBIC | exact);
+            const AVPixFmtDescriptor* descriptor =
+                    av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
+            if (formatScaler_ && descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0) {
+                formatScaler_->configureEach([this, rgbOutput](SwsContext& scaler) {
+                    return FFMVideoColor::applyTags(scaler, frameColor_, rgbOutput);
+                });
+            }
         }
         if (!formatScaler_) {
             const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixelFormat));
@@ -151,6 +173,7 @@ bool FFMVideoMediaTransformer::prepareConversion(int pixelFormat, int width, int
     preparedFormat_ = pixelFormat;
     preparedWidth_ = width;
     preparedHeight_ = height;
+    preparedColor_ = frameColor_;
     return true;
 }
 
@@ -269,6 +292,7 @@ std::shared_ptr<AVMImage> FFMVideoMediaTransformer::convertedAVMImageFromAVFrame
     if (!frame || frame->width <= 0 || frame->height <= 0) {
         return nullptr;
     }
+    frameColor_ = FFMVideoColor::resolvedTagsOfFrame(*frame, videoStream_);
     auto image = AVMImage::imageWithWidth(uint64_t(frame->width), uint64_t(frame->height), outputFourCC_);
     if (!image ||
         !convertPlanes(frame->data, frame->linesize, frame->format, frame->width, frame->height, *image)) {
@@ -312,6 +336,12 @@ FFMVideoMediaTransformer::transformedMediaFramesFromDecodedAVFrame(AVFrame* fram
         return {};
     }
     correctColors(*image);
+    if (image->pixelBuffer()) {
+        if (AVMImage::pixelFormatIsYUV(outputFourCC_)) {
+            attachVideoColorTags(*image->pixelBuffer(), frameColor_);
+        }
+        attachPictureTurn(*image->pixelBuffer(), FFMBase::clockwiseTurnOfStream(videoStream_));
+    }
     auto videoFrame = AVMVideoMediaFrame::videoMediaFrameWithImage(std::move(image), range);
     if (!videoFrame) {
         logLine("No video frame had");

@@ -7,6 +7,7 @@
 #include "media/image/AVMImageResizeDetails.h"
 #include "media/pixels/AVMPixelConverter.h"
 #include "media/pixels/AVMPixelFormat.h"
+#include "media/pixels/VideoColorMatrix.h"
 #include "readers/ffmpeg/FFMBandedScaler.h"
 #include "readers/ffmpeg/FFMMediaTransformer.h"
 
@@ -53,9 +54,11 @@ public:
 
     std::shared_ptr<AVMPixelConverter> pixelConverter() const { return pixelConverter_; }
     std::shared_ptr<CCFColorTransformer> colorTransformer() const { return colorTransformer_; }
+    // Corrected pictures are converted to RGB by the stream's colour tags, not the table's.
     void setColorTransformer(std::shared_ptr<CCFColorTransformer> transformer)
     {
         colorTransformer_ = std::move(transformer);
+        preparedFormat_ = -1;
     }
     uint64_t scaleFactor() const { return scaleFactor_; }
     void setScaleFactor(uint64_t factor) { scaleFactor_ = factor; }
@@ -80,13 +83,16 @@ private:
     make(AVStream* stream, AVMPixelFormat outputWord, bool useGPU,
          std::shared_ptr<AVMPixelConverter> converter, std::shared_ptr<AVMImageResizeDetails> resizeOptions);
     // Readies the conversion for pictures of this format and size: the table converter, else
-    // libswscale straight to the output. Rebuilt whenever format or size change.
+    // libswscale straight to the output (always for Y'CbCr pictures that are colour-corrected in
+    // RGB, so the stream's colour tags decide the maths). Rebuilt whenever format, size or the
+    // pictures' colour tags change.
     bool prepareConversion(int pixelFormat, int width, int height);
     // Converts width x height pixels of the planes into the image.
     bool convertPlanes(const uint8_t* const data[], const int linesize[], int pixelFormat, int width,
                        int height, AVMImage& image);
     bool convertWithConverter(const uint8_t* const data[], const int linesize[], int pixelFormat, int width,
                               int height, AVMImage& image) const;
+    bool convertsThroughScaler(int pixelFormat, AVMPixelFormat input) const;
     bool convertWithScaler(const uint8_t* const data[], const int linesize[], int width, int height,
                            AVMImage& image);
     void correctColors(AVMImage& image) const;
@@ -110,6 +116,8 @@ private:
     int preparedFormat_ = -1;
     int preparedWidth_ = 0;
     int preparedHeight_ = 0;
+    VideoColorTags preparedColor_;
+    VideoColorTags frameColor_; // of the picture being converted
     std::unique_ptr<FFMBandedScaler> formatScaler_;
     // Resize working storage, remade when the picture format or size changes.
     FFMFramePtr transformationFrame_;

@@ -2,6 +2,8 @@
 // converter reads it (else straight into the output format), or cut out of a whole one.
 #include "readers/ffmpeg/FFMVideoMediaTransformer.h"
 
+#include "readers/ffmpeg/FFMVideoColor.h"
+
 #include "media/image/AVMImage.h"
 
 extern "C" {
@@ -24,6 +26,7 @@ std::shared_ptr<AVMImage> FFMVideoMediaTransformer::resizedAndConvertedAVMImageF
     if (!frame || width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0) {
         return nullptr;
     }
+    frameColor_ = FFMVideoColor::resolvedTagsOfFrame(*frame, videoStream_);
     // Resize in the decoder's format when the converter reads it, else straight into the output format.
     const bool converterReadsInput = prepareConversion(frame->format, width, height) && pixelConverter_;
     const int scaledFormat =

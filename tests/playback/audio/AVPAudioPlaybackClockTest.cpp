@@ -40,3 +40,15 @@ TEST(AVPAudioPlaybackClock, EveryStartAndMoveIsANewGeneration)
     clock.startIfStopped(40);
     EXPECT_EQ(clock.read().generation, first + 3);
 }
+
+TEST(AVPAudioPlaybackClock, AStartAtAChosenTimeRestartsARunJustBegun)
+{
+    // Unpausing starts the clock at once; the start at the time picture and sound were given
+    // then moves that run to begin there.
+    AVPAudioPlaybackClock clock;
+    clock.moveTo(4.0, 0);
+    clock.startIfStopped(1'000'000'000);
+    clock.start(1'080'000'000);
+    EXPECT_DOUBLE_EQ(clock.read().secondsAt(1'050'000'000), 4.0);
+    EXPECT_DOUBLE_EQ(clock.read().secondsAt(1'180'000'000), 4.1);
+}

@@ -20,12 +20,14 @@ constexpr uint32_t kRate = 48000;
 
 namespace {
 
-pa_simple* openMonitor(const char* monitor)
+pa_simple* openMonitor(const char* monitor, uint8_t channels)
 {
-    const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, kRate, 1};
+    const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, kRate, channels};
     const pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1),
-                                    480 * sizeof(float)};
-    return pa_simple_new(nullptr, "pellix test", PA_STREAM_RECORD, monitor, "monitor", &sampleSpec, nullptr,
+                                    uint32_t(480 * sizeof(float) * channels)};
+    pa_channel_map map;
+    pa_channel_map_init_extend(&map, channels, PA_CHANNEL_MAP_DEFAULT);
+    return pa_simple_new(nullptr, "pellix test", PA_STREAM_RECORD, monitor, "monitor", &sampleSpec, &map,
                          &attributes, nullptr);
 }
 
@@ -52,19 +54,19 @@ PrivateNullSink::~PrivateNullSink()
     runProcess({"pactl", "unload-module", module_}, ProcessOptions{{}, {}, std::chrono::milliseconds(10000)});
 }
 
-std::unique_ptr<MonitorRecorder> MonitorRecorder::open(const std::string& monitor)
+std::unique_ptr<MonitorRecorder> MonitorRecorder::open(const std::string& monitor, uint8_t channels)
 {
-    pa_simple* stream = openMonitor(monitor.c_str());
+    pa_simple* stream = openMonitor(monitor.c_str(), channels);
     if (!stream) {
         return nullptr;
     }
-    return std::unique_ptr<MonitorRecorder>(new MonitorRecorder(stream, monitor));
+    return std::unique_ptr<MonitorRecorder>(new MonitorRecorder(stream, monitor, channels));
 }
 
-std::unique_ptr<MonitorRecorder> MonitorRecorder::open()
+std::unique_ptr<MonitorRecorder> MonitorRecorder::open(uint8_t channels)
 {
     const char* monitor = std::getenv("PELLIX_NULL_SINK_MONITOR");
-    return monitor && *monitor ? open(std::string(monitor)) : nullptr;
+    return monitor && *monitor ? open(std::string(monitor), channels) : nullptr;
 }
 
 MonitorRecorder::~MonitorRecorder()
@@ -78,12 +80,12 @@ void MonitorRecorder::restart()
 {
     // A flush leaves what already reached this side of the connection: a new stream does not.
     pa_simple_free(stream_);
-    stream_ = openMonitor(monitor_.c_str());
+    stream_ = openMonitor(monitor_.c_str(), channels_);
 }
 
 std::vector<float> MonitorRecorder::record(double seconds)
 {
-    std::vector<float> samples(size_t(seconds * kRate));
+    std::vector<float> samples(size_t(seconds * kRate) * channels_);
     if (!stream_ || pa_simple_read(stream_, samples.data(), samples.size() * sizeof(float), nullptr) < 0) {
         return {};
     }

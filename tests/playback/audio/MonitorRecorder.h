@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,22 +32,27 @@ private:
 
 class MonitorRecorder {
 public:
-    // A recorder of the monitor source; null when it cannot be opened.
-    static std::unique_ptr<MonitorRecorder> open(const std::string& monitor);
+    // A recorder of the monitor source, mixed down to mono or, with 2 channels, left and right
+    // interleaved; null when it cannot be opened.
+    static std::unique_ptr<MonitorRecorder> open(const std::string& monitor, uint8_t channels = 1);
     // A recorder of the default null sink's monitor, which PELLIX_NULL_SINK_MONITOR names under
     // scripts/with-services; null when none is named.
-    static std::unique_ptr<MonitorRecorder> open();
+    static std::unique_ptr<MonitorRecorder> open(uint8_t channels = 1);
     ~MonitorRecorder();
 
     // Drops what was recorded so far: the next record starts now.
     void restart();
-    // The next `seconds` of sound.
+    // The next `seconds` of sound (interleaved when recording two channels).
     std::vector<float> record(double seconds);
 
 private:
-    MonitorRecorder(pa_simple* stream, std::string monitor) : stream_(stream), monitor_(std::move(monitor)) {}
+    MonitorRecorder(pa_simple* stream, std::string monitor, uint8_t channels)
+        : stream_(stream), monitor_(std::move(monitor)), channels_(channels)
+    {
+    }
     pa_simple* stream_;
     std::string monitor_;
+    uint8_t channels_;
 };
 
 // Amplitude of the frequency in the samples (Goertzel), 1.0 for a full-scale sine.

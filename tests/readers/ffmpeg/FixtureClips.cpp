@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -30,6 +31,38 @@ std::string sine(int frequency, int sampleRate, double seconds)
 {
     return "sine=frequency=" + std::to_string(frequency) + ":sample_rate=" + std::to_string(sampleRate) +
            ":duration=" + std::to_string(seconds);
+}
+
+// Eight colour bars side by side at the size (its width a multiple of 8), 5 frames.
+std::string colourBars(int width, int height)
+{
+    std::string graph;
+    std::string stack;
+    for (int i = 0; i < 8; ++i) {
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "%02X%02X%02X", kFixtureBarColours[i][0],
+                      kFixtureBarColours[i][1], kFixtureBarColours[i][2]);
+        graph += "color=c=0x" + std::string(colour) + ":size=" + std::to_string(width / 8) + "x" +
+                 std::to_string(height) + ":rate=25:duration=0.2[b" + std::to_string(i) + "];";
+        stack += "[b" + std::to_string(i) + "]";
+    }
+    return graph + stack + "hstack=inputs=8";
+}
+
+// The bars in 4:2:0 Y'CbCr by the matrix and range, losslessly coded, with these tag options.
+Args barsClip(int width, int height, const char* matrix, const char* range, const Args& tags)
+{
+    Args args = {"-f",
+                 "lavfi",
+                 "-i",
+                 colourBars(width, height),
+                 "-vf",
+                 std::string("scale=out_color_matrix=") + matrix + ":out_range=" + range +
+                         ":flags=accurate_rnd+full_chroma_int,format=yuv420p",
+                 "-c:v",
+                 "ffv1"};
+    args.insert(args.end(), tags.begin(), tags.end());
+    return args;
 }
 
 // The clips live in the build tree, made once and shared by every test process (CTest runs each
@@ -207,6 +240,28 @@ private:
         case FixtureClip::StereoWav:
             return run("stereo.wav",
                        {"-f", "lavfi", "-i", sine(660, 48000, 3), "-ac", "2", "-c:a", "pcm_s16le"});
+        case FixtureClip::Bt709BarsSd:
+            return run("bars709.mkv",
+                       barsClip(320, 240, "bt709", "tv", {"-colorspace", "bt709", "-color_range", "tv"}));
+        case FixtureClip::Bt601BarsHd:
+            return run("bars601.mkv", barsClip(1280, 720, "bt601", "tv",
+                                               {"-colorspace", "smpte170m", "-color_range", "tv"}));
+        case FixtureClip::Bt709FullBarsSd:
+            return run("bars709full.mkv",
+                       barsClip(320, 240, "bt709", "pc", {"-colorspace", "bt709", "-color_range", "pc"}));
+        case FixtureClip::UntaggedBarsSd:
+            return run("barsuntagged.mkv", barsClip(320, 240, "bt601", "tv", {}));
+        case FixtureClip::RotatedPhoneMp4: {
+            // Coded left half white, right half black; the display matrix says -90 degrees (a
+            // quarter turn clockwise), as phones write it: upright, white is on top.
+            const std::string halves = "color=black:size=160x90:rate=25:duration=0.4,format=yuv420p,"
+                                       "geq=lum='if(lt(X,80),235,16)':cb=128:cr=128";
+            const auto coded = run("rotated-coded.mp4", {"-f", "lavfi", "-i", halves, "-c:v", "libx264"});
+            if (!coded) {
+                return std::nullopt;
+            }
+            return run("rotated.mp4", {"-i", coded->string(), "-c", "copy", "-metadata:s:v:0", "rotate=270"});
+        }
         case FixtureClip::RandomBytes: {
             const auto path = folder_ / "noise.mp4";
             std::mt19937 generator(20240613);

@@ -23,7 +23,18 @@ enum class FixtureClip {
     TruncatedMp4, // the first half of the MP4 clip (its index is at the end, so it is lost)
     RandomBytes,  // 64 KiB of noise named .mp4
     StereoWav,    // 16-bit PCM stereo 48 kHz, 3 s, 660 Hz; no video
+    // Lossless 4:2:0 colour bars (kFixtureBarColours, left to right), 5 frames, tagged as named.
+    Bt709BarsSd,     // 320x240 BT.709 limited range: the size alone would say BT.601
+    Bt601BarsHd,     // 1280x720 BT.601 limited range: the size alone would say BT.709
+    Bt709FullBarsSd, // 320x240 BT.709 full range
+    UntaggedBarsSd,  // 320x240 BT.601 limited range with no colour tags
+    RotatedPhoneMp4, // 160x90 H.264 whose display matrix says -90 degrees: shown 90x160
 };
+
+// The colours of the bars clips, eight bars of equal width.
+inline constexpr int kFixtureBarColours[8][3] = {{253, 0, 0},    {0, 200, 0},     {20, 40, 230},
+                                                 {240, 230, 30}, {128, 128, 128}, {200, 150, 120},
+                                                 {0, 200, 200},  {32, 16, 8}};
 
 // The clip's path, made on first use; nothing when ffmpeg or the needed encoder is missing.
 std::optional<std::filesystem::path> fixtureClip(FixtureClip clip);

@@ -1,0 +1,103 @@
+#include "playback/audio/PulseStreamGroup.h"
+
+#include "playback/audio/MedianOfReadings.h"
+
+#include <pulse/stream.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellix {
+
+PulseStreamGroup::~PulseStreamGroup()
+{
+    if (leader_ && connection_ && connection_->mainloop()) {
+        std::lock_guard lock(*connection_->mainloop());
+        pa_stream_unref(leader_);
+    }
+}
+
+pa_stream* PulseStreamGroup::syncStream() const
+{
+    if (started() || !leader_ || pa_stream_get_state(leader_) != PA_STREAM_READY) {
+        return nullptr;
+    }
+    return leader_;
+}
+
+void PulseStreamGroup::join(pa_stream* stream, const std::shared_ptr<PulseConnection>& connection)
+{
+    if (!leader_ && stream) {
+        leader_ = pa_stream_ref(stream);
+        connection_ = connection;
+    }
+}
+
+void PulseStreamGroup::markStarted()
+{
+    std::lock_guard lock(mutex_);
+    started_ = true;
+    // Corked, the members did not keep time: the readings from now on set the mapping anew.
+    readingCount_ = 0;
+}
+
+bool PulseStreamGroup::started() const
+{
+    std::lock_guard lock(mutex_);
+    return started_;
+}
+
+void PulseStreamGroup::noteOrigin(uint64_t written, double originNs)
+{
+    std::lock_guard lock(mutex_);
+    maxWritten_ = std::max(maxWritten_, written);
+    if (!started_) {
+        return; // corked streams do not keep time
+    }
+    const bool fresh = readingCount_ == 0;
+    readings_[readingCount_ % readings_.size()] = originNs;
+    ++readingCount_;
+    const double median = medianOfReadings(readings_, readingCount_);
+    if (!fresh && !segments_.empty() && std::abs(median - segments_.back().originNs) <= kRemapThresholdNs) {
+        return;
+    }
+    // From a sample no member has written yet, so that every member changes at the same one.
+    segments_.push_back({segments_.empty() ? 0 : maxWritten_, median});
+    if (segments_.size() > kSegmentsKept) {
+        segments_.erase(segments_.begin());
+    }
+}
+
+void PulseStreamGroup::noteWritten(uint64_t end)
+{
+    std::lock_guard lock(mutex_);
+    maxWritten_ = std::max(maxWritten_, end);
+}
+
+int64_t PulseStreamGroup::hostTimeOfSample(uint64_t sample) const
+{
+    std::lock_guard lock(mutex_);
+    if (segments_.empty()) {
+        return 0;
+    }
+    double origin = segments_.front().originNs;
+    for (const Segment& segment : segments_) {
+        if (segment.fromSample <= sample) {
+            origin = segment.originNs;
+        }
+    }
+    return int64_t(std::llround(origin + double(sample) * 1e9 / kSampleRate));
+}
+
+uint64_t PulseStreamGroup::nextChangeAfter(uint64_t sample) const
+{
+    std::lock_guard lock(mutex_);
+    for (const Segment& segment : segments_) {
+        if (segment.fromSample > sample) {
+            return segment.fromSample;
+        }
+    }
+    return kNoChange;
+}
+
+} // namespace pellix

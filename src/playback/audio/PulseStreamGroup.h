@@ -1,0 +1,76 @@
+// The output streams of one composition, played in step on one sink: each stream after the
+// first connects synchronised with it (they start, stop and keep time together on the server),
+// and all of them take the host time of a sample from one shared mapping, so that the same
+// sample index of every stream is rendered for the same media time.
+#pragma once
+
+#include "playback/audio/AVPAudioPlaybackClock.h"
+#include "playback/audio/PulseConnection.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct pa_stream;
+
+namespace pellix {
+
+class PulseStreamGroup {
+public:
+    static constexpr double kSampleRate = 48000.0; // of every member
+    static constexpr uint64_t kNoChange = std::numeric_limits<uint64_t>::max();
+    // A new reading moves the shared mapping only when it is off by more than this.
+    static constexpr double kRemapThresholdNs = 1'000'000.0;
+
+    PulseStreamGroup() = default;
+    ~PulseStreamGroup();
+    PulseStreamGroup(const PulseStreamGroup&) = delete;
+    PulseStreamGroup& operator=(const PulseStreamGroup&) = delete;
+
+    // With the loop locked. The stream a new member synchronises with: null for the first member
+    // and once the group has started (a late stream plays on its own time line).
+    pa_stream* syncStream() const;
+    // With the loop locked: a stream connected as a member (the first one becomes the sync stream).
+    void join(pa_stream* stream, const std::shared_ptr<PulseConnection>& connection);
+    // The members were started (again, after being corked); from now on readings count, and the
+    // first one sets the mapping anew.
+    void markStarted();
+    bool started() const;
+
+    // From a member's event-loop thread: a reading of the host time of the member's sample 0,
+    // taken before writing from `written` on.
+    void noteOrigin(uint64_t written, double originNs);
+    // The member wrote up to (not including) the sample.
+    void noteWritten(uint64_t end);
+    // The host time at which sample index `sample` of every member is heard.
+    int64_t hostTimeOfSample(uint64_t sample) const;
+    // The first sample after `sample` from which a different mapping holds; kNoChange if none.
+    uint64_t nextChangeAfter(uint64_t sample) const;
+
+    // The one media clock of the members' players: they pause, play and seek as one, so that no
+    // member stops a moment after another.
+    AVPAudioPlaybackClock& playbackClock() { return clock_; }
+
+private:
+    struct Segment {
+        uint64_t fromSample;
+        double originNs;
+    };
+    static constexpr size_t kReadings = 9;
+    static constexpr size_t kSegmentsKept = 4;
+
+    std::shared_ptr<PulseConnection> connection_;
+    pa_stream* leader_ = nullptr; // referenced; loop lock
+    mutable std::mutex mutex_;
+    bool started_ = false;
+    uint64_t maxWritten_ = 0;
+    std::array<double, kReadings> readings_{};
+    size_t readingCount_ = 0;
+    std::vector<Segment> segments_;
+    AVPAudioPlaybackClock clock_;
+};
+
+} // namespace pellix

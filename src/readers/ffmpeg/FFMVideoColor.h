@@ -1,0 +1,24 @@
+// How a decoded picture's Y'CbCr samples are meant, read from the stream's colour tags, and the
+// libswscale set-up that converts them by those tags.
+#pragma once
+
+#include "media/pixels/VideoColorMatrix.h"
+#include "readers/ffmpeg/FFMResources.h"
+
+namespace pellix {
+
+class FFMVideoColor {
+public:
+    FFMVideoColor() = delete;
+
+    // The stream's tags as they stand (no standard when the stream names none we know).
+    static VideoColorTags tagsOfStream(const AVStream& stream);
+    // The picture's own tags, else the stream's; a picture the stream leaves untagged is BT.709
+    // at HD sizes and BT.601 at SD sizes.
+    static VideoColorTags resolvedTagsOfFrame(const AVFrame& frame, const AVStream* stream);
+    // Makes the scaler read Y'CbCr by the tags: into full-range RGB, or into Y'CbCr of the same
+    // range (no range conversion). False when the scaler refuses.
+    static bool applyTags(SwsContext& scaler, const VideoColorTags& tags, bool rgbOutput);
+};
+
+} // namespace pellix

@@ -1,0 +1,164 @@
+// What the player's sound does on the sink: each channel heard at its place, and the channels of
+// a clip locked to each other to the sample across seeks and pauses.
+#include "AppFixtureClips.h"
+#include "PlayerSession.h"
+
+#include "playback/audio/MonitorRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace pellix {
+namespace {
+
+using test::AppClip;
+using test::PlayerSession;
+
+const QString kName = QStringLiteral("sound test");
+constexpr int kWaitMs = 20000;
+
+struct Stereo {
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+Stereo split(const std::vector<float>& interleaved)
+{
+    Stereo sound;
+    for (size_t i = 0; i + 1 < interleaved.size(); i += 2) {
+        sound.left.push_back(interleaved[i]);
+        sound.right.push_back(interleaved[i + 1]);
+    }
+    return sound;
+}
+
+// Starts the player under a parent, loads the clip without metadata and waits for its time
+// display to move (the clip plays).
+bool startAndPlay(PlayerSession& session, const std::filesystem::path& clip)
+{
+    if (!session.ownParentName())
+        return false;
+    session.startPlayer({kName});
+    if (!session.waitForName(PlayerSession::playerBusName(kName), 10000))
+        return false;
+    session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
+                 {QString::fromStdString(clip.string()), QVariantMap{}});
+    QString first;
+    return session.waitForState(
+            kName,
+            [&first](const QVariantMap& s) {
+                const QString text = s.value(QStringLiteral("timeText")).toString();
+                if (first.isEmpty())
+                    first = text;
+                return !text.isEmpty() && text != first;
+            },
+            kWaitMs);
+}
+
+// A second of sound in which the tone is clearly heard somewhere (a busy machine may pause
+// playback for buffering now and then: a few tries).
+Stereo recordWhileHeard(test::MonitorRecorder& recorder, double hz)
+{
+    Stereo sound;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        sound = split(recorder.record(1.0));
+        if (std::max(test::toneAmplitude(sound.left, hz), test::toneAmplitude(sound.right, hz)) > 0.05)
+            break;
+    }
+    return sound;
+}
+
+TEST(PlayerSound, EachChannelIsHeardAtItsPlace)
+{
+    struct Case {
+        AppClip clip;
+        const char* what;
+        bool centred; // one channel: the same on both sides
+    } cases[] = {{AppClip::StereoTones, "stereo track", false},
+                 {AppClip::MonoTracksMxf, "two mono tracks", false},
+                 {AppClip::MonoTone, "a single channel", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PELLIX_REQUIRE_PLAYER_SESSION(session);
+        const auto clip = test::appClip(c.clip);
+        if (!clip)
+            GTEST_SKIP() << "ffmpeg cannot make the clip here";
+        ASSERT_TRUE(startAndPlay(session, *clip));
+        auto recorder = test::MonitorRecorder::open(2);
+        ASSERT_TRUE(recorder) << "no null-sink monitor (run under ./scripts/with-services)";
+        const Stereo sound = recordWhileHeard(*recorder, 440);
+        const double left440 = test::toneAmplitudeNear(sound.left, 440);
+        const double right440 = test::toneAmplitudeNear(sound.right, 440);
+        if (c.centred) {
+            EXPECT_GT(left440, 0.05);
+            EXPECT_NEAR(right440, left440, 0.01);
+            continue;
+        }
+        const double left1k = test::toneAmplitudeNear(sound.left, 1000);
+        const double right1k = test::toneAmplitudeNear(sound.right, 1000);
+        EXPECT_GT(left440, 0.05);
+        EXPECT_GT(right1k, 0.05);
+        // The other side hears nothing of it (below -40 dB of it).
+        EXPECT_LT(right440, left440 / 100);
+        EXPECT_LT(left1k, right1k / 100);
+    }
+}
+
+// The lag, in samples within ±range, at which the right channel best matches the left.
+int bestLag(const Stereo& sound, int range)
+{
+    int best = 0;
+    double bestScore = -1;
+    const int n = int(sound.left.size());
+    for (int lag = -range; lag <= range; ++lag) {
+        double score = 0;
+        for (int i = range; i < n - range; ++i) {
+            const int j = i + lag;
+            score += double(sound.left[size_t(i)]) * double(sound.right[size_t(j)]);
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+TEST(PlayerSound, ChannelsStayLockedToTheSampleAcrossSeeksAndPauses)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::appClip(AppClip::TwinNoise);
+    if (!clip)
+        GTEST_SKIP() << "ffmpeg cannot make the clip here";
+    ASSERT_TRUE(startAndPlay(session, *clip));
+    auto recorder = test::MonitorRecorder::open(2);
+    ASSERT_TRUE(recorder) << "no null-sink monitor (run under ./scripts/with-services)";
+
+    const auto measure = [&](const char* when) {
+        recorder->restart();
+        Stereo sound;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            sound = split(recorder->record(0.5));
+            double energy = 0;
+            for (float s : sound.left)
+                energy += double(s) * s;
+            if (energy / double(sound.left.size() + 1) > 0.01)
+                break;
+        }
+        EXPECT_EQ(bestLag(sound, 96), 0) << when;
+    };
+    measure("while playing");
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("playPause")));
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("playPause")));
+    measure("after a pause");
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("firstFrame")));
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("playPause")));
+    measure("after a seek");
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mute")));
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("volume"), 1.0));
+    measure("after muting");
+}
+
+} // namespace
+} // namespace pellix
