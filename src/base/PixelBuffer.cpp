@@ -2,8 +2,7 @@
 
 #include "base/Log.h"
 #include "base/PixelFormatDescription.h"
-
-#include <new>
+#include "base/PixelStorageRecycler.h"
 
 namespace pellix {
 
@@ -37,11 +36,7 @@ size_t divideRoundingUp(size_t n, size_t divisor)
 
 std::shared_ptr<void> allocateAligned(size_t bytes)
 {
-    void* memory = ::operator new(bytes, std::align_val_t(PixelBuffer::kPlaneAlignment), std::nothrow);
-    if (!memory)
-        return nullptr;
-    return std::shared_ptr<void>(
-            memory, [](void* p) { ::operator delete(p, std::align_val_t(PixelBuffer::kPlaneAlignment)); });
+    return PixelStorageRecycler::shared().allocate(bytes, PixelBuffer::kPlaneAlignment);
 }
 
 bool sizeIsUsable(uint32_t fourcc, size_t width, size_t height)

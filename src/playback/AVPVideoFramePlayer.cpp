@@ -213,6 +213,9 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
                 return;
             }
             chosen = s.frameForNumber(frames, k);
+            if (!chosen) {
+                chosen = s.recentFrameNumbered(k); // playing on after steps back
+            }
             if (chosen && chosen == s.lastRendered) {
                 s.searchInProgress = false; // held over a gap in the stream
                 return;

@@ -282,8 +282,9 @@ void AVPVideoFramePlayer::stepToNextVideoFrame()
         if (current == kNoFrame || current >= s.lastFrameNumber(playbackDuration())) {
             return;
         }
-        FrameRef next;
-        if (!s.pending) {
+        // After steps back the next frame may be a kept one, before everything buffered.
+        FrameRef next = s.pending ? nullptr : s.recentFrameNumbered(current + 1);
+        if (!s.pending && !next) {
             for (const auto& entry : frames) {
                 FrameRef frame = asVideoFrame(entry);
                 if (frame && s.numberOf(*frame) > current) {
@@ -309,16 +310,27 @@ void AVPVideoFramePlayer::stepToNextVideoFrame()
 void AVPVideoFramePlayer::stepToPriorVideoFrame()
 {
     forcePause();
+    State& s = *state_;
     double seekTo = 0.0;
+    FrameRef kept;
     {
-        std::lock_guard lock(state_->mutex);
-        const uint64_t current = state_->currentNumber(playbackDuration());
+        std::lock_guard lock(s.mutex);
+        const uint64_t current = s.currentNumber(playbackDuration());
         if (current == kNoFrame || current == 0) {
             return;
         }
-        seekTo = state_->timeLine().secondsOfFrame(current - 1);
+        // A recently shown frame is on screen at once; anything older is sought and decoded.
+        kept = s.pending ? nullptr : s.recentFrameNumbered(current - 1);
+        if (kept) {
+            s.showFrame(*this, kept);
+            s.pausedLastRender = true; // resuming starts the clock from here
+        } else {
+            seekTo = s.timeLine().secondsOfFrame(current - 1);
+        }
     }
-    updatePlaybackLocationToTimeStamp(seekTo, [](bool) {});
+    if (!kept) {
+        updatePlaybackLocationToTimeStamp(seekTo, [](bool) {});
+    }
 }
 
 void AVPVideoFramePlayer::asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(ImageHandler handler)

@@ -13,6 +13,7 @@
 #include "media/time/AVMTimeRange.h"
 #include "playback/AVPBufferedShuttleRequest.h"
 #include "playback/AVPPresentationClock.h"
+#include "playback/AVPRecentFrames.h"
 #include "playback/AVPVideoBufferingDelegate.h"
 #include "playback/AVPVideoFrameRenderDelegate.h"
 #include "playback/AVPVideoTimecodeDelegate.h"
@@ -124,6 +125,8 @@ struct AVPVideoFramePlayer::State {
     RequestRef waiting;
     // Buffered before the pending request moved the read head (old position, on their way out).
     std::vector<std::weak_ptr<AVMVideoMediaFrame>> framesBeforeMove;
+    // Frames that left the channel, kept within the recently shown part of the byte budget.
+    mutable AVPRecentFrames recentFrames;
 
     // --- with the mutex held ---
 
@@ -196,6 +199,13 @@ struct AVPVideoFramePlayer::State {
         }
     }
 
+    // The kept recent frame numbered k; null when there is none (or no budget to keep any).
+    FrameRef recentFrameNumbered(uint64_t k) const
+    {
+        recentFrames.setByteLimit(pipeline ? pipeline->recentlyShownFrameByteBudget() : 0);
+        return recentFrames.find([&](const AVMVideoMediaFrame& frame) { return numberOf(frame) == k; });
+    }
+
     // The buffered frame presented at frame number k: the one numbered k, or the latest before k
     // when a later one is buffered too (a gap in the stream). Null when k is not decoded yet.
     FrameRef frameForNumber(const Snapshot& frames, uint64_t k) const
@@ -263,7 +273,9 @@ struct AVPVideoFramePlayer::State {
         if (!p) {
             return;
         }
+        recentFrames.setByteLimit(p->recentlyShownFrameByteBudget());
         for (const auto& frame : frames) {
+            recentFrames.keep(frame);
             p->asynchronuslyDequeueFrame(frame, 0, true);
         }
     }

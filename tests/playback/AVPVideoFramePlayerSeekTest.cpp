@@ -178,10 +178,23 @@ TEST(AVPVideoFramePlayerSeek, StepsMoveOneFrameAndStopAtTheEdges)
     rig.refresh();
     EXPECT_EQ(numberOf(rig.render->last().frame), 9u);
 
-    // Back is a seek to the frame before; steps made before it is carried out add up.
+    // Back to a frame shown a moment ago: the kept frame, at once, without a seek; forward again
+    // comes back to the frame after it.
+    rig.player->stepToPriorVideoFrame();
+    EXPECT_EQ(rig.player->pendingShuttleRequest(), nullptr);
+    rig.refresh();
+    EXPECT_EQ(numberOf(rig.render->last().frame), 8u);
+    rig.player->stepToNextVideoFrame();
+    rig.refresh();
+    EXPECT_EQ(numberOf(rig.render->last().frame), 9u);
+
+    // With no budget to keep frames, back is a seek to the frame before; steps made before it is
+    // carried out add up.
+    rig.pipeline->setFrameByteBudget(0);
     {
         test::QueueHold hold(*rig.player->frameRetrievalQueue());
         rig.player->stepToPriorVideoFrame();
+        ASSERT_NE(rig.player->pendingShuttleRequest(), nullptr);
         EXPECT_DOUBLE_EQ(rig.player->pendingShuttleRequest()->timeStamp(), 8 / 25.0);
         rig.player->stepToPriorVideoFrame();
         rig.player->stepToPriorVideoFrame();

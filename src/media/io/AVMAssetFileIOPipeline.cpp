@@ -2,10 +2,12 @@
 
 #include "base/GlobalQueue.h"
 #include "base/Log.h"
+#include "media/io/AVMFrameByteBudget.h"
 #include "media/io/AVMOptionKeys.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/time/AVMMediaType.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -104,6 +106,11 @@ void AVMAssetFileIOPipeline::buildTrackPipelinesAsynchronously(
     GlobalQueue::shared().async([self = std::move(self), tracks = std::move(tracks), url = std::move(url),
                                  options = std::move(options), completion = std::move(completion)] {
         TrackPipelines pipelines;
+        // The clip's frame byte budget is shared equally by its video tracks.
+        const auto videoTracks = std::count_if(tracks.begin(), tracks.end(), [](const auto& track) {
+            return track && track->mediaType() == AVMMediaTypeVideo;
+        });
+        const uint64_t share = AVMClipFrameByteBudget() / uint64_t(std::max<std::ptrdiff_t>(videoTracks, 1));
         for (const auto& track : tracks) {
             auto pipeline = configuredTrackPipeline(*self, track, url, options);
             if (!pipeline) {
@@ -111,6 +118,7 @@ void AVMAssetFileIOPipeline::buildTrackPipelinesAsynchronously(
             }
             if (track) {
                 pipeline->updateChannelMediaFrameLimit(channelFrameLimitForTrack(*track, options));
+                pipeline->setFrameByteBudget(share);
             }
             pipelines.push_back(std::move(pipeline));
         }

@@ -1,10 +1,13 @@
 #include "media/io/AVMAssetTrackIOPipeline.h"
 
+#include "media/io/AVMFrameByteBudget.h"
 #include "media/model/AVMAssetTrack.h"
+
+#include <algorithm>
 
 namespace pellix {
 
-AVMAssetTrackIOPipeline::AVMAssetTrackIOPipeline() = default;
+AVMAssetTrackIOPipeline::AVMAssetTrackIOPipeline() : byteBudget_(AVMClipFrameByteBudget()) {}
 AVMAssetTrackIOPipeline::~AVMAssetTrackIOPipeline() = default;
 
 void AVMAssetTrackIOPipeline::adoptPreferredReaderForTrack(const std::shared_ptr<AVMAssetTrack>& track)
@@ -53,6 +56,45 @@ AVMAssetTrackIOPipeline::indexOfTrackChannel(const std::shared_ptr<AVMAssetTrack
         }
     }
     return kAVMNotFound;
+}
+
+namespace {
+
+// The budget less what the decoder holds.
+uint64_t budgetForFrames(uint64_t budget, const std::shared_ptr<AVMAssetTrackReader>& reader)
+{
+    const uint64_t decoder = reader ? reader->decoderWorkingSetBytes() : 0;
+    return budget > decoder ? budget - decoder : 0;
+}
+
+} // namespace
+
+uint64_t AVMAssetTrackIOPipeline::aheadFrameByteBudget() const
+{
+    return AVMAheadPartOfFrameByteBudget(budgetForFrames(byteBudget_.load(), trackReader()));
+}
+
+uint64_t AVMAssetTrackIOPipeline::recentlyShownFrameByteBudget() const
+{
+    return AVMRecentlyShownPartOfFrameByteBudget(budgetForFrames(byteBudget_.load(), trackReader()));
+}
+
+uint64_t AVMAssetTrackIOPipeline::channelMediaFrameLimit() const
+{
+    const uint64_t limit = limit_.load();
+    const uint64_t frameBytes = frameBytes_.load();
+    if (byteBudget_.load() == 0 || frameBytes == 0) {
+        return limit;
+    }
+    // Two pictures at least: one on screen and the next, or nothing could ever play.
+    return std::min(limit, std::max<uint64_t>(2, aheadFrameByteBudget() / frameBytes));
+}
+
+void AVMAssetTrackIOPipeline::noteFrameBytes(const FrameRef& frame)
+{
+    const uint64_t bytes = frame ? frame->payloadByteCount() : 0;
+    uint64_t known = frameBytes_.load();
+    while (bytes > known && !frameBytes_.compare_exchange_weak(known, bytes)) {}
 }
 
 void AVMAssetTrackIOPipeline::requestNextSegment() const
@@ -112,6 +154,7 @@ void AVMAssetTrackIOPipeline::simpleEnqueueFrame(const FrameRef& frame, uint64_t
 {
     auto channel = trackChannelAtIndex(channelIndex);
     uint64_t count = kAVMNotFound;
+    noteFrameBytes(frame);
     if (channel) {
         channel->simpleInsertionOfFrameIntoTheBuffer(frame, &count, admissionForDelivery());
         readMoreIfBelow(count);
@@ -152,6 +195,7 @@ void AVMAssetTrackIOPipeline::enqueueFrameIntoChannelAtIndex(const FrameRef& fra
         }
         return;
     }
+    noteFrameBytes(frame);
     noteInFlight(channelIndex, +1);
     auto weak = weak_from_this();
     channel->asynchronuslyInsertFrameIntoTheFrameBuffer(

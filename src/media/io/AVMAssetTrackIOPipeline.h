@@ -1,6 +1,7 @@
 // Joins one track's reader to the track's channels: decoded frames come in through it and go into
 // the channel buffers, and every insertion or removal that leaves a channel below the channel frame
-// limit asks the reader for the next segment, which keeps each buffer filled to the limit.
+// limit asks the reader for the next segment, which keeps each buffer filled to the limit. Frames
+// whose payload is counted in bytes (pictures) are also capped by the track's frame byte budget.
 #pragma once
 
 #include "media/io/AVMAssetTrackFrameManagementDelegate.h"
@@ -69,8 +70,19 @@ public:
                                                                  std::function<void()> completion) override;
     void asynchronuslyDequeueAllFramesFromChannelAtIndex(uint64_t channelIndex, bool readNextFrame,
                                                          std::function<void()> completion) override;
-    uint64_t channelMediaFrameLimit() const override { return limit_.load(); }
+    // The frame limit, lowered so that the frames buffered ahead stay within their part of the
+    // byte budget (once a frame has shown how many bytes a picture holds).
+    uint64_t channelMediaFrameLimit() const override;
     void updateChannelMediaFrameLimit(uint64_t limit) override { limit_.store(limit); }
+    // This track's share of its clip's frame byte budget (the whole budget by default); 0: no cap.
+    // What the reader's decoder holds comes off it first; of the rest, three quarters are for the
+    // frames buffered ahead and a quarter for the frames shown most recently.
+    uint64_t frameByteBudget() const { return byteBudget_.load(); }
+    uint64_t aheadFrameByteBudget() const;
+    uint64_t recentlyShownFrameByteBudget() const;
+    void setFrameByteBudget(uint64_t bytes) { byteBudget_.store(bytes); }
+    // The bytes of the largest picture buffered so far; 0 before the first.
+    uint64_t bytesPerBufferedFrame() const { return frameBytes_.load(); }
     uint64_t mediaFramesNeededForSmoothPlayback() const override { return 0; }
     bool channelsHaveRoomForNextSegment() const override;
 
@@ -81,10 +93,13 @@ private:
     // Admits a frame at insertion only while no read-head move began after it was decoded.
     AVMAssetTrackChannel::Admission admissionForDelivery() const;
     void noteInFlight(uint64_t channelIndex, int delta);
+    void noteFrameBytes(const FrameRef& frame);
 
     AVMAtomicProperty<std::weak_ptr<AVMAssetTrack>> assetTrack_;
     AVMAtomicProperty<std::shared_ptr<AVMAssetTrackReader>> trackReader_;
     std::atomic<uint64_t> limit_{kAVMNotFound};
+    std::atomic<uint64_t> byteBudget_;
+    std::atomic<uint64_t> frameBytes_{0};
     // Frames handed to a channel whose insertion has not completed yet, per channel index.
     mutable std::mutex inFlightMutex_;
     std::map<uint64_t, uint64_t> inFlight_;

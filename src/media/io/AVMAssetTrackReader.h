@@ -81,6 +81,9 @@ public:
         return {};
     }
     virtual void bypassNumberOfFrames(uint64_t) {}
+    // The bytes of decoded pictures the reader's decoder holds while it works (its reference and
+    // in-flight pictures), as far as it can tell; they count against the track's byte budget.
+    virtual uint64_t decoderWorkingSetBytes() const { return 0; }
 
     // Queues the decoding of the next segment on the read queue and returns at once. A request
     // made while one is pending joins it. Overriders must call this base implementation.

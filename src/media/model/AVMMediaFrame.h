@@ -41,6 +41,8 @@ public:
 
     // What the frame carries: nothing here, the image of a video frame, the samples of an audio frame.
     virtual const void* framePayload() const { return nullptr; }
+    // The bytes of memory the payload holds (pixels of a picture); 0 where nothing is counted.
+    virtual uint64_t payloadByteCount() const { return 0; }
     // The placeholder, or a frame without payload.
     bool isEmpty() const;
     bool isPlaceholder() const { return this == sharedEmptyFrame().get(); }

@@ -1,5 +1,6 @@
 #include "media/model/AVMVideoMediaFrame.h"
 
+#include "media/image/AVMImage.h"
 #include "media/time/AVMMediaType.h"
 
 namespace pellix {
@@ -16,6 +17,13 @@ AVMVideoMediaFrame::videoMediaFrameWithImage(std::shared_ptr<AVMImage> image, AV
 std::shared_ptr<AVMVideoMediaFrame> AVMVideoMediaFrame::mediaObjectWithTimeRange(AVMTimeRange range)
 {
     return videoMediaFrameWithImage(nullptr, range);
+}
+
+uint64_t AVMVideoMediaFrame::payloadByteCount() const
+{
+    const auto image = image_.get();
+    const auto& buffer = image ? image->pixelBuffer() : nullptr;
+    return buffer ? uint64_t(buffer->dataSize()) : 0;
 }
 
 } // namespace pellix

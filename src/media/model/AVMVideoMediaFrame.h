@@ -23,6 +23,7 @@ public:
     void setInterlacedFrame(bool interlaced) { interlaced_.store(interlaced); }
 
     const void* framePayload() const override { return image_.get().get(); }
+    uint64_t payloadByteCount() const override;
 
 private:
     AVMAtomicProperty<std::shared_ptr<AVMImage>> image_;

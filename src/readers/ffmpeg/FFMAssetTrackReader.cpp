@@ -17,6 +17,57 @@ namespace {
 constexpr int kMaximumLandingRetries = 4;
 constexpr int kMaximumReadRetries = 100;
 
+// The sample format the stream's decoder works in, when opening it tells (it does for PCM and
+// for most compressed audio); AV_SAMPLE_FMT_NONE otherwise.
+int sampleFormatOfDecoder(const AVCodecParameters* parameters)
+{
+    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+    FFMCodecContextPtr context(decoder ? avcodec_alloc_context3(decoder) : nullptr);
+    if (!context || avcodec_parameters_to_context(context.get(), parameters) < 0 ||
+        avcodec_open2(context.get(), decoder, nullptr) < 0) {
+        return AV_SAMPLE_FMT_NONE;
+    }
+    return context->sample_fmt;
+}
+
+// Whether the stream, as the file's header alone describes it, has the decoder parameters a
+// reader needs and the time range and rate the track was made with.
+bool headerDescribesTrack(AVFormatContext* context, int64_t index, const AVMAssetTrack* track)
+{
+    if (!track || index < 0 || uint64_t(index) >= context->nb_streams || !context->streams[index]) {
+        return false;
+    }
+    AVStream* stream = context->streams[index];
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (!parameters || parameters->codec_id == AV_CODEC_ID_NONE ||
+        !FFMBase::timeBaseIsValid(stream->time_base)) {
+        return false;
+    }
+    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
+        if (parameters->format < 0 || parameters->width <= 0 || parameters->height <= 0 ||
+            FFMBase::frameRateFromAVFrameRate(FFMBase::videoFrameRateOfStream(stream)) !=
+                    track->naturalFrameRate()) {
+            return false;
+        }
+    } else if (parameters->codec_type != AVMEDIA_TYPE_AUDIO || parameters->sample_rate <= 0 ||
+               parameters->ch_layout.nb_channels <= 0 ||
+               parameters->ch_layout.order != AV_CHANNEL_ORDER_NATIVE) {
+        return false;
+    }
+    if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && parameters->format < 0) {
+        stream->codecpar->format = sampleFormatOfDecoder(parameters);
+        if (stream->codecpar->format < 0) {
+            return false;
+        }
+    }
+    const AVMTimeRange range = track->naturalTimeRange();
+    const AVMSecondsPerClockTicks timeBase = FFMBase::timeBaseOfStream(stream);
+    const int64_t start = std::max<int64_t>(FFMBase::startTimeOfStream(stream), 0);
+    return range.timeBase.seconds == timeBase.seconds && range.timeBase.clockTicks == timeBase.clockTicks &&
+           range.start == uint64_t(start) &&
+           range.duration == uint64_t(FFMBase::durationOfStream(stream, context));
+}
+
 } // namespace
 
 FFMAssetTrackReader::FFMAssetTrackReader() : FFMAssetTrackReader(nullptr, nullptr) {}
@@ -71,12 +122,16 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
             logf("could not open {}: {}", url.string(), FFMErrorString(result));
             return;
         }
-        result = avformat_find_stream_info(context.get(), nullptr);
+        const int64_t index = track ? track->trackId() : -1;
+        // The file was analysed when its asset was made: analysed again only when the header
+        // alone does not tell this stream's facts as that analysis found them.
+        if (!headerDescribesTrack(context.get(), index, track.get())) {
+            result = avformat_find_stream_info(context.get(), nullptr);
+        }
         if (result < 0) {
             logf("could not read the streams of {}: {}", url.string(), FFMErrorString(result));
             return;
         }
-        const int64_t index = track ? track->trackId() : -1;
         if (index < 0 || uint64_t(index) >= context->nb_streams || !context->streams[index]) {
             logf("{} has no stream {}", url.string(), index);
             return;
@@ -90,6 +145,12 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         }
         packet_.reset(av_packet_alloc());
         auto transformer = packet_ ? makeTransformer(stream, options) : nullptr;
+        if (transformer) {
+            transformer->setPositionGate([weak = weak_from_this()](int64_t first, int64_t end) {
+                auto self = std::static_pointer_cast<FFMAssetTrackReader>(weak.lock());
+                return !self || self->admitDecodedPosition(first, end);
+            });
+        }
         readerConfigured_.store(transformer != nullptr);
         if (!transformer) {
             logf("{}: stream {} cannot be decoded", url.string(), index);
@@ -169,6 +230,7 @@ void FFMAssetTrackReader::moveReadHead(int64_t targetTicks, int64_t wantedPositi
                     moved = self->seekStream(targetTicks);
                     self->wantedPosition_ = wantedPosition;
                     self->awaitingLanding_ = true;
+                    self->landedLate_ = false;
                     self->landingRetries_ = 0;
                 }
                 self->setRepositioningReadHead(false);
@@ -204,6 +266,38 @@ bool FFMAssetTrackReader::wantedPositionIsInsideTheStream() const
 {
     const int64_t duration = FFMBase::durationOfStream(readerStream(), context_.get());
     return duration <= 0 || !wantedPosition_ || *wantedPosition_ < positionForStreamTicks(duration);
+}
+
+bool FFMAssetTrackReader::admitDecodedPosition(int64_t first, int64_t end)
+{
+    if (landedLate_) {
+        return false;
+    }
+    if (!wantedPosition_) {
+        return true;
+    }
+    if (awaitingLanding_) {
+        awaitingLanding_ = false;
+        if (first > *wantedPosition_ && landingRetries_ < kMaximumLandingRetries) {
+            landedLate_ = true;
+            return false;
+        }
+    }
+    if (end <= *wantedPosition_) {
+        return false;
+    }
+    wantedPosition_.reset();
+    return true;
+}
+
+bool FFMAssetTrackReader::retryAfterLateLanding(std::vector<FrameRef>& frames)
+{
+    if (!landedLate_) {
+        return false;
+    }
+    landedLate_ = false;
+    frames.clear();
+    return seekFurtherBack();
 }
 
 bool FFMAssetTrackReader::filterFramesAfterMove(std::vector<FrameRef>& frames)
@@ -257,6 +351,9 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
             // Drain the decoder: the pictures it still holds are the last of the stream.
             endOfFile_ = true;
             frames = transformer->transformedMediaFramesFromAVPacket(nullptr, stream, timeBase);
+            if (retryAfterLateLanding(frames)) {
+                continue;
+            }
             if (frames.empty() && awaitingLanding_ && wantedPosition_ > 0 &&
                 wantedPositionIsInsideTheStream() && seekFurtherBack()) {
                 continue; // nothing decodable after the landing point
@@ -282,6 +379,9 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
         }
         frames = transformer->transformedMediaFramesFromAVPacket(packet_.get(), stream, timeBase);
         av_packet_unref(packet_.get());
+        if (retryAfterLateLanding(frames)) {
+            continue;
+        }
         if (filterFramesAfterMove(frames) && !frames.empty()) {
             return ReadResult::Frames;
         }
@@ -343,6 +443,12 @@ std::vector<AVMAssetTrackReader::FrameRef> FFMAssetTrackReader::nextDecodedAndTr
     std::vector<FrameRef> frames;
     runOnReadQueue([&] { readFrames(frames, readerTimeBase(assetTrack()), false); });
     return frames;
+}
+
+uint64_t FFMAssetTrackReader::decoderWorkingSetBytes() const
+{
+    const auto transformer = mediaTransformer();
+    return transformer ? transformer->decoderWorkingSetBytes() : 0;
 }
 
 void FFMAssetTrackReader::bypassNumberOfFrames(uint64_t count)

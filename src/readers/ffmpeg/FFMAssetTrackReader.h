@@ -44,6 +44,7 @@ public:
     nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(uint64_t count) override;
     // Decodes and discards the next count packets of the stream.
     void bypassNumberOfFrames(uint64_t count) override;
+    uint64_t decoderWorkingSetBytes() const override;
 
     // On the read queue: the frames of the next packet that yields any, for the track's time
     // base; the handler gets nothing when there is no open file or the file has ended.
@@ -96,6 +97,11 @@ private:
                           bool interruptible);
     // Drops frames before the wanted position; false when the seek landed too late and was redone.
     bool filterFramesAfterMove(std::vector<FrameRef>& frames);
+    // The transformer's gate: after a move, decoded frames before the wanted position are refused
+    // before they are converted, and so is everything after a landing past it (marked landedLate_).
+    bool admitDecodedPosition(int64_t first, int64_t end);
+    // After a late landing: seeks further back; true when the read goes on from there.
+    bool retryAfterLateLanding(std::vector<FrameRef>& frames);
     bool seekStream(int64_t targetTicks);
     // Seeks earlier after a landing past the wanted position; false once the retries are used up.
     bool seekFurtherBack();
@@ -114,6 +120,7 @@ private:
     bool loggedReadError_ = false;
     std::optional<int64_t> wantedPosition_;
     bool awaitingLanding_ = false;
+    bool landedLate_ = false;
     int landingRetries_ = 0;
     int64_t lastSeekTarget_ = 0;
 

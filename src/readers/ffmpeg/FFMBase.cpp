@@ -11,6 +11,9 @@ namespace pellix {
 
 namespace {
 
+// Packet durations are sampled over at most this much of a stream.
+constexpr int64_t kMaximumSampledSeconds = 2;
+
 // Other streams are skipped by the demuxer while one stream is sampled.
 class DiscardOtherStreams {
 public:
@@ -188,11 +191,18 @@ AVRational FFMBase::sampledTimeBasesPerFrameForStream(const AVStream* stream, AV
         DiscardOtherStreams discard(context, stream->index);
         FFMPacketPtr packet(av_packet_alloc());
         int64_t counted = 0;
-        while (packet && counted < framesToSample && av_read_frame(context, packet.get()) >= 0) {
+        int64_t sampledTicks = 0;
+        const int64_t enoughTicks =
+                timeBaseIsValid(stream->time_base)
+                        ? av_rescale_q(kMaximumSampledSeconds, AVRational{1, 1}, stream->time_base)
+                        : INT64_MAX;
+        while (packet && counted < framesToSample && sampledTicks < enoughTicks &&
+               av_read_frame(context, packet.get()) >= 0) {
             if (packet->stream_index == stream->index && packet->duration > 0 &&
                 packet->duration <= INT32_MAX) {
                 ++histogram[packet->duration];
                 ++counted;
+                sampledTicks += packet->duration;
             }
             av_packet_unref(packet.get());
         }

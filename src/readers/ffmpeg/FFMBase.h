@@ -57,8 +57,9 @@ public:
     // 0 when neither is known.
     static int64_t durationOfStream(const AVStream* stream, const AVFormatContext* context);
 
-    // Average packet duration, in stream ticks, over the first n packets of the stream; the
-    // context is rewound to the start afterwards. {0, 0} when no packet carried a duration.
+    // Average packet duration, in stream ticks, over the first n packets of the stream, or over
+    // those of its first two seconds when they are fewer (loading never reads far into a file);
+    // the context is rewound to the start afterwards. {0, 0} when no packet carried a duration.
     static AVRational sampledTimeBasesPerFrameForStream(const AVStream* stream, AVFormatContext* context,
                                                         int64_t framesToSample);
     // duration / ticksPerFrame, reduced; {0, 0} for an invalid ticksPerFrame.

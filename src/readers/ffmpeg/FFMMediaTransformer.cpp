@@ -1,9 +1,14 @@
 #include "readers/ffmpeg/FFMMediaTransformer.h"
 
 #include "base/Log.h"
+#include "media/io/AVMFrameByteBudget.h"
 #include "readers/ffmpeg/FFMAudioMediaTransformer.h"
 #include "readers/ffmpeg/FFMBase.h"
 #include "readers/ffmpeg/FFMVideoMediaTransformer.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
 
 #include <algorithm>
 #include <thread>
@@ -22,6 +27,45 @@ int decoderThreadCount()
 #else
     return int(std::max(1u, std::thread::hardware_concurrency()));
 #endif
+}
+
+// Pictures a decoder keeps for reference besides those its threads work on.
+constexpr uint64_t kReferencePictures = 6;
+
+uint64_t workingSetForPictures(uint64_t pictureBytes, int threads)
+{
+    return pictureBytes * (uint64_t(threads) * 3 / 2 + kReferencePictures);
+}
+
+// The bytes of one decoded picture of the stream; 0 when its format or size is not known yet.
+uint64_t pictureBytesOf(int format, int width, int height)
+{
+    if (format < 0 || width <= 0 || height <= 0) {
+        return 0;
+    }
+    return uint64_t(
+            std::max(av_image_get_buffer_size(static_cast<AVPixelFormat>(format), width, height, 1), 0));
+}
+
+// Decoding threads for a stream: one per processor, fewer for pictures so large that the decoder
+// would otherwise hold more than half the clip's frame byte budget (two at least).
+int decoderThreadCountForStream(const AVStream* stream)
+{
+    const int threads = decoderThreadCount();
+    const AVCodecParameters* parameters = stream->codecpar;
+    const uint64_t picture =
+            parameters->codec_type == AVMEDIA_TYPE_VIDEO
+                    ? pictureBytesOf(parameters->format, parameters->width, parameters->height)
+                    : 0;
+    if (picture == 0 || threads <= 2) {
+        return threads;
+    }
+    const uint64_t allowed = AVMClipFrameByteBudget() / 2;
+    int fitting = threads;
+    while (fitting > 2 && workingSetForPictures(picture, fitting) > allowed) {
+        --fitting;
+    }
+    return fitting;
 }
 
 } // namespace
@@ -61,7 +105,7 @@ bool FFMMediaTransformer::openDecoderForStream(const AVStream* stream)
     int result = avcodec_parameters_to_context(context.get(), stream->codecpar);
     if (result >= 0) {
         context->pkt_timebase = stream->time_base;
-        context->thread_count = decoderThreadCount();
+        context->thread_count = decoderThreadCountForStream(stream);
         context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         result = avcodec_open2(context.get(), decoder, nullptr);
     }
@@ -74,8 +118,14 @@ bool FFMMediaTransformer::openDecoderForStream(const AVStream* stream)
     if (!decodedFrame_) {
         return false;
     }
+    decoderThreads_.store(std::max(1, context->thread_count));
     codecContext_ = std::move(context);
     return true;
+}
+
+uint64_t FFMMediaTransformer::decoderWorkingSetBytes() const
+{
+    return workingSetForPictures(pictureBytes_.load(), decoderThreads_.load());
 }
 
 void FFMMediaTransformer::noteDecodeError(int code)
@@ -101,6 +151,10 @@ void FFMMediaTransformer::receiveFrames(const std::function<void(AVFrame*)>& del
         if (result < 0) {
             noteDecodeError(result);
             return;
+        }
+        const AVFrame* frame = decodedFrame_.get();
+        if (frame->width > 0) {
+            pictureBytes_.store(pictureBytesOf(frame->format, frame->width, frame->height));
         }
         deliver(decodedFrame_.get());
         av_frame_unref(decodedFrame_.get());

@@ -9,6 +9,7 @@
 #include "media/time/AVMTimeRange.h"
 #include "readers/ffmpeg/FFMResources.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,9 @@ class FFMMediaTransformer {
 public:
     using FrameRef = std::shared_ptr<AVMMediaFrame>;
     using FrameList = std::vector<FrameRef>;
+    // Asked with a decoded frame's position [first, end) (video: frame numbers) before the frame
+    // is made into media frames; false drops it unconverted.
+    using PositionGate = std::function<bool(int64_t first, int64_t end)>;
 
     virtual ~FFMMediaTransformer();
     FFMMediaTransformer(const FFMMediaTransformer&) = delete;
@@ -42,11 +46,16 @@ public:
     // How many frames (one per channel) each decoded frame becomes; lists hold them in runs of it.
     virtual uint64_t channelCountPerDecodedFrame() const { return 1; }
 
+    // Set on the thread that decodes; an empty gate admits everything.
+    void setPositionGate(PositionGate gate) { positionGate_ = std::move(gate); }
     // Adds what this transformer knows of the frames it makes (the audio word...); nothing here.
     virtual void addFacts(AVMTrackReaderFacts&) const {}
 
     // Forgets everything decoded before a read-head move.
     virtual void flush();
+    // An estimate of the bytes of decoded pictures the decoder holds while it works: its reference
+    // pictures and one and a half per decoding thread; 0 before the first picture (and for audio).
+    uint64_t decoderWorkingSetBytes() const;
     // True once the decoder has given back its last frame after a drain.
     bool decoderDrained() const { return drained_; }
     AVCodecContext* codecContext() const { return codecContext_.get(); }
@@ -59,6 +68,11 @@ protected:
     // The frames for one decoded frame of the stream; the time range is the subclass's choice.
     virtual FrameList framesForDecodedFrame(AVFrame* frame, const AVStream* stream,
                                             AVMSecondsPerClockTicks timeBase) = 0;
+    // Whether the gate admits the position (always, with no gate).
+    bool admitsPosition(int64_t first, int64_t end) const
+    {
+        return !positionGate_ || positionGate_(first, end);
+    }
     // Frames still held after the decoder was drained (resampler tails); none here.
     virtual FrameList framesAfterDrain(const AVStream*, AVMSecondsPerClockTicks) { return {}; }
 
@@ -74,6 +88,9 @@ private:
 
     FFMCodecContextPtr codecContext_;
     FFMFramePtr decodedFrame_;
+    std::atomic<uint64_t> pictureBytes_{0};
+    std::atomic<int> decoderThreads_{1};
+    PositionGate positionGate_;
     bool drained_ = false;
     uint64_t decodeErrors_ = 0;
     // The end of the last frame, in stream ticks from the start: where a frame without a time stamp goes.

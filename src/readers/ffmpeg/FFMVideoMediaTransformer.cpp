@@ -42,100 +42,6 @@ struct PlaneSpan {
 
 } // namespace
 
-AVMPixelFormat FFMVideoMediaTransformer::avmEquivalentPixelFormatForFFmpegPixelFormat(int pixelFormat)
-{
-    switch (pixelFormat) {
-    case AV_PIX_FMT_YUV420P:
-    case AV_PIX_FMT_YUVJ420P:
-    case AV_PIX_FMT_YUVA420P:
-        return kAVMPixelFormat_y420;
-    case AV_PIX_FMT_RGB24:
-        return kAVMPixelFormat_24RGB;
-    case AV_PIX_FMT_BGR24:
-        return kAVMPixelFormat_24BG;
-    case AV_PIX_FMT_YUV422P:
-        return kAVMPixelFormat_p442;
-    case AV_PIX_FMT_YUV410P:
-        return kAVMPixelFormat_pyv8;
-    case AV_PIX_FMT_YUV411P:
-        return kAVMPixelFormat_p411;
-    case AV_PIX_FMT_BGRA:
-        // Bytes blue, green, red, alpha: the word of that byte order, not 32-bit ARGB.
-        return kAVMPixelFormat_BGRA;
-    case AV_PIX_FMT_RGB555LE:
-        return kAVMPixelFormat_L555;
-    case AV_PIX_FMT_YUV422P10LE:
-        return kAVMPixelFormat_P210;
-    case AV_PIX_FMT_YUV444P10LE:
-        return kAVMPixelFormat_P410;
-    case AV_PIX_FMT_GBRP10LE:
-        return kAVMPixelFormat_p30g;
-    default:
-        return 0;
-    }
-}
-
-AVMPixelFormat
-FFMVideoMediaTransformer::coreVideoCompliantPlayableConversionPixelFormatForFFmpegPixelFormat(int pixelFormat)
-{
-    switch (pixelFormat) {
-    case AV_PIX_FMT_YUV420P:
-    case AV_PIX_FMT_YUYV422:
-    case AV_PIX_FMT_YUV422P:
-    case AV_PIX_FMT_YUV410P:
-    case AV_PIX_FMT_YUVA420P:
-    case AV_PIX_FMT_YUV422P10LE:
-    case AV_PIX_FMT_GBRP10LE:
-        return kAVMPixelFormat_2vuy;
-    case AV_PIX_FMT_RGB24:
-        return kAVMPixelFormat_24RGB;
-    case AV_PIX_FMT_BGR24:
-        return kAVMPixelFormat_24BG;
-    case AV_PIX_FMT_BGRA:
-        return kAVMPixelFormat_32ARGB;
-    default:
-        return 0;
-    }
-}
-
-AVMPixelFormat
-FFMVideoMediaTransformer::coreVideoCompliantConversionPixelFormatForFFmpegPixelFormat(int pixelFormat)
-{
-    switch (pixelFormat) {
-    case AV_PIX_FMT_YUV411P:
-    case AV_PIX_FMT_RGB555LE:
-        return kAVMPixelFormat_2vuy;
-    case AV_PIX_FMT_YUV422P16LE:
-    case AV_PIX_FMT_YUV422P16BE:
-        return kAVMPixelFormat_v216;
-    case AV_PIX_FMT_YUV422P10BE:
-    case AV_PIX_FMT_YUV422P10LE:
-        return kAVMPixelFormat_v210;
-    default:
-        return coreVideoCompliantPlayableConversionPixelFormatForFFmpegPixelFormat(pixelFormat);
-    }
-}
-
-int FFMVideoMediaTransformer::ffmpegPixelFormatForOutputPixelFormat(AVMPixelFormat format)
-{
-    switch (format) {
-    case kAVMPixelFormat_2vuy:
-        return AV_PIX_FMT_UYVY422;
-    case kAVMPixelFormat_32ARGB:
-        return AV_PIX_FMT_ARGB;
-    case kAVMPixelFormat_BGRA:
-        return AV_PIX_FMT_BGRA;
-    case kAVMPixelFormat_24RGB:
-        return AV_PIX_FMT_RGB24;
-    case kAVMPixelFormat_24BG:
-        return AV_PIX_FMT_BGR24;
-    case kAVMPixelFormat_420v:
-        return AV_PIX_FMT_NV12;
-    default:
-        return AV_PIX_FMT_NONE;
-    }
-}
-
 std::shared_ptr<FFMVideoMediaTransformer> FFMVideoMediaTransformer::transformerForStream(AVStream* stream)
 {
     return transformerForStream(stream, AV_PIX_FMT_YUYV422, true, true, nullptr);
@@ -233,9 +139,7 @@ bool FFMVideoMediaTransformer::prepareConversion(int pixelFormat, int width, int
         pixelConverter_.reset();
         const int target = ffmpegPixelFormatForOutputPixelFormat(outputWord_);
         if (target != AV_PIX_FMT_NONE) {
-            formatScaler_.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(pixelFormat), width,
-                                               height, static_cast<AVPixelFormat>(target), SWS_BICUBIC,
-                                               nullptr, nullptr, nullptr));
+            formatScaler_ = FFMBandedScaler::make(pixelFormat, target, width, height, SWS_BICUBIC);
         }
         if (!formatScaler_) {
             const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixelFormat));
@@ -338,7 +242,7 @@ bool FFMVideoMediaTransformer::convertWithConverter(const uint8_t* const data[],
 }
 
 bool FFMVideoMediaTransformer::convertWithScaler(const uint8_t* const data[], const int linesize[],
-                                                 int /*width*/, int height, AVMImage& image)
+                                                 int /*width*/, int /*height*/, AVMImage& image)
 {
     const PixelBufferRef& buffer = image.pixelBuffer();
     if (!buffer || !formatScaler_) {
@@ -350,7 +254,7 @@ bool FFMVideoMediaTransformer::convertWithScaler(const uint8_t* const data[], co
         destination[q] = static_cast<uint8_t*>(buffer->baseAddressOfPlane(q));
         destinationStride[q] = int(buffer->bytesPerRowOfPlane(q));
     }
-    return sws_scale(formatScaler_.get(), data, linesize, 0, height, destination, destinationStride) > 0;
+    return formatScaler_->scale(data, linesize, destination, destinationStride);
 }
 
 void FFMVideoMediaTransformer::correctColors(AVMImage& image) const
@@ -381,93 +285,6 @@ std::shared_ptr<AVMImage> FFMVideoMediaTransformer::convertedAVMImageFromAVFrame
     return image;
 }
 
-std::shared_ptr<AVMImage> FFMVideoMediaTransformer::resizedAndConvertedAVMImageFromAVFrame(
-        const AVFrame* frame, const AVMImageResizeDetails& details, int flags)
-{
-    if (details.resizeType() == AVMImageResizeTypeCrop) {
-        return croppedAndConvertedAVMImageFromAVFrame(frame, details);
-    }
-    const Size preserved = details.preservedRatioDimensions();
-    const int width = int(preserved.width);
-    const int height = int(preserved.height);
-    if (!frame || width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0) {
-        return nullptr;
-    }
-    // Resize in the decoder's format when the converter reads it, else straight into the output format.
-    const bool converterReadsInput = prepareConversion(frame->format, width, height) && pixelConverter_;
-    const int scaledFormat =
-            converterReadsInput ? frame->format : ffmpegPixelFormatForOutputPixelFormat(outputWord_);
-    if (scaledFormat == AV_PIX_FMT_NONE) {
-        return nullptr;
-    }
-    const int key[3] = {frame->format, frame->width, frame->height};
-    if (!transformationFrame_ || !std::equal(key, key + 3, transformationKey_) ||
-        transformationFrame_->width != width || transformationFrame_->height != height) {
-        transformationScaleContext_.reset(sws_getContext(
-                frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height,
-                static_cast<AVPixelFormat>(scaledFormat), flags, nullptr, nullptr, nullptr));
-        transformationFrame_.reset(av_frame_alloc());
-        if (!transformationScaleContext_ || !transformationFrame_) {
-            transformationFrame_.reset();
-            return nullptr;
-        }
-        transformationFrame_->format = scaledFormat;
-        transformationFrame_->width = width;
-        transformationFrame_->height = height;
-        if (av_frame_get_buffer(transformationFrame_.get(), 64) < 0) {
-            transformationFrame_.reset();
-            return nullptr;
-        }
-        std::copy(key, key + 3, transformationKey_);
-    }
-    if (sws_scale(transformationScaleContext_.get(), frame->data, frame->linesize, 0, frame->height,
-                  transformationFrame_->data, transformationFrame_->linesize) <= 0) {
-        return nullptr;
-    }
-    auto picture = AVMImage::imageWithWidth(uint64_t(width), uint64_t(height), outputFourCC_);
-    if (!picture) {
-        return nullptr;
-    }
-    if (converterReadsInput) {
-        if (!convertWithConverter(transformationFrame_->data, transformationFrame_->linesize, scaledFormat,
-                                  width, height, *picture)) {
-            return nullptr;
-        }
-    } else {
-        const PixelBufferRef& buffer = picture->pixelBuffer();
-        const int rowBytes = av_image_get_linesize(static_cast<AVPixelFormat>(scaledFormat), width, 0);
-        for (int row = 0; row < height && rowBytes > 0 && size_t(rowBytes) <= buffer->bytesPerRow(); ++row) {
-            std::copy_n(transformationFrame_->data[0] + ptrdiff_t(row) * transformationFrame_->linesize[0],
-                        rowBytes,
-                        static_cast<uint8_t*>(buffer->baseAddress()) + size_t(row) * buffer->bytesPerRow());
-        }
-    }
-    std::shared_ptr<AVMImage> result = picture;
-    if (cachedBlackImage_) {
-        result = cachedBlackImage_->copy();
-        if (!result || !AVMImage::blendImage(picture, result->pixelBuffer(), picture->pixelFormat(),
-                                             details.preservedImageOrigin(), nullptr)) {
-            return nullptr;
-        }
-    }
-    return result;
-}
-
-std::shared_ptr<AVMImage>
-FFMVideoMediaTransformer::croppedAndConvertedAVMImageFromAVFrame(const AVFrame* frame,
-                                                                 const AVMImageResizeDetails& details)
-{
-    const Size out = details.outputDimensions();
-    auto result = AVMImage::imageWithWidth(uint64_t(std::max(out.width, 0.0)),
-                                           uint64_t(std::max(out.height, 0.0)), outputFourCC_);
-    auto full = convertedAVMImageFromAVFrame(frame);
-    if (!result || !full ||
-        !AVMImage::overwritePixelsInImage(result, full, details.originalImageBoundingBox(), Point{0, 0})) {
-        return nullptr;
-    }
-    return result;
-}
-
 bool FFMVideoMediaTransformer::frameIsTrulyInterlaced(const AVFrame* frame) const
 {
     if (!frame || frame->pkt_duration <= 0 || !videoStream_) {
@@ -486,6 +303,7 @@ bool FFMVideoMediaTransformer::frameIsTrulyInterlaced(const AVFrame* frame) cons
 FFMMediaTransformer::FrameList
 FFMVideoMediaTransformer::transformedMediaFramesFromDecodedAVFrame(AVFrame* frame, const AVMTimeRange& range)
 {
+    ++convertedPictures_;
     std::shared_ptr<AVMImage> image =
             (mustScale_ && resizeOptions_)
                     ? resizedAndConvertedAVMImageFromAVFrame(frame, *resizeOptions_, SWS_LANCZOS)
@@ -531,7 +349,7 @@ FFMMediaTransformer::FrameList FFMVideoMediaTransformer::framesForDecodedFrame(A
                                                                                AVMSecondsPerClockTicks)
 {
     const std::optional<int64_t> index = frameIndexOfFrame(frame, stream);
-    if (!index) {
+    if (!index || !admitsPosition(*index, *index + 1)) {
         return {};
     }
     return transformedMediaFramesFromDecodedAVFrame(frame,

@@ -7,6 +7,7 @@
 #include "media/image/AVMImageResizeDetails.h"
 #include "media/pixels/AVMPixelConverter.h"
 #include "media/pixels/AVMPixelFormat.h"
+#include "readers/ffmpeg/FFMBandedScaler.h"
 #include "readers/ffmpeg/FFMMediaTransformer.h"
 
 #include <memory>
@@ -66,6 +67,8 @@ public:
     std::shared_ptr<AVMImageResizeDetails> resizeOptions() const { return resizeOptions_; }
 
     void flush() override;
+    // Pictures converted into images since the transformer was made.
+    uint64_t convertedPictureCount() const { return convertedPictures_; }
 
 protected:
     FFMVideoMediaTransformer() = default;
@@ -107,13 +110,14 @@ private:
     int preparedFormat_ = -1;
     int preparedWidth_ = 0;
     int preparedHeight_ = 0;
-    FFMScaleContextPtr formatScaler_;
+    std::unique_ptr<FFMBandedScaler> formatScaler_;
     // Resize working storage, remade when the picture format or size changes.
     FFMFramePtr transformationFrame_;
     FFMScaleContextPtr transformationScaleContext_;
     int transformationKey_[3] = {-1, 0, 0};
 
     std::optional<int64_t> lastFrameIndex_;
+    uint64_t convertedPictures_ = 0;
     bool loggedConversionFailure_ = false;
 };
 

@@ -1,4 +1,7 @@
 #include "media/io/AVMAssetTrackIOPipeline.h"
+#include "media/image/AVMImage.h"
+#include "media/io/AVMFrameByteBudget.h"
+#include "media/pixels/AVMPixelFormat.h"
 #include "media/io/IoTestSupport.h"
 #include "media/model/AVMMutableComposition.h"
 #include "media/model/AVMMutableCompositionTrack.h"
@@ -202,3 +205,40 @@ TEST(AVMAssetTrackIOPipeline, EmptyingAChannelReadsFromTheStart)
     });
     EXPECT_EQ(f.requests(), before);
 }
+
+namespace {
+
+// UHD '2vuy' pictures hold about 16.6 MB each: three seconds at 59.94 would be 3 GB. Once the
+// first picture shows its size, the limit is what three quarters of the budget hold; the
+// rest of the budget is for the frames shown most recently.
+TEST(AVMAssetTrackIOPipeline, ByteBudgetCapsTheFrameLimitOncePicturesShowTheirSize)
+{
+    CountingFixture f;
+    f.pipeline->setFrameByteBudget(kAVMDefaultClipFrameByteBudget);
+    f.pipeline->updateChannelMediaFrameLimit(179);
+    EXPECT_EQ(f.pipeline->channelMediaFrameLimit(), 179u);
+    f.enqueue(videoFrameAt(0)); // no picture: no size learnt
+    EXPECT_EQ(f.pipeline->channelMediaFrameLimit(), 179u);
+
+    auto uhd = AVMVideoMediaFrame::videoMediaFrameWithImage(
+            AVMImage::imageWithWidth(3840, 2160, kAVMFourCC_2vuy),
+            AVMTimeRangeMake(25, 25, AVMTimeBaseMake(1, 600)));
+    f.enqueue(uhd);
+    const uint64_t bytes = uhd->payloadByteCount();
+    ASSERT_GE(bytes, uint64_t(3840) * 2160 * 2);
+    const uint64_t limit = f.pipeline->channelMediaFrameLimit();
+    EXPECT_EQ(limit, kAVMDefaultClipFrameByteBudget / 4 * 3 / bytes);
+    EXPECT_LE((limit + f.pipeline->frameByteBudget() / 4 / bytes) * bytes, kAVMDefaultClipFrameByteBudget);
+
+    struct Case {
+        uint64_t budget;
+        uint64_t limit;
+    };
+    for (const Case c : {Case{bytes, 2}, Case{0, 179}, Case{uint64_t(1) << 40, 179}}) {
+        SCOPED_TRACE(c.budget);
+        f.pipeline->setFrameByteBudget(c.budget); // two pictures at least; 0 is no budget
+        EXPECT_EQ(f.pipeline->channelMediaFrameLimit(), c.limit);
+    }
+}
+
+} // namespace

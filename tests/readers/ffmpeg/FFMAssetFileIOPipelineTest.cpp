@@ -9,6 +9,8 @@
 #include "readers/ffmpeg/FFMAssetTrackIOPipeline.h"
 #include "readers/ffmpeg/FFMVideoAssetTrackReader.h"
 #include "readers/ffmpeg/FixtureClips.h"
+#include "media/io/AVMFrameByteBudget.h"
+#include "util/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,64 @@ TEST(FFMTrackPipelines, ClassBuilderFillsTheVideoChannelToItsLimit)
     for (size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i]->naturalTimeRange().start, i);
     }
+}
+
+// A budget named by the environment caps the channel below its three seconds: the decoder's
+// working set comes off it, and at no moment of the fill do the buffered pictures hold more than
+// three quarters of the rest; the fill stops at what that part holds.
+TEST(FFMTrackPipelines, ByteBudgetFromTheEnvironmentBoundsTheBufferedPictures)
+{
+    PELLIX_REQUIRE_CLIP(clip, FixtureClip::Mpeg2Mxf); // 320x180: about 115 kB per picture
+    constexpr uint64_t kBudget = 4000000;
+    test::ScopedEnvironment environment;
+    environment.set(kAVMClipFrameByteBudgetVariable, std::to_string(kBudget));
+    auto asset = FFMAssetFileIOPipeline().assetForMediaFileAtURL(clip);
+    ASSERT_NE(asset, nullptr);
+    std::promise<AVMAssetIOPipeline::TrackPipelines> built;
+    AVMAssetFileIOPipeline::asynchronuslyBuildTrackPipelinesForAssetTracks<FFMAssetFileIOPipeline>(
+            asset->tracks(), clip, std::nullopt,
+            [&](AVMAssetIOPipeline::TrackPipelines p) { built.set_value(std::move(p)); });
+    auto future = built.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const auto pipelines = future.get();
+    ASSERT_FALSE(pipelines.empty());
+    auto video = std::dynamic_pointer_cast<FFMAssetTrackIOPipeline>(pipelines[0]);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->frameByteBudget(), kBudget); // the clip's only video track has all of it
+    EXPECT_EQ(video->channelMediaFrameLimit(), 75u);
+
+    auto channel = video->trackChannelAtIndex(0);
+    ASSERT_NE(channel, nullptr);
+    auto bufferedBytes = [&] {
+        uint64_t bytes = 0;
+        for (const auto& frame : channel->channelFrames()) {
+            bytes += frame->payloadByteCount();
+        }
+        return bytes;
+    };
+    const auto reader = video->ffmpegTrackReader();
+    reader->readNextDataSegment();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    uint64_t settledCount = 0;
+    uint64_t mostBytes = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        mostBytes = std::max(mostBytes, bufferedBytes());
+        const uint64_t limit = video->channelMediaFrameLimit();
+        if (channel->channelFrameCount() == limit && limit < 75 && ++settledCount > 20) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const uint64_t pictureBytes = video->bytesPerBufferedFrame();
+    ASSERT_GE(pictureBytes, 320u * 180 * 2);
+    const uint64_t decoder = reader->decoderWorkingSetBytes();
+    ASSERT_GT(decoder, 0u);
+    ASSERT_LT(decoder, kBudget);
+    const uint64_t ahead = video->aheadFrameByteBudget();
+    EXPECT_EQ(ahead, (kBudget - decoder) / 4 * 3);
+    EXPECT_EQ(video->recentlyShownFrameByteBudget(), kBudget - decoder - ahead);
+    EXPECT_EQ(channel->channelFrameCount(), std::max<uint64_t>(2, ahead / pictureBytes));
+    EXPECT_LE(mostBytes, std::max<uint64_t>(ahead, 2 * pictureBytes));
 }
 
 } // namespace

@@ -93,13 +93,13 @@ TEST(FFMBase, ProbesAnOpenedFile)
     AVStream* audio = FFMBase::firstAudioStreamInContext(context.get());
     ASSERT_NE(audio, nullptr);
     EXPECT_EQ(FFMBase::firstVideoStreamInContext(context.get())->index, 0);
-    // AAC packets last 1024 ticks of 1/48000 s, the last one less; sampling rewinds each time.
+    // AAC packets last 1024 ticks of 1/48000 s, the last one less; sampling rewinds each time and
+    // stops after two seconds of the stream, so it never reaches the short last packet of 3 s.
     const AVRational first = FFMBase::sampledTimeBasesPerFrameForStream(audio, context.get(), 10);
     EXPECT_EQ(first.num, 1024);
     EXPECT_EQ(first.den, 1);
     const AVRational all = FFMBase::sampledTimeBasesPerFrameForStream(audio, context.get(), 2000);
-    EXPECT_GT(av_q2d(all), 1000.0);
-    EXPECT_LT(av_q2d(all), 1024.0);
+    EXPECT_EQ(av_cmp_q(all, first), 0);
     EXPECT_EQ(av_cmp_q(FFMBase::sampledTimeBasesPerFrameForStream(audio, context.get(), 10), first), 0);
     EXPECT_EQ(FFMBase::sampledTimeBasesPerFrameForStream(audio, context.get(), 0).den, 0);
 

@@ -3,11 +3,14 @@
 #include "media/io/AVMOptionKeys.h"
 #include "media/pixels/AVMPixelFormat.h"
 #include "readers/ffmpeg/FixtureClips.h"
+#include "readers/ffmpeg/FFMVideoMediaTransformer.h"
 #include "readers/ffmpeg/ReaderHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <thread>
 #include <optional>
 
 namespace pellix {
@@ -64,19 +67,31 @@ INSTANTIATE_TEST_SUITE_P(Clips, FFMVideoReading,
 
 class FFMVideoSeeking : public ::testing::TestWithParam<FixtureClip> {};
 
-// After a move to frame n the first picture handed out is frame n, forwards and backwards.
+// After a move to frame n the first picture handed out is frame n, forwards and backwards; the
+// pictures decoded on the way to it (from the key frame on) are never converted.
 TEST_P(FFMVideoSeeking, FirstFrameAfterAMoveIsTheWantedOne)
 {
     PELLIX_REQUIRE_CLIP(clip, GetParam());
     auto setup = test::makeReader(clip, AVMMediaTypeVideo);
     ASSERT_NE(setup.reader, nullptr);
+    const auto transformer =
+            std::dynamic_pointer_cast<FFMVideoMediaTransformer>(setup.reader->mediaTransformer());
+    ASSERT_NE(transformer, nullptr);
     for (uint64_t wanted : {37u, 13u, 0u, 1u, 49u, 24u}) {
         SCOPED_TRACE(wanted);
+        const uint64_t convertedBefore = transformer->convertedPictureCount();
         const auto first = test::firstFrameAfterMove(
                 setup, [&](auto done) { setup.reader->repositionReadHeadToFrameAtIndex(wanted, done); });
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->naturalTimeRange().start, wanted);
         EXPECT_EQ(test::frameNumberForLuma(test::centreLuma(*first)), int(wanted));
+        // Conversion ends before delivery begins; the rest of the segment follows at once.
+        const uint64_t converted = transformer->convertedPictureCount() - convertedBefore;
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (setup.delegate->frames().size() < converted && std::chrono::steady_clock::now() < settle) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(converted, setup.delegate->frames().size());
     }
     // Beyond the last frame: nothing arrives and the reader reports the end.
     setup.delegate->reset();

@@ -1,0 +1,35 @@
+// Keeps a few freed large pixel blocks for reuse: pictures of a steady size then cost no fresh
+// allocation (no page faults, no heap growth and shrinkage) frame after frame.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace pellix {
+
+class PixelStorageRecycler {
+public:
+    // Blocks smaller than this go straight to the allocator.
+    static constexpr size_t kMinimumRecycledBytes = size_t(1) << 20;
+    // At most this many bytes of freed blocks are kept.
+    static constexpr size_t kMaximumHeldBytes = size_t(96) << 20;
+
+    static PixelStorageRecycler& shared();
+
+    // An aligned block of at least the size; null when the allocator refuses it.
+    std::shared_ptr<void> allocate(size_t bytes, size_t alignment);
+    // Bytes of freed blocks held for reuse now.
+    size_t heldBytes() const;
+
+    PixelStorageRecycler();
+    ~PixelStorageRecycler();
+    PixelStorageRecycler(const PixelStorageRecycler&) = delete;
+    PixelStorageRecycler& operator=(const PixelStorageRecycler&) = delete;
+
+private:
+    struct Shelf;
+    // Blocks point back at the shelf weakly: one freed after the recycler is gone is just freed.
+    std::shared_ptr<Shelf> shelf_;
+};
+
+} // namespace pellix

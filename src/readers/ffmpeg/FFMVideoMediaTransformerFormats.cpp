@@ -1,0 +1,101 @@
+// The pixel-format tables: which word a decoded picture is read as, which output a named FFmpeg
+// format asks for, and which FFmpeg format libswscale writes for an output word.
+#include "readers/ffmpeg/FFMVideoMediaTransformer.h"
+
+namespace pellix {
+
+AVMPixelFormat FFMVideoMediaTransformer::avmEquivalentPixelFormatForFFmpegPixelFormat(int pixelFormat)
+{
+    switch (pixelFormat) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVA420P:
+        return kAVMPixelFormat_y420;
+    case AV_PIX_FMT_RGB24:
+        return kAVMPixelFormat_24RGB;
+    case AV_PIX_FMT_BGR24:
+        return kAVMPixelFormat_24BG;
+    case AV_PIX_FMT_YUV422P:
+        return kAVMPixelFormat_p442;
+    case AV_PIX_FMT_YUV410P:
+        return kAVMPixelFormat_pyv8;
+    case AV_PIX_FMT_YUV411P:
+        return kAVMPixelFormat_p411;
+    case AV_PIX_FMT_BGRA:
+        // Bytes blue, green, red, alpha: the word of that byte order, not 32-bit ARGB.
+        return kAVMPixelFormat_BGRA;
+    case AV_PIX_FMT_RGB555LE:
+        return kAVMPixelFormat_L555;
+    case AV_PIX_FMT_YUV422P10LE:
+        return kAVMPixelFormat_P210;
+    case AV_PIX_FMT_YUV444P10LE:
+        return kAVMPixelFormat_P410;
+    case AV_PIX_FMT_GBRP10LE:
+        return kAVMPixelFormat_p30g;
+    default:
+        return 0;
+    }
+}
+
+AVMPixelFormat
+FFMVideoMediaTransformer::coreVideoCompliantPlayableConversionPixelFormatForFFmpegPixelFormat(int pixelFormat)
+{
+    switch (pixelFormat) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUYV422:
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUV410P:
+    case AV_PIX_FMT_YUVA420P:
+    case AV_PIX_FMT_YUV422P10LE:
+    case AV_PIX_FMT_GBRP10LE:
+        return kAVMPixelFormat_2vuy;
+    case AV_PIX_FMT_RGB24:
+        return kAVMPixelFormat_24RGB;
+    case AV_PIX_FMT_BGR24:
+        return kAVMPixelFormat_24BG;
+    case AV_PIX_FMT_BGRA:
+        return kAVMPixelFormat_32ARGB;
+    default:
+        return 0;
+    }
+}
+
+AVMPixelFormat
+FFMVideoMediaTransformer::coreVideoCompliantConversionPixelFormatForFFmpegPixelFormat(int pixelFormat)
+{
+    switch (pixelFormat) {
+    case AV_PIX_FMT_YUV411P:
+    case AV_PIX_FMT_RGB555LE:
+        return kAVMPixelFormat_2vuy;
+    case AV_PIX_FMT_YUV422P16LE:
+    case AV_PIX_FMT_YUV422P16BE:
+        return kAVMPixelFormat_v216;
+    case AV_PIX_FMT_YUV422P10BE:
+    case AV_PIX_FMT_YUV422P10LE:
+        return kAVMPixelFormat_v210;
+    default:
+        return coreVideoCompliantPlayableConversionPixelFormatForFFmpegPixelFormat(pixelFormat);
+    }
+}
+
+int FFMVideoMediaTransformer::ffmpegPixelFormatForOutputPixelFormat(AVMPixelFormat format)
+{
+    switch (format) {
+    case kAVMPixelFormat_2vuy:
+        return AV_PIX_FMT_UYVY422;
+    case kAVMPixelFormat_32ARGB:
+        return AV_PIX_FMT_ARGB;
+    case kAVMPixelFormat_BGRA:
+        return AV_PIX_FMT_BGRA;
+    case kAVMPixelFormat_24RGB:
+        return AV_PIX_FMT_RGB24;
+    case kAVMPixelFormat_24BG:
+        return AV_PIX_FMT_BGR24;
+    case kAVMPixelFormat_420v:
+        return AV_PIX_FMT_NV12;
+    default:
+        return AV_PIX_FMT_NONE;
+    }
+}
+
+} // namespace pellix

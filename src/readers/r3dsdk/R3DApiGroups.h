@@ -1,0 +1,34 @@
+// The seven API groups of RED's decoder library, in binding order, and the index of each entry
+// point in its group's table.
+#pragma once
+
+#include "readers/r3dsdk/DynamicApi.h"
+#include "readers/r3dsdk/R3DDecoderInterface.h"
+
+#include <array>
+
+namespace pellix::R3DSDK {
+
+#define PELLIX_R3D_ENTRY_INDEX(name, text) name,
+namespace ClipEntry {
+enum Index : size_t { PELLIX_R3D_CLIP_ENTRIES(PELLIX_R3D_ENTRY_INDEX) EntryCount };
+}
+namespace MetadataEntry {
+enum Index : size_t { PELLIX_R3D_METADATA_ENTRIES(PELLIX_R3D_ENTRY_INDEX) EntryCount };
+}
+namespace MetadataItem {
+enum Index : size_t { PELLIX_R3D_METADATA_ITEMS(PELLIX_R3D_ENTRY_INDEX, "") ItemCount };
+}
+#undef PELLIX_R3D_ENTRY_INDEX
+
+DynamicApi& g_clip();
+DynamicApi& g_metadata();
+DynamicApi& g_async();
+DynamicApi& g_rocket();
+DynamicApi& g_dl_REDCL();
+DynamicApi& g_dl_REDCuda();
+DynamicApi& g_dl_R3DDecoder();
+// All seven, in binding order.
+std::array<DynamicApi*, 7> APIs();
+
+} // namespace pellix::R3DSDK
