@@ -1,7 +1,10 @@
 // The configure call of each route, and its completion brought back to the main thread.
 #include "app/PXPClipLoader.h"
 
+#include "app/PXPImageVolumeMaker.h"
+#include "base/GlobalQueue.h"
 #include "base/Log.h"
+#include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "base/MainQueue.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 
@@ -46,8 +49,16 @@ void PXPClipLoader::configure(const std::shared_ptr<AVPCompositionPlayer>& playe
                                                                     completion);
         break;
     case PXPConfigureRoute::ImageVolume:
-        // No image volume is built for the folder yet; the configure call reports failure.
-        player->asynchronuslyConfigurePlayerForImageVolume(nullptr, transformer, options, completion);
+        // The volume lists the folder and reads its first picture: off the main thread.
+        GlobalQueue::shared().async([player, item, options, completion] {
+            const auto* sequence =
+                    dynamic_cast<const HDFRawImageSequenceUtility*>(item.playbackUtility.get());
+            auto volume = sequence ? PXPImageVolumeMaker::imageVolumeForClip(*sequence, item.videoURL,
+                                                                             item.metadata)
+                                   : nullptr;
+            player->asynchronuslyConfigurePlayerForImageVolume(std::move(volume), item.colorTransformer,
+                                                               options, completion);
+        });
         break;
     case PXPConfigureRoute::UnsupportedImageSequence:
         logf("no player reads the frame folder {}", video.string());

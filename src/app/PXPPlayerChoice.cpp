@@ -1,5 +1,6 @@
 #include "app/PXPPlayerChoice.h"
 
+#include "formats/digital/HDFDPXUtility.h"
 #include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "formats/engines/HDFAppleAVUtility.h"
 #include "formats/makers/HDFMakerUtilities.h"
@@ -16,7 +17,9 @@ PXPConfigureRoute PXPPlayerChoice::configureRoute(const HDFUtility* playbackUtil
             return PXPConfigureRoute::ArriRawVolume;
         if (dynamic_cast<const HDFAdobeCinemaDNGUtility*>(playbackUtility))
             return PXPConfigureRoute::CinemaDNGVolume;
-        if (typeid(*playbackUtility) == typeid(HDFRawImageSequenceUtility))
+        // DPX frames are pictures the sequence reader decodes like any other.
+        if (typeid(*playbackUtility) == typeid(HDFRawImageSequenceUtility) ||
+            dynamic_cast<const HDFDPXUtility*>(playbackUtility))
             return PXPConfigureRoute::ImageVolume;
         return PXPConfigureRoute::UnsupportedImageSequence;
     }

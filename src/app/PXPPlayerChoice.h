@@ -10,7 +10,7 @@ enum class PXPConfigureRoute {
     ArriRawVolume,
     CinemaDNGVolume,
     ImageVolume,
-    // A frame-folder format no configure call reads (DPX): the load fails.
+    // A frame-folder format no configure call reads: the load fails.
     UnsupportedImageSequence,
     REDFile,
     PlatformReader,
@@ -19,7 +19,7 @@ enum class PXPConfigureRoute {
 
 class PXPPlayerChoice {
 public:
-    // First match wins: ARRIRAW, CinemaDNG, plain image sequence, other image sequences,
+    // First match wins: ARRIRAW, CinemaDNG, plain or DPX image sequence, other image sequences,
     // a RED media utility, a transformer with the platform utility, else the multimedia path.
     static PXPConfigureRoute configureRoute(const HDFUtility* playbackUtility, const HDFUtility* mediaUtility,
                                             bool hasColorTransformer);

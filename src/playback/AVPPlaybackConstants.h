@@ -11,6 +11,8 @@ inline constexpr char kAVPPlaybackReachedTheEndMessage[] = "kAVPPlaybackReachedT
 // object when a snapshot of the frame shown could not be saved.
 inline constexpr char kAVPSnapshotFailedMessage[] = "kAVPSnapshotFailedMessage";
 inline constexpr char kAVPImageVolumeObjectKey[] = "imageVolumeKey";
+// The decoding options' entry holding the clip metadata.
+inline constexpr char kAVPMetadataOptionKey[] = "metadata";
 
 inline constexpr char kAVPMetadataValueUnknown[] = "Unknown";
 inline constexpr char kAVPMediaMetadataFileURL[] = "Media File";

@@ -97,7 +97,7 @@ TEST(PXPPlayerChoice, FirstMatchingRowWins)
             {arri.get(), red.get(), true, PXPConfigureRoute::ArriRawVolume},
             {dng.get(), nullptr, false, PXPConfigureRoute::CinemaDNGVolume},
             {images.get(), nullptr, false, PXPConfigureRoute::ImageVolume},
-            {dpx.get(), nullptr, false, PXPConfigureRoute::UnsupportedImageSequence},
+            {dpx.get(), nullptr, false, PXPConfigureRoute::ImageVolume},
             {apple.get(), red.get(), true, PXPConfigureRoute::REDFile}, // RED wins over the platform
             {apple.get(), apple.get(), true, PXPConfigureRoute::PlatformReader},
             {apple.get(), apple.get(), false, PXPConfigureRoute::MultiMedia},

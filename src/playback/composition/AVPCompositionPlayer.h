@@ -57,26 +57,29 @@ public:
     // The same with no external audio and no transformer.
     void asynchronuslyConfigurePlayerToMediaFileAtURL(const std::filesystem::path& url,
                                                       ConfigureCompletion completionHandler);
-    // The routes that need a decoder this system does not have yet: each logs a line and
-    // reports unsupported media.
+    // No RED decoder exists yet: the route logs a line and reports unsupported media.
     void asynchronuslyConfigurePlayerForREDFile(const std::filesystem::path& url,
                                                 URLList externalAudioFileURLs,
                                                 ColorTransformer colorTransformer, Dictionary decodingOptions,
                                                 ConfigureCompletion completionHandler);
+    // A picture sequence through the image-sequence reader; no audio.
     void asynchronuslyConfigurePlayerForImageVolume(std::shared_ptr<AVPImageVolume> volume,
                                                     ColorTransformer colorTransformer,
                                                     Dictionary decodingOptions,
                                                     ConfigureCompletion completionHandler);
+    // A CinemaDNG frame folder with the external audio files.
     void asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(const std::filesystem::path& folderURL,
                                                              URLList externalAudioFileURLs,
                                                              ColorTransformer colorTransformer,
                                                              Dictionary decodingOptions,
                                                              ConfigureCompletion completionHandler);
+    // An ARRIRAW frame folder with its own audio file, then the external ones.
     void asynchronuslyConfigurePlayerForArriRawVolue(const std::filesystem::path& folderURL,
                                                      URLList externalAudioFileURLs,
                                                      ColorTransformer colorTransformer,
                                                      Dictionary decodingOptions,
                                                      ConfigureCompletion completionHandler);
+    // No platform reader exists yet: the route logs a line and reports unsupported media.
     void asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(const std::filesystem::path& url,
                                                                  URLList externalAudioFileURLs,
                                                                  ColorTransformer colorTransformer,
@@ -175,7 +178,7 @@ private:
     void configureThroughRoute(std::shared_ptr<const AVPCompositionRoute> route,
                                const std::filesystem::path& url, URLList externalAudioFileURLs,
                                ColorTransformer colorTransformer, ConfigureCompletion completion);
-    void continueWithAudio(const std::shared_ptr<AVPCompositionBuild>& build, URLList externalAudioFileURLs,
+    void continueWithAudio(const std::shared_ptr<AVPCompositionBuild>& build, URLList audioFileURLs,
                            const ErrorStatus& video, ConfigureCompletion completion);
     // Primary player chosen, pause states observed, playerTracksAreBuilt set, completion called.
     void finishConfiguration(uint64_t configuration, bool primaryMayBeAudio, const std::filesystem::path& url,

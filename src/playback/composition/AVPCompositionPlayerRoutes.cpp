@@ -5,8 +5,12 @@
 #include "base/Log.h"
 #include "media/io/AVMAssetFileIOPipeline.h"
 #include "playback/AVPVideoFramePlayer.h"
+#include "playback/image/AVPImageVolume.h"
+#include "playback/composition/AVPArriRawRoute.h"
+#include "playback/composition/AVPCinemaDNGRoute.h"
 #include "playback/composition/AVPCompositionBuild.h"
 #include "playback/composition/AVPCompositionPlayerState.h"
+#include "playback/composition/AVPImageVolumeRoute.h"
 #include "playback/composition/AVPPlatformVideoRoute.h"
 #include "playback/composition/AVPReaderVideoRoute.h"
 #include "playback/composition/AVPRefusedRoute.h"
@@ -107,9 +111,10 @@ void AVPCompositionPlayer::configureThroughRoute(std::shared_ptr<const AVPCompos
                              const std::shared_ptr<AVPCompositionPlayer>& self, ConfigureCompletion done) {
                          auto build = std::make_shared<AVPCompositionBuild>(self, configuration, url);
                          route->addVideoPlayer(build, [weak = self->weakSelf<AVPCompositionPlayer>(), build,
-                                                       audio, done](const ErrorStatus& video) {
+                                                       route, audio, done](const ErrorStatus& video) {
                              if (auto player = weak.lock()) {
-                                 player->continueWithAudio(build, audio, video, done);
+                                 player->continueWithAudio(build, route->audioFileURLs(build->url(), audio),
+                                                           video, done);
                              } else {
                                  done({ErrorStatus::Outcome::cancelled, "the player has gone"});
                              }
@@ -117,16 +122,13 @@ void AVPCompositionPlayer::configureThroughRoute(std::shared_ptr<const AVPCompos
                      });
 }
 
-void AVPCompositionPlayer::continueWithAudio(const std::shared_ptr<AVPCompositionBuild>& build,
-                                             URLList externalAudioFileURLs, const ErrorStatus& video,
-                                             ConfigureCompletion completion)
+void AVPCompositionPlayer::continueWithAudio(const std::shared_ptr<AVPCompositionBuild>& build, URLList audio,
+                                             const ErrorStatus& video, ConfigureCompletion completion)
 {
     if (!video.ok()) {
         completion(video);
         return;
     }
-    URLList audio{build->url()};
-    audio.insert(audio.end(), externalAudioFileURLs.begin(), externalAudioFileURLs.end());
     const uint64_t configuration = build->configuration();
     addExternalAudio(configuration, std::move(audio),
                      [weak = weakSelf<AVPCompositionPlayer>(), build, completion](bool) {
@@ -169,7 +171,7 @@ bool AVPCompositionPlayer::installVideoPlayer(uint64_t configuration, std::share
     return true;
 }
 
-// The routes below need decoders this system does not have yet, except the platform reader's.
+// The RED route needs a decoder this system does not have yet.
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForREDFile(const std::filesystem::path& url,
                                                                   URLList externalAudioFileURLs,
@@ -182,32 +184,34 @@ void AVPCompositionPlayer::asynchronuslyConfigurePlayerForREDFile(const std::fil
                           std::move(completionHandler));
 }
 
-void AVPCompositionPlayer::asynchronuslyConfigurePlayerForImageVolume(std::shared_ptr<AVPImageVolume>,
+void AVPCompositionPlayer::asynchronuslyConfigurePlayerForImageVolume(std::shared_ptr<AVPImageVolume> volume,
                                                                       ColorTransformer colorTransformer,
-                                                                      Dictionary,
+                                                                      Dictionary decodingOptions,
                                                                       ConfigureCompletion completionHandler)
 {
-    configureThroughRoute(std::make_shared<AVPRefusedRoute>("no image-sequence reader; the image volume"), {},
-                          {}, std::move(colorTransformer), std::move(completionHandler));
+    const std::filesystem::path folder = volume ? volume->volumeURL() : std::filesystem::path{};
+    configureThroughRoute(
+            std::make_shared<AVPImageVolumeRoute>(std::move(volume), std::move(decodingOptions)), folder, {},
+            std::move(colorTransformer), std::move(completionHandler));
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(
         const std::filesystem::path& folderURL, URLList externalAudioFileURLs,
-        ColorTransformer colorTransformer, Dictionary, ConfigureCompletion completionHandler)
+        ColorTransformer colorTransformer, Dictionary decodingOptions, ConfigureCompletion completionHandler)
 {
-    configureThroughRoute(std::make_shared<AVPRefusedRoute>("no CinemaDNG decoder; the frame folder"),
-                          folderURL, std::move(externalAudioFileURLs), std::move(colorTransformer),
+    configureThroughRoute(std::make_shared<AVPCinemaDNGRoute>(std::move(decodingOptions)), folderURL,
+                          std::move(externalAudioFileURLs), std::move(colorTransformer),
                           std::move(completionHandler));
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForArriRawVolue(const std::filesystem::path& folderURL,
                                                                        URLList externalAudioFileURLs,
                                                                        ColorTransformer colorTransformer,
-                                                                       Dictionary,
+                                                                       Dictionary decodingOptions,
                                                                        ConfigureCompletion completionHandler)
 {
-    configureThroughRoute(std::make_shared<AVPRefusedRoute>("no ARRIRAW decoder; the frame folder"),
-                          folderURL, std::move(externalAudioFileURLs), std::move(colorTransformer),
+    configureThroughRoute(std::make_shared<AVPArriRawRoute>(std::move(decodingOptions)), folderURL,
+                          std::move(externalAudioFileURLs), std::move(colorTransformer),
                           std::move(completionHandler));
 }
 

@@ -318,7 +318,7 @@ TEST(AVPCompositionPlayerTest, ReleasingAPlayingCompositionPausesAndFreesItsPlay
     }
 }
 
-TEST(AVPCompositionPlayerTest, RoutesWithoutADecoderReportFalseWithALogLine)
+TEST(AVPCompositionPlayerTest, RoutesWithoutADecoderOrFramesReportFalseWithALogLine)
 {
     using Call = std::function<void(AVPCompositionPlayer&, std::function<void(bool)>)>;
     const std::filesystem::path somewhere = "/nonexistent/clip";

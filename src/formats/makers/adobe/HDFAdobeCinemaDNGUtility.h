@@ -12,6 +12,8 @@ namespace pellix {
 class HDFAdobeCinemaDNGUtility : public HDFMakerUtility<HDFAdobeCinemaDNGUtility, maker::kAdobeCinemaDNG,
                                                         HDFRawImageSequenceUtility, HDFExternalAudioUtility> {
 public:
+    // Only "DNG" frames make a CinemaDNG clip: a folder of other pictures is a plain sequence.
+    std::vector<std::string> validImageFilesExtensions() const override { return {"DNG"}; }
     // The inherited entries and the first frame's developed size.
     Dictionary metadataDictionaryForFileAtURL(const HDFURL& url,
                                               const std::vector<std::string>& keysToLoad = {}) const override;

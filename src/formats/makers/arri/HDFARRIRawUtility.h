@@ -13,6 +13,8 @@ namespace pellix {
 class HDFARRIRawUtility : public HDFMakerUtility<HDFARRIRawUtility, maker::kARRIRaw,
                                                  HDFRawImageSequenceUtility, HDFExternalAudioUtility> {
 public:
+    // Only "ARI" frames make an ARRIRAW clip: a folder of other pictures is a plain sequence.
+    std::vector<std::string> validImageFilesExtensions() const override { return {"ARI"}; }
     // From the first frame's header only: media file, rate, duration, dimensions, start timecode,
     // drop frame, and every other header entry under "Additional Metadata"; empty without frames.
     Dictionary metadataDictionaryForFileAtURL(const HDFURL& url,

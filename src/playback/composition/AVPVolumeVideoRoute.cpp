@@ -1,0 +1,83 @@
+#include "playback/composition/AVPVolumeVideoRoute.h"
+
+#include "media/io/AVMAssetFileIOPipeline.h"
+#include "media/io/AVMOptionKeys.h"
+#include "media/model/AVMAsset.h"
+#include "media/model/AVMAssetTrack.h"
+#include "media/time/AVMMediaType.h"
+#include "playback/AVPVideoFramePlayer.h"
+#include "playback/composition/AVPCompositionBuild.h"
+#include "playback/composition/AVPCompositionPlayer.h"
+
+namespace pellix {
+
+void AVPVolumeVideoRoute::addVideoPlayer(const std::shared_ptr<AVPCompositionBuild>& build,
+                                         VideoStepCompletion completion) const
+{
+    auto prepared = std::make_shared<Volume>();
+    Volume& volume = *prepared;
+    if (const ErrorStatus status = prepareVolume(*build, volume); !status.ok()) {
+        completion(status);
+        return;
+    }
+    build->appendAsset(volume.composition);
+    const auto track = AVPCompositionPlayer::firstTrackOfMediaType(AVMMediaTypeVideo, volume.composition);
+    if (!track || !volume.filePipeline) {
+        completion({ErrorStatus::Outcome::unsupportedMedia,
+                    "the frames of " + volume.url.string() + " cannot be played: no video track"});
+        return;
+    }
+    // The route object lives as long as the configure call holds it, which outlasts the build.
+    auto self = std::static_pointer_cast<const AVPVolumeVideoRoute>(shared_from_this());
+    volume.filePipeline->asynchronuslyBuildTrackPipelines(
+            {track}, volume.url, volume.readerOptions,
+            [self, build, prepared, completion](AVMAssetIOPipeline::TrackPipelines pipelines) {
+                completion(self->adoptVideoPipelines(*build, *prepared, pipelines));
+            });
+}
+
+Dictionary AVPVolumeVideoRoute::readerOptionsWithDecodingOptions(const AVPCompositionBuild& build,
+                                                                 const Dictionary& decodingOptions)
+{
+    const Dictionary fromBuild = build.readerOptions();
+    Dictionary options = fromBuild;
+    for (const auto& [key, value] : decodingOptions) {
+        options.set(key, value);
+    }
+    if (const Value* transformer = fromBuild.find(kAVMColorTransformerKey)) {
+        options.set(kAVMColorTransformerKey, *transformer);
+    }
+    return options;
+}
+
+ErrorStatus AVPVolumeVideoRoute::adoptVideoPipelines(
+        AVPCompositionBuild& build, const Volume& volume,
+        const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines) const
+{
+    const std::string folder = build.url().string();
+    for (const auto& pipeline : pipelines) {
+        const auto track = pipeline ? pipeline->assetTrack() : nullptr;
+        const auto reader = pipeline ? pipeline->trackReader() : nullptr;
+        if (!track || track->mediaType() != AVMMediaTypeVideo || !reader) {
+            continue;
+        }
+        if (!reader->configured()) {
+            return {ErrorStatus::Outcome::cannotOpen,
+                    "the frames of " + folder + " cannot be played: they cannot be read"};
+        }
+        const auto player = videoPlayerForPipeline(pipeline, volume);
+        if (!player) {
+            return {ErrorStatus::Outcome::unsupportedMedia,
+                    "the frames of " + folder + " cannot be played: they cannot be decoded"};
+        }
+        if (!build.installVideoPlayer(player)) {
+            return {ErrorStatus::Outcome::cancelled, "a later configuration replaced this one"};
+        }
+        reader->readNextDataSegment();
+        return {};
+    }
+    return {ErrorStatus::Outcome::cannotOpen,
+            "the frames of " + folder + " cannot be played: they cannot be read"};
+}
+
+} // namespace pellix

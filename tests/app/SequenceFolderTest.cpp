@@ -1,0 +1,134 @@
+// Picture-sequence folders loaded into the real player: every kind of picture plays at its
+// sidecar's rate from its sidecar's start timecode (or at the parent's "Frame Rate"), steps and
+// jumps land on the right frame, and a missing picture costs one log line, not the clip.
+#include "PlayerSession.h"
+
+#include "support/ImageSequenceFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace pellix {
+namespace {
+
+using test::PlayerSession;
+using test::ScratchFolder;
+
+const QString kName = QStringLiteral("sequence test");
+constexpr int kWaitMs = 20000;
+constexpr int kFrames = 90;
+
+QString text(const QVariantMap& state)
+{
+    return state.value(QStringLiteral("timeText")).toString();
+}
+
+// A folder SHOT of pictures (90 at least make a sequence) and its sidecar: 24 fps from 01:00:00:00.
+bool makeShot(const std::filesystem::path& root, const std::string& pattern, const std::string& pixelFormat,
+              int frames = kFrames)
+{
+    const auto shot = root / "SHOT";
+    std::filesystem::create_directories(shot);
+    std::ofstream(shot / "SHOT.XML")
+            << "<clip><input_rate>24</input_rate><start_tc>01:00:00:00</start_tc></clip>\n";
+    return test::makeGreySequence(shot, pattern, frames, 160, 90, pixelFormat);
+}
+
+void load(PlayerSession& session, const std::filesystem::path& folder, QVariantMap metadata = {})
+{
+    metadata.insert(QStringLiteral("timeDisplayKey"), qlonglong{4});
+    session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
+                 {QString::fromStdString(folder.string()), metadata});
+}
+
+// Performs the control (with its value), then waits until the time display shows the timecode.
+void expectAfter(PlayerSession& session, const char* control, const QString& timecode, double value = 0)
+{
+    ASSERT_TRUE(session.perform(kName, QLatin1String(control), value));
+    QVariantMap state;
+    EXPECT_TRUE(session.waitForState(
+            kName, [&](const QVariantMap& s) { return text(s) == timecode; }, kWaitMs, &state))
+            << control << ": " << text(state).toStdString();
+}
+
+TEST(SequenceFolder, EveryKindOfPicturePlaysAtItsSidecarRateAndTimecode)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const struct {
+        const char* pattern;
+        const char* pixelFormat;
+    } kinds[] = {{"SHOT_%05d.jpg", ""},
+                 {"SHOT_%05d.png", "rgb24"},
+                 {"SHOT_%05d.tif", "rgb24"},
+                 {"SHOT_%05d.tif", "rgb48le"},
+                 {"SHOT_%07d.dpx", "gbrp10le"}};
+    ASSERT_TRUE(session.ownParentName());
+    session.startPlayer({kName});
+    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(std::string(kind.pattern) + " " + kind.pixelFormat);
+        ScratchFolder root("sequence");
+        PELLIX_REQUIRE_FFMPEG(makeShot(root.path(), kind.pattern, kind.pixelFormat));
+        load(session, root.path() / "SHOT");
+        QVariantMap state;
+        // It plays: the time display moves on from the sidecar's start.
+        ASSERT_TRUE(session.waitForState(
+                kName,
+                [](const QVariantMap& s) {
+                    return s.value(QStringLiteral("windowVisible")).toBool() &&
+                           text(s).startsWith(QStringLiteral("01:00:0")) &&
+                           text(s) != QStringLiteral("01:00:00:00");
+                },
+                kWaitMs, &state))
+                << text(state).toStdString();
+        EXPECT_NEAR(state.value(QStringLiteral("duration")).toDouble(), kFrames / 24.0, 1e-6);
+        ASSERT_TRUE(session.perform(kName, QStringLiteral("playPause")));
+        ASSERT_TRUE(session.waitForState(
+                kName, [](const QVariantMap& s) { return s.value(QStringLiteral("paused")).toBool(); },
+                kWaitMs));
+        expectAfter(session, "firstFrame", QStringLiteral("01:00:00:00"));
+        expectAfter(session, "stepForward", QStringLiteral("01:00:00:01"));
+        expectAfter(session, "stepForward", QStringLiteral("01:00:00:02"));
+        // Ten frames before the end: frame 80.
+        expectAfter(session, "lastFrame", QStringLiteral("01:00:03:08"));
+        expectAfter(session, "stepBack", QStringLiteral("01:00:03:07"));
+        session.perform(kName, QStringLiteral("scrubPress"), 2.0);
+        expectAfter(session, "scrubRelease", QStringLiteral("01:00:02:00"), 2.0);
+    }
+}
+
+TEST(SequenceFolder, TheParentsFrameRateWinsAndAMissingPictureIsShownAsTheOneBefore)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    ScratchFolder root("sequence");
+    PELLIX_REQUIRE_FFMPEG(makeShot(root.path(), "SHOT_%05d.png", "rgb24", kFrames + 1));
+    std::filesystem::remove(root.path() / "SHOT" / "SHOT_00040.png");
+    ASSERT_TRUE(session.ownParentName());
+    QProcess& player = session.startPlayer({kName}, true);
+    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    // The parent's facts: its utility and 25 progressive frames per second as it codes them.
+    load(session, root.path() / "SHOT",
+         {{QStringLiteral("Decoder Utility"), QStringLiteral("Raw Image Sequence")},
+          {QStringLiteral("Format Utility"), QStringLiteral("Raw Image Sequence")},
+          {QStringLiteral("Frame Rate"), qulonglong{0x70019}}});
+    QVariantMap state;
+    ASSERT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) {
+                // Played past the missing picture to the end, where it stops.
+                return s.value(QStringLiteral("windowVisible")).toBool() &&
+                       s.value(QStringLiteral("paused")).toBool() &&
+                       text(s).startsWith(QStringLiteral("00:00:03:"));
+            },
+            kWaitMs, &state))
+            << text(state).toStdString() << " at " << state.value(QStringLiteral("location")).toDouble()
+            << " " << state.value(QStringLiteral("alerts")).toStringList().join(',').toStdString();
+    // The missing picture keeps its place.
+    EXPECT_NEAR(state.value(QStringLiteral("duration")).toDouble(), (kFrames + 1) / 25.0, 1e-6);
+    const QString log = PlayerSession::readLog(player, QStringLiteral("is missing"), 2000);
+    EXPECT_EQ(log.count(QStringLiteral("frame 40 (SHOT_00040.png) is missing")), 1) << log.toStdString();
+}
+
+} // namespace
+} // namespace pellix
