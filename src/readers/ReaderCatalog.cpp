@@ -2,6 +2,7 @@
 
 #include "readers/ffmpeg/FFMAssetFileIOPipeline.h"
 #include "readers/ffmpeg/FFMBase.h"
+#include "readers/red/REDAssetIOPipeline.h"
 
 namespace pellix {
 
@@ -13,6 +14,11 @@ void ReaderCatalog::registerCodecs()
 std::shared_ptr<AVMAssetFileIOPipeline> ReaderCatalog::multimediaFilePipeline()
 {
     return std::make_shared<FFMAssetFileIOPipeline>();
+}
+
+std::shared_ptr<AVMAssetFileIOPipeline> ReaderCatalog::redFilePipeline()
+{
+    return std::make_shared<REDAssetIOPipeline>();
 }
 
 } // namespace pellix

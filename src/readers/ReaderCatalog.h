@@ -16,6 +16,8 @@ public:
     static void registerCodecs();
     // The file pipeline of any audio or video file the multimedia reader opens.
     static std::shared_ptr<AVMAssetFileIOPipeline> multimediaFilePipeline();
+    // The file pipeline of R3D clips (none load without RED's decoder library).
+    static std::shared_ptr<AVMAssetFileIOPipeline> redFilePipeline();
 };
 
 } // namespace pellix
