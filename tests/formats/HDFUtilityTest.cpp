@@ -76,10 +76,13 @@ TEST(HDFUtility, BaseMetadataHoldsUnknownBaseKeysFormatNameAndFileSystemEntries)
         EXPECT_EQ(plain.string(key), "Unknown") << key;
     EXPECT_EQ(plain.size(), HDFUtility::allMetadataKeys().size() + 2);
 
+    // A clip the RED decoder cannot open has only its maker and an empty additional dictionary.
     const Dictionary red = HDFRedUtility().metadataDictionaryForFileAtURL(folder / "missing.r3d");
-    EXPECT_EQ(red.string(kHDFMediaMetadataMediaFormat), "RED");
-    EXPECT_EQ(red.string(kHDFMediaMetadataSize), "Unknown");
+    EXPECT_EQ(red.string(kHDFMediaMetadataManufacturer), "RED");
+    ASSERT_TRUE(red.dictionary(kHDFMediaMetadataAdditionalMetadata));
+    EXPECT_TRUE(red.dictionary(kHDFMediaMetadataAdditionalMetadata)->empty());
     EXPECT_FALSE(red.contains(kHDFMediaMetadataFileURL));
+    EXPECT_FALSE(red.contains(kHDFMediaMetadataSize));
 }
 
 TEST(HDFUtility, MergeKeepsTheFirstKnownValueInPriorityOrder)

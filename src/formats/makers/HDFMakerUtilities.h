@@ -9,6 +9,8 @@
 #include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "formats/makers/HDFMakerIdentities.h"
 #include "formats/makers/HDFMakerUtility.h"
+#include "formats/makers/red/HDFRedONEUtility.h"
+#include "formats/makers/red/HDFRedUtility.h"
 
 namespace pellix {
 
@@ -17,9 +19,6 @@ class HDFARRIRawUtility : public HDFMakerUtility<HDFARRIRawUtility, maker::kARRI
                                                  HDFRawImageSequenceUtility, HDFExternalAudioUtility> {};
 class HDFAdobeCinemaDNGUtility : public HDFMakerUtility<HDFAdobeCinemaDNGUtility, maker::kAdobeCinemaDNG,
                                                         HDFRawImageSequenceUtility, HDFExternalAudioUtility> {};
-
-class HDFRedUtility : public HDFMakerUtility<HDFRedUtility, maker::kRed, HDFUtility, HDFDecoderUtility> {};
-class HDFRedONEUtility : public HDFMakerUtility<HDFRedONEUtility, maker::kRedONE, HDFRedUtility> {};
 
 // clang-format on
 
