@@ -31,8 +31,8 @@ HDFNodeType levelOf(const HDFUtility& utility, const HDFURL& url)
 class HDFRedUtilityTest : public ::testing::Test {
 protected:
     test::TempDir dir;
-    const HDFRedUtility red;
-    const HDFRedONEUtility redOne;
+    HDFRedUtility red;
+    HDFRedONEUtility redOne;
 };
 
 TEST_F(HDFRedUtilityTest, LoadableR3DFilesAreRecognised)

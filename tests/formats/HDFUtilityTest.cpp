@@ -20,13 +20,16 @@ using test::writeBytes;
 
 TEST(HDFUtility, SingletonsAndNewInstancesOfClassesWithoutTheirOwnArePlainUtilities)
 {
-    EXPECT_EQ(typeid(*HDFUtility::sharedInstance()), typeid(HDFUtility));
+    const auto plain = HDFUtility::sharedInstance();
+    EXPECT_EQ(typeid(*plain), typeid(HDFUtility));
     EXPECT_EQ(HDFUtility::sharedInstance(), HDFUtility::sharedInstance());
     // The EOS base class has no singleton of its own: asking it gives the plain one.
     EXPECT_EQ(HDFCanonEOSUtility::sharedInstance(), HDFUtility::sharedInstance());
     EXPECT_EQ(HDFCanonEOSUtility::sharedInstance()->name(), "Format");
-    EXPECT_EQ(typeid(*HDFRedUtility::utility()), typeid(HDFUtility));
-    EXPECT_EQ(typeid(*HDFRedONEUtility::sharedInstance()), typeid(HDFRedONEUtility));
+    const auto fresh = HDFRedUtility::utility();
+    const auto redOne = HDFRedONEUtility::sharedInstance();
+    EXPECT_EQ(typeid(*fresh), typeid(HDFUtility));
+    EXPECT_EQ(typeid(*redOne), typeid(HDFRedONEUtility));
 }
 
 TEST(HDFUtility, EqualityIsByExactClass)
