@@ -20,16 +20,17 @@ using test::writeBytes;
 
 TEST(HDFUtility, SingletonsAndNewInstancesOfClassesWithoutTheirOwnArePlainUtilities)
 {
-    const auto plain = HDFUtility::sharedInstance();
-    EXPECT_EQ(typeid(*plain), typeid(HDFUtility));
+    const HDFUtility& plain = *HDFUtility::sharedInstance();
+    EXPECT_EQ(typeid(plain), typeid(HDFUtility));
     EXPECT_EQ(HDFUtility::sharedInstance(), HDFUtility::sharedInstance());
     // The EOS base class has no singleton of its own: asking it gives the plain one.
     EXPECT_EQ(HDFCanonEOSUtility::sharedInstance(), HDFUtility::sharedInstance());
     EXPECT_EQ(HDFCanonEOSUtility::sharedInstance()->name(), "Format");
     const auto fresh = HDFRedUtility::utility();
-    const auto redOne = HDFRedONEUtility::sharedInstance();
-    EXPECT_EQ(typeid(*fresh), typeid(HDFUtility));
-    EXPECT_EQ(typeid(*redOne), typeid(HDFRedONEUtility));
+    const HDFUtility& freshUtility = *fresh;
+    const HDFUtility& redOne = *HDFRedONEUtility::sharedInstance();
+    EXPECT_EQ(typeid(freshUtility), typeid(HDFUtility));
+    EXPECT_EQ(typeid(redOne), typeid(HDFRedONEUtility));
 }
 
 TEST(HDFUtility, EqualityIsByExactClass)
