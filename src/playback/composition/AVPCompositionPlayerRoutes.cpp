@@ -77,7 +77,8 @@ std::shared_ptr<const AVPCompositionRoute> redRoute()
             ReaderCatalog::redFilePipeline(),
             [](const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts& facts) {
                 return AVPVideoFramePlayer::videoPlayerWithREDVideoTrackPipeLine(pipeline, facts.dimensions);
-            });
+            },
+            "no RED decoder opens it");
 }
 
 } // namespace
