@@ -71,7 +71,7 @@ struct ViewFixture {
 #define PELLIX_REQUIRE_VIEW(fixture)                                                                         \
     PELLIX_REQUIRE_DISPLAY();                                                                                \
     ViewFixture fixture;                                                                                     \
-    if (!fixture.show()) {                                                                                   \
+    if (!(fixture).show()) {                                                                                 \
         GTEST_SKIP() << "no OpenGL context here";                                                            \
     }
 
@@ -150,6 +150,35 @@ TEST(AVPOpenGLView, PictureRowsAndColumnsKeepTheirPlaces)
     EXPECT_LE(colourDistance(image, kViewWidth / 4, kViewHeight / 4, 255, 255, 255), 1);
     EXPECT_LE(colourDistance(image, 3 * kViewWidth / 4, kViewHeight / 4, 0, 0, 0), 1);
     EXPECT_LE(colourDistance(image, kViewWidth / 4, 3 * kViewHeight / 4, 0, 0, 0), 1);
+}
+
+// A picture far larger than the view is shown from its own pixels at the view's size: its two
+// halves keep their colours up to the middle, also once the view grows and the picture is shown
+// larger.
+TEST(AVPOpenGLView, LargePicturesKeepTheirDetailAtEveryViewSize)
+{
+    PELLIX_REQUIRE_VIEW(f);
+    constexpr uint64_t kWidth = 1920;
+    constexpr uint64_t kHeight = 1080;
+    auto frame = uniformFrame(kAVMFourCC_2vuy, kWidth, kHeight, uyvy(100, 150, 90));
+    const auto& buffer = frame->coreVideoCapableImage()->pixelBuffer();
+    const auto right = uyvy(180, 60, 200);
+    for (size_t row = 0; row < kHeight; ++row) {
+        uint8_t* line = static_cast<uint8_t*>(buffer->baseAddress()) + row * buffer->bytesPerRow();
+        for (size_t pair = kWidth / 4; pair < kWidth / 2; ++pair) {
+            std::memcpy(line + 4 * pair, right.data(), 4);
+        }
+    }
+    auto expectHalves = [](const QImage& image, int width, int height) {
+        EXPECT_LE(colourDistance(image, width / 2 - 3, height / 2, 30, 113, 144), 1) << width;
+        EXPECT_LE(colourDistance(image, width / 2 + 2, height / 2, 255, 167, 47), 1) << width;
+        EXPECT_LE(colourDistance(image, 1, 1, 30, 113, 144), 1) << width;
+        EXPECT_LE(colourDistance(image, width - 2, height - 2, 255, 167, 47), 1) << width;
+    };
+    expectHalves(f.show(frame), kViewWidth, kViewHeight);
+    f.view->setFixedSize(2 * kViewWidth, 2 * kViewHeight);
+    waitUntil([&] { return f.view->width() == 2 * kViewWidth; });
+    expectHalves(f.view->grabFramebuffer(), 2 * kViewWidth, 2 * kViewHeight);
 }
 
 TEST(AVPOpenGLView, LetterboxBarsAreBlack)

@@ -43,6 +43,10 @@ bool YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved(AVMPixelConversionEssence*
                                                       const void* context);
 bool YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved_UYVY_SSE2(AVMPixelConversionEssence* essence,
                                                                 int32_t flag, const void* context);
+// 4:2:0 10-bit pictures (each chroma row serves two picture rows); kept out of the format table,
+// used directly where libswscale would otherwise convert them.
+bool YUV420_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved_UYVY_SSE2(AVMPixelConversionEssence* essence,
+                                                                int32_t flag, const void* context);
 bool YUV411_8Bit_PlanarLE_To_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* essence, int32_t flag,
                                                      const void* context);
 bool YUV411_8Bit_PlanarLE_To_YUV422_8Bit_Interleaved_SSE2(AVMPixelConversionEssence* essence, int32_t flag,

@@ -22,6 +22,7 @@ struct AVMPlanarLayout {
 inline constexpr AVMPlanarLayout kAVMLayout420{2, 1, 2, 1};
 inline constexpr AVMPlanarLayout kAVMLayout422{2, 1, 1, 1};
 inline constexpr AVMPlanarLayout kAVMLayout411{4, 1, 1, 1};
+inline constexpr AVMPlanarLayout kAVMLayout420x10{2, 1, 2, 2};
 inline constexpr AVMPlanarLayout kAVMLayout422x10{2, 1, 1, 2};
 inline constexpr AVMPlanarLayout kAVMLayout444x10{1, 1, 1, 2};
 inline constexpr AVMPlanarLayout kAVMLayout444x10Pairs{2, 2, 1, 2}; // read a pair at a time

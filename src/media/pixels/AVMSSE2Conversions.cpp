@@ -265,6 +265,13 @@ bool YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved_UYVY_SSE2(AVMPixelConversi
                                 kAVMLayout422x10, kTo2vuy, AVMPack10To2vuyRowSSE2);
 }
 
+bool YUV420_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved_UYVY_SSE2(AVMPixelConversionEssence* e, int32_t,
+                                                                const void*)
+{
+    return AVMConvertPlanarRows(e, "YUV420_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved_UYVY_SSE2",
+                                kAVMLayout420x10, kTo2vuy, AVMPack10To2vuyRowSSE2);
+}
+
 bool RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved_SSE2(AVMPixelConversionEssence* e, int32_t, const void*)
 {
     return AVMConvertPlanarRows(e, "RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved_SSE2", kAVMLayoutRGB48Planar,

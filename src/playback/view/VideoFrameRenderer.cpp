@@ -5,6 +5,7 @@
 #include "playback/view/VideoLetterbox.h"
 
 #include <QMatrix4x4>
+#include <QVector2D>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLPixelTransferOptions>
@@ -36,24 +37,40 @@ void main() {
 }
 )";
 
-// One output pixel per picture pixel: row y of the target is row y of the picture.
+// The picture resampled to the size of the target (at most its own size): each target pixel
+// blends the four picture pixels around its centre, read from the packed texels (Y'CbCr for
+// '2vuy', each pixel with its pair's chroma) and converted after blending. At the picture's own
+// size every target pixel is exactly its picture pixel; row y of the target is row y of the
+// picture either way.
 const char* const kConvertFragmentShader = R"(
 uniform sampler2D packedPicture;
 uniform int pictureLayout;
 uniform mat4 yCbCrToRgb;
+uniform ivec2 pictureSize;
+uniform vec2 picturePixelsPerTargetPixel;
 in vec2 texCoord;
 out vec4 fragColor;
-void main() {
-    ivec2 pixel = ivec2(gl_FragCoord.xy);
+vec3 pixelAt(ivec2 pixel) {
     if (pictureLayout == 0) {
         vec4 pair = texelFetch(packedPicture, ivec2(pixel.x / 2, pixel.y), 0);
-        float luma = (pixel.x % 2 == 0) ? pair.g : pair.a;
-        vec3 rgb = (yCbCrToRgb * vec4(luma, pair.r, pair.b, 1.0)).rgb;
-        fragColor = vec4(clamp(rgb, 0.0, 1.0), 1.0);
-    } else {
-        vec4 texel = texelFetch(packedPicture, pixel, 0);
-        fragColor = vec4(pictureLayout == 1 ? texel.gba : texel.bgr, 1.0);
+        return vec3((pixel.x % 2 == 0) ? pair.g : pair.a, pair.r, pair.b);
     }
+    vec4 texel = texelFetch(packedPicture, pixel, 0);
+    return pictureLayout == 1 ? texel.gba : texel.bgr;
+}
+void main() {
+    vec2 centre = gl_FragCoord.xy * picturePixelsPerTargetPixel - 0.5;
+    vec2 weight = fract(centre);
+    ivec2 last = pictureSize - 1;
+    ivec2 first = clamp(ivec2(floor(centre)), ivec2(0), last);
+    ivec2 second = min(first + 1, last);
+    vec3 top = mix(pixelAt(first), pixelAt(ivec2(second.x, first.y)), weight.x);
+    vec3 bottom = mix(pixelAt(ivec2(first.x, second.y)), pixelAt(second), weight.x);
+    vec3 value = mix(top, bottom, weight.y);
+    if (pictureLayout == 0) {
+        value = (yCbCrToRgb * vec4(value, 1.0)).rgb;
+    }
+    fragColor = vec4(clamp(value, 0.0, 1.0), 1.0);
 }
 )";
 
@@ -166,19 +183,12 @@ bool VideoFrameRenderer::setPicture(PixelBuffer& picture)
         clearPicture();
         return false;
     }
-    if (!rgbPicture_ || pictureWidth_ != width || pictureHeight_ != height) {
-        rgbPicture_ = std::make_unique<QOpenGLFramebufferObject>(
-                QSize(width, height), QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D, GL_RGBA8);
-        if (!rgbPicture_->isValid()) {
-            logf("OpenGL view: no {}x{} framebuffer for the picture", width, height);
-            clearPicture();
-            return false;
-        }
-        pictureWidth_ = width;
-        pictureHeight_ = height;
-    }
-    convert(*layout,
-            videoColorMatrixForStandard(videoColorStandardForDimensions(uint64_t(width), uint64_t(height))));
+    pictureWidth_ = width;
+    pictureHeight_ = height;
+    pictureLayout_ = *layout;
+    pictureMatrix_ =
+            videoColorMatrixForStandard(videoColorStandardForDimensions(uint64_t(width), uint64_t(height)));
+    converted_ = false;
     return true;
 }
 
@@ -232,24 +242,46 @@ bool VideoFrameRenderer::upload(PixelBuffer& picture, int textureWidth, bool pai
     return true;
 }
 
-void VideoFrameRenderer::convert(int layout, const VideoColorMatrix& matrix)
+bool VideoFrameRenderer::convertFor(const VideoViewport& area)
 {
+    // Converted at the size it is shown at, never above its own: a large picture in a small view
+    // costs the view's pixels, not the picture's.
+    const int width = std::min(area.width, pictureWidth_);
+    const int height = std::min(area.height, pictureHeight_);
+    if (converted_ && rgbPicture_ && rgbPicture_->width() == width && rgbPicture_->height() == height) {
+        return true;
+    }
+    if (!rgbPicture_ || rgbPicture_->width() != width || rgbPicture_->height() != height) {
+        rgbPicture_ = std::make_unique<QOpenGLFramebufferObject>(
+                QSize(width, height), QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D, GL_RGBA8);
+        if (!rgbPicture_->isValid()) {
+            logf("OpenGL view: no {}x{} framebuffer for the picture", width, height);
+            rgbPicture_.reset();
+            return false;
+        }
+    }
     QOpenGLExtraFunctions& gl = *context_.extraFunctions();
     rgbPicture_->bind();
-    gl.glViewport(0, 0, pictureWidth_, pictureHeight_);
+    gl.glViewport(0, 0, width, height);
     gl.glDisable(GL_BLEND);
     gl.glDisable(GL_DEPTH_TEST);
     gl.glDisable(GL_SCISSOR_TEST);
     convertProgram_.bind();
     convertProgram_.setUniformValue("packedPicture", 0);
-    convertProgram_.setUniformValue("pictureLayout", layout);
-    convertProgram_.setUniformValue("yCbCrToRgb", toQMatrix(matrix));
+    convertProgram_.setUniformValue("pictureLayout", pictureLayout_);
+    convertProgram_.setUniformValue("yCbCrToRgb", toQMatrix(pictureMatrix_));
+    gl.glUniform2i(convertProgram_.uniformLocation("pictureSize"), pictureWidth_, pictureHeight_);
+    convertProgram_.setUniformValue(
+            "picturePixelsPerTargetPixel",
+            QVector2D(float(pictureWidth_) / float(width), float(pictureHeight_) / float(height)));
     gl.glActiveTexture(GL_TEXTURE0);
     packedPicture_->bind();
     QOpenGLVertexArrayObject::Binder vao(&quad_);
     gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     packedPicture_->release();
     convertProgram_.release();
+    converted_ = true;
+    return true;
 }
 
 void VideoFrameRenderer::logOnce(const std::string& line)
@@ -265,6 +297,7 @@ void VideoFrameRenderer::clearPicture()
     rgbPicture_.reset();
     pictureWidth_ = 0;
     pictureHeight_ = 0;
+    converted_ = false;
 }
 
 void VideoFrameRenderer::draw(GLuint targetFramebuffer, int width, int height)
@@ -277,9 +310,10 @@ void VideoFrameRenderer::draw(GLuint targetFramebuffer, int width, int height)
     gl.glClear(GL_COLOR_BUFFER_BIT);
     const VideoViewport area =
             letterboxViewport(uint64_t(pictureWidth_), uint64_t(pictureHeight_), width, height);
-    if (!rgbPicture_ || area.isEmpty()) {
+    if (pictureWidth_ <= 0 || area.isEmpty() || !convertFor(area)) {
         return;
     }
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer);
     gl.glDisable(GL_BLEND);
     gl.glDisable(GL_DEPTH_TEST);
     // GL counts rows from the bottom.

@@ -1,11 +1,13 @@
-// Draws video pictures with OpenGL. A picture's packed pixels are uploaded as they are, turned
-// into RGB at the picture's own size by a shader (Y'CbCr conversion for '2vuy'), and that RGB
-// picture is scaled into the letterboxed part of the target. Every GL object is owned here:
-// create, use and destroy the renderer with the same context current.
+// Draws video pictures with OpenGL. A picture's packed pixels are uploaded as they are into a
+// texture kept from picture to picture, turned into RGB by a shader (Y'CbCr conversion for
+// '2vuy') at the size it is shown at (at most its own), and that RGB picture is scaled into the
+// letterboxed part of the target. Every GL object is owned here: create, use and destroy the
+// renderer with the same context current.
 #pragma once
 
 #include "base/PixelBuffer.h"
 #include "media/pixels/VideoColorMatrix.h"
+#include "playback/view/VideoLetterbox.h"
 
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
@@ -34,7 +36,7 @@ public:
     // cannot be drawn or planes too small for the picture's size.
     bool setPicture(PixelBuffer& picture);
     void clearPicture();
-    bool hasPicture() const { return rgbPicture_ != nullptr; }
+    bool hasPicture() const { return pictureWidth_ > 0; }
 
     // Clears the target framebuffer (width x height pixels) to black and draws the picture in
     // its letterboxed viewport.
@@ -44,7 +46,8 @@ private:
     explicit VideoFrameRenderer(QOpenGLContext& context);
     bool compile();
     bool upload(PixelBuffer& picture, int textureWidth, bool pairsOfPixels);
-    void convert(int layout, const VideoColorMatrix& matrix);
+    // Converts the uploaded picture for the letterboxed area unless that is done already.
+    bool convertFor(const VideoViewport& area);
     // Pictures arrive many times a second: the same complaint is logged once in a row.
     void logOnce(const std::string& line);
 
@@ -56,6 +59,9 @@ private:
     std::unique_ptr<QOpenGLFramebufferObject> rgbPicture_;
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
+    int pictureLayout_ = 0;
+    VideoColorMatrix pictureMatrix_{};
+    bool converted_ = false;
     std::string lastLogLine_;
 };
 

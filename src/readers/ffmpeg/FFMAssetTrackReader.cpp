@@ -30,6 +30,13 @@ int sampleFormatOfDecoder(const AVCodecParameters* parameters)
     return context->sample_fmt;
 }
 
+// PCM decoders never find a channel layout the header left open: analysing the file again
+// cannot tell more about such a stream (and would decode every other stream of the file).
+bool isPCM(AVCodecID codec)
+{
+    return codec >= AV_CODEC_ID_PCM_S16LE && codec < AV_CODEC_ID_ADPCM_IMA_QT;
+}
+
 // Whether the stream, as the file's header alone describes it, has the decoder parameters a
 // reader needs and the time range and rate the track was made with.
 bool headerDescribesTrack(AVFormatContext* context, int64_t index, const AVMAssetTrack* track)
@@ -51,7 +58,7 @@ bool headerDescribesTrack(AVFormatContext* context, int64_t index, const AVMAsse
         }
     } else if (parameters->codec_type != AVMEDIA_TYPE_AUDIO || parameters->sample_rate <= 0 ||
                parameters->ch_layout.nb_channels <= 0 ||
-               parameters->ch_layout.order != AV_CHANNEL_ORDER_NATIVE) {
+               (parameters->ch_layout.order != AV_CHANNEL_ORDER_NATIVE && !isPCM(parameters->codec_id))) {
         return false;
     }
     if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && parameters->format < 0) {
