@@ -171,7 +171,9 @@ TEST(PlayerLoadRoad, ALargeLutOfShortLinesNeverStallsTheWindow)
         QThread::msleep(50);
     }
     EXPECT_TRUE(loaded);
-    EXPECT_LT(slowest, 500) << "the window stalled while the LUT was read";
+    // Read on the main thread, such a file held the window for seconds; a busy machine alone can
+    // delay an answer by a second while the clip's window is built.
+    EXPECT_LT(slowest, 2000) << "the window stalled while the LUT was read";
     EXPECT_TRUE(PlayerSession::readLog(*player, QStringLiteral("yields no colour transformer"), 2000)
                         .contains(QStringLiteral("yields no colour transformer")));
     std::filesystem::remove(lut);

@@ -184,17 +184,22 @@ TEST(HDFFFmpegUtility, PosterIsTheFirstFrameOrNothing)
     const auto wav = test::fixture(Fixture::WAV);
     if (mp4.empty() || wav.empty())
         GTEST_SKIP();
-    auto poster = [](const std::filesystem::path& url) {
+    auto poster = [](const std::filesystem::path& url, uint64_t maximumWidth = uint64_t(INT64_MAX)) {
         auto promise = std::make_shared<std::promise<std::shared_ptr<AVMImage>>>();
         auto future = promise->get_future();
-        HDFFFmpegUtility::sharedInstance()->asynchronuslyCreatePosterImageForVideoFileAtURL(
-                url, [promise](std::shared_ptr<AVMImage> image) { promise->set_value(std::move(image)); });
+        HDFFFmpegUtility::sharedInstance()->asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
+                url, maximumWidth,
+                [promise](std::shared_ptr<AVMImage> image) { promise->set_value(std::move(image)); });
         EXPECT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
         return future.get();
     };
     const auto image = poster(mp4);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->dimensions().width, 64);
+    // Halved until no wider than the maximum: 64 -> 32 -> 16.
+    const auto small = poster(mp4, 20);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->dimensions(), (Size{16, 12}));
     EXPECT_FALSE(poster(wav));
 }
 

@@ -1,5 +1,7 @@
 #include "formats/digital/HDFDPXUtility.h"
+
 #include "formats/HDFSharedInstance.h"
+#include "formats/digital/HDFImageSequenceListing.h"
 
 namespace pellix {
 
@@ -11,6 +13,17 @@ HDFDPXUtility::HDFDPXUtility()
 std::shared_ptr<HDFDPXUtility> HDFDPXUtility::sharedInstance()
 {
     return hdfSharedInstance<HDFDPXUtility>();
+}
+
+std::optional<std::vector<HDFURL>> HDFDPXUtility::orderedRawImageSequenceFilesAtURL(const HDFURL& url,
+                                                                                    uint64_t limit) const
+{
+    return HDFImageSequenceListing::dpxFrames(url, limit);
+}
+
+std::vector<std::string> HDFDPXUtility::validImageFilesExtensions() const
+{
+    return {"DPX"};
 }
 
 } // namespace pellix

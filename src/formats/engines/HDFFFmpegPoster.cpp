@@ -1,6 +1,7 @@
 // The FFmpeg utility's poster: the first decoded frame of the file's first video track.
 #include "formats/engines/HDFFFmpegUtility.h"
 
+#include "media/image/AVMImage.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/time/AVMMediaType.h"
 #include "media/model/AVMMutableComposition.h"
@@ -22,11 +23,25 @@ std::shared_ptr<AVMImage> firstFrameImage(const std::vector<AVMAssetTrackReader:
     return video ? video->coreVideoCapableImage() : nullptr;
 }
 
+std::shared_ptr<AVMImage> scaledPoster(const std::shared_ptr<AVMImage>& image, uint64_t maximumWidth)
+{
+    if (!image) {
+        return nullptr;
+    }
+    const auto width = uint64_t(image->dimensions().width);
+    if (width <= maximumWidth) {
+        return image;
+    }
+    auto scaled = AVMImage::scaledCIImage(image, width, maximumWidth);
+    return scaled ? scaled : image;
+}
+
 } // namespace
 
-// The image is handed over at its decoded size: the media foundation has no picture scaler yet.
+// The picture is halved (Lanczos) until it is no wider than the maximum; a frame that cannot be
+// scaled is handed over as decoded.
 void HDFFFmpegUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
-        const HDFURL& url, uint64_t, HDFPosterHandler handler) const
+        const HDFURL& url, uint64_t maximumImageWidth, HDFPosterHandler handler) const
 {
     if (!handler)
         return;
@@ -43,16 +58,17 @@ void HDFFFmpegUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumIma
         return;
     }
     FFMAssetFileIOPipeline::asynchronuslyBuildTrackPipelinesForAssetTracks<FFMAssetFileIOPipeline>(
-            {videoTrack}, url, Dictionary{}, [asset, handler](AVMAssetIOPipeline::TrackPipelines pipelines) {
+            {videoTrack}, url, Dictionary{},
+            [asset, handler, maximumImageWidth](AVMAssetIOPipeline::TrackPipelines pipelines) {
                 for (const auto& pipeline : pipelines) {
                     const auto ffmpegPipeline = std::dynamic_pointer_cast<FFMAssetTrackIOPipeline>(pipeline);
                     const auto reader = ffmpegPipeline ? ffmpegPipeline->ffmpegTrackReader() : nullptr;
                     const auto track = pipeline ? pipeline->assetTrack() : nullptr;
                     if (reader && track && track->mediaType() == AVMMediaTypeVideo) {
                         reader->asynchronuslyReadAndDecodeNextDataFramesForAssetTrack(
-                                track,
-                                [pipeline, handler](std::vector<AVMAssetTrackReader::FrameRef> frames) {
-                                    handler(firstFrameImage(frames));
+                                track, [pipeline, handler, maximumImageWidth](
+                                               std::vector<AVMAssetTrackReader::FrameRef> frames) {
+                                    handler(scaledPoster(firstFrameImage(frames), maximumImageWidth));
                                 });
                         return;
                     }

@@ -3,6 +3,8 @@
 #include "base/Log.h"
 #include "base/PixelFormatDescription.h"
 #include "media/image/AVMImageAnchor.h"
+#include "media/image/AVMImageImport.h"
+#include "media/image/AVMImageResampler.h"
 #include "media/pixels/AVMPixelConverter.h"
 #include "media/pixels/AVMPixelFills.h"
 #include "media/pixels/AVMPixelFormat.h"
@@ -359,6 +361,33 @@ Rect AVMImage::properlyPositionedOverlayFrame(const Rect& overlay, const Rect& c
     const double y = anchoredOffset(anchorType, AVMImageAnchorMinY, container.y, container.height,
                                     overlay.height, edgePadding);
     return {std::round(x), std::round(y), overlay.width, overlay.height};
+}
+
+std::shared_ptr<AVMImage> AVMImage::lanczos3ResizedImageFromPixelBuffer(const PixelBufferRef& pixelBuffer,
+                                                                        Size resizedDimensions)
+{
+    return AVMImageResampler::lanczos3ResizedImage(pixelBuffer, resizedDimensions);
+}
+
+std::shared_ptr<AVMImage> AVMImage::lanczos3ResizedImageFromPixelBuffer(const PixelBufferRef& pixelBuffer,
+                                                                        Size resizedDimensions,
+                                                                        uint32_t pixelFormat, uint64_t width,
+                                                                        uint64_t height)
+{
+    return AVMImageResampler::lanczos3ResizedImage(pixelBuffer, resizedDimensions, pixelFormat, width,
+                                                   height);
+}
+
+std::shared_ptr<AVMImage> AVMImage::scaledCIImage(const std::shared_ptr<AVMImage>& image,
+                                                  uint64_t currentWidth, uint64_t maximumWidth)
+{
+    return AVMImageImport::scaledCIImage(image, currentWidth, maximumWidth);
+}
+
+std::shared_ptr<AVMImage> AVMImage::imageFromFileAtURL(const std::filesystem::path& url, double scaling,
+                                                       uint32_t outputPixelFormat, bool createBlendMap)
+{
+    return AVMImageImport::imageFromFileAtURL(url, scaling, outputPixelFormat, createBlendMap);
 }
 
 } // namespace pellix

@@ -9,6 +9,7 @@
 #include "media/image/Rect.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -67,6 +68,22 @@ public:
     // --- platform bridges ---
     // A TIFF picture re-encoded as 8-bit RGBA PNG; nothing when the data is not a readable TIFF.
     static std::optional<std::vector<uint8_t>> pngDataFromTiffData(const std::vector<uint8_t>& tiffData);
+
+    // --- Lanczos resizes and picture imports (more in AVMImageResampler and AVMImageImport) ---
+    // Null for formats other than 32, 'b64a' and 'y416'.
+    static std::shared_ptr<AVMImage> lanczos3ResizedImageFromPixelBuffer(const PixelBufferRef& pixelBuffer,
+                                                                         Size resizedDimensions);
+    static std::shared_ptr<AVMImage> lanczos3ResizedImageFromPixelBuffer(const PixelBufferRef& pixelBuffer,
+                                                                         Size resizedDimensions,
+                                                                         uint32_t pixelFormat, uint64_t width,
+                                                                         uint64_t height);
+    // Halves the width until it is at most maximumWidth; a copy when it already is.
+    static std::shared_ptr<AVMImage> scaledCIImage(const std::shared_ptr<AVMImage>& image,
+                                                   uint64_t currentWidth, uint64_t maximumWidth);
+    // A JPEG, PNG, TIFF or DPX file at a power-of-two scale in the output format; null when unreadable.
+    static std::shared_ptr<AVMImage> imageFromFileAtURL(const std::filesystem::path& url, double scaling,
+                                                        uint32_t outputPixelFormat = 32,
+                                                        bool createBlendMap = false);
 
     // --- geometry helpers ---
     static bool frameCanFitWithinBoundingBox(const Rect& box, const Rect& frame);

@@ -113,8 +113,30 @@ void AVMAssetTrackReader::runSegment()
     inSegment_ = false;
 }
 
+namespace {
+
+// The epoch a reader hands frames over under on this thread, set by deliverForEpoch.
+struct DeliveryOnThisThread {
+    const AVMAssetTrackReader* reader = nullptr;
+    uint64_t epoch = 0;
+};
+thread_local DeliveryOnThisThread deliveryOnThisThread;
+
+} // namespace
+
+void AVMAssetTrackReader::deliverForEpoch(uint64_t epoch, const std::function<void()>& deliver) const
+{
+    const DeliveryOnThisThread outer = deliveryOnThisThread;
+    deliveryOnThisThread = {this, epoch};
+    deliver();
+    deliveryOnThisThread = outer;
+}
+
 uint64_t AVMAssetTrackReader::deliveryEpoch() const
 {
+    if (deliveryOnThisThread.reader == this) {
+        return deliveryOnThisThread.epoch;
+    }
     if (readQueue->isCurrent() && inSegment_) {
         return segmentEpoch_;
     }

@@ -96,8 +96,8 @@ public:
 
     // The current seek epoch.
     uint64_t readHeadEpoch() const { return epoch_.load(); }
-    // The epoch the frames being handed over belong to: on the read queue, during a segment, the
-    // epoch the segment started under; elsewhere the current one.
+    // The epoch the frames being handed over belong to: inside deliverForEpoch its epoch; on the
+    // read queue, during a segment, the epoch the segment started under; elsewhere the current one.
     uint64_t deliveryEpoch() const;
 
 protected:
@@ -105,6 +105,10 @@ protected:
     // the delegate (enqueueFrame for channel 0, enqueueFrameIntoChannelAtIndex for the others).
     // Not called while the read head moves, nor when the delegate is gone or has no room.
     virtual void decodeNextDataSegment() {}
+
+    // For readers that hand frames over from threads of their own: the frames handed over inside
+    // deliver belong to epoch, so a move that begins while they are on their way refuses them.
+    void deliverForEpoch(uint64_t epoch, const std::function<void()>& deliver) const;
 
     std::shared_ptr<SerialQueue> readQueue;
     std::shared_ptr<SerialQueue> gatekeeperQueue;

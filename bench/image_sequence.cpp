@@ -1,0 +1,122 @@
+// Decoding speed of the image-sequence reader: a whole picture folder read through its decode
+// queues into 32-bit ARGB frames, as frames per second. The folders come from the environment
+// (PELLIX_BENCH_JPEG_SEQUENCE, PELLIX_BENCH_DPX_SEQUENCE); bench/compare_ffmpeg_image_sequence.sh
+// makes them and runs ffmpeg beside this.
+#include "base/DirectoryListing.h"
+#include "base/Object.h"
+#include "media/io/AVMAssetTrackFrameManagementDelegate.h"
+#include "media/io/AVMOptionKeys.h"
+#include "playback/AVPPlaybackConstants.h"
+#include "playback/image/AVPImageVolume.h"
+#include "playback/image/AVPImageVolumeVideoTrackReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+namespace pellix {
+namespace {
+
+// Counts the pictures handed over, asks for more at once (an unbounded channel) and reports the
+// last one.
+class CountingDelegate : public AVMAssetTrackFrameManagementDelegate {
+public:
+    explicit CountingDelegate(uint64_t expected) : expected_(expected) {}
+    std::weak_ptr<AVMAssetTrackReader> reader;
+
+    void enqueueFrame(const FrameRef&) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (++frames_ == expected_) {
+                changed_.notify_all();
+            }
+        }
+        if (auto r = reader.lock()) {
+            r->readNextDataSegment();
+        }
+    }
+    uint64_t waitForAll()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::minutes(5), [&] { return frames_ >= expected_; });
+        return frames_;
+    }
+
+    void enqueueFrameIntoChannelAtIndex(const FrameRef& frame, uint64_t, EnqueueCompletion) override
+    {
+        enqueueFrame(frame);
+    }
+    void simpleEnqueueFrame(const FrameRef& frame, uint64_t, uint64_t*) override { enqueueFrame(frame); }
+    void simpleDequeueFrame(const FrameRef&, uint64_t, uint64_t*, bool) override {}
+    void asynchronuslyDequeueFrame(const FrameRef&, uint64_t) override {}
+    void asynchronuslyDequeueFrame(const FrameRef&, uint64_t, bool) override {}
+    void asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(uint64_t, bool,
+                                                                 std::function<void()>) override
+    {
+    }
+    void asynchronuslyDequeueAllFramesFromChannelAtIndex(uint64_t, bool, std::function<void()>) override {}
+    uint64_t channelMediaFrameLimit() const override { return UINT64_MAX; }
+    void updateChannelMediaFrameLimit(uint64_t) override {}
+    uint64_t mediaFramesNeededForSmoothPlayback() const override { return 0; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    uint64_t expected_;
+    uint64_t frames_ = 0;
+};
+
+void readWholeSequence(benchmark::State& state, const char* variable)
+{
+    const char* folder = std::getenv(variable);
+    if (!folder) {
+        state.SkipWithError("sequence folder not set in the environment");
+        return;
+    }
+    std::error_code error;
+    const auto files = sortedDirectoryListing(folder, error);
+    if (files.empty()) {
+        state.SkipWithError("empty sequence folder");
+        return;
+    }
+    const auto volume = AVPImageVolume::imageVolumeAtURL(folder, files);
+    Dictionary options;
+    options.set(kAVPImageVolumeObjectKey, std::static_pointer_cast<Object>(volume));
+    options.set(kAVMFormatTypeKey, uint64_t(32));
+    uint64_t frames = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto delegate = std::make_shared<CountingDelegate>(files.size());
+        auto reader = std::make_shared<AVPImageVolumeVideoTrackReader>(nullptr, delegate);
+        delegate->reader = reader;
+        reader->configureReaderWithVolumeAtURL(folder, &options, nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        reader->readNextDataSegment();
+        frames = delegate->waitForAll();
+        const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+    }
+    state.counters["frames"] = double(frames);
+    state.counters["fps"] = seconds > 0 ? double(frames) * double(state.iterations()) / seconds : 0;
+}
+
+void BM_SequenceJpegToARGB(benchmark::State& state)
+{
+    readWholeSequence(state, "PELLIX_BENCH_JPEG_SEQUENCE");
+}
+void BM_SequenceDpxToARGB(benchmark::State& state)
+{
+    readWholeSequence(state, "PELLIX_BENCH_DPX_SEQUENCE");
+}
+
+BENCHMARK(BM_SequenceJpegToARGB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SequenceDpxToARGB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+} // namespace pellix

@@ -1,0 +1,27 @@
+// ARRIRAW frame folders (".ari" frames). Metadata and the rate come from the first frame's header,
+// the poster from a proxy decode of it, and the sound from the ".wav" files in the folder and in a
+// "wav" folder beside it.
+#pragma once
+
+#include "formats/HDFExternalAudioUtility.h"
+#include "formats/digital/HDFRawImageSequenceUtility.h"
+#include "formats/makers/HDFMakerIdentities.h"
+#include "formats/makers/HDFMakerUtility.h"
+
+namespace pellix {
+
+class HDFARRIRawUtility : public HDFMakerUtility<HDFARRIRawUtility, maker::kARRIRaw,
+                                                 HDFRawImageSequenceUtility, HDFExternalAudioUtility> {
+public:
+    // From the first frame's header only: media file, rate, duration, dimensions, start timecode,
+    // drop frame, and every other header entry under "Additional Metadata"; empty without frames.
+    Dictionary metadataDictionaryForFileAtURL(const HDFURL& url,
+                                              const std::vector<std::string>& keysToLoad = {}) const override;
+    // The first frame decoded at the default proxy settings; null without one.
+    void asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
+            const HDFURL& url, uint64_t maximumImageWidth, HDFPosterHandler handler) const override;
+    // The clip folder's ".wav" files, then those of the folder "wav" beside it.
+    std::vector<HDFURL> associatedExternalAudioURLsForVideoFileAtURL(const HDFURL& url) const override;
+};
+
+} // namespace pellix

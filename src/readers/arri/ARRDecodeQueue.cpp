@@ -1,0 +1,255 @@
+#include "readers/arri/ARRDecodeQueue.h"
+
+#include "base/Log.h"
+#include "base/SerialQueue.h"
+#include "media/image/AVMImage.h"
+#include "media/io/AVMOptionKeys.h"
+#include "media/pixels/AVMPixelConverter.h"
+#include "media/pixels/AVMPixelFormat.h"
+#include "readers/arri/ARRDecodeQueueDelegate.h"
+#include "readers/dng/RawDeveloper.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace pellix {
+
+namespace {
+
+void setText(Dictionary& metadata, const char* key, const std::string& field)
+{
+    // Up to the first NUL, and only when something is left.
+    const std::string text = field.substr(0, field.find('\0'));
+    if (!text.empty()) {
+        metadata.set(key, text);
+    }
+}
+
+} // namespace
+
+ARRDecodeQueue::ARRDecodeQueue()
+    : backend_(ARRRawBackend::shared()), decodeQueue_(SerialQueue::make("decodeQueue"))
+{
+}
+
+ARRDecodeQueue::~ARRDecodeQueue() = default;
+
+Dictionary ARRDecodeQueue::defaultProxySettings()
+{
+    return Dictionary{{kARRProxyModeKey, true}, {kARRProxyFactorKey, 2}, {kARRISOFactorKey, 800}};
+}
+
+std::shared_ptr<AVMImage> ARRDecodeQueue::imageForSequenceFileAtURL(const std::filesystem::path& url,
+                                                                    const Dictionary* settings)
+{
+    auto queue = std::make_shared<ARRDecodeQueue>();
+    if (!queue->configureSettingsBasedOnRawFile(url, settings)) {
+        return nullptr;
+    }
+    return queue->imageForRawFileAtURL(url);
+}
+
+uint64_t ARRDecodeQueue::projectFPSForRawVolumeWithSampleFileURL(const std::filesystem::path& url)
+{
+    auto header = ARRRawBackend::shared()->readHeader(url);
+    if (!header || header->cameraDeviceInfo.ProjectFps == 0) {
+        return kARRUnknownProjectFPS;
+    }
+    return header->cameraDeviceInfo.ProjectFps;
+}
+
+Dictionary ARRDecodeQueue::metadataForRawVolumeWithSampleFileURL(const std::filesystem::path& url)
+{
+    Dictionary metadata;
+    auto header = ARRRawBackend::shared()->readHeader(url);
+    if (!header) {
+        return metadata;
+    }
+    const auto& h = *header;
+    metadata.set("Height", uint64_t(h.imageDataInfo.Height));
+    metadata.set("Width", uint64_t(h.imageDataInfo.Width));
+    metadata.set("ImageDataSize", uint64_t(h.imageDataInfo.ImageDataSize));
+    metadata.set("TimeCode", uint64_t(h.cameraDeviceInfo.Master_TC.TimeCode));
+    metadata.set("tcTimebase", uint64_t(h.cameraDeviceInfo.Master_TC.TimeBase & 0x7FFFFFFFu));
+    metadata.set("DropFrameFlag", uint64_t(h.cameraDeviceInfo.Master_TC.TimeBase >> 31));
+    metadata.set("Tint", double(h.imageContentInfo.GreenTintFactor));
+    metadata.set("Sharpness", int64_t(h.imageContentInfo.Sharpness));
+    metadata.set("Pixel Aspect Ratio", double(h.imageContentInfo.PixelAspectRatio));
+    metadata.set("Flipped", h.imageContentInfo.Flip != 0 ? "Yes" : "No");
+    setText(metadata, "Look File", h.imageContentInfo.LookFile);
+    metadata.set("Camera Firmware Version", int64_t(h.cameraDeviceInfo.FirmwareVersion));
+    metadata.set("Camera Serial Number", int64_t(h.cameraDeviceInfo.CameraSerialNumber));
+    metadata.set("Camera ID", int64_t(h.cameraDeviceInfo.CameraID));
+    metadata.set("Camera Sensor FPS", int64_t(h.cameraDeviceInfo.SensorFps));
+    setText(metadata, "Camera Type", h.cameraDeviceInfo.CameraType);
+    setText(metadata, "Camera Model", h.cameraDeviceInfo.CameraModel);
+    setText(metadata, "Camera ARRI UUID", h.cameraDeviceInfo.ARRI_UUID);
+    setText(metadata, "Camera Recoder Type", h.cameraDeviceInfo.RecorderType);
+    metadata.set("Lens Serial Number", int64_t(h.lensDataInfo.LensSerialNumber));
+    setText(metadata, "Lens Model", h.lensDataInfo.LensModel);
+    const auto& clip = h.clipInfo;
+    setText(metadata, "Reel", clip.ReelName);
+    setText(metadata, "Scene", clip.SceneName);
+    setText(metadata, "Take", clip.TakeName);
+    setText(metadata, "Director", clip.Director);
+    setText(metadata, "DoP", clip.DoP);
+    setText(metadata, "Production", clip.ProductionName);
+    setText(metadata, "Company", clip.Company);
+    setText(metadata, "Notes", clip.Notes);
+    setText(metadata, "Camera Clip Name", clip.CameraClipName);
+    return metadata;
+}
+
+bool ARRDecodeQueue::configureSettingsBasedOnRawFile(const std::filesystem::path& url,
+                                                     const Dictionary* settings)
+{
+    auto header = backend_->readHeader(url);
+    ARRDecoderSettings fresh;
+    if (!header || !fresh.setFromFileHeader(*header)) {
+        return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        settings_ = fresh;
+        metaData_ = header;
+    }
+    configureArriSettingsFromDecoderSettings(settings);
+    if (!backend_->setUp(this->settings())) {
+        return false;
+    }
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(url, ec);
+    std::lock_guard lock(mutex_);
+    bytesPerFrame_ = ec || size == 0 ? kARRDefaultFrameBufferBytes : size;
+    return true;
+}
+
+std::optional<std::string>
+ARRDecodeQueue::configureArriSettingsFromDecoderSettings(const Dictionary* settings)
+{
+    // No settings still get the default output converter, so that pictures can be made.
+    const Dictionary none;
+    const Dictionary& given = settings ? *settings : none;
+    std::optional<std::string> error;
+    const bool gpu = given.boolValue(kAVMUseGPUAccelerationKey);
+    setColorTransformer(given.object<Object>(kAVMColorTransformerKey));
+    {
+        std::lock_guard lock(mutex_);
+        if (given.boolValue(kARRProxyModeKey)) {
+            settings_.setProxyMode(true);
+            if (given.contains(kARRProxyFactorKey) &&
+                !settings_.setProxyFactor(given.intValue(kARRProxyFactorKey))) {
+                error = "Proxy Error";
+            }
+            if (given.contains(kARRISOFactorKey)) {
+                settings_.setISO(given.intValue(kARRISOFactorKey));
+            }
+        }
+    }
+    const uint32_t fourCC = uint32_t(given.unsignedIntegerValue(kAVMFormatTypeKey, kAVMFourCC_32ARGB));
+    auto converter = AVMPixelConverter::pixelConverterWithInputPixelFormat(
+            kAVMPixelFormat_r48p, AVMPixelConverter::pixelFormatFromFourCharCodeDefinition(fourCC), gpu);
+    if (!converter->conversionMethod()) {
+        error = "No configuration method found";
+    }
+    std::lock_guard lock(mutex_);
+    pixelConverter_ = std::move(converter);
+    return error;
+}
+
+std::shared_ptr<AVMImage>
+ARRDecodeQueue::coreVideoPlaybackImageWithDataConvertedFromRGBImageData(const ARRRgbImage& picture) const
+{
+    std::shared_ptr<AVMPixelConverter> converter;
+    {
+        std::lock_guard lock(mutex_);
+        converter = pixelConverter_;
+    }
+    const size_t count = size_t(picture.width) * picture.height;
+    if (!converter || count == 0 || picture.planes[0].size() < count || picture.planes[1].size() < count ||
+        picture.planes[2].size() < count) {
+        return nullptr;
+    }
+    const uint64_t line = uint64_t(picture.width) * 2;
+    std::vector<AVMPixelPlaneRef> planes;
+    for (const auto& plane : picture.planes) {
+        planes.push_back({reinterpret_cast<const uint8_t*>(plane.data()), line, count * 2});
+    }
+    return converter->coreVideoCapableImageFromSourceDataPlanes(planes, picture.width, picture.height);
+}
+
+ARRDecodeQueue::Registry ARRDecodeQueue::decodeFiles(const std::vector<std::filesystem::path>& urls)
+{
+    Registry registry;
+    const ARRDecoderSettings current = settings();
+    for (const auto& url : urls) {
+        std::string error;
+        // Sized from this file, never below the sample: a larger frame is read whole.
+        auto bytes = RawDeveloper::readFile(url, &error);
+        ARRRgbImage picture;
+        if (!bytes || !backend_->decode(current, bytes->data(), bytes->size(), picture, &error)) {
+            logf("Read error: ARRIRAW frame {} not decoded: {}", url.string(), error);
+            continue;
+        }
+        if (auto image = coreVideoPlaybackImageWithDataConvertedFromRGBImageData(picture)) {
+            registry[url] = std::move(image);
+        }
+    }
+    return registry;
+}
+
+std::shared_ptr<AVMImage> ARRDecodeQueue::imageForRawFileAtURL(const std::filesystem::path& url)
+{
+    auto registry = decodeFiles({url});
+    auto found = registry.find(url);
+    return found == registry.end() ? nullptr : found->second;
+}
+
+std::optional<ARRDecodeQueue::Registry>
+ARRDecodeQueue::decodedFrameRegistryForFrameURLs(const std::vector<std::filesystem::path>&, const Dictionary*)
+{
+    return std::nullopt;
+}
+
+void ARRDecodeQueue::scheduleFrameAtURLForDecoding(const std::filesystem::path&, AVMTimeRange,
+                                                   std::optional<Dictionary>)
+{
+}
+
+uint64_t ARRDecodeQueue::bytesPerFrame() const
+{
+    std::lock_guard lock(mutex_);
+    return bytesPerFrame_;
+}
+
+std::shared_ptr<Object> ARRDecodeQueue::colorTransformer() const
+{
+    std::lock_guard lock(mutex_);
+    return colorTransformer_;
+}
+
+void ARRDecodeQueue::setColorTransformer(std::shared_ptr<Object> transformer)
+{
+    std::lock_guard lock(mutex_);
+    colorTransformer_ = std::move(transformer);
+}
+
+std::shared_ptr<ARRDecodeQueueDelegate> ARRDecodeQueue::delegate() const
+{
+    std::lock_guard lock(mutex_);
+    return delegate_.lock();
+}
+
+void ARRDecodeQueue::setDelegate(const std::shared_ptr<ARRDecodeQueueDelegate>& delegate)
+{
+    std::lock_guard lock(mutex_);
+    delegate_ = delegate;
+}
+
+ARRDecoderSettings ARRDecodeQueue::settings() const
+{
+    std::lock_guard lock(mutex_);
+    return settings_;
+}
+
+} // namespace pellix

@@ -1,0 +1,115 @@
+#include "readers/arri/ARRLibRawBackend.h"
+
+#include "readers/dng/RawDeveloper.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace pellix {
+
+namespace {
+
+constexpr size_t kHeaderBytes = 4096;
+
+// The picture at half width and height, each sample the mean of a 2 x 2 block.
+void halve(ARRRgbImage& picture)
+{
+    const uint32_t w = std::max(1u, picture.width / 2);
+    const uint32_t h = std::max(1u, picture.height / 2);
+    if (picture.width < 2 || picture.height < 2) {
+        return;
+    }
+    for (auto& plane : picture.planes) {
+        std::vector<uint16_t> half(size_t(w) * h);
+        for (uint32_t y = 0; y < h; ++y) {
+            const uint16_t* a = plane.data() + size_t(2 * y) * picture.width;
+            const uint16_t* b = a + picture.width;
+            for (uint32_t x = 0; x < w; ++x) {
+                half[size_t(y) * w + x] =
+                        uint16_t((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) / 4);
+            }
+        }
+        plane = std::move(half);
+    }
+    picture.width = w;
+    picture.height = h;
+}
+
+} // namespace
+
+std::optional<ARRFileHeader> ARRLibRawBackend::readHeader(const std::filesystem::path& path)
+{
+    std::string error;
+    auto bytes = RawDeveloper::readFile(path, &error);
+    if (!bytes || bytes->size() <= kHeaderBytes || std::memcmp(bytes->data(), "ARRI", 4) != 0) {
+        return std::nullopt;
+    }
+    auto info = RawDeveloper::identify(bytes->data(), bytes->size());
+    if (!info || info->width == 0 || info->height == 0) {
+        return std::nullopt;
+    }
+    ARRFileHeader header;
+    header.imageDataInfo.Width = info->width;
+    header.imageDataInfo.Height = info->height;
+    header.imageDataInfo.ImageDataSize = uint32_t(bytes->size() - kHeaderBytes);
+    header.cameraDeviceInfo.CameraModel = info->model;
+    return header;
+}
+
+bool ARRLibRawBackend::setUp(const ARRDecoderSettings& settings)
+{
+    return settings.width > 0 && settings.height > 0;
+}
+
+bool ARRLibRawBackend::decode(const ARRDecoderSettings& settings, const uint8_t* bytes, size_t size,
+                              ARRRgbImage& picture, std::string* error)
+{
+    if (size <= kHeaderBytes || std::memcmp(bytes, "ARRI", 4) != 0) {
+        *error = "not an ARRIRAW frame";
+        return false;
+    }
+    RawDevelopOptions options;
+    options.halfSize = settings.proxyMode;
+    options.bitsPerSample = 16;
+    auto developed = RawDeveloper::develop(bytes, size, options, error);
+    if (!developed) {
+        return false;
+    }
+    picture.width = developed->width;
+    picture.height = developed->height;
+    const size_t count = size_t(picture.width) * picture.height;
+    const auto* samples = reinterpret_cast<const uint16_t*>(developed->bytes.data());
+    for (int c = 0; c < 3; ++c) {
+        picture.planes[c].resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            picture.planes[c][i] = samples[i * 3 + size_t(c)];
+        }
+    }
+    if (settings.proxyMode && settings.proxyFactor >= 2) {
+        halve(picture);
+    }
+    return true;
+}
+
+bool ARRLibRawBackend::decodeToTexture(const ARRDecoderSettings& settings, const std::filesystem::path& path,
+                                       ARRTexture& texture, std::string* error)
+{
+    auto bytes = RawDeveloper::readFile(path, error);
+    ARRRgbImage picture;
+    if (!bytes || !decode(settings, bytes->data(), bytes->size(), picture, error)) {
+        return false;
+    }
+    texture.width = picture.width;
+    texture.height = picture.height;
+    const size_t count = size_t(picture.width) * picture.height;
+    texture.rgba.resize(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        texture.rgba[i * 4 + 0] = picture.planes[0][i];
+        texture.rgba[i * 4 + 1] = picture.planes[1][i];
+        texture.rgba[i * 4 + 2] = picture.planes[2][i];
+        texture.rgba[i * 4 + 3] = 0xFFFF;
+    }
+    return true;
+}
+
+} // namespace pellix

@@ -1,0 +1,97 @@
+// The project's own stand-in for the ARRIRAW decoding library: the header record, decoder
+// settings and pictures the decode queues work with, and the backend that reads headers and
+// decodes frames. The default backend decodes uncompressed frames with LibRaw; tests install
+// their own. Header fields whose layout is not public stay empty (zero or "").
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellix {
+
+struct ARRFileHeader {
+    struct {
+        uint32_t Width = 0;
+        uint32_t Height = 0;
+        uint32_t ImageDataSize = 0;
+    } imageDataInfo;
+    struct {
+        struct {
+            uint32_t TimeCode = 0;
+            uint32_t TimeBase = 0; // low 31 bits the base, top bit the drop-frame flag
+        } Master_TC;
+        uint32_t ProjectFps = 0; // thousandths of a frame per second; 0 when not known
+        uint32_t SensorFps = 0;
+        uint32_t FirmwareVersion = 0;
+        uint32_t CameraSerialNumber = 0;
+        uint32_t CameraID = 0;
+        std::string CameraType, CameraModel, ARRI_UUID, RecorderType;
+    } cameraDeviceInfo;
+    struct {
+        float GreenTintFactor = 0;
+        int32_t Sharpness = 0;
+        float PixelAspectRatio = 0;
+        uint32_t Flip = 0;
+        std::string LookFile;
+    } imageContentInfo;
+    struct {
+        uint32_t LensSerialNumber = 0;
+        std::string LensModel;
+    } lensDataInfo;
+    struct {
+        std::string ReelName, SceneName, TakeName, Director, DoP, ProductionName, Company, Notes,
+                CameraClipName;
+    } clipInfo;
+};
+
+// Decoder settings made from a header and adjusted by the caller's proxy choices.
+struct ARRDecoderSettings {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool proxyMode = false;
+    int proxyFactor = 1;    // 1: half size, 2: quarter size
+    std::optional<int> iso; // set only through setISO
+    bool setFromFileHeader(const ARRFileHeader& header);
+    void setProxyMode(bool on) { proxyMode = on; }
+    bool setProxyFactor(int factor); // false for factors other than 1 and 2
+    bool setISO(int value);          // false outside 50..3200
+};
+
+// 16-bit planar RGB (planes R, G, B of width x height samples, rows packed).
+struct ARRRgbImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint16_t> planes[3];
+};
+
+// 16-bit RGBA interleaved, as a texture read back.
+struct ARRTexture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint16_t> rgba;
+};
+
+class ARRRawBackend {
+public:
+    virtual ~ARRRawBackend() = default;
+    // The header of a frame file; nothing when it is not readable ARRIRAW.
+    virtual std::optional<ARRFileHeader> readHeader(const std::filesystem::path& path) = 0;
+    // Checks that frames can be decoded with the settings.
+    virtual bool setUp(const ARRDecoderSettings& settings) = 0;
+    // Decodes a whole frame file held in memory.
+    virtual bool decode(const ARRDecoderSettings& settings, const uint8_t* bytes, size_t size,
+                        ARRRgbImage& picture, std::string* error) = 0;
+    // Decodes a frame file into a texture (the accelerated path).
+    virtual bool decodeToTexture(const ARRDecoderSettings& settings, const std::filesystem::path& path,
+                                 ARRTexture& texture, std::string* error) = 0;
+
+    // The process-wide backend (LibRaw unless a test installed another).
+    static std::shared_ptr<ARRRawBackend> shared();
+    static void setShared(std::shared_ptr<ARRRawBackend> backend);
+};
+
+} // namespace pellix

@@ -1,0 +1,13 @@
+// The base of the CinemaDNG track readers, and the reader handed out for other media types.
+#pragma once
+
+#include "media/io/AVMAssetTrackReader.h"
+
+namespace pellix {
+
+class ADBAssetTrackReader : public AVMAssetTrackReader {
+public:
+    using AVMAssetTrackReader::AVMAssetTrackReader;
+};
+
+} // namespace pellix

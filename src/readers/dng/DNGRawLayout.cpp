@@ -1,0 +1,185 @@
+#include "readers/dng/DNGRawLayout.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace pellix {
+
+namespace {
+
+constexpr uint16_t kPhotometricCFA = 32803;
+constexpr uint16_t kPhotometricLinearRaw = 34892;
+
+struct MemoryFile {
+    const uint8_t* bytes;
+    size_t size;
+    toff_t position = 0;
+};
+
+tmsize_t readProc(thandle_t handle, void* buffer, tmsize_t size)
+{
+    auto* file = static_cast<MemoryFile*>(handle);
+    const auto total = file->size;
+    if (size <= 0 || file->position >= total) {
+        return 0;
+    }
+    const tmsize_t n = tmsize_t(std::min<uint64_t>(uint64_t(size), total - file->position));
+    std::memcpy(buffer, file->bytes + file->position, size_t(n));
+    file->position += toff_t(n);
+    return n;
+}
+
+tmsize_t writeProc(thandle_t, void*, tmsize_t)
+{
+    return 0;
+}
+
+toff_t seekProc(thandle_t handle, toff_t offset, int whence)
+{
+    auto* file = static_cast<MemoryFile*>(handle);
+    toff_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->size : 0;
+    file->position = base + offset;
+    return file->position;
+}
+
+int closeProc(thandle_t)
+{
+    return 0;
+}
+
+toff_t sizeProc(thandle_t handle)
+{
+    return static_cast<MemoryFile*>(handle)->size;
+}
+
+int quietHandler(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1; // handled: DNG-private tags are not libtiff's business
+}
+
+struct TiffCloser {
+    void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffPtr openMemory(MemoryFile& file)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quietHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quietHandler, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(1) << 30);
+    TIFF* tif = TIFFClientOpenExt("dng", "rm", &file, readProc, writeProc, seekProc, closeProc, sizeProc,
+                                  nullptr, nullptr, options);
+    TIFFOpenOptionsFree(options);
+    return TiffPtr(tif);
+}
+
+bool isFullSizeRaw(TIFF* tif)
+{
+    uint32_t subfileType = 0;
+    uint16_t photometric = 0;
+    TIFFGetField(tif, TIFFTAG_SUBFILETYPE, &subfileType);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
+        return false;
+    }
+    return subfileType == 0 && (photometric == kPhotometricCFA || photometric == kPhotometricLinearRaw);
+}
+
+// Makes the full-size raw picture the current directory: IFD 0 or one of its sub-IFDs.
+bool selectRawDirectory(TIFF* tif)
+{
+    if (isFullSizeRaw(tif)) {
+        return true;
+    }
+    uint16_t count = 0;
+    uint64_t* offsets = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_SUBIFD, &count, &offsets) || !offsets) {
+        return false;
+    }
+    // Copied first: changing directory frees libtiff's array.
+    std::array<uint64_t, 16> subIFDs{};
+    const size_t usable = std::min<size_t>(count, subIFDs.size());
+    std::copy_n(offsets, usable, subIFDs.begin());
+    for (size_t i = 0; i < usable; ++i) {
+        const uint64_t offset = subIFDs[i];
+        if (TIFFSetSubDirectory(tif, offset) && isFullSizeRaw(tif)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::array<uint32_t, 4>> defaultCropOf(TIFF* tif)
+{
+    float* origin = nullptr;
+    float* size = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_DEFAULTCROPORIGIN, &origin) ||
+        !TIFFGetField(tif, TIFFTAG_DEFAULTCROPSIZE, &size) || !origin || !size || origin[0] < 0 ||
+        origin[1] < 0 || size[0] < 1 || size[1] < 1) {
+        return std::nullopt;
+    }
+    return std::array<uint32_t, 4>{uint32_t(origin[0]), uint32_t(origin[1]), uint32_t(size[0]),
+                                   uint32_t(size[1])};
+}
+
+// The tiles' samples in row order, as one strip would hold them.
+bool readTilesInRowOrder(TIFF* tif, DNGRawLayout& layout)
+{
+    uint32_t width = 0, height = 0, tileWidth = 0, tileHeight = 0;
+    uint16_t bits = 0, samples = 1;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (width == 0 || height == 0 || tileWidth == 0 || tileHeight == 0 || bits != 16 || samples == 0 ||
+        samples > 4) {
+        return false;
+    }
+    const size_t pixelBytes = size_t(samples) * 2;
+    std::vector<uint8_t> rows(size_t(width) * height * pixelBytes);
+    std::vector<uint8_t> tile(size_t(TIFFTileSize(tif)));
+    if (tile.size() < size_t(tileWidth) * tileHeight * pixelBytes) {
+        return false;
+    }
+    for (uint32_t ty = 0; ty < height; ty += tileHeight) {
+        for (uint32_t tx = 0; tx < width; tx += tileWidth) {
+            if (TIFFReadTile(tif, tile.data(), tx, ty, 0, 0) < 0) {
+                return false;
+            }
+            const uint32_t copyWidth = std::min(tileWidth, width - tx);
+            for (uint32_t y = 0; y < tileHeight && ty + y < height; ++y) {
+                std::memcpy(rows.data() + (size_t(ty + y) * width + tx) * pixelBytes,
+                            tile.data() + size_t(y) * tileWidth * pixelBytes, size_t(copyWidth) * pixelBytes);
+            }
+        }
+    }
+    layout.rowOrderedSamples = std::move(rows);
+    return true;
+}
+
+} // namespace
+
+std::optional<DNGRawLayout> DNGRawLayout::read(const uint8_t* bytes, size_t size)
+{
+    MemoryFile memory{bytes, size};
+    TiffPtr tif = openMemory(memory);
+    if (!tif || !selectRawDirectory(tif.get())) {
+        return std::nullopt;
+    }
+    DNGRawLayout layout;
+    layout.defaultCrop = defaultCropOf(tif.get());
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    if (TIFFIsTiled(tif.get()) && compression == COMPRESSION_NONE &&
+        !readTilesInRowOrder(tif.get(), layout)) {
+        return std::nullopt;
+    }
+    return layout;
+}
+
+} // namespace pellix

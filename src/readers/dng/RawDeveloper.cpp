@@ -1,0 +1,218 @@
+#include "readers/dng/RawDeveloper.h"
+
+#include "readers/dng/DNGRawLayout.h"
+#include "readers/dng/RawMemoryStream.h"
+
+#include <libraw/libraw.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+namespace pellix {
+
+namespace {
+
+struct ProcessedImageDeleter {
+    void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
+};
+using ProcessedImage = std::unique_ptr<libraw_processed_image_t, ProcessedImageDeleter>;
+
+// One LibRaw parse of a frame in memory; the stream outlives the processor that reads it.
+struct RawSession {
+    std::unique_ptr<RawMemoryStream> stream;
+    std::unique_ptr<LibRaw> processor;
+    std::optional<DNGRawLayout> layout;
+    int flip = 0;
+};
+
+std::string libRawError(int code)
+{
+    return libraw_strerror(code);
+}
+
+bool openSession(const uint8_t* bytes, size_t size, RawSession& session, std::string* error)
+{
+    session.stream = std::make_unique<RawMemoryStream>(bytes, size);
+    session.processor = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+    const int rc = session.processor->open_datastream(session.stream.get());
+    if (rc != LIBRAW_SUCCESS) {
+        *error = libRawError(rc);
+        return false;
+    }
+    auto& data = session.processor->imgdata;
+    if (data.sizes.width < 1 || data.sizes.height < 1) {
+        *error = "no picture";
+        return false;
+    }
+    session.flip = data.sizes.flip;
+    if (data.idata.dng_version != 0) {
+        session.layout = DNGRawLayout::read(bytes, size);
+        if (session.layout && session.layout->rowOrderedSamples) {
+            const auto offset = session.processor->get_internal_data_pointer()->unpacker_data.data_offset;
+            session.stream->setOverlay(uint64_t(std::max<INT64>(offset, 0)),
+                                       std::move(*session.layout->rowOrderedSamples));
+        }
+    }
+    return true;
+}
+
+bool unpackSession(RawSession& session, std::string* error)
+{
+    const int rc = session.processor->unpack();
+    if (rc != LIBRAW_SUCCESS) {
+        *error = libRawError(rc);
+        return false;
+    }
+    if (session.processor->error_count() > 0) {
+        *error = "damaged or truncated raw data";
+        return false;
+    }
+    return true;
+}
+
+struct CropRect {
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+CropRect cropFor(const RawSession& session, uint32_t width, uint32_t height, bool halfSize)
+{
+    CropRect crop{0, 0, width, height};
+    if (!session.layout || !session.layout->defaultCrop) {
+        return crop;
+    }
+    const uint32_t shrink = halfSize ? 2 : 1;
+    const auto& c = *session.layout->defaultCrop;
+    crop.x = std::min(c[0] / shrink, width - 1);
+    crop.y = std::min(c[1] / shrink, height - 1);
+    crop.width = std::clamp<uint32_t>(c[2] / shrink, 1, width - crop.x);
+    crop.height = std::clamp<uint32_t>(c[3] / shrink, 1, height - crop.y);
+    return crop;
+}
+
+// Crops to the rectangle, expands one-colour pictures to RGB, and turns by LibRaw's flip code.
+RawPicture orientedRGB(const libraw_processed_image_t& image, const CropRect& crop, int flip)
+{
+    const uint32_t sampleBytes = image.bits == 16 ? 2 : 1;
+    const uint32_t colors = image.colors;
+    const bool swap = (flip & 4) != 0;
+    RawPicture picture;
+    picture.bitsPerSample = image.bits == 16 ? 16 : 8;
+    picture.width = swap ? crop.height : crop.width;
+    picture.height = swap ? crop.width : crop.height;
+    const size_t pixelBytes = size_t(3) * sampleBytes;
+    picture.bytes.resize(size_t(picture.width) * picture.height * pixelBytes);
+    for (uint32_t row = 0; row < picture.height; ++row) {
+        for (uint32_t col = 0; col < picture.width; ++col) {
+            uint32_t sr = swap ? col : row;
+            uint32_t sc = swap ? row : col;
+            if (flip & 2) {
+                sr = crop.height - 1 - sr;
+            }
+            if (flip & 1) {
+                sc = crop.width - 1 - sc;
+            }
+            const uint8_t* source =
+                    image.data + ((size_t(crop.y + sr) * image.width) + crop.x + sc) * colors * sampleBytes;
+            uint8_t* out = picture.bytes.data() + (size_t(row) * picture.width + col) * pixelBytes;
+            for (uint32_t c = 0; c < 3; ++c) {
+                const uint32_t from = colors >= 3 ? c : 0;
+                std::copy_n(source + from * sampleBytes, sampleBytes, out + c * sampleBytes);
+            }
+        }
+    }
+    return picture;
+}
+
+} // namespace
+
+std::optional<std::vector<uint8_t>> RawDeveloper::readFile(const std::filesystem::path& path,
+                                                           std::string* error)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!in || ec) {
+        *error = "cannot open the file";
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes(size);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
+        *error = "cannot read the file";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<RawPicture> RawDeveloper::develop(const uint8_t* bytes, size_t size,
+                                                const RawDevelopOptions& options, std::string* error)
+{
+    std::string ignored;
+    std::string& reason = error ? *error : ignored;
+    RawSession session;
+    if (!openSession(bytes, size, session, &reason) || !unpackSession(session, &reason)) {
+        return std::nullopt;
+    }
+    auto& params = session.processor->imgdata.params;
+    const uint32_t fullWidth = session.processor->imgdata.sizes.width;
+    const bool halfSize =
+            options.halfSize || (options.halfSizeForWidth && options.halfSizeForWidth(fullWidth));
+    params.no_auto_bright = 1;
+    params.output_bps = options.bitsPerSample == 16 ? 16 : 8;
+    params.half_size = halfSize ? 1 : 0;
+    params.user_flip = 0; // turned here, after the crop
+    params.output_color = 1;
+    params.use_camera_wb = 1;
+    int rc = session.processor->dcraw_process();
+    if (rc != LIBRAW_SUCCESS) {
+        reason = libRawError(rc);
+        return std::nullopt;
+    }
+    ProcessedImage image(session.processor->dcraw_make_mem_image(&rc));
+    if (!image || image->type != LIBRAW_IMAGE_BITMAP || image->width < 1 || image->height < 1 ||
+        (image->colors != 1 && image->colors != 3)) {
+        reason = image ? "unexpected developed picture" : libRawError(rc);
+        return std::nullopt;
+    }
+    const CropRect crop = cropFor(session, image->width, image->height, halfSize);
+    return orientedRGB(*image, crop, options.applyOrientation ? session.flip : 0);
+}
+
+std::optional<RawPicture> RawDeveloper::developFile(const std::filesystem::path& path,
+                                                    const RawDevelopOptions& options, std::string* error)
+{
+    auto bytes = readFile(path, error);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return develop(bytes->data(), bytes->size(), options, error);
+}
+
+bool RawDeveloper::canUnpack(const uint8_t* bytes, size_t size)
+{
+    RawSession session;
+    std::string error;
+    return openSession(bytes, size, session, &error) && unpackSession(session, &error);
+}
+
+std::optional<RawFrameInfo> RawDeveloper::identify(const uint8_t* bytes, size_t size)
+{
+    RawSession session;
+    std::string error;
+    if (!openSession(bytes, size, session, &error)) {
+        return std::nullopt;
+    }
+    const auto& data = session.processor->imgdata;
+    RawFrameInfo info;
+    info.rawWidth = data.sizes.raw_width;
+    info.rawHeight = data.sizes.raw_height;
+    CropRect crop = cropFor(session, data.sizes.width, data.sizes.height, false);
+    const bool swap = (session.flip & 4) != 0;
+    info.width = swap ? crop.height : crop.width;
+    info.height = swap ? crop.width : crop.height;
+    info.make = data.idata.make;
+    info.model = data.idata.model;
+    return info;
+}
+
+} // namespace pellix

@@ -1,0 +1,118 @@
+#include "formats/HDFMetadataKeys.h"
+#include "formats/makers/adobe/HDFAdobeCinemaDNGUtility.h"
+#include "formats/makers/arri/HDFARRIRawUtility.h"
+#include "media/image/AVMImage.h"
+#include "readers/arri/ARRIFixtures.h"
+#include "readers/arri/FakeARRBackend.h"
+#include "readers/dng/DNGFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <future>
+
+namespace pellix {
+namespace {
+
+std::shared_ptr<AVMImage> posterOf(const HDFDecoderUtility& utility, const HDFURL& url)
+{
+    auto answer = std::make_shared<std::promise<std::shared_ptr<AVMImage>>>();
+    auto future = answer->get_future();
+    utility.asynchronuslyCreatePosterImageForVideoFileAtURL(
+            url, [answer](auto image) { answer->set_value(image); });
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    return future.get();
+}
+
+TEST(HDFARRIRawUtility, HeaderGivesRateDurationTimecodeAndTheRest)
+{
+    auto backend = std::make_shared<test::FakeARRBackend>();
+    auto header = test::fakeHeader(25000, 2880, 1620);
+    header.cameraDeviceInfo.Master_TC.TimeCode = 0x0A1E0F05;
+    header.cameraDeviceInfo.Master_TC.TimeBase = 25000;
+    header.imageDataInfo.ImageDataSize = 1234;
+    header.cameraDeviceInfo.CameraModel = "ALEXA";
+    const auto folder = test::rawScratchFolder("CLIP");
+    for (int i = 0; i < 1000; ++i) {
+        const auto name = fmt::format("CLIP_{:07}.ari", i);
+        std::ofstream(folder / name) << "frame";
+        backend->headers[name] = header;
+    }
+    test::InstalledARRBackend installed(backend);
+
+    const auto metadata = HDFARRIRawUtility::sharedInstance()->metadataDictionaryForFileAtURL(folder);
+    EXPECT_EQ(metadata.path(kHDFMediaMetadataFileURL), folder);
+    EXPECT_DOUBLE_EQ(metadata.doubleValue(kHDFMediaMetadataDuration), 40.0);
+    EXPECT_EQ(metadata.unsignedIntegerValue(kHDFMediaMetadataFrameRate) & 0xFFF, 25u);
+    EXPECT_EQ(metadata.size(kHDFMediaMetadataDimensions), (Size{2880, 1620}));
+    EXPECT_EQ(metadata.string(kHDFMediaMetadataTextualStartTimecode), "10:30:15:05");
+    EXPECT_EQ(metadata.unsignedIntegerValue(kHDFMediaMetadataDropFrame), 0u);
+    EXPECT_FALSE(metadata.contains(kHDFMediaMetadataSize));
+    EXPECT_FALSE(metadata.contains(kHDFMediaMetadataMediaFormat));
+    const Dictionary* additional = metadata.dictionary(kHDFMediaMetadataAdditionalMetadata);
+    ASSERT_TRUE(additional);
+    EXPECT_EQ(additional->unsignedIntegerValue("ImageDataSize"), 1234u);
+    EXPECT_EQ(additional->string("Camera Model"), "ALEXA");
+    EXPECT_FALSE(additional->contains("Width"));
+
+    EXPECT_TRUE(HDFARRIRawUtility::sharedInstance()
+                        ->metadataDictionaryForFileAtURL(test::rawScratchFolder("none"))
+                        .empty());
+}
+
+TEST(HDFARRIRawUtility, PosterIsAProxyDecodeOfTheFirstFrame)
+{
+    const auto folder = test::makeARRIFolder("poster", 2);
+    auto poster = posterOf(*HDFARRIRawUtility::sharedInstance(), folder);
+    ASSERT_TRUE(poster);
+    EXPECT_EQ(poster->pixelBuffer()->width(), 16u); // quarter of 64 at the default proxy factor
+    EXPECT_FALSE(posterOf(*HDFARRIRawUtility::sharedInstance(), test::rawScratchFolder("empty")));
+}
+
+TEST(HDFRawFrameFolders, SoundFilesBesideTheFrames)
+{
+    const auto root = test::rawScratchFolder("root");
+    std::filesystem::create_directories(root / "CLIP");
+    std::filesystem::create_directories(root / "wav");
+    std::ofstream(root / "CLIP" / "a.wav") << "RIFF";
+    std::ofstream(root / "CLIP" / "notes.txt") << "x";
+    std::ofstream(root / "wav" / "b.wav") << "RIFF";
+    EXPECT_EQ(
+            HDFARRIRawUtility::sharedInstance()->associatedExternalAudioURLsForVideoFileAtURL(root / "CLIP"),
+            (std::vector<HDFURL>{root / "CLIP" / "a.wav", root / "wav" / "b.wav"}));
+    EXPECT_EQ(HDFAdobeCinemaDNGUtility::sharedInstance()->associatedExternalAudioURLsForVideoFileAtURL(
+                      root / "CLIP"),
+              (std::vector<HDFURL>{root / "CLIP" / "a.wav"}));
+    EXPECT_TRUE(HDFARRIRawUtility::sharedInstance()
+                        ->associatedExternalAudioURLsForVideoFileAtURL(root / "gone")
+                        .empty());
+}
+
+TEST(HDFAdobeCinemaDNGUtility, TracksSizeAndPosterComeFromTheFirstFrame)
+{
+    const auto utility = HDFAdobeCinemaDNGUtility::sharedInstance();
+    test::DNGFrameSpec spec;
+    spec.orientation = 8;
+    const auto folder = test::makeDNGFolder("dng", 2, spec);
+    EXPECT_TRUE(utility->fileAtURLHasVideoTrack(folder));
+    EXPECT_FALSE(utility->fileAtURLHasAudioTrack(folder));
+    std::ofstream(folder / "sound.wav") << "RIFF";
+    EXPECT_TRUE(utility->fileAtURLHasAudioTrack(folder));
+    EXPECT_EQ(utility->metadataDictionaryForFileAtURL(folder).size(kHDFMediaMetadataDimensions),
+              (Size{32, 48}));
+    auto poster = posterOf(*utility, folder);
+    ASSERT_TRUE(poster);
+    EXPECT_EQ(poster->pixelBuffer()->height(), 48u);
+
+    const auto broken = test::rawScratchFolder("broken");
+    std::ofstream(broken / "a.dng") << "not a frame";
+    std::ofstream(broken / "b.dng") << "not a frame";
+    std::ofstream(broken / "sound.wav") << "RIFF";
+    EXPECT_FALSE(utility->fileAtURLHasVideoTrack(broken));
+    EXPECT_FALSE(utility->fileAtURLHasAudioTrack(broken));
+}
+
+} // namespace
+} // namespace pellix

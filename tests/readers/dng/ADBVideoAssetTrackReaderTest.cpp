@@ -1,0 +1,173 @@
+#include "base/Log.h"
+#include "media/io/AVMOptionKeys.h"
+#include "readers/dng/ADBCinemaDNGVolume.h"
+#include "readers/dng/ADBDecodeQueue.h"
+#include "readers/dng/ADBVideoAssetTrackReader.h"
+#include "readers/dng/DNGFixtures.h"
+#include "readers/dng/RawPictureProbe.h"
+#include "readers/ffmpeg/ReaderHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <thread>
+
+namespace pellix {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct DNGReaderSetup {
+    std::shared_ptr<test::CollectingDelegate> delegate = std::make_shared<test::CollectingDelegate>();
+    std::shared_ptr<ADBVideoAssetTrackReader> reader;
+};
+
+DNGReaderSetup makeReader(const std::filesystem::path& url, Dictionary options)
+{
+    DNGReaderSetup setup;
+    setup.reader = std::make_shared<ADBVideoAssetTrackReader>(nullptr, setup.delegate);
+    setup.delegate->reader = setup.reader;
+    int completions = 0;
+    setup.reader->configureReaderWithVolumeAtURL(url, &options, [&] { ++completions; });
+    EXPECT_EQ(completions, 1);
+    return setup;
+}
+
+// Waits until every delivered frame carries a picture (or the time runs out).
+bool waitForPictures(const test::CollectingDelegate& delegate, size_t count)
+{
+    for (int i = 0; i < 600; ++i) {
+        const auto frames = delegate.frames();
+        size_t withPicture = 0;
+        for (const auto& frame : frames) {
+            auto video = std::dynamic_pointer_cast<AVMVideoMediaFrame>(frame);
+            withPicture += video && video->coreVideoCapableImage() ? 1 : 0;
+        }
+        if (withPicture >= count) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+int centreGreen(const AVMAssetTrackReader::FrameRef& frame)
+{
+    auto video = std::dynamic_pointer_cast<AVMVideoMediaFrame>(frame);
+    auto image = video ? video->coreVideoCapableImage() : nullptr;
+    return image ? test::argbGreen(image, 3 * image->pixelBuffer()->width() / 4,
+                                   3 * image->pixelBuffer()->height() / 4)
+                 : -1;
+}
+
+TEST(ADBVideoAssetTrackReader, FillsInFrameOrderWithEveryFramesOwnPicture)
+{
+    const auto folder = test::makeDNGFolder("ordered", 6);
+    auto setup = makeReader(folder, Dictionary{{kADBMaximumProcessors, 3}});
+    ASSERT_EQ(setup.reader->videoDecoders().size(), 3u);
+
+    setup.reader->readNextDataSegment();
+    ASSERT_TRUE(setup.delegate->waitForDeliveries(6));
+    ASSERT_TRUE(waitForPictures(*setup.delegate, 6));
+    const auto frames = setup.delegate->frames();
+    ASSERT_EQ(frames.size(), 6u);
+    auto reference = ADBDecodeQueue::decodeQueue();
+    const auto urls = setup.reader->rawVolume()->dngFrameURLs();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i]->naturalTimeRange().start, i);
+        EXPECT_EQ(frames[i]->naturalTimeRange().timeBase.clockTicks, 600000u);
+        const auto expected = reference->imageForDNGFrameAtURL(urls[i]);
+        EXPECT_EQ(centreGreen(frames[i]), test::argbGreen(expected, 36, 24)) << i;
+    }
+    EXPECT_LT(centreGreen(frames[0]), centreGreen(frames[5]));
+
+    // Past the end nothing more is enqueued, and the index keeps counting.
+    setup.reader->readNextDataSegment();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(setup.delegate->frames().size(), 6u);
+    EXPECT_GE(setup.reader->nextIndexToDecode(), 7u);
+}
+
+TEST(ADBVideoAssetTrackReader, RoundRobinRepositionAndDamagedFrames)
+{
+    const auto folder = test::makeDNGFolder("seek", 6);
+    std::ofstream(folder / "seek_000002.dng", std::ios::trunc) << "damaged";
+    auto setup = makeReader(folder, Dictionary{{kADBMaximumProcessors, 3}});
+    const auto decoders = setup.reader->videoDecoders();
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(setup.reader->nextDecoder(), decoders[i % 3]);
+    }
+
+    setup.delegate->readOn = false;
+    const auto readAfterMoveTo = [&](uint64_t index) -> AVMAssetTrackReader::FrameRef {
+        std::promise<bool> moved;
+        setup.reader->repositionReadHeadToFrameAtIndex(index, [&](bool ok) { moved.set_value(ok); });
+        EXPECT_TRUE(moved.get_future().get());
+        setup.delegate->reset();
+        setup.reader->readNextDataSegment();
+        return setup.delegate->waitForDeliveries(1) ? setup.delegate->frames().front() : nullptr;
+    };
+    auto fourth = readAfterMoveTo(4);
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(fourth->naturalTimeRange().start, 4u);
+    EXPECT_TRUE(waitForPictures(*setup.delegate, 1));
+
+    LogCapture log;
+    auto damaged = readAfterMoveTo(2);
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->naturalTimeRange().start, 2u);
+    for (int i = 0; i < 200 && !log.contains("seek_000002.dng"); ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(log.contains("seek_000002.dng"));
+    EXPECT_FALSE(std::dynamic_pointer_cast<AVMVideoMediaFrame>(damaged)->coreVideoCapableImage());
+
+    // Relative moves are refused rather than left unanswered.
+    std::optional<bool> answer;
+    setup.reader->advanceReadHeadByNumberOfFrames(1, [&](bool ok) { answer = ok; });
+    EXPECT_EQ(answer, false);
+}
+
+TEST(ADBVideoAssetTrackReader, DecoderWidthsFollowTheOptions)
+{
+    const auto folder = test::makeDNGFolder("widths", 1);
+    const struct {
+        Dictionary options;
+        uint32_t maximum, preferred, minimum;
+    } cases[] = {
+            {Dictionary{{kADBMaximumProcessors, 1}}, 48, 48, 24},
+            {Dictionary{{kADBMaximumProcessors, 1}, {kAVMScaleFactorKey, 0.5}}, 48, 24, 12},
+            {Dictionary{
+                     {kADBMaximumProcessors, 1}, {"Dimensions", Size{4096, 2160}}, {kAVMScaleFactorKey, 0.5}},
+             4096, 2048, 1024},
+            {Dictionary{{kADBMaximumProcessors, 1}, {"Dimensions", "4096x2160"}, {kAVMScaleFactorKey, 0.5}},
+             48, 24, 12},
+            {Dictionary{{kADBMaximumProcessors, 1},
+                        {kAVMDesiredOutputDimensionsValue, Size{1280, 720}},
+                        {kAVMScaleFactorKey, 0.25}},
+             2560, 1280, 640},
+    };
+    for (const auto& c : cases) {
+        auto setup = makeReader(folder, c.options);
+        const auto decoders = setup.reader->videoDecoders();
+        ASSERT_EQ(decoders.size(), 1u);
+        EXPECT_EQ(decoders[0]->maximumWidth(), c.maximum);
+        EXPECT_EQ(decoders[0]->preferredWidth(), c.preferred);
+        EXPECT_EQ(decoders[0]->minimumWidth(), c.minimum);
+    }
+}
+
+TEST(ADBVideoAssetTrackReader, WithoutAVolumeNothingIsRead)
+{
+    auto setup = makeReader({}, Dictionary{});
+    EXPECT_TRUE(setup.reader->videoDecoders().empty());
+    EXPECT_FALSE(setup.reader->rawVolume());
+    setup.reader->readNextDataSegment();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(setup.delegate->frames().empty());
+    EXPECT_FALSE(setup.reader->nextDecoder());
+}
+
+} // namespace
+} // namespace pellix

@@ -1,0 +1,38 @@
+// Small DNG frames and frame folders written with libtiff at test time. Every frame is a flat
+// field whose level tells its index, with a bright block in the top-left quarter of the stored
+// picture so that orientation can be checked after decoding.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace pellix::test {
+
+enum class DNGLayout { CFA, LinearRaw, Monochrome };
+
+struct DNGFrameSpec {
+    uint32_t width = 48;
+    uint32_t height = 32;
+    DNGLayout layout = DNGLayout::CFA;
+    bool tiled = false;
+    uint16_t orientation = 1; // TIFF orientation, 1..8
+    uint32_t cropMargin = 0;  // DefaultCrop inset on every side, 0 for none
+    int frameIndex = 0;       // sets the flat level
+};
+
+// Writes one DNG file; false when libtiff refused.
+bool writeDNGFrame(const std::filesystem::path& path, const DNGFrameSpec& spec);
+
+// A fresh folder below the test temporary folder holding `count` frames named
+// <name>_000000.dng ...; the spec's frameIndex is set per frame.
+std::filesystem::path makeDNGFolder(const std::string& name, int count, DNGFrameSpec spec = {});
+
+// The stored level of frame i's flat field (rising with i, for up to 30 frames) and of the block.
+uint16_t dngFlatLevel(int frameIndex);
+inline constexpr uint16_t kDNGBlockLevel = 62000;
+
+// A scratch folder for one test, emptied first.
+std::filesystem::path rawScratchFolder(const std::string& name);
+
+} // namespace pellix::test
