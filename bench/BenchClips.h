@@ -5,6 +5,7 @@
 
 #include "base/Process.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -134,9 +135,11 @@ inline std::optional<std::filesystem::path> benchClip(Clip clip)
     return ignored ? std::nullopt : std::optional(path);
 }
 
-// Resets the peak resident size the kernel reports for this process (VmHWM).
+// Resets the peak resident size the kernel reports for this process (VmHWM), after handing the
+// heap's free pages back, so that what earlier benchmarks freed is not counted again.
 inline void resetPeakResidentMemory()
 {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
