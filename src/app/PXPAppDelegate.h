@@ -27,6 +27,8 @@
 
 namespace pellix {
 
+class REDDecodeQueue;
+
 class AVPCompositionPlayer;
 class PXPClipLoader;
 class PXPParentWatch;
@@ -122,6 +124,8 @@ public:
                                                 std::function<void(HDFUtilityRef, Dictionary)> handler);
 
 private:
+    // Keeps the decode queue of the clip's RED reader, when it has one.
+    void rememberREDDecodeQueue(const std::shared_ptr<AVPCompositionPlayer>& player);
     // The load's outcome, on the main thread: the alert and a log line with the reason, or the
     // configured clip wired to the windows, the transport and the time display, then played.
     void playbackMechanismsConfigured(const std::shared_ptr<AVPCompositionPlayer>& player,
@@ -146,6 +150,8 @@ private:
     PXPParentWatch* parentWatch_ = nullptr;
     bool published_ = false;
     bool terminating_ = false;
+    // The decode queue of a playing R3D clip, whose decoding is cancelled and waited for at quit.
+    std::weak_ptr<REDDecodeQueue> redDecodeQueue_;
 };
 
 } // namespace pellix

@@ -10,6 +10,7 @@
 #include "app/PXPTransportController.h"
 #include "base/GlobalQueue.h"
 #include "base/MainQueue.h"
+#include "media/io/AVMAssetTrackIOPipeline.h"
 #include "formats/HDFMetadataKeys.h"
 #include "media/image/AVMImage.h"
 #include "media/image/AVMImageBitmap.h"
@@ -19,9 +20,22 @@
 #include "playback/composition/AVPCompositionPlayer.h"
 #include "playback/view/AVPOpenGLView.h"
 #include "playback/view/VideoFrameMailbox.h"
+#include "readers/red/REDDecodeQueue.h"
+#include "readers/red/REDVideoAssetTrackReader.h"
 #include "util/fs/DesktopFiles.h"
 
 namespace pellix {
+
+void PXPAppDelegate::rememberREDDecodeQueue(const std::shared_ptr<AVPCompositionPlayer>& player)
+{
+    const auto framePlayer = player->videoFramePlayer();
+    const auto pipeline = framePlayer ? framePlayer->videoTrackPipeline() : nullptr;
+    const auto reader =
+            std::dynamic_pointer_cast<REDVideoAssetTrackReader>(pipeline ? pipeline->trackReader() : nullptr);
+    if (reader) {
+        redDecodeQueue_ = reader->decodeQueue();
+    }
+}
 
 void PXPAppDelegate::playbackMechanismsConfigured(const std::shared_ptr<AVPCompositionPlayer>& player,
                                                   const PXPPlaybackItem& item, const ErrorStatus& status)
@@ -30,6 +44,9 @@ void PXPAppDelegate::playbackMechanismsConfigured(const std::shared_ptr<AVPCompo
         // The reason has been logged where it arose (one line per failed load).
         windows_->showCouldNotPlayAlert();
         return;
+    }
+    if (item.route() == PXPConfigureRoute::REDFile) {
+        rememberREDDecodeQueue(player);
     }
     if (auto framePlayer = player->videoFramePlayer()) {
         framePlayer->setVideoFrameRenderDelegate(std::static_pointer_cast<AVPVideoFrameRenderDelegate>(

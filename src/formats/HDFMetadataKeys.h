@@ -25,6 +25,8 @@ inline constexpr const char* kHDFMediaMetadataTextualStartTimecode = "Start Time
 inline constexpr const char* kHDFMediaMetadataEncodedStartTimecode = "Encoded Start Timecode";
 inline constexpr const char* kHDFMediaMetadataVideoBitRate = "Video Bit Rate";
 inline constexpr const char* kHDFMediaMetadataTotalFrames = "Total Frames";
+// The number of frames in the clip ("Total Frames" is the number of its first frame).
+inline constexpr const char* kHDFMediaMetadataFrameCount = "Frame Count";
 inline constexpr const char* kHDFMediaMetadataDropFrame = "Drop Frame";
 inline constexpr const char* kHDFMediaMetadataVideoCodecId = "Video Codec Id";
 inline constexpr const char* kHDFMediaMetadataVideoFormatName = "Video Format";

@@ -3,6 +3,7 @@
 #include "readers/ffmpeg/FFMAssetFileIOPipeline.h"
 #include "readers/ffmpeg/FFMBase.h"
 #include "readers/ffmpeg/FFMFileProbe.h"
+#include "readers/red/REDAssetIOPipeline.h"
 
 namespace pellix {
 
@@ -28,6 +29,11 @@ ReaderCatalog::MovieVideoFormat ReaderCatalog::movieVideoFormatOfFile(const std:
     if (!video)
         return {};
     return {true, FFMFileProbe::sampleDescriptionCode(video)};
+}
+
+std::shared_ptr<AVMAssetFileIOPipeline> ReaderCatalog::redFilePipeline()
+{
+    return std::make_shared<REDAssetIOPipeline>();
 }
 
 } // namespace pellix

@@ -30,6 +30,9 @@ public:
     };
     // What the platform player sees of a file's first video track; nothing for other files.
     static MovieVideoFormat movieVideoFormatOfFile(const std::filesystem::path& url);
+
+    // The file pipeline of R3D clips (none load without RED's decoder library).
+    static std::shared_ptr<AVMAssetFileIOPipeline> redFilePipeline();
 };
 
 } // namespace pellix

@@ -20,13 +20,17 @@ using test::writeBytes;
 
 TEST(HDFUtility, SingletonsAndNewInstancesOfClassesWithoutTheirOwnArePlainUtilities)
 {
-    EXPECT_EQ(typeid(*HDFUtility::sharedInstance()), typeid(HDFUtility));
+    const HDFUtility& plain = *HDFUtility::sharedInstance();
+    EXPECT_EQ(typeid(plain), typeid(HDFUtility));
     EXPECT_EQ(HDFUtility::sharedInstance(), HDFUtility::sharedInstance());
     // The EOS base class has no singleton of its own: asking it gives the plain one.
     EXPECT_EQ(HDFCanonEOSUtility::sharedInstance(), HDFUtility::sharedInstance());
     EXPECT_EQ(HDFCanonEOSUtility::sharedInstance()->name(), "Format");
-    EXPECT_EQ(typeid(*HDFRedUtility::utility()), typeid(HDFUtility));
-    EXPECT_EQ(typeid(*HDFRedONEUtility::sharedInstance()), typeid(HDFRedONEUtility));
+    const auto fresh = HDFRedUtility::utility();
+    const HDFUtility& freshUtility = *fresh;
+    const HDFUtility& redOne = *HDFRedONEUtility::sharedInstance();
+    EXPECT_EQ(typeid(freshUtility), typeid(HDFUtility));
+    EXPECT_EQ(typeid(redOne), typeid(HDFRedONEUtility));
 }
 
 TEST(HDFUtility, EqualityIsByExactClass)
@@ -76,10 +80,13 @@ TEST(HDFUtility, BaseMetadataHoldsUnknownBaseKeysFormatNameAndFileSystemEntries)
         EXPECT_EQ(plain.string(key), "Unknown") << key;
     EXPECT_EQ(plain.size(), HDFUtility::allMetadataKeys().size() + 2);
 
+    // A clip the RED decoder cannot open has only its maker and an empty additional dictionary.
     const Dictionary red = HDFRedUtility().metadataDictionaryForFileAtURL(folder / "missing.r3d");
-    EXPECT_EQ(red.string(kHDFMediaMetadataMediaFormat), "RED");
-    EXPECT_EQ(red.string(kHDFMediaMetadataSize), "Unknown");
+    EXPECT_EQ(red.string(kHDFMediaMetadataManufacturer), "RED");
+    ASSERT_TRUE(red.dictionary(kHDFMediaMetadataAdditionalMetadata));
+    EXPECT_TRUE(red.dictionary(kHDFMediaMetadataAdditionalMetadata)->empty());
     EXPECT_FALSE(red.contains(kHDFMediaMetadataFileURL));
+    EXPECT_FALSE(red.contains(kHDFMediaMetadataSize));
 }
 
 TEST(HDFUtility, MergeKeepsTheFirstKnownValueInPriorityOrder)

@@ -1,6 +1,4 @@
-// The camera-maker utilities that are an identity only: each is a class of its own with its
-// entry of the maker table and its singleton. A maker utility that recognises something moves
-// to a header of its own under its maker's folder.
+// The camera-maker utilities, each from the header of its own under its maker's folder.
 #pragma once
 
 #include "formats/HDFDecoderUtility.h"
@@ -11,13 +9,6 @@
 #include "formats/makers/HDFMakerUtility.h"
 #include "formats/makers/adobe/HDFAdobeCinemaDNGUtility.h"
 #include "formats/makers/arri/HDFARRIRawUtility.h"
+#include "formats/makers/red/HDFRedONEUtility.h"
+#include "formats/makers/red/HDFRedUtility.h"
 
-namespace pellix {
-
-// clang-format off
-class HDFRedUtility : public HDFMakerUtility<HDFRedUtility, maker::kRed, HDFUtility, HDFDecoderUtility> {};
-class HDFRedONEUtility : public HDFMakerUtility<HDFRedONEUtility, maker::kRedONE, HDFRedUtility> {};
-
-// clang-format on
-
-} // namespace pellix

@@ -85,6 +85,17 @@ std::shared_ptr<const AVPCompositionRoute> platformReaderRoute()
             });
 }
 
+// An R3D clip read by the RED reader, played at the size its decode queue delivers.
+std::shared_ptr<const AVPCompositionRoute> redRoute()
+{
+    return std::make_shared<AVPReaderVideoRoute>(
+            ReaderCatalog::redFilePipeline(),
+            [](const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts& facts) {
+                return AVPVideoFramePlayer::videoPlayerWithREDVideoTrackPipeLine(pipeline, facts.dimensions);
+            },
+            "no RED decoder opens it");
+}
+
 } // namespace
 
 void AVPCompositionPlayer::runConfiguration(ConfigureCompletion completion, ConfigurationWork work)
@@ -171,17 +182,14 @@ bool AVPCompositionPlayer::installVideoPlayer(uint64_t configuration, std::share
     return true;
 }
 
-// The RED route needs a decoder this system does not have yet.
-
-void AVPCompositionPlayer::asynchronuslyConfigurePlayerForREDFile(const std::filesystem::path& url,
-                                                                  URLList externalAudioFileURLs,
+// The decoding options are the external configuration options, which the reader already gets.
+// External audio files take no part in an R3D clip's playback.
+void AVPCompositionPlayer::asynchronuslyConfigurePlayerForREDFile(const std::filesystem::path& url, URLList,
                                                                   ColorTransformer colorTransformer,
                                                                   Dictionary,
                                                                   ConfigureCompletion completionHandler)
 {
-    configureThroughRoute(std::make_shared<AVPRefusedRoute>("no RED decoder; the R3D clip"), url,
-                          std::move(externalAudioFileURLs), std::move(colorTransformer),
-                          std::move(completionHandler));
+    configureThroughRoute(redRoute(), url, {}, std::move(colorTransformer), std::move(completionHandler));
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForImageVolume(std::shared_ptr<AVPImageVolume> volume,

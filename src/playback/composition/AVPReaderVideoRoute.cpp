@@ -13,28 +13,36 @@
 namespace pellix {
 
 AVPReaderVideoRoute::AVPReaderVideoRoute(std::shared_ptr<AVMAssetFileIOPipeline> filePipeline,
-                                         PlayerFactory playerFactory)
-    : filePipeline_(std::move(filePipeline)), playerFactory_(std::move(playerFactory))
+                                         PlayerFactory playerFactory, std::string noPictureReason)
+    : filePipeline_(std::move(filePipeline)), playerFactory_(std::move(playerFactory)),
+      noPictureReason_(std::move(noPictureReason))
 {
 }
 
 void AVPReaderVideoRoute::addVideoPlayer(const std::shared_ptr<AVPCompositionBuild>& build,
                                          VideoStepCompletion completion) const
 {
+    const auto noPicture = [&]() -> ErrorStatus {
+        if (noPictureReason_.empty()) {
+            return {};
+        }
+        return {ErrorStatus::Outcome::unsupportedMedia,
+                "the video of " + build->url().string() + " cannot be played: " + noPictureReason_};
+    };
     if (build->url().empty() || !filePipeline_) {
-        completion({});
+        completion(noPicture());
         return;
     }
     const auto asset = filePipeline_->assetForMediaFileAtURL(build->url());
     if (!asset) {
-        completion({});
+        completion(noPicture());
         return;
     }
     build->setClipAsset(asset);
     build->appendAsset(asset);
     const auto track = AVPCompositionPlayer::firstTrackOfMediaType(AVMMediaTypeVideo, asset);
     if (!track) {
-        completion({});
+        completion(noPicture());
         return;
     }
     filePipeline_->asynchronuslyBuildTrackPipelines(

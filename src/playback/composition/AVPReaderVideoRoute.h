@@ -8,6 +8,7 @@
 #include "playback/composition/AVPCompositionRoute.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pellix {
@@ -21,7 +22,10 @@ public:
     using PlayerFactory = std::function<std::shared_ptr<AVPVideoFramePlayer>(
             const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts& facts)>;
 
-    AVPReaderVideoRoute(std::shared_ptr<AVMAssetFileIOPipeline> filePipeline, PlayerFactory playerFactory);
+    // With a reason, a clip the pipeline reads no video from fails with it instead of going on
+    // to the audio step.
+    AVPReaderVideoRoute(std::shared_ptr<AVMAssetFileIOPipeline> filePipeline, PlayerFactory playerFactory,
+                        std::string noPictureReason = {});
 
     void addVideoPlayer(const std::shared_ptr<AVPCompositionBuild>& build,
                         VideoStepCompletion completion) const override;
@@ -33,6 +37,7 @@ private:
 
     std::shared_ptr<AVMAssetFileIOPipeline> filePipeline_;
     PlayerFactory playerFactory_;
+    std::string noPictureReason_;
 };
 
 } // namespace pellix

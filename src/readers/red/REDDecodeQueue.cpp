@@ -11,6 +11,8 @@
 #include "readers/r3dsdk/Clip.h"
 #include "readers/red/REDAlignedBuffer.h"
 
+#include <thread>
+
 namespace pellix {
 
 namespace {
@@ -76,6 +78,26 @@ void bgraRowsToARGB(const uint8_t* source, size_t sourceRow, uint8_t* target, si
 }
 
 } // namespace
+
+bool REDDecodeQueue::cancelDecodingAndWaitUntilIdle(const std::weak_ptr<REDDecodeQueue>& queue,
+                                                    std::chrono::milliseconds poll,
+                                                    std::chrono::milliseconds limit)
+{
+    if (auto strong = queue.lock()) {
+        strong->setCancelDecoding(true);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto strong = queue.lock();
+        if (!strong || !strong->activelyDecoding()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(poll);
+    }
+}
 
 REDDecodeQueue::REDDecodeQueue() : REDDecodeQueue({}, nullptr) {}
 

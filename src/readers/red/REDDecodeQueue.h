@@ -7,6 +7,7 @@
 #include "base/Size.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -63,6 +64,12 @@ public:
     static bool clipFileCanBeLoadedFromFilePath(const std::filesystem::path& path);
     static std::optional<std::string> extractStartTimecodeFromR3DFile(const std::filesystem::path& path);
     static double numericVideoFrameRateForR3DFile(const std::filesystem::path& path);
+
+    // At quit: cancels the queue's decoding and polls until no decode runs (a queue that has gone
+    // counts as idle), at most `limit`; false when the decoder was still busy then.
+    static bool cancelDecodingAndWaitUntilIdle(const std::weak_ptr<REDDecodeQueue>& queue,
+                                               std::chrono::milliseconds poll,
+                                               std::chrono::milliseconds limit);
 
     REDDecodeQueue();
     REDDecodeQueue(const std::filesystem::path& url, const Dictionary* options);

@@ -1,0 +1,33 @@
+// The pipeline of an R3D clip: a composition with one video track timed by the clip's own rate
+// (a clip without a rate has none), read by the RED reader through REDAssetTrackIOPipeline. The
+// engine starts the RED reader itself.
+#pragma once
+
+#include "media/io/AVMAssetFileIOPipeline.h"
+#include "media/time/AVMFramesPerSeconds.h"
+#include "media/time/AVMTimeRange.h"
+
+namespace pellix {
+
+class AVMMutableComposition;
+class AVMMutableCompositionTrack;
+
+class REDAssetIOPipeline : public AVMAssetFileIOPipeline {
+public:
+    // Null for no URL, a clip that does not load or has no rate.
+    static std::shared_ptr<AVMMutableComposition> assetForR3DFileAtURL(const std::filesystem::path& url);
+    // Frame i travels as start i, duration 1 in {realSeconds, frames} of the global rate.
+    static AVMTimeRange frameTimeRange(uint64_t index);
+    static std::shared_ptr<AVMMutableCompositionTrack>
+    addVideoTrackToComposition(const std::shared_ptr<AVMMutableComposition>& composition,
+                               const AVMFramesPerSeconds& naturalFrameRate);
+
+    std::shared_ptr<AVMAsset> assetForMediaFileAtURL(const std::filesystem::path& url) const override;
+    std::shared_ptr<AVMAssetTrackIOPipeline> trackIOPipelineStub() const override;
+    std::shared_ptr<AVMAssetTrackIOPipeline> defaultTrackPipelineInstance() const override;
+    std::shared_ptr<AVMAssetTrackIOPipeline> defaultTrackIOPipeline() const override;
+    // Readers other than RED's get one read request each.
+    void fillAllPipelinesToCapacity() override;
+};
+
+} // namespace pellix

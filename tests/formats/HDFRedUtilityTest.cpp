@@ -1,0 +1,137 @@
+#include "formats/HDFFormatAggregate.h"
+#include "formats/HDFMetadataKeys.h"
+#include "formats/makers/red/HDFRedONEUtility.h"
+#include "formats/makers/red/HDFRedUtility.h"
+#include "media/image/AVMImage.h"
+#include "media/time/AVMFrameRate.h"
+#include "media/timecode/AVMTimeCode.h"
+#include "readers/r3dsdk/FakeR3D.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace pellix {
+namespace {
+
+using test::FakeR3DClip;
+
+HDFNodeType levelOf(const HDFUtility& utility, const HDFURL& url)
+{
+    int calls = 0;
+    HDFNodeType level = 0xFFFF;
+    utility.determineMediaPlaybackLevelOfItemAtURL(url, [&](HDFNodeType type) {
+        ++calls;
+        level = type;
+    });
+    EXPECT_EQ(calls, 1) << url;
+    return level;
+}
+
+class HDFRedUtilityTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    HDFRedUtility red;
+    HDFRedONEUtility redOne;
+};
+
+TEST_F(HDFRedUtilityTest, LoadableR3DFilesAreRecognised)
+{
+    const auto clip = dir.write("clip.r3d", FakeR3DClip{}.text());
+    const auto movie = dir.write("movie.R3D", "a movie under another name");
+    const auto folder = dir.mkdir("folder.R3D");
+    EXPECT_EQ(levelOf(red, clip), kHDFNodeTypeRedFile);
+    EXPECT_EQ(levelOf(red, movie), kHDFNodeTypeNone);
+    EXPECT_EQ(levelOf(red, folder), kHDFNodeTypeNone);
+    EXPECT_TRUE(red.fileAtURLHasVideoTrack(clip));
+    EXPECT_FALSE(red.fileAtURLHasAudioTrack(clip));
+    EXPECT_FALSE(red.fileAtURLHasVideoTrack(movie));
+    // The RED ONE utility takes every R3D file without asking the decoder; a folder is nothing.
+    EXPECT_EQ(levelOf(redOne, movie), 137u);
+    EXPECT_EQ(levelOf(redOne, clip), 137u);
+    EXPECT_EQ(levelOf(redOne, folder), kHDFNodeTypeNone);
+    // A movie outside a clip folder of a magazine is no proxy.
+    const auto loose = dir.write("Y.RDC/proxy.mov", "moov");
+    const auto unfiled = dir.write("X.RDM/Y/proxy.mov", "moov");
+    EXPECT_EQ(levelOf(redOne, loose), kHDFNodeTypeNone);
+    EXPECT_EQ(levelOf(redOne, unfiled), kHDFNodeTypeNone);
+}
+
+TEST_F(HDFRedUtilityTest, MetadataComesFromTheClip)
+{
+    FakeR3DClip fake;
+    fake.frames = 240;
+    const auto clip = dir.write("A001.RDM/A001_C001_0101AB.RDC/A001_C001_0101AB_001.R3D", fake.text());
+    const Dictionary metadata = red.metadataDictionaryForFileAtURL(clip);
+    EXPECT_EQ(metadata.string(kHDFMediaMetadataFrameCount), "240");
+    // "Total Frames" names the first frame everywhere; the clip's length is not written there.
+    EXPECT_FALSE(metadata.contains(kHDFMediaMetadataTotalFrames));
+    EXPECT_NEAR(metadata.doubleValue(kHDFMediaMetadataDuration), 10.01, 0.001);
+    EXPECT_EQ(metadata.unsignedIntegerValue(kHDFMediaMetadataFrameRate),
+              uint64_t(AVMFrameRate::videoFrameRateFromFloatingPointRate(23.976)));
+    EXPECT_EQ(metadata.string(kHDFMediaMetadataTextualStartTimecode), "01:00:00:00");
+    EXPECT_EQ(metadata.unsignedIntegerValue(kHDFMediaMetadataEncodedStartTimecode),
+              uint64_t(AVMTimeCode::bcdTimecodeFromTextualTimecode("01:00:00:00")));
+    EXPECT_EQ(metadata.size(kHDFMediaMetadataDimensions), (Size{64, 32}));
+    EXPECT_EQ(metadata.string(kHDFMediaMetadataManufacturer), "RED");
+    EXPECT_EQ(metadata.path(kHDFMediaMetadataFileURL), clip);
+    ASSERT_TRUE(metadata.dictionary(kHDFMediaMetadataAdditionalMetadata));
+    EXPECT_EQ(metadata.dictionary(kHDFMediaMetadataAdditionalMetadata)->string("UUID"), fake.uuid);
+
+    fake.timecode.clear();
+    const auto untimed = dir.write("untimed.R3D", fake.text());
+    const Dictionary noTimecode = red.metadataDictionaryForFileAtURL(untimed);
+    EXPECT_FALSE(noTimecode.contains(kHDFMediaMetadataTextualStartTimecode));
+    EXPECT_FALSE(noTimecode.contains(kHDFMediaMetadataEncodedStartTimecode));
+}
+
+TEST_F(HDFRedUtilityTest, SpansAndMagazineVolumes)
+{
+    const auto first =
+            dir.write("A001.RDM/A001_C002_0101AB.RDC/A001_C002_0101AB_001.R3D", FakeR3DClip{}.text());
+    const auto second =
+            dir.write("A001.RDM/A001_C002_0101AB.RDC/A001_C002_0101AB_002.R3D", FakeR3DClip{}.text());
+    const auto other =
+            dir.write("A001.RDM/A001_C003_0101CD.RDC/A001_C003_0101CD_001.R3D", FakeR3DClip{}.text());
+    dir.write("A001.RDM/A001_C003_0101CD.RDC/A001_C003_0101CD.RTN", "not a clip");
+    EXPECT_EQ(red.orderedSpanURLsForVideoFile(first), (std::vector<HDFURL>{first, second}));
+    EXPECT_EQ(red.orderedVolumeURLsForVideoFile(first), (std::vector<HDFURL>{first, second, other}));
+    // A single-span clip has no span list, yet the magazine's volumes.
+    EXPECT_TRUE(red.orderedSpanURLsForVideoFile(other).empty());
+    EXPECT_EQ(red.orderedVolumeURLsForVideoFile(other).size(), 3u);
+    // Outside a magazine there is neither.
+    const auto loose = dir.write("loose/A002_C001_0101AB_001.R3D", FakeR3DClip{}.text());
+    EXPECT_TRUE(red.orderedVolumeURLsForVideoFile(loose).empty());
+    EXPECT_TRUE(red.orderedSpanURLsForVideoFile(loose).empty());
+}
+
+TEST_F(HDFRedUtilityTest, PosterIsTheFirstFrame)
+{
+    auto poster = [&](const HDFURL& url) {
+        std::promise<std::shared_ptr<AVMImage>> done;
+        red.asynchronuslyCreatePosterImageForVideoFileAtURL(
+                url, [&done](std::shared_ptr<AVMImage> image) { done.set_value(std::move(image)); });
+        return done.get_future().get();
+    };
+    EXPECT_TRUE(poster(dir.write("clip.R3D", FakeR3DClip{}.text())));
+    EXPECT_FALSE(poster(dir.write("movie.R3D", "not a clip")));
+}
+
+TEST_F(HDFRedUtilityTest, TheAggregateFindsRedClips)
+{
+    const auto clip =
+            dir.write("A001.RDM/A001_C001_0101AB.RDC/A001_C001_0101AB_001.R3D", FakeR3DClip{}.text());
+    const auto aggregate = std::make_shared<HDFFormatAggregate>();
+    std::promise<std::pair<std::string, HDFNodeType>> found;
+    aggregate->discoverFormatUtilityForItemAtURLLimitSearchToFormatUtilities(
+            clip, aggregate->orderedUtilitiesByFormatDiscoverySpeed(),
+            [&found](HDFUtilityRef utility, const HDFURL&, HDFNodeType type) {
+                found.set_value({utility ? utility->name() : "", type});
+            });
+    const auto [name, type] = found.get_future().get();
+    EXPECT_EQ(name, "RED");
+    EXPECT_EQ(type, kHDFNodeTypeRedFile);
+}
+
+} // namespace
+} // namespace pellix
