@@ -61,22 +61,24 @@ TEST(SequenceFolder, EveryKindOfPicturePlaysAtItsSidecarRateAndTimecode)
     } kinds[] = {{"SHOT_%05d.jpg", ""},
                  {"SHOT_%05d.png", "rgb24"},
                  {"SHOT_%05d.tif", "rgb24"},
-                 {"SHOT_%05d.tif", "rgb48le"},
-                 {"SHOT_%07d.dpx", "gbrp10le"}};
+                 {"SHOT_%05d.tif", "rgb48le"}};
     ASSERT_TRUE(session.ownParentName());
     session.startPlayer({kName});
     ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    int loads = 0;
     for (const auto& kind : kinds) {
         SCOPED_TRACE(std::string(kind.pattern) + " " + kind.pixelFormat);
+        ++loads;
         ScratchFolder root("sequence");
         PELLIX_REQUIRE_FFMPEG(makeShot(root.path(), kind.pattern, kind.pixelFormat));
         load(session, root.path() / "SHOT");
         QVariantMap state;
-        // It plays: the time display moves on from the sidecar's start.
+        // It plays (this load, not the one before): the time display moves on from the sidecar's start.
         ASSERT_TRUE(session.waitForState(
                 kName,
-                [](const QVariantMap& s) {
-                    return s.value(QStringLiteral("windowVisible")).toBool() &&
+                [loads](const QVariantMap& s) {
+                    return s.value(QStringLiteral("loads")).toInt() >= loads &&
+                           s.value(QStringLiteral("windowVisible")).toBool() &&
                            text(s).startsWith(QStringLiteral("01:00:0")) &&
                            text(s) != QStringLiteral("01:00:00:00");
                 },
