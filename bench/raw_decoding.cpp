@@ -29,10 +29,10 @@ unsigned cores()
 const std::vector<std::filesystem::path>& dngFrames()
 {
     static const auto frames = [] {
-        test::DNGFrameSpec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        const auto folder = test::makeDNGFolder("bench-dng", int(cores()), spec);
+        test::DNGFrameRecipe recipe;
+        recipe.width = kWidth;
+        recipe.height = kHeight;
+        const auto folder = test::makeDNGFolder("bench-dng", int(cores()), recipe);
         std::vector<std::filesystem::path> paths;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             paths.push_back(entry.path());
@@ -45,8 +45,8 @@ const std::vector<std::filesystem::path>& dngFrames()
 const std::vector<std::filesystem::path>& arriFrames()
 {
     static const auto frames = [] {
-        test::ARRIFrameSpec spec{kWidth, kHeight, 0};
-        const auto folder = test::makeARRIFolder("bench-arri", int(cores()), spec);
+        test::ARRIFrameRecipe recipe{kWidth, kHeight, 0};
+        const auto folder = test::makeARRIFolder("bench-arri", int(cores()), recipe);
         std::vector<std::filesystem::path> paths;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             paths.push_back(entry.path());

@@ -93,9 +93,9 @@ TEST(HDFRawFrameFolders, SoundFilesBesideTheFrames)
 TEST(HDFAdobeCinemaDNGUtility, TracksSizeAndPosterComeFromTheFirstFrame)
 {
     const auto utility = HDFAdobeCinemaDNGUtility::sharedInstance();
-    test::DNGFrameSpec spec;
-    spec.orientation = 8;
-    const auto folder = test::makeDNGFolder("dng", 2, spec);
+    test::DNGFrameRecipe recipe;
+    recipe.orientation = 8;
+    const auto folder = test::makeDNGFolder("dng", 2, recipe);
     EXPECT_TRUE(utility->fileAtURLHasVideoTrack(folder));
     EXPECT_FALSE(utility->fileAtURLHasAudioTrack(folder));
     std::ofstream(folder / "sound.wav") << "RIFF";

@@ -21,23 +21,23 @@ void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
     }
 }
 
-uint16_t sampleAt(const ARRIFrameSpec& spec, uint32_t x, uint32_t y)
+uint16_t sampleAt(const ARRIFrameRecipe& recipe, uint32_t x, uint32_t y)
 {
-    if (x < spec.width / 2 && y < spec.height / 2) {
+    if (x < recipe.width / 2 && y < recipe.height / 2) {
         return 3800;
     }
-    return uint16_t(200 + 100 * (spec.frameIndex % 30));
+    return uint16_t(200 + 100 * (recipe.frameIndex % 30));
 }
 
 } // namespace
 
-bool writeARRIFrame(const std::filesystem::path& path, const ARRIFrameSpec& spec)
+bool writeARRIFrame(const std::filesystem::path& path, const ARRIFrameRecipe& recipe)
 {
-    std::vector<uint8_t> bytes(kHeaderBytes + size_t(spec.width) * spec.height * 3 / 2, 0);
+    std::vector<uint8_t> bytes(kHeaderBytes + size_t(recipe.width) * recipe.height * 3 / 2, 0);
     std::copy_n("ARRI", 4, bytes.begin());
     put32(bytes, 4, 0x12345678);
-    put32(bytes, 20, spec.width);
-    put32(bytes, 24, spec.height);
+    put32(bytes, 20, recipe.width);
+    put32(bytes, 24, recipe.height);
     const std::string model = "Pellix Test Camera";
     std::copy(model.begin(), model.end(), bytes.begin() + 668);
     // 12-bit samples, most significant bit first, in 32-bit little-endian words; the two
@@ -45,9 +45,9 @@ bool writeARRIFrame(const std::filesystem::path& path, const ARRIFrameSpec& spec
     size_t out = kHeaderBytes;
     uint64_t bits = 0;
     int count = 0;
-    for (uint32_t y = 0; y < spec.height; ++y) {
-        for (uint32_t x = 0; x < spec.width; ++x) {
-            bits = (bits << 12) | sampleAt(spec, x ^ 1u, y);
+    for (uint32_t y = 0; y < recipe.height; ++y) {
+        for (uint32_t x = 0; x < recipe.width; ++x) {
+            bits = (bits << 12) | sampleAt(recipe, x ^ 1u, y);
             count += 12;
             while (count >= 32) {
                 put32(bytes, out, uint32_t(bits >> (count - 32)));
@@ -61,12 +61,12 @@ bool writeARRIFrame(const std::filesystem::path& path, const ARRIFrameSpec& spec
     return bool(file);
 }
 
-std::filesystem::path makeARRIFolder(const std::string& name, int count, ARRIFrameSpec spec)
+std::filesystem::path makeARRIFolder(const std::string& name, int count, ARRIFrameRecipe recipe)
 {
     auto folder = rawScratchFolder(name);
     for (int i = 0; i < count; ++i) {
-        spec.frameIndex = i;
-        writeARRIFrame(folder / fmt::format("{}_{:07}.ari", name, i), spec);
+        recipe.frameIndex = i;
+        writeARRIFrame(folder / fmt::format("{}_{:07}.ari", name, i), recipe);
     }
     return folder;
 }

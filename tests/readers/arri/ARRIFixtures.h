@@ -9,14 +9,14 @@
 
 namespace pellix::test {
 
-struct ARRIFrameSpec {
+struct ARRIFrameRecipe {
     uint32_t width = 64; // a multiple of 8
     uint32_t height = 32;
     int frameIndex = 0;
 };
 
-bool writeARRIFrame(const std::filesystem::path& path, const ARRIFrameSpec& spec);
+bool writeARRIFrame(const std::filesystem::path& path, const ARRIFrameRecipe& recipe);
 // A fresh folder <name> holding count frames <name>_0000000.ari ... (and nothing else).
-std::filesystem::path makeARRIFolder(const std::string& name, int count, ARRIFrameSpec spec = {});
+std::filesystem::path makeARRIFolder(const std::string& name, int count, ARRIFrameRecipe recipe = {});
 
 } // namespace pellix::test

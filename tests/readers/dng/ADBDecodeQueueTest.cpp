@@ -15,14 +15,14 @@
 namespace pellix {
 namespace {
 
-using test::DNGFrameSpec;
+using test::DNGFrameRecipe;
 using test::DNGLayout;
 
 std::filesystem::path writeFrame(const std::filesystem::path& folder, const std::string& name,
-                                 DNGFrameSpec spec)
+                                 DNGFrameRecipe recipe)
 {
     auto path = folder / name;
-    EXPECT_TRUE(test::writeDNGFrame(path, spec));
+    EXPECT_TRUE(test::writeDNGFrame(path, recipe));
     return path;
 }
 
@@ -42,10 +42,10 @@ class ADBDecodeQueueLayouts : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(ADBDecodeQueueLayouts, DecodesToARGBWithThePictureUpright)
 {
     const auto folder = test::rawScratchFolder("layouts");
-    DNGFrameSpec spec;
-    spec.layout = GetParam().layout;
-    spec.tiled = GetParam().tiled;
-    const auto path = writeFrame(folder, "frame.dng", spec);
+    DNGFrameRecipe recipe;
+    recipe.layout = GetParam().layout;
+    recipe.tiled = GetParam().tiled;
+    const auto path = writeFrame(folder, "frame.dng", recipe);
 
     auto decoder = ADBDecodeQueue::decodeQueue();
     decoder->setMinimumWidth(0); // full size
@@ -68,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ADBDecodeQueueLayouts,
 TEST(ADBDecodeQueue, OrientationAndDefaultCropShapeThePicture)
 {
     const auto folder = test::rawScratchFolder("shape");
-    DNGFrameSpec turned;
+    DNGFrameRecipe turned;
     turned.orientation = 6; // 90 degrees clockwise: the stored top-left lands top-right
-    DNGFrameSpec cropped;
+    DNGFrameRecipe cropped;
     cropped.cropMargin = 4;
     const auto turnedPath = writeFrame(folder, "turned.dng", turned);
     const auto croppedPath = writeFrame(folder, "cropped.dng", cropped);
@@ -96,10 +96,10 @@ TEST(ADBDecodeQueue, OrientationAndDefaultCropShapeThePicture)
 TEST(ADBDecodeQueue, WidthsChooseTheDecodeSizeAndStay)
 {
     const auto folder = test::rawScratchFolder("widths");
-    DNGFrameSpec spec;
-    spec.width = 96;
-    spec.height = 64;
-    const auto path = writeFrame(folder, "frame.dng", spec);
+    DNGFrameRecipe recipe;
+    recipe.width = 96;
+    recipe.height = 64;
+    const auto path = writeFrame(folder, "frame.dng", recipe);
 
     ADBDecodeQueue bare;
     EXPECT_EQ(bare.preferredWidth(), 240u);

@@ -23,41 +23,42 @@ uint32_t samplesPerPixel(DNGLayout layout)
 }
 
 // The stored picture: flat level, bright top-left quarter block, 16-bit samples.
-std::vector<uint16_t> pictureSamples(const DNGFrameSpec& spec)
+std::vector<uint16_t> pictureSamples(const DNGFrameRecipe& recipe)
 {
-    const uint32_t spp = samplesPerPixel(spec.layout);
-    std::vector<uint16_t> samples(size_t(spec.width) * spec.height * spp, dngFlatLevel(spec.frameIndex));
-    for (uint32_t y = 0; y < spec.height / 2; ++y) {
-        for (uint32_t x = 0; x < spec.width / 2; ++x) {
+    const uint32_t spp = samplesPerPixel(recipe.layout);
+    std::vector<uint16_t> samples(size_t(recipe.width) * recipe.height * spp,
+                                  dngFlatLevel(recipe.frameIndex));
+    for (uint32_t y = 0; y < recipe.height / 2; ++y) {
+        for (uint32_t x = 0; x < recipe.width / 2; ++x) {
             for (uint32_t s = 0; s < spp; ++s) {
-                samples[(size_t(y) * spec.width + x) * spp + s] = kDNGBlockLevel;
+                samples[(size_t(y) * recipe.width + x) * spp + s] = kDNGBlockLevel;
             }
         }
     }
     return samples;
 }
 
-void setDNGTags(TIFF* tif, const DNGFrameSpec& spec)
+void setDNGTags(TIFF* tif, const DNGFrameRecipe& recipe)
 {
     static const uint8_t version[4] = {1, 4, 0, 0};
     static const uint8_t backward[4] = {1, 1, 0, 0};
     static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     static const float neutral[3] = {1, 1, 1};
-    const uint32_t spp = samplesPerPixel(spec.layout);
+    const uint32_t spp = samplesPerPixel(recipe.layout);
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, spec.width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, spec.height);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, recipe.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, recipe.height);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, spec.orientation);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, recipe.orientation);
     TIFFSetField(tif, TIFFTAG_MAKE, "Pellix");
     TIFFSetField(tif, TIFFTAG_MODEL, "Test Camera");
     TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Pellix Test Camera");
     TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
     TIFFSetField(tif, TIFFTAG_DNGBACKWARDVERSION, backward);
-    if (spec.layout == DNGLayout::CFA) {
+    if (recipe.layout == DNGLayout::CFA) {
         static const uint16_t dims[2] = {2, 2};
         TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 32803);
         TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, dims);
@@ -65,29 +66,29 @@ void setDNGTags(TIFF* tif, const DNGFrameSpec& spec)
     } else {
         TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 34892);
     }
-    if (spec.layout != DNGLayout::Monochrome) {
+    if (recipe.layout != DNGLayout::Monochrome) {
         TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, identity);
         TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
         TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
     }
     const uint32_t white = 65535;
     TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, &white);
-    if (spec.cropMargin > 0) {
-        const float origin[2] = {float(spec.cropMargin), float(spec.cropMargin)};
-        const float size[2] = {float(spec.width - 2 * spec.cropMargin),
-                               float(spec.height - 2 * spec.cropMargin)};
+    if (recipe.cropMargin > 0) {
+        const float origin[2] = {float(recipe.cropMargin), float(recipe.cropMargin)};
+        const float size[2] = {float(recipe.width - 2 * recipe.cropMargin),
+                               float(recipe.height - 2 * recipe.cropMargin)};
         TIFFSetField(tif, TIFFTAG_DEFAULTCROPORIGIN, origin);
         TIFFSetField(tif, TIFFTAG_DEFAULTCROPSIZE, size);
     }
 }
 
-bool writeStrips(TIFF* tif, const DNGFrameSpec& spec, std::vector<uint16_t>& samples)
+bool writeStrips(TIFF* tif, const DNGFrameRecipe& recipe, std::vector<uint16_t>& samples)
 {
-    const uint32_t rowSamples = spec.width * samplesPerPixel(spec.layout);
+    const uint32_t rowSamples = recipe.width * samplesPerPixel(recipe.layout);
     const uint32_t rowsPerStrip = 8;
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    for (uint32_t y = 0; y < spec.height; y += rowsPerStrip) {
-        const uint32_t rows = std::min(rowsPerStrip, spec.height - y);
+    for (uint32_t y = 0; y < recipe.height; y += rowsPerStrip) {
+        const uint32_t rows = std::min(rowsPerStrip, recipe.height - y);
         if (TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), samples.data() + size_t(y) * rowSamples,
                                   tmsize_t(rows) * rowSamples * 2) < 0) {
             return false;
@@ -96,21 +97,21 @@ bool writeStrips(TIFF* tif, const DNGFrameSpec& spec, std::vector<uint16_t>& sam
     return true;
 }
 
-bool writeTiles(TIFF* tif, const DNGFrameSpec& spec, const std::vector<uint16_t>& samples)
+bool writeTiles(TIFF* tif, const DNGFrameRecipe& recipe, const std::vector<uint16_t>& samples)
 {
     const uint32_t tile = 16;
-    const uint32_t spp = samplesPerPixel(spec.layout);
+    const uint32_t spp = samplesPerPixel(recipe.layout);
     TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
     TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
     std::vector<uint16_t> buffer(size_t(tile) * tile * spp);
-    for (uint32_t ty = 0; ty < spec.height; ty += tile) {
-        for (uint32_t tx = 0; tx < spec.width; tx += tile) {
+    for (uint32_t ty = 0; ty < recipe.height; ty += tile) {
+        for (uint32_t tx = 0; tx < recipe.width; tx += tile) {
             std::fill(buffer.begin(), buffer.end(), 0);
-            for (uint32_t y = 0; y < tile && ty + y < spec.height; ++y) {
-                for (uint32_t x = 0; x < tile && tx + x < spec.width; ++x) {
+            for (uint32_t y = 0; y < tile && ty + y < recipe.height; ++y) {
+                for (uint32_t x = 0; x < tile && tx + x < recipe.width; ++x) {
                     for (uint32_t s = 0; s < spp; ++s) {
                         buffer[(size_t(y) * tile + x) * spp + s] =
-                                samples[(size_t(ty + y) * spec.width + tx + x) * spp + s];
+                                samples[(size_t(ty + y) * recipe.width + tx + x) * spp + s];
                     }
                 }
             }
@@ -129,16 +130,16 @@ uint16_t dngFlatLevel(int frameIndex)
     return uint16_t(1000 + 1500 * (frameIndex % 30));
 }
 
-bool writeDNGFrame(const std::filesystem::path& path, const DNGFrameSpec& spec)
+bool writeDNGFrame(const std::filesystem::path& path, const DNGFrameRecipe& recipe)
 {
     std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(path.c_str(), "w"));
     if (!tif) {
         return false;
     }
-    setDNGTags(tif.get(), spec);
-    auto samples = pictureSamples(spec);
+    setDNGTags(tif.get(), recipe);
+    auto samples = pictureSamples(recipe);
     const bool written =
-            spec.tiled ? writeTiles(tif.get(), spec, samples) : writeStrips(tif.get(), spec, samples);
+            recipe.tiled ? writeTiles(tif.get(), recipe, samples) : writeStrips(tif.get(), recipe, samples);
     return written && TIFFWriteDirectory(tif.get()) != 0;
 }
 
@@ -153,12 +154,12 @@ std::filesystem::path rawScratchFolder(const std::string& name)
     return folder;
 }
 
-std::filesystem::path makeDNGFolder(const std::string& name, int count, DNGFrameSpec spec)
+std::filesystem::path makeDNGFolder(const std::string& name, int count, DNGFrameRecipe recipe)
 {
     auto folder = rawScratchFolder(name);
     for (int i = 0; i < count; ++i) {
-        spec.frameIndex = i;
-        writeDNGFrame(folder / fmt::format("{}_{:06}.dng", name, i), spec);
+        recipe.frameIndex = i;
+        writeDNGFrame(folder / fmt::format("{}_{:06}.dng", name, i), recipe);
     }
     return folder;
 }

@@ -11,7 +11,7 @@ namespace pellix::test {
 
 enum class DNGLayout { CFA, LinearRaw, Monochrome };
 
-struct DNGFrameSpec {
+struct DNGFrameRecipe {
     uint32_t width = 48;
     uint32_t height = 32;
     DNGLayout layout = DNGLayout::CFA;
@@ -22,11 +22,11 @@ struct DNGFrameSpec {
 };
 
 // Writes one DNG file; false when libtiff refused.
-bool writeDNGFrame(const std::filesystem::path& path, const DNGFrameSpec& spec);
+bool writeDNGFrame(const std::filesystem::path& path, const DNGFrameRecipe& recipe);
 
 // A fresh folder below the test temporary folder holding `count` frames named
-// <name>_000000.dng ...; the spec's frameIndex is set per frame.
-std::filesystem::path makeDNGFolder(const std::string& name, int count, DNGFrameSpec spec = {});
+// <name>_000000.dng ...; the recipe's frameIndex is set per frame.
+std::filesystem::path makeDNGFolder(const std::string& name, int count, DNGFrameRecipe recipe = {});
 
 // The stored level of frame i's flat field (rising with i, for up to 30 frames) and of the block.
 uint16_t dngFlatLevel(int frameIndex);
