@@ -11,6 +11,11 @@ if(PELLIX_SANITIZE)
   target_link_options(pellix_flags INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(pellix_flags INTERFACE PELLIX_SANITIZER_BUILD=1)
 endif()
+# GCC's flow analysis sees through the sanitizers' instrumentation poorly and reports
+# maybe-uninitialized inside libstdc++ (std::regex, std::function) at -O2; those are not ours.
+if((PELLIX_SANITIZE OR PELLIX_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(pellix_flags INTERFACE -Wno-maybe-uninitialized)
+endif()
 if(PELLIX_TSAN)
   target_compile_options(pellix_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(pellix_flags INTERFACE -fsanitize=thread)
