@@ -61,7 +61,8 @@ TEST(SequenceFolder, EveryKindOfPicturePlaysAtItsSidecarRateAndTimecode)
     } kinds[] = {{"SHOT_%05d.jpg", ""},
                  {"SHOT_%05d.png", "rgb24"},
                  {"SHOT_%05d.tif", "rgb24"},
-                 {"SHOT_%05d.tif", "rgb48le"}};
+                 {"SHOT_%05d.tif", "rgb48le"},
+                 {"SHOT_%07d.dpx", "gbrp10le"}};
     ASSERT_TRUE(session.ownParentName());
     session.startPlayer({kName});
     ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
@@ -103,33 +104,47 @@ TEST(SequenceFolder, EveryKindOfPicturePlaysAtItsSidecarRateAndTimecode)
 TEST(SequenceFolder, TheParentsFrameRateWinsAndAMissingPictureIsShownAsTheOneBefore)
 {
     PELLIX_REQUIRE_PLAYER_SESSION(session);
-    ScratchFolder root("sequence");
-    PELLIX_REQUIRE_FFMPEG(makeShot(root.path(), "SHOT_%05d.png", "rgb24", kFrames + 1));
-    std::filesystem::remove(root.path() / "SHOT" / "SHOT_00040.png");
+    const struct {
+        const char* pattern;
+        const char* pixelFormat;
+        const char* utility;
+        const char* missing;
+    } kinds[] = {{"SHOT_%05d.png", "rgb24", "Raw Image Sequence", "SHOT_00040.png"},
+                 {"SHOT_%07d.dpx", "gbrp10le", "DPX", "SHOT_0000040.dpx"}};
     ASSERT_TRUE(session.ownParentName());
     QProcess& player = session.startPlayer({kName}, true);
     ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
-    // The parent's facts: its utility and 25 progressive frames per second as it codes them.
-    load(session, root.path() / "SHOT",
-         {{QStringLiteral("Decoder Utility"), QStringLiteral("Raw Image Sequence")},
-          {QStringLiteral("Format Utility"), QStringLiteral("Raw Image Sequence")},
-          {QStringLiteral("Frame Rate"), qulonglong{0x70019}}});
-    QVariantMap state;
-    ASSERT_TRUE(session.waitForState(
-            kName,
-            [](const QVariantMap& s) {
-                // Played past the missing picture to the end, where it stops.
-                return s.value(QStringLiteral("windowVisible")).toBool() &&
-                       s.value(QStringLiteral("paused")).toBool() &&
-                       text(s).startsWith(QStringLiteral("00:00:03:"));
-            },
-            kWaitMs, &state))
-            << text(state).toStdString() << " at " << state.value(QStringLiteral("location")).toDouble()
-            << " " << state.value(QStringLiteral("alerts")).toStringList().join(',').toStdString();
-    // The missing picture keeps its place.
-    EXPECT_NEAR(state.value(QStringLiteral("duration")).toDouble(), (kFrames + 1) / 25.0, 1e-6);
-    const QString log = PlayerSession::readLog(player, QStringLiteral("is missing"), 2000);
-    EXPECT_EQ(log.count(QStringLiteral("frame 40 (SHOT_00040.png) is missing")), 1) << log.toStdString();
+    int loads = 0;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.pattern);
+        ++loads;
+        ScratchFolder root("sequence");
+        PELLIX_REQUIRE_FFMPEG(makeShot(root.path(), kind.pattern, kind.pixelFormat, kFrames + 1));
+        std::filesystem::remove(root.path() / "SHOT" / kind.missing);
+        // The parent's facts: its utility and 25 progressive frames per second as it codes them.
+        load(session, root.path() / "SHOT",
+             {{QStringLiteral("Decoder Utility"), QLatin1String(kind.utility)},
+              {QStringLiteral("Format Utility"), QLatin1String(kind.utility)},
+              {QStringLiteral("Frame Rate"), qulonglong{0x70019}}});
+        QVariantMap state;
+        ASSERT_TRUE(session.waitForState(
+                kName,
+                [loads](const QVariantMap& s) {
+                    // Played past the missing picture to the end, where it stops.
+                    return s.value(QStringLiteral("loads")).toInt() >= loads &&
+                           s.value(QStringLiteral("windowVisible")).toBool() &&
+                           s.value(QStringLiteral("paused")).toBool() &&
+                           text(s).startsWith(QStringLiteral("00:00:03:"));
+                },
+                kWaitMs, &state))
+                << text(state).toStdString() << " at " << state.value(QStringLiteral("location")).toDouble()
+                << " " << state.value(QStringLiteral("alerts")).toStringList().join(',').toStdString();
+        // The missing picture keeps its place.
+        EXPECT_NEAR(state.value(QStringLiteral("duration")).toDouble(), (kFrames + 1) / 25.0, 1e-6);
+        const QString line = QStringLiteral("frame 40 (%1) is missing").arg(QLatin1String(kind.missing));
+        const QString log = PlayerSession::readLog(player, line, 2000);
+        EXPECT_EQ(log.count(line), 1) << log.toStdString();
+    }
 }
 
 } // namespace
