@@ -24,6 +24,13 @@ QString text(const QVariantMap& state)
     return state.value(QStringLiteral("timeText")).toString();
 }
 
+// Whether the state is that of the given load (counted from the player's start) with its window open.
+bool showsLoad(const QVariantMap& state, int load)
+{
+    return state.value(QStringLiteral("loads")).toInt() >= load &&
+           state.value(QStringLiteral("windowVisible")).toBool();
+}
+
 // A folder SHOT of pictures (90 at least make a sequence) and its sidecar: 24 fps from 01:00:00:00.
 bool makeShot(const std::filesystem::path& root, const std::string& pattern, const std::string& pixelFormat,
               int frames = kFrames)
@@ -78,9 +85,7 @@ TEST(SequenceFolder, EveryKindOfPicturePlaysAtItsSidecarRateAndTimecode)
         ASSERT_TRUE(session.waitForState(
                 kName,
                 [loads](const QVariantMap& s) {
-                    return s.value(QStringLiteral("loads")).toInt() >= loads &&
-                           s.value(QStringLiteral("windowVisible")).toBool() &&
-                           text(s).startsWith(QStringLiteral("01:00:0")) &&
+                    return showsLoad(s, loads) && text(s).startsWith(QStringLiteral("01:00:0")) &&
                            text(s) != QStringLiteral("01:00:00:00");
                 },
                 kWaitMs, &state))
@@ -131,9 +136,7 @@ TEST(SequenceFolder, TheParentsFrameRateWinsAndAMissingPictureIsShownAsTheOneBef
                 kName,
                 [loads](const QVariantMap& s) {
                     // Played past the missing picture to the end, where it stops.
-                    return s.value(QStringLiteral("loads")).toInt() >= loads &&
-                           s.value(QStringLiteral("windowVisible")).toBool() &&
-                           s.value(QStringLiteral("paused")).toBool() &&
+                    return showsLoad(s, loads) && s.value(QStringLiteral("paused")).toBool() &&
                            text(s).startsWith(QStringLiteral("00:00:03:"));
                 },
                 kWaitMs, &state))
