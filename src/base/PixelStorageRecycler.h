@@ -12,7 +12,7 @@ public:
     // Blocks smaller than this go straight to the allocator.
     static constexpr size_t kMinimumRecycledBytes = size_t(1) << 20;
     // At most this many bytes of freed blocks are kept.
-    static constexpr size_t kMaximumHeldBytes = size_t(96) << 20;
+    static constexpr size_t kMaximumHeldBytes = size_t(256) << 20;
 
     static PixelStorageRecycler& shared();
 

@@ -1,5 +1,8 @@
 #include "media/image/AVMDPXDecoder.h"
 
+#include "media/image/AVMImage.h"
+#include "media/pixels/AVMPixelFormat.h"
+
 #include <cstring>
 
 namespace pellix {
@@ -109,30 +112,79 @@ void unpackTenBitRGBLine(const Reader& r, size_t lineOffset, const Header& h, ui
     }
 }
 
-} // namespace
+// The common case straight to 8-bit ARGB: v >> 2 is what narrowing the widened sample gives.
+void tenBitRGBLineToARGB(const Reader& r, size_t lineOffset, const Header& h, uint8_t* out)
+{
+    const uint32_t low = h.packing == 1 ? 2 : 0;
+    for (uint64_t x = 0; x < h.width; ++x, out += 4) {
+        const uint32_t word = r.u32(lineOffset + x * 4) >> low;
+        out[0] = 255;
+        out[1] = uint8_t(word >> 22), out[2] = uint8_t(word >> 12), out[3] = uint8_t(word >> 2);
+    }
+}
 
-std::optional<AVMBitmapImageRep> AVMDPXDecoder::decode(const uint8_t* data, size_t size)
+// A readable picture's header, its samples a pixel and bytes a line.
+struct Layout {
+    Header h;
+    uint32_t samples = 0;
+    uint64_t stride = 0;
+};
+
+std::optional<Layout> readableLayout(const uint8_t* data, size_t size)
 {
     if (!data || size < kHeaderBytes) {
         return std::nullopt;
     }
-    const Header h = readHeader(data);
+    Layout l{readHeader(data)};
+    const Header& h = l.h;
     if (h.width > AVMBitmapImageRep::kMaxSide || h.height > AVMBitmapImageRep::kMaxSide) {
         return std::nullopt;
     }
-    const uint32_t samples = h.descriptor == kDescriptorRGB ? 3 : h.descriptor == kDescriptorRGBA ? 4 : 0;
-    const uint64_t stride = samples ? lineBytes(h, samples) : 0;
-    if (stride == 0 || h.encoding != 0 || h.width == 0 || h.height == 0 || h.dataOffset > size ||
-        stride * h.height > size - h.dataOffset) {
+    l.samples = h.descriptor == kDescriptorRGB ? 3 : h.descriptor == kDescriptorRGBA ? 4 : 0;
+    l.stride = l.samples ? lineBytes(h, l.samples) : 0;
+    if (l.stride == 0 || h.encoding != 0 || h.width == 0 || h.height == 0 || h.dataOffset > size ||
+        l.stride * h.height > size - h.dataOffset) {
         return std::nullopt;
     }
-    auto rep = AVMBitmapImageRep::make(h.width, h.height, h.bits == 8 ? 8 : 16, samples);
+    return l;
+}
+
+} // namespace
+
+std::shared_ptr<AVMImage> AVMDPXDecoder::decodeARGB(const uint8_t* data, size_t size)
+{
+    const auto l = readableLayout(data, size);
+    if (!l || l->h.bits != 10 || l->samples != 3 || !AVMBitmapImageRep::canHold(l->h.width, l->h.height)) {
+        return nullptr;
+    }
+    auto image = AVMImage::imageWithWidth(l->h.width, l->h.height, kAVMFourCC_32ARGB);
+    if (!image || !image->pixelBuffer()) {
+        return nullptr;
+    }
+    const auto& buffer = image->pixelBuffer();
+    const Reader r(data, l->h.bigEndian);
+    for (uint64_t y = 0; y < l->h.height; ++y) {
+        auto* out = static_cast<uint8_t*>(buffer->baseAddress()) + y * buffer->bytesPerRow();
+        tenBitRGBLineToARGB(r, size_t(l->h.dataOffset + y * l->stride), l->h, out);
+    }
+    return image;
+}
+
+std::optional<AVMBitmapImageRep> AVMDPXDecoder::decode(const uint8_t* data, size_t size)
+{
+    const auto l = readableLayout(data, size);
+    if (!l) {
+        return std::nullopt;
+    }
+    const Header& h = l->h;
+    const uint32_t samples = l->samples;
+    auto rep = AVMBitmapImageRep::makeForOverwrite(h.width, h.height, h.bits == 8 ? 8 : 16, samples);
     if (!rep) {
         return std::nullopt;
     }
     const Reader r(data, h.bigEndian);
     for (uint64_t y = 0; y < h.height; ++y) {
-        const size_t lineOffset = size_t(h.dataOffset + y * stride);
+        const size_t lineOffset = size_t(h.dataOffset + y * l->stride);
         const uint8_t* line = data + lineOffset;
         uint8_t* out = rep->row(y);
         if (h.bits == 10 && samples == 3) {

@@ -2,7 +2,9 @@
 
 #include "base/Log.h"
 #include "media/image/AVMBitmapImageRep.h"
+#include "media/image/AVMDPXDecoder.h"
 #include "media/image/AVMImage.h"
+#include "media/image/AVMJPEGDecoder.h"
 #include "media/pixels/AVMPixelConversions.h"
 #include "media/pixels/AVMPixelFormat.h"
 
@@ -73,9 +75,12 @@ std::optional<AVMBitmapImageRep> narrowed(const AVMBitmapImageRep& wide)
     return rep;
 }
 
-std::shared_ptr<AVMImage> wideARGBImage(const AVMBitmapImageRep& wide)
+// 16-bit RGB(A) samples as ARGB samples of the output type, shifted right by shift bits; opaque
+// without alpha. One pass over the picture.
+template <typename Sample, int shift>
+std::shared_ptr<AVMImage> argbImageFromWide(const AVMBitmapImageRep& wide, uint32_t pixelFormat)
 {
-    auto image = AVMImage::imageWithWidth(wide.width(), wide.height(), kAVMFourCC_b64a);
+    auto image = AVMImage::imageWithWidth(wide.width(), wide.height(), pixelFormat);
     if (!image || !image->pixelBuffer()) {
         return nullptr;
     }
@@ -83,11 +88,11 @@ std::shared_ptr<AVMImage> wideARGBImage(const AVMBitmapImageRep& wide)
     const uint32_t samples = wide.samplesPerPixel();
     for (uint64_t y = 0; y < wide.height(); ++y) {
         const auto* in = reinterpret_cast<const uint16_t*>(wide.bitmapData() + y * wide.bytesPerRow());
-        auto* out = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(buffer->baseAddress()) +
-                                                y * buffer->bytesPerRow());
+        auto* out = reinterpret_cast<Sample*>(static_cast<uint8_t*>(buffer->baseAddress()) +
+                                              y * buffer->bytesPerRow());
         for (uint64_t x = 0; x < wide.width(); ++x, in += samples, out += 4) {
-            out[0] = samples == 4 ? in[3] : 0xFFFF;
-            out[1] = in[0], out[2] = in[1], out[3] = in[2];
+            out[0] = Sample((samples == 4 ? in[3] : 0xFFFF) >> shift);
+            out[1] = Sample(in[0] >> shift), out[2] = Sample(in[1] >> shift), out[3] = Sample(in[2] >> shift);
         }
     }
     return image;
@@ -106,6 +111,20 @@ void addBlendMapFromAlpha(AVMImage& image)
     AVMImageImport::buildBlendMap(image);
 }
 
+// JPEG and 10-bit RGB DPX pictures decoded straight into 32-bit ARGB, with no bitmap and no
+// conversion pass in between; null for other kinds, and for data the bitmap path is to judge.
+std::shared_ptr<AVMImage> directARGBImage(const AVMBitmapImageRep::FileContents& contents)
+{
+    const uint8_t* data = contents.bytes();
+    if (contents.size >= 3 && std::memcmp(data, "\xFF\xD8\xFF", 3) == 0) {
+        return AVMJPEGDecoder::decodeARGB(data, contents.size);
+    }
+    if (contents.size >= 4 && (std::memcmp(data, "SDPX", 4) == 0 || std::memcmp(data, "XPDS", 4) == 0)) {
+        return AVMDPXDecoder::decodeARGB(data, contents.size);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::shared_ptr<AVMImage> AVMImageImport::imageFromBitmap(const AVMBitmapImageRep& bitmap,
@@ -118,7 +137,14 @@ std::shared_ptr<AVMImage> AVMImageImport::imageFromBitmap(const AVMBitmapImageRe
     }
     if (bitmap.bitsPerSample() == 16) {
         if (outputPixelFormat == kAVMFourCC_b64a) {
-            return wideARGBImage(bitmap);
+            return argbImageFromWide<uint16_t, 0>(bitmap, kAVMFourCC_b64a);
+        }
+        if (outputPixelFormat == kAVMFourCC_32ARGB) {
+            auto image = argbImageFromWide<uint8_t, 8>(bitmap, kAVMFourCC_32ARGB);
+            if (image && createBlendMap) {
+                addBlendMapFromAlpha(*image);
+            }
+            return image;
         }
         const auto narrow = narrowed(bitmap);
         return narrow ? imageFromBitmap(*narrow, outputPixelFormat, createBlendMap) : nullptr;
@@ -151,7 +177,19 @@ std::shared_ptr<AVMImage> AVMImageImport::imageFromFileAtURL(const std::filesyst
     if (!(scaling > 0) || !std::isfinite(scaling)) {
         return nullptr;
     }
-    const auto bitmap = AVMBitmapImageRep::imageRepWithContentsOfFile(url);
+    const auto contents = AVMBitmapImageRep::contentsOfFile(url);
+    if (!contents) {
+        return nullptr;
+    }
+    if (scaling == 1.0 && outputPixelFormat == kAVMFourCC_32ARGB) {
+        if (auto image = directARGBImage(*contents)) {
+            if (createBlendMap) {
+                addBlendMapFromAlpha(*image);
+            }
+            return image;
+        }
+    }
+    const auto bitmap = AVMBitmapImageRep::imageRepWithFileContents(*contents, url);
     if (!bitmap) {
         return nullptr;
     }

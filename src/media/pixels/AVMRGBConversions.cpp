@@ -14,9 +14,10 @@ namespace {
 // Writes one destination pixel from one source pixel.
 using PixelMap = void (*)(uint8_t* out, const uint8_t* in);
 
-// Row by row over single-plane pictures: each source pixel of inBytes maps to outBytes.
-bool mapPixels(AVMPixelConversionEssence* e, const char* name, uint64_t inBytes, uint64_t outBytes,
-               PixelMap map)
+// Row by row over single-plane pictures: each source pixel of inBytes maps to outBytes. The map is
+// a template argument so that it is inlined into the pixel loop.
+template <PixelMap map, uint64_t inBytes, uint64_t outBytes>
+bool mapPixels(AVMPixelConversionEssence* e, const char* name)
 {
     if (e == nullptr) {
         return false;
@@ -115,7 +116,7 @@ void rgb48PlanarTo48(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8
 
 bool RGB_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return mapPixels(e, "RGB_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved", 3, 4, rgbToARGB);
+    return mapPixels<rgbToARGB, 3, 4>(e, "RGB_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved");
 }
 
 bool RGB_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved_1D_GPU(AVMPixelConversionEssence* e, int32_t f,
@@ -126,12 +127,12 @@ bool RGB_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved_1D_GPU(AVMPixelConversionEsse
 
 bool BGRA_8Bit_Interleaved_To_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return mapPixels(e, "BGRA_8Bit_Interleaved_To_ARGB_8Bit_Interleaved", 4, 4, bgraToARGB);
+    return mapPixels<bgraToARGB, 4, 4>(e, "BGRA_8Bit_Interleaved_To_ARGB_8Bit_Interleaved");
 }
 
 bool RGB555_Interleaved_To_RGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return mapPixels(e, "RGB555_Interleaved_To_RGB_8Bit_Interleaved", 2, 4, rgb555ToARGB);
+    return mapPixels<rgb555ToARGB, 2, 4>(e, "RGB555_Interleaved_To_RGB_8Bit_Interleaved");
 }
 
 bool RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
@@ -155,32 +156,32 @@ bool RGB_48Bit_Planar_To_ARGB_48Bit_Interleaved(AVMPixelConversionEssence* e, in
 
 bool RGB_48Bit_Interleaved_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return mapPixels(e, "RGB_48Bit_Interleaved_To_ARGB_64Bit_Interleaved", 6, 8, rgb48ToARGB64);
+    return mapPixels<rgb48ToARGB64, 6, 8>(e, "RGB_48Bit_Interleaved_To_ARGB_64Bit_Interleaved");
 }
 
 bool RGB_8Bit_Interleaved_TO_ARGB_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return mapPixels(e, "RGB_8Bit_Interleaved_TO_ARGB_16Bit_Interleaved", 3, 8, rgbToARGB64);
+    return mapPixels<rgbToARGB64, 3, 8>(e, "RGB_8Bit_Interleaved_TO_ARGB_16Bit_Interleaved");
 }
 
 bool BGR_24Bit_Interleaved_To_RGB_24Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return mapPixels(e, "BGR_24Bit_Interleaved_To_RGB_24Bit_Interleaved", 3, 3, bgrToRGB);
+    return mapPixels<bgrToRGB, 3, 3>(e, "BGR_24Bit_Interleaved_To_RGB_24Bit_Interleaved");
 }
 
 bool ARGB_8Bit_Interleaved_TO_RGBA_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return mapPixels(e, "ARGB_8Bit_Interleaved_TO_RGBA_8Bit_Interleaved", 4, 4, argbToRGBA);
+    return mapPixels<argbToRGBA, 4, 4>(e, "ARGB_8Bit_Interleaved_TO_RGBA_8Bit_Interleaved");
 }
 
 bool RGBA_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return mapPixels(e, "RGBA_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved", 4, 4, rgbaToARGB);
+    return mapPixels<rgbaToARGB, 4, 4>(e, "RGBA_8Bit_Interleaved_TO_ARGB_8Bit_Interleaved");
 }
 
 bool RGBA_8Bit_Interleaved_TO_ARGB_16Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return mapPixels(e, "RGBA_8Bit_Interleaved_TO_ARGB_16Bit_Interleaved", 4, 8, rgbaToARGB64);
+    return mapPixels<rgbaToARGB64, 4, 8>(e, "RGBA_8Bit_Interleaved_TO_ARGB_16Bit_Interleaved");
 }
 
 bool RGB_Interleaved_To_RGB_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
@@ -223,17 +224,17 @@ bool RGB_16Bit_Interleaved_To_RGB_16Bit_Interleaved(AVMPixelConversionEssence* e
 
 bool RGB_32Bit_Interleaved_BE_To_RGB_32Bit_BE_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return mapPixels(e, "RGB_32Bit_Interleaved_BE_To_RGB_32Bit_BE_Interleaved", 4, 4, copy4);
+    return mapPixels<copy4, 4, 4>(e, "RGB_32Bit_Interleaved_BE_To_RGB_32Bit_BE_Interleaved");
 }
 
 bool RGB_32Bit_Interleaved_SE_To_RGB_32Bit_BE_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return mapPixels(e, "RGB_32Bit_Interleaved_SE_To_RGB_32Bit_BE_Interleaved", 4, 4, reverse32);
+    return mapPixels<reverse32, 4, 4>(e, "RGB_32Bit_Interleaved_SE_To_RGB_32Bit_BE_Interleaved");
 }
 
 bool RGB_16Bit_LE_Interleaved_To_RGB_16Bit_BE_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return mapPixels(e, "RGB_16Bit_LE_Interleaved_To_RGB_16Bit_BE_Interleaved", 2, 2, swap16);
+    return mapPixels<swap16, 2, 2>(e, "RGB_16Bit_LE_Interleaved_To_RGB_16Bit_BE_Interleaved");
 }
 
 bool RGB_Planar_ToARGB_Interleaved(AVMPixelConversionEssence*, int32_t, const void*)

@@ -1,6 +1,8 @@
 #include "media/image/AVMBitmapImageRep.h"
+#include "media/image/AVMDPXDecoder.h"
 #include "media/image/AVMImage.h"
 #include "media/image/AVMImageImport.h"
+#include "media/image/AVMJPEGDecoder.h"
 #include "media/pixels/AVMPixelFormat.h"
 #include "support/ImageSequenceFixtures.h"
 
@@ -51,6 +53,7 @@ TEST(AVMImageImportTest, ReadsEachKindOfImageFile)
             {"b.tif", "rgb48le", kAVMFourCC_b64a, {65535, 0x3333, 0x6666, 0x9999}, 1024},
             {"c.tif", "rgb48le", kAVMFourCC_32ARGB, {255, 0x33, 0x66, 0x99}, 4},
             {"a.dpx", "gbrp10le", kAVMFourCC_b64a, {65535, 0x3333, 0x6666, 0x9999}, 1024},
+            {"c.dpx", "gbrp10le", kAVMFourCC_32ARGB, {255, 0x33, 0x66, 0x99}, 4},
             {"b.dpx", "rgb24", kAVMFourCC_32ARGB, {255, 0x33, 0x66, 0x99}, 4},
     };
     for (const auto& c : cases) {
@@ -75,9 +78,14 @@ TEST(AVMImageImportTest, ReadsEachKindOfImageFile)
 TEST(AVMImageImportTest, DamagedTruncatedAndOversizedFilesFailCleanly)
 {
     ScratchFolder folder("damaged");
-    for (const char* name : {"a.jpg", "a.png", "a.tif", "a.dpx"}) {
+    const std::pair<const char*, const char*> kinds[] = {{"a.jpg", "rgb24"},
+                                                         {"a.png", "rgb24"},
+                                                         {"a.tif", "rgb24"},
+                                                         {"a.dpx", "rgb24"},
+                                                         {"b.dpx", "gbrp10le"}};
+    for (const auto& [name, pixelFormat] : kinds) {
         SCOPED_TRACE(name);
-        PELLIX_REQUIRE_FFMPEG(test::makeColourPicture(folder.path() / name, "0x336699", 64, 48, "rgb24"));
+        PELLIX_REQUIRE_FFMPEG(test::makeColourPicture(folder.path() / name, "0x336699", 64, 48, pixelFormat));
         auto bytes = test::readBytes(folder.path() / name);
         auto half = bytes;
         half.resize(bytes.size() / 2);
@@ -99,14 +107,58 @@ TEST(AVMImageImportTest, DamagedTruncatedAndOversizedFilesFailCleanly)
     }
     test::writeBytes(folder.path() / "huge.jpg", jpeg);
     EXPECT_FALSE(AVMImage::imageFromFileAtURL(folder.path() / "huge.jpg", 1.0, kAVMFourCC_32ARGB));
-    // A DPX header claiming more lines than the file holds.
-    auto dpx = test::readBytes(folder.path() / "a.dpx");
-    const bool big = std::memcmp(dpx.data(), "SDPX", 4) == 0;
-    dpx[big ? 776 : 779] = 0x7F;
-    test::writeBytes(folder.path() / "long.dpx", dpx);
-    EXPECT_FALSE(AVMImage::imageFromFileAtURL(folder.path() / "long.dpx", 1.0, kAVMFourCC_32ARGB));
+    // DPX headers claiming more lines than the files hold.
+    for (const char* name : {"a.dpx", "b.dpx"}) {
+        SCOPED_TRACE(name);
+        auto dpx = test::readBytes(folder.path() / name);
+        const bool big = std::memcmp(dpx.data(), "SDPX", 4) == 0;
+        dpx[big ? 776 : 779] = 0x7F;
+        test::writeBytes(folder.path() / "long.dpx", dpx);
+        EXPECT_FALSE(AVMImage::imageFromFileAtURL(folder.path() / "long.dpx", 1.0, kAVMFourCC_32ARGB));
+    }
     EXPECT_FALSE(AVMImage::imageFromFileAtURL(folder.path() / "missing.png", 1.0, kAVMFourCC_32ARGB));
     EXPECT_FALSE(AVMImageImport::imageFromData({'n', 'o', 't'}));
+}
+
+// JPEG and 10-bit DPX pictures are decoded straight into ARGB; the result is the bitmap path's, byte
+// for byte, on a detailed picture whose width is no multiple of the block size.
+TEST(AVMImageImportTest, StraightToARGBDecodingMatchesTheBitmapPath)
+{
+    ScratchFolder folder("straight");
+    using Decode = std::optional<AVMBitmapImageRep> (*)(const uint8_t*, size_t);
+    using DecodeARGB = std::shared_ptr<AVMImage> (*)(const uint8_t*, size_t);
+    const struct {
+        const char* name;
+        const char* pixelFormat;
+        Decode decode;
+        DecodeARGB decodeARGB;
+    } kinds[] = {{"a.jpg", "yuvj420p", AVMJPEGDecoder::decode, AVMJPEGDecoder::decodeARGB},
+                 {"b.jpg", "gray", AVMJPEGDecoder::decode, AVMJPEGDecoder::decodeARGB},
+                 {"a.dpx", "gbrp10le", AVMDPXDecoder::decode, AVMDPXDecoder::decodeARGB},
+                 {"b.dpx", "gbrp10be", AVMDPXDecoder::decode, AVMDPXDecoder::decodeARGB}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const auto file = folder.path() / kind.name;
+        PELLIX_REQUIRE_FFMPEG(test::runFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=70x38", "-frames:v", "1",
+                                               "-update", "1", "-pix_fmt", kind.pixelFormat, file.string()}));
+        const auto bytes = test::readBytes(file);
+        const auto bitmap = kind.decode(bytes.data(), bytes.size());
+        ASSERT_TRUE(bitmap);
+        const auto expected = AVMImageImport::imageFromBitmap(*bitmap, kAVMFourCC_32ARGB);
+        const auto straight = kind.decodeARGB(bytes.data(), bytes.size());
+        ASSERT_TRUE(expected && straight);
+        ASSERT_EQ(straight->pixelFormat(), kAVMFourCC_32ARGB);
+        ASSERT_EQ(straight->dimensions(), (Size{70, 38}));
+        const auto& a = expected->pixelBuffer();
+        const auto& b = straight->pixelBuffer();
+        for (size_t y = 0; y < 38; ++y) {
+            ASSERT_EQ(std::memcmp(static_cast<const uint8_t*>(a->baseAddress()) + y * a->bytesPerRow(),
+                                  static_cast<const uint8_t*>(b->baseAddress()) + y * b->bytesPerRow(),
+                                  70 * 4),
+                      0)
+                    << "row " << y;
+        }
+    }
 }
 
 TEST(AVMImageImportTest, ScalingUsesPowersOfTwo)
