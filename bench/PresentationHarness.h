@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -110,6 +111,15 @@ struct Presentation {
     // Configures the composition for the clip and waits for its first frame.
     bool configure(const std::filesystem::path& clip)
     {
+        return configureWith([&](AVPCompositionPlayer& player, std::function<void(bool)> done) {
+            player.asynchronuslyConfigurePlayerToMediaFileAtURL(clip, std::move(done));
+        });
+    }
+
+    // The same through another configure call: start(composition, completion) begins it.
+    template <typename Start>
+    bool configureWith(Start start)
+    {
         std::mutex mutex;
         std::condition_variable done;
         std::optional<bool> built;
@@ -122,7 +132,7 @@ struct Presentation {
         link.start();
         configuredAt = Clock::now();
         composition->forcePause();
-        composition->asynchronuslyConfigurePlayerToMediaFileAtURL(clip, [&](bool ok) {
+        start(*composition, [&](bool ok) {
             if (auto player = composition->videoFramePlayer()) {
                 player->setVideoFrameRenderDelegate(view);
                 player->setBufferingDelegate(view);
