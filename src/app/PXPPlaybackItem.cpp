@@ -1,5 +1,6 @@
 #include "app/PXPPlaybackItem.h"
 
+#include "app/PXPPlayerChoice.h"
 #include "base/Log.h"
 #include "color/CCFColorTransformer.h"
 #include "media/io/AVMOptionKeys.h"
@@ -101,6 +102,8 @@ PXPPlaybackItem PXPPlaybackItem::fromRequest(const std::filesystem::path& clip, 
         item.playbackUtility = recognition->coreUtility;
     if (recognition && !item.mediaUtility)
         item.mediaUtility = recognition->formatUtility;
+    // A frame folder whose format alone is known (the core search passes over DPX) still plays.
+    item.playbackUtility = PXPPlayerChoice::playbackUtilityFor(item.playbackUtility, item.mediaUtility);
     item.scaleFactor = valueOf(sent, kAVMScaleFactorKey);
     item.playbackSizing = valueOf(sent, kAVMPlaybackSizingKey);
     item.timeDisplay = valueOf(sent, kAVMTimeDisplayTypeKey);
@@ -115,8 +118,8 @@ PXPPlaybackItem PXPPlaybackItem::fromOpenPanel(const std::filesystem::path& url,
     item.videoURL = url;
     item.audioURLs = found.audioFiles;
     item.metadata = found.metadata;
-    item.playbackUtility = found.coreUtility;
     item.mediaUtility = found.formatUtility;
+    item.playbackUtility = PXPPlayerChoice::playbackUtilityFor(found.coreUtility, item.mediaUtility);
     item.secondsToBuffer = kOpenPanelSecondsToBuffer;
     item.scaleFactor = Value(kOpenPanelScaleFactor);
     item.gpuAcceleration = false;

@@ -30,4 +30,12 @@ PXPConfigureRoute PXPPlayerChoice::configureRoute(const HDFUtility* playbackUtil
     return PXPConfigureRoute::MultiMedia;
 }
 
+HDFUtilityRef PXPPlayerChoice::playbackUtilityFor(HDFUtilityRef playbackUtility,
+                                                  const HDFUtilityRef& mediaUtility)
+{
+    if (!playbackUtility && dynamic_cast<const HDFRawImageSequenceUtility*>(mediaUtility.get()))
+        return mediaUtility;
+    return playbackUtility;
+}
+
 } // namespace pellix

@@ -23,6 +23,9 @@ public:
     // a RED media utility, a transformer with the platform utility, else the multimedia path.
     static PXPConfigureRoute configureRoute(const HDFUtility* playbackUtility, const HDFUtility* mediaUtility,
                                             bool hasColorTransformer);
+    // The playback utility a clip plays through: the one given, else a frame-folder (image
+    // sequence) media utility, which reads its own frames; null when neither applies.
+    static HDFUtilityRef playbackUtilityFor(HDFUtilityRef playbackUtility, const HDFUtilityRef& mediaUtility);
 };
 
 } // namespace pellix

@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "formats/HDFFormatAggregate.h"
+#include "formats/HDFNodeType.h"
 #include "util/fs/DeepListing.h"
 
 #include <algorithm>
@@ -70,6 +71,12 @@ bool isProxy(HDFNodeType type)
 
 std::vector<HDFFolderClips::Clip> HDFFolderClips::clipsInFolder(const HDFURL& folder)
 {
+    // A folder of frames (a picture sequence) is one clip: its frames are not clips of their own.
+    if (std::error_code ec; fs::is_directory(folder, ec)) {
+        Clip whole = firstMatch(folder);
+        if (whole.utility && whole.nodeType == kHDFNodeTypeImageSequence)
+            return {std::move(whole)};
+    }
     std::vector<Clip> cardClips, playable;
     for (const auto& file : candidateFiles(folder)) {
         Clip clip = firstMatch(file);

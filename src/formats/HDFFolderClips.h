@@ -19,7 +19,8 @@ public:
         HDFNodeType nodeType = 0;
     };
 
-    // The clips beneath folder, in natural path order: the files a card or format utility
+    // A folder that is itself a picture sequence is its one clip. Otherwise the clips beneath
+    // folder, in natural path order: the files a card or format utility
     // claims as video essence, leaving out proxies; when no such utility claims any file, the
     // files a playback utility plays. Symbolic links are not followed. A file given instead
     // of a folder is its own only candidate. Blocks while the searches run; never call it on

@@ -78,6 +78,26 @@ TEST(PXPPlaybackItem, UnknownUtilityNamesMatchNothingAndLutFilesAreKept)
     std::filesystem::remove(lut);
 }
 
+// The core search passes over DPX folders: whether the parent names only the format or the
+// recognition finds no core utility, the frame folder plays through its format utility.
+TEST(PXPPlaybackItem, AFrameFolderKnownByItsFormatAlonePlaysAsAnImageVolume)
+{
+    const Dictionary named{{"Format Utility", "DPX"}};
+    const PXPPlaybackItem fromParent = PXPPlaybackItem::fromRequest("/clips/SHOT", &named, discoveryList());
+    EXPECT_EQ(fromParent.playbackUtility, HDFDPXUtility::sharedInstance());
+    EXPECT_EQ(fromParent.route(), PXPConfigureRoute::ImageVolume);
+    const PXPClipRecognition found{HDFDPXUtility::sharedInstance(), nullptr, {}, {}};
+    EXPECT_EQ(PXPPlaybackItem::fromRequest("/clips/SHOT", nullptr, discoveryList(), &found).route(),
+              PXPConfigureRoute::ImageVolume);
+    EXPECT_EQ(PXPPlaybackItem::fromOpenPanel("/clips/SHOT", found).route(), PXPConfigureRoute::ImageVolume);
+    // A named decoder is kept, and a format that is no frame folder gives no decoder.
+    const Dictionary both{{"Format Utility", "DPX"}, {"Decoder Utility", "FFmpeg Utility"}};
+    EXPECT_EQ(PXPPlaybackItem::fromRequest("/clips/SHOT", &both, discoveryList()).playbackUtility,
+              HDFFFmpegUtility::sharedInstance());
+    const Dictionary movie{{"Format Utility", "RED"}};
+    EXPECT_EQ(PXPPlaybackItem::fromRequest("/clips/r.R3D", &movie, discoveryList()).playbackUtility, nullptr);
+}
+
 TEST(PXPPlayerChoice, FirstMatchingRowWins)
 {
     const auto arri = HDFARRIRawUtility::sharedInstance();

@@ -3,6 +3,7 @@
 
 #include "formats/HDFFolderClips.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace pellix {
@@ -39,6 +40,19 @@ TEST(HDFFolderClips, CardFoldersListTheirClipsAndNothingBeside)
     test::writeText(plain / "notes.txt", "not a clip");
     EXPECT_EQ(listed(plain), "b.mp4=Apple");
     EXPECT_EQ(listed(plain / "b.mp4"), "b.mp4=Apple");
+}
+
+// The frames are listed, never opened: empty files stand for them.
+TEST(HDFFolderClips, AFolderOfFramesIsItsOneClip)
+{
+    const auto shot = test::scratchFolder("clips-frames") / "SHOT";
+    for (int i = 1; i <= 3; ++i)
+        test::writeText(shot / fmt::format("SHOT_{:07}.dpx", i), "");
+    EXPECT_EQ(listed(shot), "SHOT=DPX");
+    const auto pictures = test::scratchFolder("clips-pictures") / "A001";
+    for (int i = 1; i <= 91; ++i)
+        test::writeText(pictures / fmt::format("A001_{:05}.png", i), "");
+    EXPECT_EQ(listed(pictures), "A001=Raw Image Sequence");
 }
 
 TEST(HDFFolderClips, EmptyMissingAndLoopingFoldersListNothingAndEnd)
