@@ -47,7 +47,7 @@ TEST(AVPAppleAudioAssetPlayer, TakesAACFilesOnly)
     const auto twoTracksMade = aacTracks(dir, std::vector<int>{440, 1000}, 3.0);
     if (!twoTracksMade)
         GTEST_SKIP() << "ffmpeg cannot make an AAC file here";
-    const std::filesystem::path twoTracks = *twoTracksMade;
+    const std::filesystem::path& twoTracks = *twoTracksMade;
     const auto player = AVPAppleAudioAssetPlayer::audioPlayerWithAudioAssetFile(twoTracks);
     ASSERT_TRUE(player);
     EXPECT_TRUE(player->isAACAudioFormat());
@@ -84,7 +84,7 @@ TEST(AVPAppleAudioAssetPlayer, SeeksExactlyInTheUnitsOfTheFile)
     const auto fileMade = aacTracks(dir, std::vector<int>{440}, 4.0);
     if (!fileMade)
         GTEST_SKIP() << "ffmpeg cannot make an AAC file here";
-    const std::filesystem::path file = *fileMade;
+    const std::filesystem::path& file = *fileMade;
     const auto player = AVPAppleAudioAssetPlayer::audioPlayerWithAudioAssetFile(file);
     ASSERT_TRUE(player);
     std::atomic<int> answers{0};
@@ -130,7 +130,7 @@ TEST_F(AudioFilePlayback, EachTrackIsAudibleOnItsOwn)
     const auto fileMade = aacTracks(dir, std::vector<int>{440, 1000}, 6.0);
     if (!fileMade)
         GTEST_SKIP() << "ffmpeg cannot make an AAC file here";
-    const std::filesystem::path file = *fileMade;
+    const std::filesystem::path& file = *fileMade;
     const auto player = AVPAppleAudioAssetPlayer::audioPlayerWithAudioAssetFile(file);
     ASSERT_TRUE(player);
     player->playMediaAtHostTime(hostTimeNs() + AVPCompositionPlayer::kStartLeadNs);
@@ -169,7 +169,7 @@ TEST_F(AudioFilePlayback, AnExternalFileThatEndsFirstPausesTheComposition)
     const auto fileMade = aacTracks(dir, std::vector<int>{1000}, 1.0);
     if (!fileMade)
         GTEST_SKIP() << "ffmpeg cannot make an AAC file here";
-    const std::filesystem::path file = *fileMade;
+    const std::filesystem::path& file = *fileMade;
     auto player = AVPCompositionPlayer::unconfiguredPlayer();
     test::CompletionRecord record;
     player->forcePause();
