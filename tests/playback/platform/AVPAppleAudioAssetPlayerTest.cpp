@@ -166,7 +166,7 @@ TEST_F(AudioFilePlayback, AnExternalFileThatEndsFirstPausesTheComposition)
 {
     PELLIX_REQUIRE_CLIP(clip, FixtureClip::H264AacMp4);
     test::TempDir dir;
-    const auto fileMade = aacTracks(dir, std::vector<int>{1000}, 1.0);
+    const auto fileMade = aacTracks(dir, std::vector<int>{1000}, 2.0);
     if (!fileMade)
         GTEST_SKIP() << "ffmpeg cannot make an AAC file here";
     const std::filesystem::path& file = *fileMade;
@@ -182,7 +182,12 @@ TEST_F(AudioFilePlayback, AnExternalFileThatEndsFirstPausesTheComposition)
     // The clip's own AAC sound stays on channel players of its reader.
     EXPECT_EQ(audio.size(), 3u);
 
-    player->playMediaAtNormalForwardRate();
+    // Play waits while the picture still buffers (a slow build of the tests).
+    ASSERT_TRUE(test::eventually([&] {
+        if (player->pauseRendering())
+            player->playMediaAtNormalForwardRate();
+        return !player->pauseRendering();
+    }));
     EXPECT_GT(test::toneAmplitudeNear(listen(), 1000), 0.1);
     ASSERT_TRUE(test::eventually([&] { return player->pauseRendering(); }, 5s));
     // Within one observation interval (and a busy machine's delay) of the file's end.
