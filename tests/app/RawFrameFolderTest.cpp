@@ -73,13 +73,15 @@ QImage snapshot(PlayerSession& session, const HomeFolder& home)
 {
     const QStringList before = home.pictures(QStringLiteral("Desktop"));
     EXPECT_TRUE(session.perform(kName, QStringLiteral("snapshot")));
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 400; ++i) { // up to 20 s on a busy machine
         for (const QString& name : home.pictures(QStringLiteral("Desktop")))
             if (!before.contains(name))
                 return QImage(home.path() + QStringLiteral("/Desktop/") + name);
         QThread::msleep(50);
     }
-    ADD_FAILURE() << "no snapshot";
+    ADD_FAILURE()
+            << "no snapshot; alerts "
+            << session.state(kName).value(QStringLiteral("alerts")).toStringList().join(',').toStdString();
     return {};
 }
 
