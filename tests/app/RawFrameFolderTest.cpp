@@ -68,16 +68,23 @@ void expectAfter(PlayerSession& session, const char* control, const QString& tim
             << control << ": " << text(state).toStdString();
 }
 
-// The frame on screen, saved by the player's snapshot action.
+// The frame on screen, saved by the player's snapshot action. Right after a jump the frame
+// may still be on its way ("Snapshot Failed ... try again"): then it is asked again.
 QImage snapshot(PlayerSession& session, const HomeFolder& home)
 {
-    const QStringList before = home.pictures(QStringLiteral("Desktop"));
-    EXPECT_TRUE(session.perform(kName, QStringLiteral("snapshot")));
-    for (int i = 0; i < 400; ++i) { // up to 20 s on a busy machine
-        for (const QString& name : home.pictures(QStringLiteral("Desktop")))
-            if (!before.contains(name))
-                return QImage(home.path() + QStringLiteral("/Desktop/") + name);
-        QThread::msleep(50);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const QStringList before = home.pictures(QStringLiteral("Desktop"));
+        const int alerts = session.state(kName).value(QStringLiteral("alerts")).toStringList().size();
+        EXPECT_TRUE(session.perform(kName, QStringLiteral("snapshot")));
+        for (int i = 0; i < 400; ++i) { // up to 20 s on a busy machine
+            for (const QString& name : home.pictures(QStringLiteral("Desktop")))
+                if (!before.contains(name))
+                    return QImage(home.path() + QStringLiteral("/Desktop/") + name);
+            if (session.state(kName).value(QStringLiteral("alerts")).toStringList().size() > alerts)
+                break;
+            QThread::msleep(50);
+        }
+        QThread::msleep(200);
     }
     ADD_FAILURE()
             << "no snapshot; alerts "
