@@ -1,11 +1,41 @@
 #include "app/PXPClipRecognizer.h"
 
 #include "base/GlobalQueue.h"
+#include "formats/HDFExternalAudioUtility.h"
 #include "formats/HDFFormatAggregate.h"
 #include "formats/makers/panasonic/HDFPanasonicP2Utility.h"
 
 namespace pellix {
 
+<<<<<<< HEAD
+=======
+namespace {
+
+// A P2 card's audio files; else those a frame-folder utility finds beside the frames.
+std::vector<HDFURL> externalAudio(const HDFURL& url, const HDFPanasonicP2Utility& p2, HDFNodeType p2Type,
+                                  const HDFUtilityRef& format)
+{
+    std::vector<HDFURL> files;
+    if (p2Type & 1)
+        files = p2.associatedExternalAudioURLsForVideoFileAtURL(url);
+    const auto* sounds = dynamic_cast<const HDFExternalAudioUtility*>(format.get());
+    if (files.empty() && sounds)
+        files = sounds->associatedExternalAudioURLsForVideoFileAtURL(url);
+    return files;
+}
+
+// The core search leaves out some frame-folder kinds (DPX); such a folder plays through the
+// sequence utility that recognised it.
+HDFUtilityRef playbackUtilityOf(HDFUtilityRef core, const HDFUtilityRef& format)
+{
+    if (!core && dynamic_cast<const HDFRawImageSequenceUtility*>(format.get()))
+        return format;
+    return core;
+}
+
+} // namespace
+
+>>>>>>> main
 void PXPClipRecognizer::loadMetadataForVideoVolumeAtURL(const std::filesystem::path& url, Dictionary existing,
                                                         MetadataHandler handler)
 {
@@ -37,11 +67,18 @@ void PXPClipRecognizer::recognise(const std::filesystem::path& url, Dictionary e
                             auto p2 = HDFPanasonicP2Utility::sharedInstance();
                             p2->discoverFormatNodeTypeOfItemAtURL(
                                     url, [url, handler, format, metadata, core, p2](HDFNodeType type) {
+<<<<<<< HEAD
                                         PXPClipRecognition found{format, core, metadata, {}};
                                         if (type & 1)
                                             for (const HDFURL& file :
                                                  p2->associatedExternalAudioURLsForVideoFileAtURL(url))
                                                 found.audioFiles.emplace_back(file);
+=======
+                                        PXPClipRecognition found{
+                                                format, playbackUtilityOf(core, format), metadata, {}};
+                                        for (const HDFURL& file : externalAudio(url, *p2, type, format))
+                                            found.audioFiles.emplace_back(file);
+>>>>>>> main
                                         handler(std::move(found));
                                     });
                         });

@@ -2,7 +2,6 @@
 
 #include "base/Log.h"
 #include "formats/HDFFormatAggregate.h"
-#include "formats/HDFNodeType.h"
 #include "util/fs/DeepListing.h"
 
 #include <algorithm>
@@ -71,8 +70,9 @@ bool isProxy(HDFNodeType type)
 
 std::vector<HDFFolderClips::Clip> HDFFolderClips::clipsInFolder(const HDFURL& folder)
 {
-    // A folder of frames (a picture sequence) is one clip: its frames are not clips of their own.
-    if (std::error_code ec; fs::is_directory(folder, ec)) {
+    // A folder of frames (a picture sequence, DNG or ARRIRAW frames) is one clip: the folder.
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) {
         Clip whole = firstMatch(folder);
         if (whole.utility && whole.nodeType == kHDFNodeTypeImageSequence)
             return {std::move(whole)};

@@ -42,17 +42,22 @@ TEST(HDFFolderClips, CardFoldersListTheirClipsAndNothingBeside)
     EXPECT_EQ(listed(plain / "b.mp4"), "b.mp4=Apple");
 }
 
-// The frames are listed, never opened: empty files stand for them.
-TEST(HDFFolderClips, AFolderOfFramesIsItsOneClip)
+// A folder of frames is one clip, whatever single files in it another utility would take.
+TEST(HDFFolderClips, AFrameFolderIsItsOwnClip)
 {
-    const auto shot = test::scratchFolder("clips-frames") / "SHOT";
+    const auto raw = test::scratchFolder("clips-raw") / "A001";
+    test::writeText(raw / "A001_0000001.ari", "frame");
+    test::writeText(raw / "A001_0000002.ari", "frame");
+    test::writeText(raw / "sound.wav", "RIFF");
+    EXPECT_EQ(listed(raw), "A001=ARRI Alexa Raw");
+    const auto dpx = test::scratchFolder("clips-dpx") / "SHOT";
     for (int i = 1; i <= 3; ++i)
-        test::writeText(shot / fmt::format("SHOT_{:07}.dpx", i), "");
-    EXPECT_EQ(listed(shot), "SHOT=DPX");
-    const auto pictures = test::scratchFolder("clips-pictures") / "A001";
-    for (int i = 1; i <= 91; ++i)
-        test::writeText(pictures / fmt::format("A001_{:05}.png", i), "");
-    EXPECT_EQ(listed(pictures), "A001=Raw Image Sequence");
+        test::writeText(dpx / fmt::format("SHOT_{:07}.dpx", i), "frame");
+    EXPECT_EQ(listed(dpx), "SHOT=DPX");
+    const auto pictures = test::scratchFolder("clips-pictures") / "SHOT";
+    for (int i = 0; i < 91; ++i)
+        test::writeText(pictures / ("SHOT_" + std::to_string(100 + i) + ".jpg"), "picture");
+    EXPECT_EQ(listed(pictures), "SHOT=Raw Image Sequence");
 }
 
 TEST(HDFFolderClips, EmptyMissingAndLoopingFoldersListNothingAndEnd)
