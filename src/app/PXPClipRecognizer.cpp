@@ -3,12 +3,11 @@
 #include "base/GlobalQueue.h"
 #include "formats/HDFExternalAudioUtility.h"
 #include "formats/HDFFormatAggregate.h"
+#include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "formats/makers/panasonic/HDFPanasonicP2Utility.h"
 
 namespace pellix {
 
-<<<<<<< HEAD
-=======
 namespace {
 
 // A P2 card's audio files; else those a frame-folder utility finds beside the frames.
@@ -35,7 +34,6 @@ HDFUtilityRef playbackUtilityOf(HDFUtilityRef core, const HDFUtilityRef& format)
 
 } // namespace
 
->>>>>>> main
 void PXPClipRecognizer::loadMetadataForVideoVolumeAtURL(const std::filesystem::path& url, Dictionary existing,
                                                         MetadataHandler handler)
 {
@@ -67,18 +65,10 @@ void PXPClipRecognizer::recognise(const std::filesystem::path& url, Dictionary e
                             auto p2 = HDFPanasonicP2Utility::sharedInstance();
                             p2->discoverFormatNodeTypeOfItemAtURL(
                                     url, [url, handler, format, metadata, core, p2](HDFNodeType type) {
-<<<<<<< HEAD
-                                        PXPClipRecognition found{format, core, metadata, {}};
-                                        if (type & 1)
-                                            for (const HDFURL& file :
-                                                 p2->associatedExternalAudioURLsForVideoFileAtURL(url))
-                                                found.audioFiles.emplace_back(file);
-=======
                                         PXPClipRecognition found{
                                                 format, playbackUtilityOf(core, format), metadata, {}};
                                         for (const HDFURL& file : externalAudio(url, *p2, type, format))
                                             found.audioFiles.emplace_back(file);
->>>>>>> main
                                         handler(std::move(found));
                                     });
                         });
