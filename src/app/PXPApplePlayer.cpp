@@ -196,7 +196,8 @@ std::function<void(double)> PXPApplePlayer::currentTimeObservationBlock()
         const auto self = weak.lock();
         if (!self)
             return;
-        const auto frame = uint64_t(std::max(0.0, seconds * self->cachedFramesPerSecond()));
+        // A frame's start may read a hair's breadth short of it.
+        const auto frame = uint64_t(std::max(0.0, seconds * self->cachedFramesPerSecond() + 1e-6));
         self->setCurrentlyRenderedVideoFrame(frame);
         self->setPlaybackLocation(double(self->scaledPlaybackTimeFromSeconds(seconds)));
         if (frame != self->lastObservedFrame_)

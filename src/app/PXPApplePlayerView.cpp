@@ -19,7 +19,6 @@ void PXPApplePlayerView::awakeFromNib()
     layout->setContentsMargins(0, 0, 0, 0);
     openGLView_ = new AVPOpenGLView(this); // owned by the widget
     layout->addWidget(openGLView_);
-    invokeRenderCallback();
 }
 
 void PXPApplePlayerView::invokeRenderCallback()

@@ -18,7 +18,7 @@ public:
     explicit PXPApplePlayerView(QWidget* parent = nullptr);
     ~PXPApplePlayerView() override;
 
-    // Makes the surface and the queue, and starts the display link.
+    // Makes the surface and the queue; the display link starts with the first picture.
     void awakeFromNib();
     void invokeRenderCallback();
     void haltRenderCallback();

@@ -100,6 +100,11 @@ void PXPMediaPlayers::choosePlayer(bool platform, const std::filesystem::path& c
         activePlayer_->forcePause();
     if (activeWindow_)
         activeWindow_->hide();
+    // A hidden window's picture asks for no refreshes.
+    if (appleView_)
+        appleView_->haltRenderCallback();
+    if (frameView_)
+        frameView_->haltRenderCallback();
     if (metadata.contains(kAVMTimeDisplayTypeKey))
         establishNativeTimeStampDisplayType(metadata.unsignedIntegerValue(kAVMTimeDisplayTypeKey));
     activePlayer_ = platform ? std::static_pointer_cast<PXPMediaPlayer>(applePlayer_)
