@@ -249,6 +249,24 @@ void AVPPlatformPlayer::pictureMoved(bool paused)
     }
 }
 
+void AVPPlatformPlayer::seekLanded()
+{
+    bool play = false;
+    {
+        std::lock_guard lock(mutex_);
+        seeksInFlight_ = seeksInFlight_ > 0 ? seeksInFlight_ - 1 : 0;
+        play = seeksInFlight_ == 0 && playRequested_ && rate_ == 0.0f;
+    }
+    if (!play)
+        return;
+    // Off the thread of the seek's answer, which may be inside the picture's own work.
+    GlobalQueue::shared().async([weak = weak_from_this()] {
+        const auto self = weak.lock();
+        if (self && self->playRequested())
+            self->play();
+    });
+}
+
 bool AVPPlatformPlayer::playRequested() const
 {
     std::lock_guard lock(mutex_);
@@ -270,8 +288,11 @@ void AVPPlatformPlayer::playAtHostTime(int64_t hostTimeNs)
 {
     {
         std::lock_guard lock(mutex_);
-        rate_ = 1.0f;
         playRequested_ = true;
+        // A seek still under way plays when it has landed (its end would pause the picture).
+        if (seeksInFlight_ > 0)
+            return;
+        rate_ = 1.0f;
     }
     for (const auto& player : allPlayers())
         player->playMediaAtHostTime(hostTimeNs);
@@ -324,10 +345,19 @@ void AVPPlatformPlayer::seekToTime(double seconds, std::function<void(bool)> com
     auto tally = std::make_shared<Tally>();
     tally->left = expected;
     tally->completion = std::move(completion);
-    auto answer = [tally](bool reached) {
+    {
+        std::lock_guard lock(mutex_);
+        ++seeksInFlight_;
+    }
+    std::weak_ptr<AVPPlatformPlayer> weak = weak_from_this();
+    auto answer = [tally, weak](bool reached) {
         if (!reached)
             tally->all = false;
-        if (tally->left.fetch_sub(1) == 1 && tally->completion)
+        if (tally->left.fetch_sub(1) != 1)
+            return;
+        if (const auto self = weak.lock())
+            self->seekLanded();
+        if (tally->completion)
             tally->completion(tally->all.load());
     };
     if (video)

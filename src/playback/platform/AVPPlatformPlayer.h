@@ -78,6 +78,8 @@ private:
     std::vector<std::shared_ptr<AVPPlayer>> allPlayers() const;
     void applyGains() const;
     void pictureMoved(bool paused);
+    // The last answer of a seek: a play asked for meanwhile starts now.
+    void seekLanded();
 
     std::shared_ptr<PulseStreamGroup> group_;
     mutable std::mutex mutex_;
@@ -86,6 +88,7 @@ private:
     float volume_ = 1.0f;
     float rate_ = 0.0f;
     bool playRequested_ = false;
+    int seeksInFlight_ = 0;
 };
 
 } // namespace pellix
