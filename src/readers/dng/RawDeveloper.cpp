@@ -112,6 +112,15 @@ RawPicture orientedRGB(const libraw_processed_image_t& image, const CropRect& cr
     picture.width = swap ? crop.height : crop.width;
     picture.height = swap ? crop.width : crop.height;
     const size_t pixelBytes = size_t(3) * sampleBytes;
+    if (flip == 0 && colors == 3) {
+        // Upright RGB (most frames): whole rows of the crop, without a first pass that zeroes.
+        picture.bytes.reserve(size_t(picture.width) * picture.height * pixelBytes);
+        for (uint32_t row = 0; row < crop.height; ++row) {
+            const uint8_t* source = image.data + (size_t(crop.y + row) * image.width + crop.x) * pixelBytes;
+            picture.bytes.insert(picture.bytes.end(), source, source + size_t(crop.width) * pixelBytes);
+        }
+        return picture;
+    }
     picture.bytes.resize(size_t(picture.width) * picture.height * pixelBytes);
     for (uint32_t row = 0; row < picture.height; ++row) {
         for (uint32_t col = 0; col < picture.width; ++col) {
