@@ -20,10 +20,10 @@ namespace {
 
 std::atomic<size_t> gDevices{0};
 
-constexpr int kNotOpen = 11;
-constexpr int kBadJob = 3;
-constexpr int kOutOfRange = 2;
-constexpr int kNoDevice = 4;
+[[maybe_unused]] constexpr int kNotOpen = 11;
+[[maybe_unused]] constexpr int kBadJob = 3;
+[[maybe_unused]] constexpr int kOutOfRange = 2;
+[[maybe_unused]] constexpr int kNoDevice = 4;
 
 // A decoder that completes jobs on threads of its own, all joined before it closes.
 struct FakeWorker {
@@ -298,6 +298,8 @@ int useDevice(void* options, const Info* device, uint32_t size)
 
 } // namespace
 
+// Type names are macro arguments here; they cannot be put in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define FAKE_DEBAYER(P, Api, Device, Job)                                                                    \
     FAKE_EXPORT void* P##Create(Api* api, const char* text)                                                  \
     {                                                                                                        \
@@ -336,6 +338,7 @@ int useDevice(void* options, const Info* device, uint32_t size)
 
 FAKE_DEBAYER(R3D_REDCuda, EXT_CUDA_API, int, DebayerCudaJob)
 FAKE_DEBAYER(R3D_REDCL, EXT_OCLAPI_1_1, void*, DebayerOpenCLJob)
+// NOLINTEND(bugprone-macro-parentheses)
 
 FAKE_EXPORT int R3D_DecoderCreateOptions(void** options)
 {
