@@ -2,9 +2,23 @@
 
 #include "base/GlobalQueue.h"
 #include "formats/HDFFormatAggregate.h"
+#include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "formats/makers/panasonic/HDFPanasonicP2Utility.h"
 
 namespace pellix {
+
+namespace {
+
+// The core search leaves out some frame-folder kinds (DPX); such a folder plays through the
+// sequence utility that recognised it.
+HDFUtilityRef playbackUtilityOf(HDFUtilityRef core, const HDFUtilityRef& format)
+{
+    if (!core && dynamic_cast<const HDFRawImageSequenceUtility*>(format.get()))
+        return format;
+    return core;
+}
+
+} // namespace
 
 void PXPClipRecognizer::loadMetadataForVideoVolumeAtURL(const std::filesystem::path& url, Dictionary existing,
                                                         MetadataHandler handler)
@@ -37,7 +51,8 @@ void PXPClipRecognizer::recognise(const std::filesystem::path& url, Dictionary e
                             auto p2 = HDFPanasonicP2Utility::sharedInstance();
                             p2->discoverFormatNodeTypeOfItemAtURL(
                                     url, [url, handler, format, metadata, core, p2](HDFNodeType type) {
-                                        PXPClipRecognition found{format, core, metadata, {}};
+                                        PXPClipRecognition found{
+                                                format, playbackUtilityOf(core, format), metadata, {}};
                                         if (type & 1)
                                             for (const HDFURL& file :
                                                  p2->associatedExternalAudioURLsForVideoFileAtURL(url))

@@ -25,17 +25,47 @@ namespace pellix {
 
 namespace {
 
-// A checksum of the picture on screen, coarse enough to ignore scaling noise.
-qulonglong pictureChecksum(AVPOpenGLView* view)
+// The picture on screen; null when no view is shown.
+QImage shownPicture(AVPOpenGLView* view)
 {
-    if (!view || !view->isVisible())
+    return view && view->isVisible() ? view->grabFramebuffer() : QImage();
+}
+
+// A checksum of the picture on screen, coarse enough to ignore scaling noise.
+qulonglong pictureChecksum(const QImage& picture)
+{
+    if (picture.isNull())
         return 0;
-    const QImage image = view->grabFramebuffer().scaled(32, 18).convertToFormat(QImage::Format_Grayscale8);
+    const QImage image = picture.scaled(32, 18).convertToFormat(QImage::Format_Grayscale8);
     qulonglong sum = 1469598103934665603ull;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             sum = (sum ^ (image.pixel(x, y) & 0xF0)) * 1099511628211ull;
     return sum;
+}
+
+// The picture's colours across the middle line of its letterboxed part (between the first and
+// the last pixel that is not black), one "r,g,b" at the middle of each eighth: enough to read
+// colour bars off the screen.
+QStringList pictureColors(const QImage& image)
+{
+    QStringList colors;
+    if (image.isNull())
+        return colors;
+    const int y = image.height() / 2;
+    const auto lit = [&](int x) { return (image.pixel(x, y) & 0xFFFFFF) != 0; };
+    int left = 0;
+    int right = image.width() - 1;
+    while (left < right && !lit(left))
+        ++left;
+    while (right > left && !lit(right))
+        --right;
+    const int width = right - left + 1;
+    for (int column = 0; column < 8; ++column) {
+        const QRgb pixel = image.pixel(left + (2 * column + 1) * width / 16, y);
+        colors << QStringLiteral("%1,%2,%3").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
+    }
+    return colors;
 }
 
 } // namespace
@@ -90,7 +120,9 @@ QVariantMap PXPTestProbeAdapter::state() const
             alerts << box->windowTitle() + QLatin1Char('|') + box->text();
     state.insert(QStringLiteral("alerts"), alerts);
     addPlayerState(state);
-    state.insert(QStringLiteral("pictureChecksum"), pictureChecksum(parts_.windows.openGLView()));
+    const QImage picture = shownPicture(parts_.windows.openGLView());
+    state.insert(QStringLiteral("pictureChecksum"), pictureChecksum(picture));
+    state.insert(QStringLiteral("pictureColors"), pictureColors(picture));
     addWindowsState(state);
     return state;
 }

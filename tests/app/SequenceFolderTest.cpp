@@ -24,6 +24,13 @@ QString text(const QVariantMap& state)
     return state.value(QStringLiteral("timeText")).toString();
 }
 
+// Whether the state is that of the given load (counted from the player's start) with its window open.
+bool showsLoad(const QVariantMap& state, int load)
+{
+    return state.value(QStringLiteral("loads")).toInt() >= load &&
+           state.value(QStringLiteral("windowVisible")).toBool();
+}
+
 // A folder SHOT of pictures (90 at least make a sequence) and its sidecar: 24 fps from 01:00:00:00.
 bool makeShot(const std::filesystem::path& root, const std::string& pattern, const std::string& pixelFormat,
               int frames = kFrames)
@@ -61,7 +68,8 @@ TEST(SequenceFolder, EveryKindOfPicturePlaysAtItsSidecarRateAndTimecode)
     } kinds[] = {{"SHOT_%05d.jpg", ""},
                  {"SHOT_%05d.png", "rgb24"},
                  {"SHOT_%05d.tif", "rgb24"},
-                 {"SHOT_%05d.tif", "rgb48le"}};
+                 {"SHOT_%05d.tif", "rgb48le"},
+                 {"SHOT_%07d.dpx", "gbrp10le"}};
     ASSERT_TRUE(session.ownParentName());
     session.startPlayer({kName});
     ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
@@ -77,9 +85,7 @@ TEST(SequenceFolder, EveryKindOfPicturePlaysAtItsSidecarRateAndTimecode)
         ASSERT_TRUE(session.waitForState(
                 kName,
                 [loads](const QVariantMap& s) {
-                    return s.value(QStringLiteral("loads")).toInt() >= loads &&
-                           s.value(QStringLiteral("windowVisible")).toBool() &&
-                           text(s).startsWith(QStringLiteral("01:00:0")) &&
+                    return showsLoad(s, loads) && text(s).startsWith(QStringLiteral("01:00:0")) &&
                            text(s) != QStringLiteral("01:00:00:00");
                 },
                 kWaitMs, &state))
@@ -103,33 +109,45 @@ TEST(SequenceFolder, EveryKindOfPicturePlaysAtItsSidecarRateAndTimecode)
 TEST(SequenceFolder, TheParentsFrameRateWinsAndAMissingPictureIsShownAsTheOneBefore)
 {
     PELLIX_REQUIRE_PLAYER_SESSION(session);
-    ScratchFolder root("sequence");
-    PELLIX_REQUIRE_FFMPEG(makeShot(root.path(), "SHOT_%05d.png", "rgb24", kFrames + 1));
-    std::filesystem::remove(root.path() / "SHOT" / "SHOT_00040.png");
+    const struct {
+        const char* pattern;
+        const char* pixelFormat;
+        const char* utility;
+        const char* missing;
+    } kinds[] = {{"SHOT_%05d.png", "rgb24", "Raw Image Sequence", "SHOT_00040.png"},
+                 {"SHOT_%07d.dpx", "gbrp10le", "DPX", "SHOT_0000040.dpx"}};
     ASSERT_TRUE(session.ownParentName());
     QProcess& player = session.startPlayer({kName}, true);
     ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
-    // The parent's facts: its utility and 25 progressive frames per second as it codes them.
-    load(session, root.path() / "SHOT",
-         {{QStringLiteral("Decoder Utility"), QStringLiteral("Raw Image Sequence")},
-          {QStringLiteral("Format Utility"), QStringLiteral("Raw Image Sequence")},
-          {QStringLiteral("Frame Rate"), qulonglong{0x70019}}});
-    QVariantMap state;
-    ASSERT_TRUE(session.waitForState(
-            kName,
-            [](const QVariantMap& s) {
-                // Played past the missing picture to the end, where it stops.
-                return s.value(QStringLiteral("windowVisible")).toBool() &&
-                       s.value(QStringLiteral("paused")).toBool() &&
-                       text(s).startsWith(QStringLiteral("00:00:03:"));
-            },
-            kWaitMs, &state))
-            << text(state).toStdString() << " at " << state.value(QStringLiteral("location")).toDouble()
-            << " " << state.value(QStringLiteral("alerts")).toStringList().join(',').toStdString();
-    // The missing picture keeps its place.
-    EXPECT_NEAR(state.value(QStringLiteral("duration")).toDouble(), (kFrames + 1) / 25.0, 1e-6);
-    const QString log = PlayerSession::readLog(player, QStringLiteral("is missing"), 2000);
-    EXPECT_EQ(log.count(QStringLiteral("frame 40 (SHOT_00040.png) is missing")), 1) << log.toStdString();
+    int loads = 0;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.pattern);
+        ++loads;
+        ScratchFolder root("sequence");
+        PELLIX_REQUIRE_FFMPEG(makeShot(root.path(), kind.pattern, kind.pixelFormat, kFrames + 1));
+        std::filesystem::remove(root.path() / "SHOT" / kind.missing);
+        // The parent's facts: its utility and 25 progressive frames per second as it codes them.
+        load(session, root.path() / "SHOT",
+             {{QStringLiteral("Decoder Utility"), QLatin1String(kind.utility)},
+              {QStringLiteral("Format Utility"), QLatin1String(kind.utility)},
+              {QStringLiteral("Frame Rate"), qulonglong{0x70019}}});
+        QVariantMap state;
+        ASSERT_TRUE(session.waitForState(
+                kName,
+                [loads](const QVariantMap& s) {
+                    // Played past the missing picture to the end, where it stops.
+                    return showsLoad(s, loads) && s.value(QStringLiteral("paused")).toBool() &&
+                           text(s).startsWith(QStringLiteral("00:00:03:"));
+                },
+                kWaitMs, &state))
+                << text(state).toStdString() << " at " << state.value(QStringLiteral("location")).toDouble()
+                << " " << state.value(QStringLiteral("alerts")).toStringList().join(',').toStdString();
+        // The missing picture keeps its place.
+        EXPECT_NEAR(state.value(QStringLiteral("duration")).toDouble(), (kFrames + 1) / 25.0, 1e-6);
+        const QString line = QStringLiteral("frame 40 (%1) is missing").arg(QLatin1String(kind.missing));
+        const QString log = PlayerSession::readLog(player, line, 2000);
+        EXPECT_EQ(log.count(line), 1) << log.toStdString();
+    }
 }
 
 } // namespace
