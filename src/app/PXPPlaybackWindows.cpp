@@ -11,6 +11,7 @@
 #include "formats/HDFMetadataKeys.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/audio/AVPAudioChannelPlayer.h"
+#include "playback/platform/AVPAppleAudioAssetPlayer.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 #include "playback/view/AVPOpenGLView.h"
 
@@ -138,24 +139,35 @@ void PXPPlaybackWindows::setActiveWindowTitle(const std::string& title)
 
 void PXPPlaybackWindows::addAudioTrackRows(const std::shared_ptr<AVPCompositionPlayer>& player)
 {
-    // Channel players gather under their track number; any other audio player is a track of
-    // its own under its place in the list.
+    // Channel players gather under their track number; each track of a platform audio-file
+    // player is a row of its own, with the track's switch; any other audio player is a track of
+    // its own under its place in the list. Rows are numbered from 1 in that order.
     // The rows of the clip before held its channel players: they go with it.
     audioWindowController_->removeAllTrackRepresentations();
+    constexpr uint64_t kFileTracks = uint64_t(1) << 32;
     std::map<uint64_t, std::vector<std::shared_ptr<AVPAudioPlayer>>> tracks;
     const auto players = player->audioTrackPlayers();
     for (size_t i = 0; i < players.size(); ++i) {
         auto audio = std::dynamic_pointer_cast<AVPAudioPlayer>(players[i]);
         if (!audio)
             continue;
+        if (const auto file = std::dynamic_pointer_cast<AVPAppleAudioAssetPlayer>(audio)) {
+            const auto switches = file->audioTracks();
+            for (size_t t = 0; t < switches.size(); ++t)
+                tracks[kFileTracks * (i + 1) + t].push_back(switches[t]);
+            continue;
+        }
         const auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(audio);
         tracks[channel ? channel->trackNumber() : i].push_back(audio);
     }
+    uint64_t row = 0;
     for (auto& [track, trackPlayers] : tracks) {
         std::set<size_t> all;
         for (size_t i = 0; i < trackPlayers.size(); ++i)
             all.insert(i);
-        audioWindowController_->addTrackRepresentationForAudioTrackNumber(track + 1, std::move(trackPlayers),
+        const uint64_t number = track < kFileTracks ? track + 1 : ++row;
+        row = std::max(row, number);
+        audioWindowController_->addTrackRepresentationForAudioTrackNumber(number, std::move(trackPlayers),
                                                                           all);
     }
 }

@@ -31,6 +31,30 @@ ReaderCatalog::MovieVideoFormat ReaderCatalog::movieVideoFormatOfFile(const std:
     return {true, FFMFileProbe::sampleDescriptionCode(video)};
 }
 
+ReaderCatalog::AudioFileFormat ReaderCatalog::audioFileFormatOfFile(const std::filesystem::path& url)
+{
+    const FFMFileProbe probe(url, false);
+    if (!probe.ok())
+        return {};
+    AudioFileFormat format;
+    format.opened = true;
+    const AVFormatContext* context = probe.context();
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->codecpar && stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            ++format.audioTrackCount;
+    }
+    const AVStream* audio = probe.firstAudioStream();
+    const AVStream* counted = audio ? audio : (context->nb_streams > 0 ? context->streams[0] : nullptr);
+    format.firstAudioTrackIsAAC = audio && audio->codecpar && audio->codecpar->codec_id == AV_CODEC_ID_AAC;
+    if (counted && counted->time_base.num > 0)
+        format.durationTimescale = counted->time_base.den / counted->time_base.num;
+    // The whole file's duration, as the platform's asset counts it; else the track's.
+    format.durationInSeconds = probe.durationInSecondsOfStream(nullptr).value_or(
+            probe.durationInSecondsOfStream(counted).value_or(0.0));
+    return format;
+}
+
 std::shared_ptr<AVMAssetFileIOPipeline> ReaderCatalog::redFilePipeline()
 {
     return std::make_shared<REDAssetIOPipeline>();

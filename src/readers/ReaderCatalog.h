@@ -2,6 +2,7 @@
 // pipeline that opens its clips, so nothing above the readers depends on how a family decodes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -30,6 +31,20 @@ public:
     };
     // What the platform player sees of a file's first video track; nothing for other files.
     static MovieVideoFormat movieVideoFormatOfFile(const std::filesystem::path& url);
+
+    struct AudioFileFormat {
+        // The file opened as media.
+        bool opened = false;
+        size_t audioTrackCount = 0;
+        // Its first audio track is AAC.
+        bool firstAudioTrackIsAAC = false;
+        // The file's duration in seconds (0 when not known) and the units per second it is
+        // counted in (those of the first audio track, else the first track; 0 when none).
+        double durationInSeconds = 0.0;
+        int64_t durationTimescale = 0;
+    };
+    // What the platform player sees of a file's sound.
+    static AudioFileFormat audioFileFormatOfFile(const std::filesystem::path& url);
 
     // The file pipeline of R3D clips (none load without RED's decoder library).
     static std::shared_ptr<AVMAssetFileIOPipeline> redFilePipeline();

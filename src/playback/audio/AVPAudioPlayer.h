@@ -21,7 +21,7 @@ public:
     // Muted: the channel's frames are still consumed, so it stays in step with the others.
     // Every set notifies the observers on the calling thread, also when the value is unchanged.
     bool silencePlayback() const { return silencePlayback_.load(); }
-    void setSilencePlayback(bool silence);
+    virtual void setSilencePlayback(bool silence);
     [[nodiscard]] Subscription observeSilencePlayback(std::function<void(const bool&)> observer);
 
     // Seconds between the last two renders; 1.0 before any.
@@ -32,7 +32,7 @@ public:
     void setNativeBitRate(uint64_t bitsPerSecond) { nativeBitRate_.store(bitsPerSecond); }
     // Gain applied to every sample; 1.0 at first.
     double audioVolume() const { return audioVolume_.load(); }
-    void setAudioVolume(double gain) { audioVolume_.store(gain); }
+    virtual void setAudioVolume(double gain) { audioVolume_.store(gain); }
 
 private:
     std::atomic<bool> silencePlayback_{false};

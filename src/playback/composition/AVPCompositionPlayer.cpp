@@ -16,9 +16,6 @@ namespace pellix {
 
 namespace {
 
-// How far ahead of a play command picture and sound start together.
-constexpr int64_t kStartLeadNs = 80'000'000;
-
 // Counts the answers of one seek; the last one reports whether every player reached the time.
 struct SeekTally {
     explicit SeekTally(size_t expected) : remaining(expected) {}

@@ -18,12 +18,14 @@ namespace pellix {
 
 class AVMAsset;
 class AVMAssetTrack;
+class AVMAssetTrackIOPipeline;
 class AVPCompositionBuild;
 class AVPCompositionRoute;
 class AVPImageVolume;
 class AVPVideoFramePlayer;
 class AVPVideoPlayerProtocol;
 class CCFColorTransformer;
+class PulseStreamGroup;
 class SerialQueue;
 
 class AVPCompositionPlayer : public AVPPlayer {
@@ -36,6 +38,8 @@ public:
     using PlayerList = std::vector<std::shared_ptr<AVPPlayer>>;
     using AssetList = std::vector<std::shared_ptr<AVMAsset>>;
     using ColorTransformer = std::shared_ptr<CCFColorTransformer>;
+    // How far ahead of a play command picture and sound start together.
+    static constexpr int64_t kStartLeadNs = 80'000'000;
 
     // A new player with nothing configured: paused at 0.0, no track players, "shuttle queue" made.
     static std::shared_ptr<AVPCompositionPlayer> unconfiguredPlayer();
@@ -154,6 +158,14 @@ public:
     // The first track of the asset with the media type, in track order; null when none.
     static std::shared_ptr<AVMAssetTrack> firstTrackOfMediaType(uint64_t mediaType,
                                                                 const std::shared_ptr<AVMAsset>& asset);
+
+    // Paused channel players for every channel of each audio track pipeline with a reader,
+    // numbered by track from 0 (tracksPlayed tells how many tracks got players), their outputs in
+    // the group (corked while paused: the first play starts them all together); each reader then
+    // starts decoding.
+    static PlayerList
+    channelPlayersForTrackPipelines(const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
+                                    const std::shared_ptr<PulseStreamGroup>& group, size_t& tracksPlayed);
 
     struct State;
 

@@ -86,14 +86,16 @@ std::vector<std::vector<AVMAudioChannelPosition>> channelPositions(const std::ve
     return positions;
 }
 
+} // namespace
+
 // Paused channel players for every channel of each audio track pipeline with a reader, numbered
 // by track from 0, their outputs in the group (corked while paused: the first play starts them
 // all together); each reader then starts decoding.
-AVPCompositionPlayer::PlayerList
-channelPlayersForPipelines(const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
-                           const std::shared_ptr<PulseStreamGroup>& group, size_t& tracksPlayed)
+AVPCompositionPlayer::PlayerList AVPCompositionPlayer::channelPlayersForTrackPipelines(
+        const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
+        const std::shared_ptr<PulseStreamGroup>& group, size_t& tracksPlayed)
 {
-    AVPCompositionPlayer::PlayerList players;
+    PlayerList players;
     const auto sources = channelSourcesOf(pipelines);
     const auto positions = channelPositions(sources);
     tracksPlayed = 0;
@@ -122,8 +124,6 @@ channelPlayersForPipelines(const std::vector<std::shared_ptr<AVMAssetTrackIOPipe
     return players;
 }
 
-} // namespace
-
 void AVPCompositionPlayer::asynchronuslyAddExternalAudioFileURLs(URLList urls,
                                                                  std::function<void(bool)> completionHandler)
 {
@@ -142,7 +142,11 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
     const auto filePipeline = ReaderCatalog::multimediaFilePipeline();
     std::vector<AudioFile> files;
     for (const auto& url : urls) {
-        if (auto platformPlayer = facade->nativeAudioPlayerForAACFile(url)) {
+        // An external AAC file plays whole through the platform; the clip's own sound stays with
+        // the clip's reader, so that the picture, not the sound, ends the clip.
+        const bool clipItself = alreadyRead.asset && alreadyRead.url == url;
+        auto platformPlayer = clipItself ? nullptr : facade->nativeAudioPlayerForAACFile(url, group);
+        if (platformPlayer) {
             appendAudioPlayers(configuration, {platformPlayer});
             continue;
         }
@@ -172,7 +176,7 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
                  completion](AVMAssetIOPipeline::TrackPipelines pipelines) {
                     if (auto self = weak.lock()) {
                         size_t tracksPlayed = 0;
-                        const auto players = channelPlayersForPipelines(pipelines, group, tracksPlayed);
+                        const auto players = channelPlayersForTrackPipelines(pipelines, group, tracksPlayed);
                         if (tracksPlayed > 0) {
                             self->appendAsset(configuration, asset);
                         }

@@ -6,6 +6,7 @@
 #include "media/model/AVMAssetTrack.h"
 #include "media/time/AVMMediaType.h"
 #include "playback/composition/AVPCompositionPlayer.h"
+#include "playback/platform/AVPAppleAudioAssetPlayer.h"
 #include "playback/platform/AVPAppleVideoTrackPlayer.h"
 #include "readers/ReaderCatalog.h"
 
@@ -68,10 +69,13 @@ AVPNativePlatformMediaFacade::nativeVideoPlayerForFile(const std::filesystem::pa
     return {true, nullptr};
 }
 
-std::shared_ptr<AVPPlayer>
-AVPNativePlatformMediaFacade::nativeAudioPlayerForAACFile(const std::filesystem::path&) const
+std::shared_ptr<AVPPlayer> AVPNativePlatformMediaFacade::nativeAudioPlayerForAACFile(
+        const std::filesystem::path& url, const std::shared_ptr<PulseStreamGroup>& group) const
 {
-    return nullptr;
+    if (!ReaderCatalog::audioFileFormatOfFile(url).firstAudioTrackIsAAC)
+        return nullptr;
+    auto player = AVPAppleAudioAssetPlayer::audioPlayerWithAudioAssetFile(url, group);
+    return player && player->isAACAudioFormat() ? player : nullptr;
 }
 
 } // namespace pellix

@@ -11,7 +11,8 @@ AVPNullPlatformMediaFacade::nativeVideoPlayerForFile(const std::filesystem::path
 }
 
 std::shared_ptr<AVPPlayer>
-AVPNullPlatformMediaFacade::nativeAudioPlayerForAACFile(const std::filesystem::path&) const
+AVPNullPlatformMediaFacade::nativeAudioPlayerForAACFile(const std::filesystem::path&,
+                                                        const std::shared_ptr<PulseStreamGroup>&) const
 {
     return nullptr;
 }

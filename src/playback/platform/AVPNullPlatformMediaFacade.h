@@ -8,7 +8,9 @@ namespace pellix {
 class AVPNullPlatformMediaFacade : public AVPPlatformMediaFacade {
 public:
     VideoAnswer nativeVideoPlayerForFile(const std::filesystem::path& url) const override;
-    std::shared_ptr<AVPPlayer> nativeAudioPlayerForAACFile(const std::filesystem::path& url) const override;
+    std::shared_ptr<AVPPlayer>
+    nativeAudioPlayerForAACFile(const std::filesystem::path& url,
+                                const std::shared_ptr<PulseStreamGroup>& group = {}) const override;
 };
 
 } // namespace pellix

@@ -9,6 +9,7 @@
 namespace pellix {
 
 class AVPPlayer;
+class PulseStreamGroup;
 
 class AVPPlatformMediaFacade {
 public:
@@ -23,9 +24,11 @@ public:
     virtual ~AVPPlatformMediaFacade();
 
     virtual VideoAnswer nativeVideoPlayerForFile(const std::filesystem::path& url) const = 0;
-    // A player of the whole file when its first audio track is AAC; null otherwise.
+    // A player of the whole file when its first audio track is AAC, its outputs in the group;
+    // null otherwise.
     virtual std::shared_ptr<AVPPlayer>
-    nativeAudioPlayerForAACFile(const std::filesystem::path& url) const = 0;
+    nativeAudioPlayerForAACFile(const std::filesystem::path& url,
+                                const std::shared_ptr<PulseStreamGroup>& group = {}) const = 0;
 
     // The installed facade (the system's own unless another was installed).
     static std::shared_ptr<AVPPlatformMediaFacade> shared();

@@ -1,0 +1,326 @@
+#include "playback/platform/AVPPlatformPlayer.h"
+
+#include "base/HostClock.h"
+#include "base/Log.h"
+#include "base/Subscription.h"
+#include "media/io/AVMAssetFileIOPipeline.h"
+#include "media/model/AVMAsset.h"
+#include "media/model/AVMAssetTrack.h"
+#include "media/time/AVMMediaType.h"
+#include "playback/audio/AVPAudioChannelPlayer.h"
+#include "playback/audio/PulseStreamGroup.h"
+#include "playback/composition/AVPCompositionPlayer.h"
+#include "playback/platform/AVPAppleVideoTrackPlayer.h"
+#include "playback/platform/AVPPlatformMediaFacade.h"
+#include "readers/ReaderCatalog.h"
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+
+namespace pellix {
+
+namespace {
+
+constexpr auto kReaderOpenTimeout = std::chrono::seconds(30);
+
+AVMAsset::TrackList audioTracksOf(const std::shared_ptr<AVMAsset>& asset)
+{
+    AVMAsset::TrackList tracks;
+    for (const auto& track : asset ? asset->tracks() : AVMAsset::TrackList{}) {
+        if (track && track->mediaType() == AVMMediaTypeAudio)
+            tracks.push_back(track);
+    }
+    return tracks;
+}
+
+// The track pipelines of the tracks with their readers configured; empty when they do not come
+// in time.
+AVMAssetIOPipeline::TrackPipelines buildPipelines(const std::filesystem::path& url,
+                                                  AVMAsset::TrackList tracks)
+{
+    if (tracks.empty())
+        return {};
+    auto built = std::make_shared<std::promise<AVMAssetIOPipeline::TrackPipelines>>();
+    auto future = built->get_future();
+    ReaderCatalog::multimediaFilePipeline()->asynchronuslyBuildTrackPipelines(
+            std::move(tracks), url, std::nullopt, [built](AVMAssetIOPipeline::TrackPipelines pipelines) {
+                built->set_value(std::move(pipelines));
+            });
+    if (future.wait_for(kReaderOpenTimeout) != std::future_status::ready) {
+        logf("Platform player: the readers of {} did not open in time", url.string());
+        return {};
+    }
+    return future.get();
+}
+
+} // namespace
+
+struct AVPPlatformPlayer::Item {
+    std::shared_ptr<AVMAsset> asset;
+    std::vector<std::shared_ptr<AVPAudioChannelPlayer>> channels;
+    size_t audioTracks = 0;
+    std::shared_ptr<AVPAppleVideoTrackPlayer> video;
+    Subscription videoPause;
+    double duration = 0.0;
+    int64_t timescale = 0;
+};
+
+AVPPlatformPlayer::AVPPlatformPlayer(std::shared_ptr<PulseStreamGroup> group)
+    : group_(group ? std::move(group) : std::make_shared<PulseStreamGroup>())
+{
+}
+
+AVPPlatformPlayer::~AVPPlatformPlayer()
+{
+    for (const auto& player : allPlayers())
+        player->forcePause();
+}
+
+bool AVPPlatformPlayer::replaceCurrentItemWithFileAtURL(const std::filesystem::path& url, bool withVideo)
+{
+    pause();
+    auto item = std::make_shared<Item>();
+    const auto format = ReaderCatalog::audioFileFormatOfFile(url);
+    item->duration = format.durationInSeconds;
+    item->timescale = format.durationTimescale;
+    if (withVideo) {
+        item->video = std::dynamic_pointer_cast<AVPAppleVideoTrackPlayer>(
+                AVPPlatformMediaFacade::shared()->nativeVideoPlayerForFile(url).player);
+        if (item->video) {
+            item->duration = std::max(item->duration, item->video->playbackDuration());
+        }
+    }
+    if (format.audioTrackCount > 0) {
+        item->asset = ReaderCatalog::multimediaFilePipeline()->assetForMediaFileAtURL(url);
+        size_t tracks = 0;
+        for (auto& player : AVPCompositionPlayer::channelPlayersForTrackPipelines(
+                     buildPipelines(url, audioTracksOf(item->asset)), group_, tracks)) {
+            if (auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player))
+                item->channels.push_back(std::move(channel));
+        }
+        item->audioTracks = tracks;
+    }
+    if (item->video) {
+        // The picture pausing or resuming by itself (buffering, its end) takes the sound along.
+        std::weak_ptr<AVPPlatformPlayer> weak = weak_from_this();
+        item->videoPause = item->video->observePauseRendering([weak](const bool& paused) {
+            if (const auto self = weak.lock())
+                self->pictureMoved(paused);
+        });
+    }
+    const bool playable = item->video || !item->channels.empty();
+    if (!playable)
+        logf("Platform player: nothing in {} can be played", url.string());
+    {
+        std::lock_guard lock(mutex_);
+        item_ = playable ? item : nullptr;
+        mix_.assign(item->audioTracks, 1.0f);
+    }
+    applyGains();
+    return playable;
+}
+
+std::shared_ptr<AVMAsset> AVPPlatformPlayer::currentAsset() const
+{
+    std::lock_guard lock(mutex_);
+    return item_ ? item_->asset : nullptr;
+}
+
+double AVPPlatformPlayer::durationInSeconds() const
+{
+    std::lock_guard lock(mutex_);
+    return item_ ? item_->duration : 0.0;
+}
+
+int64_t AVPPlatformPlayer::durationTimescale() const
+{
+    std::lock_guard lock(mutex_);
+    return item_ ? item_->timescale : 0;
+}
+
+size_t AVPPlatformPlayer::audioTrackCount() const
+{
+    std::lock_guard lock(mutex_);
+    return item_ ? item_->audioTracks : 0;
+}
+
+std::vector<std::shared_ptr<AVPAudioChannelPlayer>> AVPPlatformPlayer::channelPlayers() const
+{
+    std::lock_guard lock(mutex_);
+    return item_ ? item_->channels : std::vector<std::shared_ptr<AVPAudioChannelPlayer>>{};
+}
+
+std::shared_ptr<AVPAppleVideoTrackPlayer> AVPPlatformPlayer::videoPlayer() const
+{
+    std::lock_guard lock(mutex_);
+    return item_ ? item_->video : nullptr;
+}
+
+Size AVPPlatformPlayer::naturalSize() const
+{
+    const auto video = videoPlayer();
+    return video ? video->videoDimensions() : Size{};
+}
+
+std::vector<std::shared_ptr<AVPPlayer>> AVPPlatformPlayer::allPlayers() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<AVPPlayer>> players;
+    if (!item_)
+        return players;
+    if (item_->video)
+        players.push_back(item_->video);
+    players.insert(players.end(), item_->channels.begin(), item_->channels.end());
+    return players;
+}
+
+void AVPPlatformPlayer::setAudioMix(std::vector<float> trackVolumes)
+{
+    {
+        std::lock_guard lock(mutex_);
+        mix_ = std::move(trackVolumes);
+    }
+    applyGains();
+}
+
+std::vector<float> AVPPlatformPlayer::audioMix() const
+{
+    std::lock_guard lock(mutex_);
+    return mix_;
+}
+
+float AVPPlatformPlayer::volume() const
+{
+    std::lock_guard lock(mutex_);
+    return volume_;
+}
+
+void AVPPlatformPlayer::setVolume(float volume)
+{
+    {
+        std::lock_guard lock(mutex_);
+        volume_ = std::clamp(volume, 0.0f, 1.0f);
+    }
+    applyGains();
+}
+
+void AVPPlatformPlayer::applyGains() const
+{
+    std::lock_guard lock(mutex_);
+    if (!item_)
+        return;
+    for (const auto& channel : item_->channels) {
+        const uint64_t track = channel->trackNumber();
+        const float mixed = track < mix_.size() ? mix_[track] : 0.0f;
+        channel->setAudioVolume(double(volume_ * std::clamp(mixed, 0.0f, 1.0f)));
+    }
+}
+
+void AVPPlatformPlayer::pictureMoved(bool paused)
+{
+    {
+        std::lock_guard lock(mutex_);
+        rate_ = paused ? 0.0f : 1.0f;
+    }
+    for (const auto& channel : channelPlayers()) {
+        if (channel->pauseRendering() != paused)
+            channel->setPauseRendering(paused);
+    }
+}
+
+float AVPPlatformPlayer::rate() const
+{
+    std::lock_guard lock(mutex_);
+    return rate_;
+}
+
+void AVPPlatformPlayer::play()
+{
+    playAtHostTime(hostTimeNs() + AVPCompositionPlayer::kStartLeadNs);
+}
+
+void AVPPlatformPlayer::playAtHostTime(int64_t hostTimeNs)
+{
+    {
+        std::lock_guard lock(mutex_);
+        rate_ = 1.0f;
+    }
+    for (const auto& player : allPlayers())
+        player->playMediaAtHostTime(hostTimeNs);
+}
+
+void AVPPlatformPlayer::pause()
+{
+    {
+        std::lock_guard lock(mutex_);
+        rate_ = 0.0f;
+    }
+    for (const auto& player : allPlayers())
+        player->forcePause();
+}
+
+double AVPPlatformPlayer::currentTime() const
+{
+    if (const auto video = videoPlayer())
+        return video->playbackLocation();
+    return soundTimeAtHostTime(hostTimeNs());
+}
+
+double AVPPlatformPlayer::soundTimeAtHostTime(int64_t hostTimeNs) const
+{
+    return group_->playbackClock().read().secondsAt(hostTimeNs);
+}
+
+double AVPPlatformPlayer::pictureTimeAtHostTime(int64_t hostTimeNs) const
+{
+    const auto video = videoPlayer();
+    return video ? video->presentationTimeAtHostTime(hostTimeNs) : soundTimeAtHostTime(hostTimeNs);
+}
+
+void AVPPlatformPlayer::seekToTime(double seconds, std::function<void(bool)> completion)
+{
+    const auto video = videoPlayer();
+    const auto channels = channelPlayers();
+    const size_t expected = (video ? 1 : 0) + channels.size();
+    if (expected == 0) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    struct Tally {
+        std::atomic<size_t> left;
+        std::atomic<bool> all{true};
+        std::function<void(bool)> completion;
+    };
+    auto tally = std::make_shared<Tally>();
+    tally->left = expected;
+    tally->completion = std::move(completion);
+    auto answer = [tally](bool reached) {
+        if (!reached)
+            tally->all = false;
+        if (tally->left.fetch_sub(1) == 1 && tally->completion)
+            tally->completion(tally->all.load());
+    };
+    if (video)
+        video->updatePlaybackLocationToTimeStamp(seconds, answer);
+    const double audioTime = video ? video->frameStartForTimeStamp(seconds) : seconds;
+    for (const auto& channel : channels)
+        channel->updatePlaybackLocationToTimeStamp(audioTime, answer);
+}
+
+std::unique_ptr<AVPPeriodicTimeObserver>
+AVPPlatformPlayer::addPeriodicTimeObserver(std::chrono::nanoseconds interval,
+                                           std::function<void(double)> block)
+{
+    std::weak_ptr<AVPPlatformPlayer> weak = weak_from_this();
+    return std::make_unique<AVPPeriodicTimeObserver>(
+            interval,
+            [weak] {
+                const auto self = weak.lock();
+                return self ? self->currentTime() : 0.0;
+            },
+            std::move(block));
+}
+
+} // namespace pellix

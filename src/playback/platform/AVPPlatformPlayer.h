@@ -1,0 +1,88 @@
+// The platform media player of this system: plays one file, its current item, on the engine's
+// own players: each audio track on channel players in one stream group under a per-track mix and
+// the player's volume, and, when asked, its picture through a platform video player. Seeks are
+// exact; the time can be observed periodically. The picture's end pauses the whole player.
+#pragma once
+
+#include "base/Size.h"
+#include "playback/platform/AVPPeriodicTimeObserver.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace pellix {
+
+class AVMAsset;
+class AVPAudioChannelPlayer;
+class AVPAppleVideoTrackPlayer;
+class AVPPlayer;
+class PulseStreamGroup;
+
+class AVPPlatformPlayer : public std::enable_shared_from_this<AVPPlatformPlayer> {
+public:
+    // An empty player whose outputs join the group (a group of its own when none is given).
+    explicit AVPPlatformPlayer(std::shared_ptr<PulseStreamGroup> group = {});
+    ~AVPPlatformPlayer();
+    AVPPlatformPlayer(const AVPPlatformPlayer&) = delete;
+    AVPPlatformPlayer& operator=(const AVPPlatformPlayer&) = delete;
+
+    // Opens the file as the current item: its audio tracks' readers (and, withVideo, its
+    // picture when the platform plays its format), paused at the start, every track audible.
+    // False, with one log line, when nothing of the file can be played; the item is then empty.
+    bool replaceCurrentItemWithFileAtURL(const std::filesystem::path& url, bool withVideo);
+    std::shared_ptr<AVMAsset> currentAsset() const;
+    // The item's duration in seconds and the units per second it is counted in.
+    double durationInSeconds() const;
+    int64_t durationTimescale() const;
+    size_t audioTrackCount() const;
+    std::vector<std::shared_ptr<AVPAudioChannelPlayer>> channelPlayers() const;
+    std::shared_ptr<AVPAppleVideoTrackPlayer> videoPlayer() const;
+    Size naturalSize() const;
+
+    // Per-track volume, by audio track index; a track beyond the list is silent.
+    void setAudioMix(std::vector<float> trackVolumes);
+    std::vector<float> audioMix() const;
+    float volume() const;
+    void setVolume(float volume);
+
+    // 1.0 while playing, 0.0 while paused.
+    float rate() const;
+    void play();
+    // Plays so that the current time is heard and seen at the host time.
+    void playAtHostTime(int64_t hostTimeNs);
+    void pause();
+    // Seconds: the picture's location with a picture, else the sound's clock.
+    double currentTime() const;
+    // The media time heard at the host time (the sound's clock), and the one the picture
+    // presents then (the sound's without a picture).
+    double soundTimeAtHostTime(int64_t hostTimeNs) const;
+    double pictureTimeAtHostTime(int64_t hostTimeNs) const;
+    // Exact: every track lands on the time (the sound on the start of the frame shown). The
+    // completion gets true once all of them are there.
+    void seekToTime(double seconds, std::function<void(bool finished)> completion = {});
+
+    // Calls the block with currentTime every interval on the observer's own thread, for as
+    // long as the returned observer lives; it holds the player weakly.
+    [[nodiscard]] std::unique_ptr<AVPPeriodicTimeObserver>
+    addPeriodicTimeObserver(std::chrono::nanoseconds interval, std::function<void(double)> block);
+
+    struct Item;
+
+private:
+    std::vector<std::shared_ptr<AVPPlayer>> allPlayers() const;
+    void applyGains() const;
+    void pictureMoved(bool paused);
+
+    std::shared_ptr<PulseStreamGroup> group_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<Item> item_;
+    std::vector<float> mix_;
+    float volume_ = 1.0f;
+    float rate_ = 0.0f;
+};
+
+} // namespace pellix
