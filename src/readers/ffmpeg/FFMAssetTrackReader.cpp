@@ -154,10 +154,15 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         packet_.reset(av_packet_alloc());
         auto transformer = packet_ ? makeTransformer(stream, options) : nullptr;
         if (transformer) {
-            transformer->setPositionGate([weak = weak_from_this()](int64_t first, int64_t end) {
-                auto self = std::static_pointer_cast<FFMAssetTrackReader>(weak.lock());
-                return !self || self->admitDecodedPosition(first, end);
-            });
+            transformer->setPositionGate(
+                    [weak = weak_from_this()](int64_t first, int64_t end) {
+                        auto self = std::static_pointer_cast<FFMAssetTrackReader>(weak.lock());
+                        return !self || self->admitDecodedPosition(first, end);
+                    },
+                    [weak = weak_from_this()](int64_t first, int64_t end) {
+                        auto self = std::static_pointer_cast<FFMAssetTrackReader>(weak.lock());
+                        return !self || self->wouldAdmitDecodedPosition(first, end);
+                    });
         }
         readerConfigured_.store(transformer != nullptr);
         if (!transformer) {
@@ -299,6 +304,20 @@ bool FFMAssetTrackReader::admitDecodedPosition(int64_t first, int64_t end)
     return true;
 }
 
+bool FFMAssetTrackReader::wouldAdmitDecodedPosition(int64_t first, int64_t end) const
+{
+    if (landedLate_) {
+        return false;
+    }
+    if (!wantedPosition_) {
+        return true;
+    }
+    if (awaitingLanding_ && first > *wantedPosition_) {
+        return false;
+    }
+    return end > *wantedPosition_;
+}
+
 bool FFMAssetTrackReader::retryAfterLateLanding(std::vector<FrameRef>& frames)
 {
     if (!landedLate_) {
@@ -339,6 +358,7 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
     if (!context_ || !transformer || !stream || !packet_) {
         return ReadResult::NoSource;
     }
+    transformer->setFirstPictureAhead(interruptible);
     int retries = 0;
     for (;;) {
         if (interruptible && repositioningReadHead()) {

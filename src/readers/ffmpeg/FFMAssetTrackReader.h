@@ -100,6 +100,8 @@ private:
     // The transformer's gate: after a move, decoded frames before the wanted position are refused
     // before they are converted, and so is everything after a landing past it (marked landedLate_).
     bool admitDecodedPosition(int64_t first, int64_t end);
+    // What admitDecodedPosition would answer, without noting anything.
+    bool wouldAdmitDecodedPosition(int64_t first, int64_t end) const;
     // After a late landing: seeks further back; true when the read goes on from there.
     bool retryAfterLateLanding(std::vector<FrameRef>& frames);
     bool seekStream(int64_t targetTicks);

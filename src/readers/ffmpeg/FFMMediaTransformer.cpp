@@ -156,16 +156,48 @@ void FFMMediaTransformer::receiveFrames(const std::function<void(AVFrame*)>& del
         if (frame->width > 0) {
             pictureBytes_.store(pictureBytesOf(frame->format, frame->width, frame->height));
         }
-        deliver(decodedFrame_.get());
+        if (!repeatsGivenPicture(*frame)) {
+            deliver(decodedFrame_.get());
+        }
         av_frame_unref(decodedFrame_.get());
     }
 }
 
-void FFMMediaTransformer::decode(const AVPacket* packet, const std::function<void(AVFrame*)>& deliver)
+void FFMMediaTransformer::decodeFirstPicture(const AVPacket* packet, const AVStream* stream,
+                                             const std::function<void(AVFrame*)>& deliver)
+{
+    if (!coldStart_ || !packet) {
+        return;
+    }
+    coldStart_ = false;
+    if (firstPictureAhead_ && stream && (packet->flags & AV_PKT_FLAG_KEY) &&
+        FFMFirstPictureDecoder::helps(*codecContext_) && wantsFirstPictureOfPacket(*packet, *stream) &&
+        firstPicture_.open(*stream)) {
+        givenAhead_ = firstPicture_.decodeKeyFrame(*packet, deliver);
+    }
+}
+
+bool FFMMediaTransformer::repeatsGivenPicture(const AVFrame& frame)
+{
+    if (!givenAhead_) {
+        return false;
+    }
+    const int64_t given = *givenAhead_;
+    const int64_t stamp = frame.best_effort_timestamp;
+    if (given == AV_NOPTS_VALUE || stamp == AV_NOPTS_VALUE || stamp >= given) {
+        givenAhead_.reset(); // this one is the given picture or past it: stop skipping after it
+        return given == AV_NOPTS_VALUE || stamp == AV_NOPTS_VALUE || stamp == given;
+    }
+    return true; // before the given picture
+}
+
+void FFMMediaTransformer::decode(const AVPacket* packet, const AVStream* stream,
+                                 const std::function<void(AVFrame*)>& deliver)
 {
     if (!codecContext_ || (drained_ && !packet)) {
         return;
     }
+    decodeFirstPicture(packet, stream, deliver);
     int result = avcodec_send_packet(codecContext_.get(), packet);
     if (result == AVERROR(EAGAIN)) {
         // The decoder wants its output taken first; then it accepts the packet.
@@ -187,7 +219,7 @@ FFMMediaTransformer::transformedMediaFramesFromAVPacket(const AVPacket* packet, 
         return frames;
     }
     const bool wasDrained = drained_;
-    decode(packet, [&](AVFrame* frame) {
+    decode(packet, stream, [&](AVFrame* frame) {
         FrameList made = framesForDecodedFrame(frame, stream, timeBase);
         frames.insert(frames.end(), std::make_move_iterator(made.begin()),
                       std::make_move_iterator(made.end()));
@@ -202,7 +234,7 @@ FFMMediaTransformer::transformedMediaFramesFromAVPacket(const AVPacket* packet, 
 
 void FFMMediaTransformer::decodeAndDisposeOfMediaFramesFromAVPacket(const AVPacket* packet, const AVStream*)
 {
-    decode(packet, [](AVFrame*) {});
+    decode(packet, nullptr, [](AVFrame*) {});
 }
 
 FFMMediaTransformer::FrameList
@@ -218,6 +250,9 @@ void FFMMediaTransformer::flush()
     }
     drained_ = false;
     nextTimeStamp_ = 0;
+    firstPicture_.close();
+    coldStart_ = true;
+    givenAhead_.reset();
 }
 
 std::optional<AVMTimeRange> FFMMediaTransformer::streamTimeRangeOfFrame(const AVFrame* frame,

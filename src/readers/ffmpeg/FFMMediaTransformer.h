@@ -7,6 +7,7 @@
 #include "media/model/AVMMediaFrame.h"
 #include "media/time/AVMSecondsPerClockTicks.h"
 #include "media/time/AVMTimeRange.h"
+#include "readers/ffmpeg/FFMFirstPictureDecoder.h"
 #include "readers/ffmpeg/FFMResources.h"
 
 #include <atomic>
@@ -46,11 +47,19 @@ public:
     // How many frames (one per channel) each decoded frame becomes; lists hold them in runs of it.
     virtual uint64_t channelCountPerDecodedFrame() const { return 1; }
 
-    // Set on the thread that decodes; an empty gate admits everything.
-    void setPositionGate(PositionGate gate) { positionGate_ = std::move(gate); }
+    // Set on the thread that decodes; an empty gate admits everything. The preview answers as the
+    // gate would, without counting as the gate's answer for a decoded frame.
+    void setPositionGate(PositionGate gate, PositionGate preview = {})
+    {
+        positionGate_ = std::move(gate);
+        positionPreview_ = std::move(preview);
+    }
     // Adds what this transformer knows of the frames it makes (the audio word...); nothing here.
     virtual void addFacts(AVMTrackReaderFacts&) const {}
 
+    // Whether a cold start may hand out its key frame's picture ahead of the threaded decoder
+    // (reads for playback); synchronous reads keep the decoder's own pace, packet for picture.
+    void setFirstPictureAhead(bool allowed) { firstPictureAhead_ = allowed; }
     // Forgets everything decoded before a read-head move.
     virtual void flush();
     // An estimate of the bytes of decoded pictures the decoder holds while it works: its reference
@@ -73,6 +82,14 @@ protected:
     {
         return !positionGate_ || positionGate_(first, end);
     }
+    // Whether the first picture after a cold start, beginning with this packet, is one the reader
+    // wants shown (so a quick single-threaded decode of it is worth its cost); no here.
+    virtual bool wantsFirstPictureOfPacket(const AVPacket&, const AVStream&) const { return false; }
+    // What the gate would answer for the position; nothing is noted.
+    bool wouldAdmitPosition(int64_t first, int64_t end) const
+    {
+        return !positionPreview_ || positionPreview_(first, end);
+    }
     // Frames still held after the decoder was drained (resampler tails); none here.
     virtual FrameList framesAfterDrain(const AVStream*, AVMSecondsPerClockTicks) { return {}; }
 
@@ -82,7 +99,9 @@ protected:
                                                        AVMSecondsPerClockTicks timeBase);
 
 private:
-    void decode(const AVPacket* packet, const std::function<void(AVFrame*)>& deliver);
+    void decode(const AVPacket* packet, const AVStream* stream, const std::function<void(AVFrame*)>& deliver);
+    void decodeFirstPicture(const AVPacket* packet, const AVStream* stream,
+                            const std::function<void(AVFrame*)>& deliver);
     void receiveFrames(const std::function<void(AVFrame*)>& deliver);
     void noteDecodeError(int code);
 
@@ -91,8 +110,17 @@ private:
     std::atomic<uint64_t> pictureBytes_{0};
     std::atomic<int> decoderThreads_{1};
     PositionGate positionGate_;
+    PositionGate positionPreview_;
     bool drained_ = false;
     uint64_t decodeErrors_ = 0;
+    // After a cold start: the key frame's picture given ahead of the threaded decoder, which drops
+    // its own pictures up to that one (by time stamp; without one, its first picture).
+    FFMFirstPictureDecoder firstPicture_;
+    bool coldStart_ = true;
+    bool firstPictureAhead_ = false;
+    std::optional<int64_t> givenAhead_;
+    // The threaded decoder's picture repeats one given ahead (the first such ends the skipping).
+    bool repeatsGivenPicture(const AVFrame& frame);
     // The end of the last frame, in stream ticks from the start: where a frame without a time stamp goes.
     int64_t nextTimeStamp_ = 0;
 };

@@ -374,6 +374,18 @@ std::optional<int64_t> FFMVideoMediaTransformer::frameIndexOfFrame(const AVFrame
     return index;
 }
 
+bool FFMVideoMediaTransformer::wantsFirstPictureOfPacket(const AVPacket& packet, const AVStream& stream) const
+{
+    int64_t index = 0;
+    if (packet.pts != AV_NOPTS_VALUE && FFMBase::timeBaseIsValid(stream.time_base)) {
+        const int64_t fromStart = packet.pts - FFMBase::startTimeOfStream(&stream);
+        index = std::max<int64_t>(0, av_rescale_q_rnd(fromStart, stream.time_base,
+                                                      av_inv_q(FFMBase::videoFrameRateOfStream(&stream)),
+                                                      AV_ROUND_NEAR_INF));
+    }
+    return wouldAdmitPosition(index, index + 1);
+}
+
 FFMMediaTransformer::FrameList FFMVideoMediaTransformer::framesForDecodedFrame(AVFrame* frame,
                                                                                const AVStream* stream,
                                                                                AVMSecondsPerClockTicks)

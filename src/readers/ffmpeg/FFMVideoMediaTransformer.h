@@ -96,6 +96,7 @@ private:
     bool convertWithScaler(const uint8_t* const data[], const int linesize[], int width, int height,
                            AVMImage& image);
     void correctColors(AVMImage& image) const;
+    bool wantsFirstPictureOfPacket(const AVPacket& packet, const AVStream& stream) const override;
     // The frame number of a decoded picture; nothing for a picture before the stream start.
     std::optional<int64_t> frameIndexOfFrame(const AVFrame* frame, const AVStream* stream);
 
