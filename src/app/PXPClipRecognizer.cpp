@@ -1,6 +1,7 @@
 #include "app/PXPClipRecognizer.h"
 
 #include "base/GlobalQueue.h"
+#include "formats/HDFExternalAudioUtility.h"
 #include "formats/HDFFormatAggregate.h"
 #include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "formats/makers/panasonic/HDFPanasonicP2Utility.h"
@@ -8,6 +9,19 @@
 namespace pellix {
 
 namespace {
+
+// A P2 card's audio files; else those a frame-folder utility finds beside the frames.
+std::vector<HDFURL> externalAudio(const HDFURL& url, const HDFPanasonicP2Utility& p2, HDFNodeType p2Type,
+                                  const HDFUtilityRef& format)
+{
+    std::vector<HDFURL> files;
+    if (p2Type & 1)
+        files = p2.associatedExternalAudioURLsForVideoFileAtURL(url);
+    const auto* sounds = dynamic_cast<const HDFExternalAudioUtility*>(format.get());
+    if (files.empty() && sounds)
+        files = sounds->associatedExternalAudioURLsForVideoFileAtURL(url);
+    return files;
+}
 
 // The core search leaves out some frame-folder kinds (DPX); such a folder plays through the
 // sequence utility that recognised it.
@@ -50,9 +64,8 @@ void PXPClipRecognizer::recognise(const std::filesystem::path& url, Dictionary e
                     p2->discoverFormatNodeTypeOfItemAtURL(url, [url, handler, format, metadata, core,
                                                                 p2](HDFNodeType type) {
                         PXPClipRecognition found{format, playbackUtilityOf(core, format), metadata, {}};
-                        if (type & 1)
-                            for (const HDFURL& file : p2->associatedExternalAudioURLsForVideoFileAtURL(url))
-                                found.audioFiles.emplace_back(file);
+                        for (const HDFURL& file : externalAudio(url, *p2, type, format))
+                            found.audioFiles.emplace_back(file);
                         handler(std::move(found));
                     });
                 };

@@ -70,6 +70,13 @@ bool isProxy(HDFNodeType type)
 
 std::vector<HDFFolderClips::Clip> HDFFolderClips::clipsInFolder(const HDFURL& folder)
 {
+    // A folder of frames (a picture sequence, DNG or ARRIRAW frames) is one clip: the folder.
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) {
+        Clip whole = firstMatch(folder);
+        if (whole.utility && whole.nodeType == kHDFNodeTypeImageSequence)
+            return {std::move(whole)};
+    }
     std::vector<Clip> cardClips, playable;
     for (const auto& file : candidateFiles(folder)) {
         Clip clip = firstMatch(file);

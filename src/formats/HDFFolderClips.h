@@ -22,7 +22,7 @@ public:
     // The clips beneath folder, in natural path order: the files a card or format utility
     // claims as video essence, leaving out proxies; when no such utility claims any file, the
     // files a playback utility plays. Symbolic links are not followed. A file given instead
-    // of a folder is its own only candidate. Blocks while the searches run; never call it on
+    // of a folder is its own only candidate. A folder of frames is its own only clip. Blocks while the searches run; never call it on
     // the aggregate's own queues.
     static std::vector<Clip> clipsInFolder(const HDFURL& folder);
 };

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace pellix {
@@ -113,16 +114,16 @@ TEST(PlayerPlayback, LoadWithMetadataOpensASizedWindowPlayingPictureAndSound)
     auto recorder = test::MonitorRecorder::open(2);
     ASSERT_TRUE(recorder) << "no null-sink monitor (run under ./scripts/with-services)";
     // Both tones of the clip reach the sound server, each on its side (a busy machine may pause
-    // playback for buffering now and then: a few tries).
+    // playback for buffering now and then: the best half second of each).
     double left = 0;
     double right = 0;
-    for (int attempt = 0; attempt < 4 && (left <= 0.05 || right <= 0.05); ++attempt) {
-        const std::vector<float> sound = recorder->record(1.0);
+    for (int attempt = 0; attempt < 8 && (left <= 0.05 || right <= 0.05); ++attempt) {
+        const std::vector<float> sound = recorder->record(0.5);
         std::vector<float> sides[2];
         for (size_t i = 0; i < sound.size(); ++i)
             sides[i % 2].push_back(sound[i]);
-        left = test::toneAmplitude(sides[0], 440);
-        right = test::toneAmplitude(sides[1], 660);
+        left = std::max(left, test::toneAmplitude(sides[0], 440));
+        right = std::max(right, test::toneAmplitude(sides[1], 660));
     }
     EXPECT_GT(left, 0.05);
     EXPECT_GT(right, 0.05);

@@ -1,4 +1,5 @@
 // Snapshots end to end: the frame on screen saved as a PNG into the Desktop folder.
+#include "HomeFolder.h"
 #include "PlayerSession.h"
 
 #include "readers/ffmpeg/FixtureClips.h"
@@ -18,40 +19,7 @@ namespace {
 
 const QString kName = QStringLiteral("snapshot test");
 
-// The player started while HOME points at the folder finds its Desktop there.
-class HomeFolder {
-public:
-    explicit HomeFolder(const QString& path) : path_(path)
-    {
-        QDir(path_).removeRecursively();
-        QDir().mkpath(path_ + QStringLiteral("/config"));
-        save("HOME");
-        save("XDG_CONFIG_HOME");
-        ::setenv("HOME", path_.toLocal8Bit().constData(), 1);
-        ::setenv("XDG_CONFIG_HOME", (path_ + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
-    }
-    ~HomeFolder()
-    {
-        for (const auto& [name, value] : saved_)
-            value.isNull() ? ::unsetenv(name) : ::setenv(name, value.constData(), 1);
-        QDir(path_).removeRecursively();
-    }
-    QStringList pictures(const QString& folder) const
-    {
-        return QDir(path_ + QLatin1Char('/') + folder)
-                .entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
-    }
-    const QString& path() const { return path_; }
-
-private:
-    void save(const char* name)
-    {
-        const char* value = std::getenv(name);
-        saved_.emplace_back(name, value ? QByteArray(value) : QByteArray());
-    }
-    QString path_;
-    std::vector<std::pair<const char*, QByteArray>> saved_;
-};
+using test::HomeFolder;
 
 QStringList alerts(const QVariantMap& state)
 {

@@ -43,6 +43,20 @@ TEST(HDFFolderClips, CardFoldersListTheirClipsAndNothingBeside)
     EXPECT_EQ(listed(plain / "b.mp4"), "b.mp4=Apple");
 }
 
+// A folder of frames is one clip, whatever single files in it another utility would take.
+TEST(HDFFolderClips, AFrameFolderIsItsOwnClip)
+{
+    const auto raw = test::scratchFolder("clips-raw") / "A001";
+    test::writeText(raw / "A001_0000001.ari", "frame");
+    test::writeText(raw / "A001_0000002.ari", "frame");
+    test::writeText(raw / "sound.wav", "RIFF");
+    EXPECT_EQ(listed(raw), "A001=ARRI Alexa Raw");
+    const auto pictures = test::scratchFolder("clips-pictures") / "SHOT";
+    for (int i = 0; i < 91; ++i)
+        test::writeText(pictures / ("SHOT_" + std::to_string(100 + i) + ".jpg"), "picture");
+    EXPECT_EQ(listed(pictures), "SHOT=Raw Image Sequence");
+}
+
 TEST(HDFFolderClips, EmptyMissingAndLoopingFoldersListNothingAndEnd)
 {
     const auto root = test::scratchFolder("clips-loop");

@@ -4,6 +4,7 @@
 #include "app/PXPDBusValues.h"
 #include "formats/HDFExternalAudioUtility.h"
 #include "formats/HDFFolderClips.h"
+#include "formats/HDFNodeType.h"
 
 #include <QDir>
 
@@ -32,6 +33,9 @@ QVariantMap discoveredMetadata(const HDFFolderClips::Clip& clip)
 {
     Dictionary metadata = clip.utility->metadataDictionaryForFileAtURL(clip.url);
     metadata.set("Format Utility", clip.utility->name());
+    // A folder of frames is decoded by the utility that found it.
+    if (clip.nodeType == kHDFNodeTypeImageSequence)
+        metadata.set("Decoder Utility", clip.utility->name());
     if (const auto* audio = dynamic_cast<const HDFExternalAudioUtility*>(clip.utility.get()))
         addAudioFiles(metadata, audio->associatedExternalAudioURLsForVideoFileAtURL(clip.url));
     return PXPDBusValues::toBus(metadata);

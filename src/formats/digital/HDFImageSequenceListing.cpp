@@ -45,7 +45,10 @@ HDFURL HDFImageSequenceListing::clipFolderForURL(const HDFURL& url)
     if (url.empty() || !std::filesystem::exists(url, error)) {
         return {};
     }
-    return std::filesystem::is_directory(url, error) ? url : url.parent_path();
+    if (!std::filesystem::is_directory(url, error)) {
+        return url.parent_path();
+    }
+    return url.has_filename() ? url : url.parent_path(); // "CLIP/" names CLIP
 }
 
 bool HDFImageSequenceListing::extensionIs(const HDFURL& path, const std::string& extension)

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace pellix {
 
@@ -90,6 +92,15 @@ CropRect cropFor(const RawSession& session, uint32_t width, uint32_t height, boo
     return crop;
 }
 
+// The developed picture's full-size width and height once cropped and turned.
+std::pair<uint32_t, uint32_t> shownSize(const RawSession& session)
+{
+    const auto& sizes = session.processor->imgdata.sizes;
+    const CropRect crop = cropFor(session, sizes.width, sizes.height, false);
+    const bool swap = (session.flip & 4) != 0;
+    return swap ? std::pair{crop.height, crop.width} : std::pair{crop.width, crop.height};
+}
+
 // Crops to the rectangle, expands one-colour pictures to RGB, and turns by LibRaw's flip code.
 RawPicture orientedRGB(const libraw_processed_image_t& image, const CropRect& crop, int flip)
 {
@@ -154,7 +165,8 @@ std::optional<RawPicture> RawDeveloper::develop(const uint8_t* bytes, size_t siz
         return std::nullopt;
     }
     auto& params = session.processor->imgdata.params;
-    const uint32_t fullWidth = session.processor->imgdata.sizes.width;
+    // Widths are asked as the picture is seen: cropped and turned.
+    const uint32_t fullWidth = shownSize(session).first;
     const bool halfSize =
             options.halfSize || (options.halfSizeForWidth && options.halfSizeForWidth(fullWidth));
     params.no_auto_bright = 1;
@@ -206,10 +218,7 @@ std::optional<RawFrameInfo> RawDeveloper::identify(const uint8_t* bytes, size_t 
     RawFrameInfo info;
     info.rawWidth = data.sizes.raw_width;
     info.rawHeight = data.sizes.raw_height;
-    CropRect crop = cropFor(session, data.sizes.width, data.sizes.height, false);
-    const bool swap = (session.flip & 4) != 0;
-    info.width = swap ? crop.height : crop.width;
-    info.height = swap ? crop.width : crop.height;
+    std::tie(info.width, info.height) = shownSize(session);
     info.make = data.idata.make;
     info.model = data.idata.model;
     return info;

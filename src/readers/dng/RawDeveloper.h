@@ -14,7 +14,8 @@ namespace pellix {
 
 struct RawDevelopOptions {
     bool halfSize = false; // demosaic at half width and height
-    // Asked with the full developed width when set: true demosaics at half size.
+    // Asked with the full developed width as shown (cropped and turned) when set: true demosaics
+    // at half size.
     std::function<bool(uint32_t width)> halfSizeForWidth;
     int bitsPerSample = 8; // 8 or 16
     bool applyOrientation = true;

@@ -1,3 +1,4 @@
+#include "formats/HDFFormatAggregate.h"
 #include "formats/HDFMetadataKeys.h"
 #include "formats/makers/adobe/HDFAdobeCinemaDNGUtility.h"
 #include "formats/makers/arri/HDFARRIRawUtility.h"
@@ -24,6 +25,71 @@ std::shared_ptr<AVMImage> posterOf(const HDFDecoderUtility& utility, const HDFUR
             url, [answer](auto image) { answer->set_value(image); });
     EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     return future.get();
+}
+
+void touch(const std::filesystem::path& path)
+{
+    std::ofstream(path) << "x";
+}
+
+HDFNodeType nodeTypeOf(const HDFUtility& utility, const HDFURL& url)
+{
+    HDFNodeType answer = 99;
+    utility.determineMediaPlaybackLevelOfItemAtURL(url, [&](HDFNodeType type) { answer = type; });
+    return answer;
+}
+
+// Two frames of the utility's own extension (any case) make a clip; other files never do.
+TEST(HDFRawFrameFolders, TwoFramesOfTheirOwnKindAreAClip)
+{
+    const std::shared_ptr<HDFRawImageSequenceUtility> utilities[] = {
+            HDFARRIRawUtility::sharedInstance(), HDFAdobeCinemaDNGUtility::sharedInstance()};
+    for (const auto& utility : utilities) {
+        const bool arri = utility->rawImageFileExtension() == "ARI";
+        const std::string ext = arri ? "ari" : "dng", mixedCase = arri ? "F1.Ari" : "F1.Dng";
+        SCOPED_TRACE(ext);
+        const auto clip = test::rawScratchFolder("clip");
+        touch(clip / ("f10." + ext));
+        EXPECT_EQ(nodeTypeOf(*utility, clip), kHDFNodeTypeNone); // one frame is no clip
+        touch(clip / "f9.tif");
+        touch(clip / ("f2." + ext + ".txt"));
+        touch(clip / "sound.wav");
+        EXPECT_EQ(nodeTypeOf(*utility, clip), kHDFNodeTypeNone);
+        touch(clip / mixedCase);
+        EXPECT_EQ(nodeTypeOf(*utility, clip), kHDFNodeTypeImageSequence);
+        EXPECT_EQ(utility->fileAtURLHasVideoTrack(clip), arri); // DNG frames must also read
+        EXPECT_EQ(nodeTypeOf(*utility, clip / ("f10." + ext)), kHDFNodeTypeNone);
+        touch(clip / ("f3." + ext));
+        EXPECT_EQ(utility->orderedRawImageSequenceURLsAtURL(clip),
+                  (std::vector<HDFURL>{clip / mixedCase, clip / ("f3." + ext), clip / ("f10." + ext)}));
+        EXPECT_EQ(utility->orderedRawImageSequenceFilesAtURL(clip, 1)->size(), 1u);
+        EXPECT_TRUE(utility->orderedRawImageSequenceFilesAtURL(clip / "gone", 5)->empty());
+
+        // A folder of a hundred JPEG pictures is a plain sequence, not a raw clip.
+        const auto pictures = test::rawScratchFolder("pictures");
+        for (int i = 0; i < 100; ++i)
+            touch(pictures / fmt::format("p{:03}.jpg", i));
+        EXPECT_EQ(nodeTypeOf(*utility, pictures), kHDFNodeTypeNone);
+        EXPECT_EQ(nodeTypeOf(*HDFRawImageSequenceUtility::sharedInstance(), pictures),
+                  kHDFNodeTypeImageSequence);
+    }
+}
+
+// The player's recognition (the first match of the discovery list) names the right utility.
+TEST(HDFRawFrameFolders, RecognitionFindsTheFrameFolderUtility)
+{
+    const auto aggregate = HDFFormatAggregate::sharedInstance();
+    auto firstMatch = [&](const HDFURL& url) {
+        std::promise<std::string> answer;
+        aggregate->discoverFormatUtilityForItemAtURLLimitSearchToFormatUtilities(
+                url, aggregate->orderedUtilitiesByFormatDiscoverySpeed(),
+                [&](HDFUtilityRef utility, const HDFURL&, HDFNodeType) {
+                    answer.set_value(utility ? utility->name() : "");
+                });
+        return answer.get_future().get();
+    };
+    EXPECT_EQ(firstMatch(test::makeARRIFolder("A001", 2)), "ARRI Alexa Raw");
+    EXPECT_EQ(firstMatch(test::makeDNGFolder("D001", 2)), "Adobe CinemaDNG");
 }
 
 TEST(HDFARRIRawUtility, HeaderGivesRateDurationTimecodeAndTheRest)
@@ -79,9 +145,10 @@ TEST(HDFRawFrameFolders, SoundFilesBesideTheFrames)
     std::ofstream(root / "CLIP" / "a.wav") << "RIFF";
     std::ofstream(root / "CLIP" / "notes.txt") << "x";
     std::ofstream(root / "wav" / "b.wav") << "RIFF";
-    EXPECT_EQ(
-            HDFARRIRawUtility::sharedInstance()->associatedExternalAudioURLsForVideoFileAtURL(root / "CLIP"),
-            (std::vector<HDFURL>{root / "CLIP" / "a.wav", root / "wav" / "b.wav"}));
+    for (const HDFURL& clip : {root / "CLIP", root / "CLIP/", root / "CLIP" / "notes.txt"})
+        EXPECT_EQ(HDFARRIRawUtility::sharedInstance()->associatedExternalAudioURLsForVideoFileAtURL(clip),
+                  (std::vector<HDFURL>{root / "CLIP" / "a.wav", root / "wav" / "b.wav"}))
+                << clip;
     EXPECT_EQ(HDFAdobeCinemaDNGUtility::sharedInstance()->associatedExternalAudioURLsForVideoFileAtURL(
                       root / "CLIP"),
               (std::vector<HDFURL>{root / "CLIP" / "a.wav"}));

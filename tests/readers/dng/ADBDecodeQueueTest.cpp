@@ -132,6 +132,16 @@ TEST(ADBDecodeQueue, WidthsChooseTheDecodeSizeAndStay)
                       ->second->pixelBuffer()
                       ->width(),
               48u);
+
+    // A turned frame is sized as it is shown: 64 wide at full size, within a maximum of 64.
+    recipe.orientation = 6;
+    const auto turned = writeFrame(folder, "turned.dng", recipe);
+    const Dictionary shown{{"preferredWidth", 64}, {"minimumWidth", 32}, {"maximumWidth", 64}};
+    EXPECT_EQ(decoder->decodedFrameRegistryForFrameURLs({turned}, &shown)
+                      .begin()
+                      ->second->pixelBuffer()
+                      ->width(),
+              64u);
 }
 
 TEST(ADBDecodeQueue, FormatTypeChoosesTheOutputFormat)

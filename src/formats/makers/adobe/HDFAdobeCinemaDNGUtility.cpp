@@ -2,11 +2,17 @@
 
 #include "formats/HDFMetadataKeys.h"
 #include "formats/engines/HDFAppleAVUtility.h"
-#include "formats/makers/HDFRawFrameFolder.h"
+#include "formats/digital/HDFImageSequenceListing.h"
 #include "readers/dng/ADBCinemaDNGVolume.h"
 #include "readers/dng/ADBDecodeQueue.h"
 
 namespace pellix {
+
+std::optional<std::vector<HDFURL>>
+HDFAdobeCinemaDNGUtility::orderedRawImageSequenceFilesAtURL(const HDFURL& url, uint64_t limit) const
+{
+    return HDFImageSequenceListing::framesWithExtension(url, rawImageFileExtension(), limit);
+}
 
 Dictionary
 HDFAdobeCinemaDNGUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
@@ -25,8 +31,11 @@ HDFAdobeCinemaDNGUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
 
 bool HDFAdobeCinemaDNGUtility::fileAtURLHasVideoTrack(const HDFURL& url) const
 {
-    const auto frames = HDFRawFrameFolder::framesWithExtension(url, "DNG", 1);
-    return !frames.empty() && ADBDecodeQueue::frameURLCanBeRead(frames.front());
+    if (!HDFRawImageSequenceUtility::fileAtURLHasVideoTrack(url)) {
+        return false;
+    }
+    const auto frames = orderedRawImageSequenceFilesAtURL(url, 1);
+    return frames && !frames->empty() && ADBDecodeQueue::frameURLCanBeRead(frames->front());
 }
 
 bool HDFAdobeCinemaDNGUtility::fileAtURLHasAudioTrack(const HDFURL& url) const
@@ -37,7 +46,7 @@ bool HDFAdobeCinemaDNGUtility::fileAtURLHasAudioTrack(const HDFURL& url) const
 std::vector<HDFURL>
 HDFAdobeCinemaDNGUtility::associatedExternalAudioURLsForVideoFileAtURL(const HDFURL& url) const
 {
-    return HDFRawFrameFolder::soundFiles(url, false);
+    return HDFImageSequenceListing::externalWavURLs(url, false);
 }
 
 void HDFAdobeCinemaDNGUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
@@ -51,13 +60,13 @@ void HDFAdobeCinemaDNGUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMa
             return;
         }
     }
-    const auto frames = HDFRawFrameFolder::framesWithExtension(url, "DNG", 1);
-    if (frames.empty()) {
+    const auto frames = orderedRawImageSequenceFilesAtURL(url, 1);
+    if (!frames || frames->empty()) {
         handler(nullptr);
         return;
     }
     HDFAppleAVUtility::sharedInstance()->asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
-            frames.front(), maximumImageWidth, std::move(handler));
+            frames->front(), maximumImageWidth, std::move(handler));
 }
 
 } // namespace pellix

@@ -12,12 +12,16 @@ namespace pellix {
 class HDFAdobeCinemaDNGUtility : public HDFMakerUtility<HDFAdobeCinemaDNGUtility, maker::kAdobeCinemaDNG,
                                                         HDFRawImageSequenceUtility, HDFExternalAudioUtility> {
 public:
+    using HDFRawImageSequenceUtility::orderedRawImageSequenceFilesAtURL;
+    // The folder's ".dng" frames (any case), at most limit; two of them make a clip.
+    std::optional<std::vector<HDFURL>> orderedRawImageSequenceFilesAtURL(const HDFURL& url,
+                                                                         uint64_t limit) const override;
     // Only "DNG" frames make a CinemaDNG clip: a folder of other pictures is a plain sequence.
     std::vector<std::string> validImageFilesExtensions() const override { return {"DNG"}; }
     // The inherited entries and the first frame's developed size.
     Dictionary metadataDictionaryForFileAtURL(const HDFURL& url,
                                               const std::vector<std::string>& keysToLoad = {}) const override;
-    // The folder's first DNG frame reads.
+    // A claimed folder whose first DNG frame reads.
     bool fileAtURLHasVideoTrack(const HDFURL& url) const override;
     // A video track and at least one sound file.
     bool fileAtURLHasAudioTrack(const HDFURL& url) const override;
@@ -26,6 +30,9 @@ public:
     // The first frame decoded whole; else the platform utility's poster of it.
     void asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
             const HDFURL& url, uint64_t maximumImageWidth, HDFPosterHandler handler) const override;
+
+protected:
+    bool isPlainImageSequenceUtility() const override { return false; }
 };
 
 } // namespace pellix

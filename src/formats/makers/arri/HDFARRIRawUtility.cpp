@@ -1,13 +1,11 @@
 #include "formats/makers/arri/HDFARRIRawUtility.h"
 
 #include "formats/HDFMetadataKeys.h"
-#include "formats/makers/HDFRawFrameFolder.h"
+#include "formats/digital/HDFImageSequenceListing.h"
 #include "media/time/AVMFrameRate.h"
 #include "media/time/AVMFramesPerSeconds.h"
 #include "media/timecode/AVMTimeCode.h"
 #include "readers/arri/ARRCpuDecodeQueue.h"
-
-#include <limits>
 
 namespace pellix {
 
@@ -51,12 +49,18 @@ void setStartTimecode(Dictionary& metadata, uint64_t word, const Dictionary& hea
 
 } // namespace
 
+std::optional<std::vector<HDFURL>> HDFARRIRawUtility::orderedRawImageSequenceFilesAtURL(const HDFURL& url,
+                                                                                        uint64_t limit) const
+{
+    return HDFImageSequenceListing::framesWithExtension(url, rawImageFileExtension(), limit);
+}
+
 Dictionary HDFARRIRawUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
                                                              const std::vector<std::string>&) const
 {
     Dictionary metadata;
-    const auto frames =
-            HDFRawFrameFolder::framesWithExtension(url, "ARI", std::numeric_limits<int64_t>::max());
+    const auto frames = HDFImageSequenceListing::framesWithExtension(url, rawImageFileExtension(),
+                                                                     HDFImageSequenceListing::kNoLimit);
     if (frames.empty()) {
         return metadata;
     }
@@ -88,7 +92,7 @@ Dictionary HDFARRIRawUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
 void HDFARRIRawUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
         const HDFURL& url, uint64_t, HDFPosterHandler handler) const
 {
-    const auto frames = HDFRawFrameFolder::framesWithExtension(url, "ARI", 1);
+    const auto frames = HDFImageSequenceListing::framesWithExtension(url, rawImageFileExtension(), 1);
     if (frames.empty()) {
         handler(nullptr);
         return;
@@ -107,7 +111,7 @@ void HDFARRIRawUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumIm
 
 std::vector<HDFURL> HDFARRIRawUtility::associatedExternalAudioURLsForVideoFileAtURL(const HDFURL& url) const
 {
-    return HDFRawFrameFolder::soundFiles(url, true);
+    return HDFImageSequenceListing::externalWavURLs(url, true);
 }
 
 } // namespace pellix

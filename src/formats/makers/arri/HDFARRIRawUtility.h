@@ -13,6 +13,10 @@ namespace pellix {
 class HDFARRIRawUtility : public HDFMakerUtility<HDFARRIRawUtility, maker::kARRIRaw,
                                                  HDFRawImageSequenceUtility, HDFExternalAudioUtility> {
 public:
+    using HDFRawImageSequenceUtility::orderedRawImageSequenceFilesAtURL;
+    // The folder's ".ari" frames (any case), at most limit; two of them make a clip.
+    std::optional<std::vector<HDFURL>> orderedRawImageSequenceFilesAtURL(const HDFURL& url,
+                                                                         uint64_t limit) const override;
     // Only "ARI" frames make an ARRIRAW clip: a folder of other pictures is a plain sequence.
     std::vector<std::string> validImageFilesExtensions() const override { return {"ARI"}; }
     // From the first frame's header only: media file, rate, duration, dimensions, start timecode,
@@ -24,6 +28,9 @@ public:
             const HDFURL& url, uint64_t maximumImageWidth, HDFPosterHandler handler) const override;
     // The clip folder's ".wav" files, then those of the folder "wav" beside it.
     std::vector<HDFURL> associatedExternalAudioURLsForVideoFileAtURL(const HDFURL& url) const override;
+
+protected:
+    bool isPlainImageSequenceUtility() const override { return false; }
 };
 
 } // namespace pellix
