@@ -1,6 +1,7 @@
 #include "app/PXPAppDelegate.h"
 
 #include "app/PXPClipLoader.h"
+#include "app/PXPMediaPlayers.h"
 #include "app/PXPParentWatch.h"
 #include "app/PXPPlaybackEnd.h"
 #include "app/PXPPlaybackWindow.h"
@@ -64,6 +65,7 @@ void PXPAppDelegate::applicationDidFinishLaunching()
     timeDisplay_ = std::make_shared<PXPTimeDisplayController>(
             controls->timeDisplay(), controls->timingPopUp(), windows_->metadataWindowController());
     transport_ = std::make_unique<PXPTransportController>(*loader_, controls);
+    makeMediaPlayers();
     std::weak_ptr<PXPAppDelegate> weakSelf = weak_from_this();
     end_ = std::make_shared<PXPPlaybackEnd>(*loader_, *transport_, [weakSelf] {
         if (auto self = weakSelf.lock())
@@ -88,6 +90,27 @@ void PXPAppDelegate::applicationDidFinishLaunching()
     maintainContactWithOldPellixApplication();
 }
 
+void PXPAppDelegate::makeMediaPlayers()
+{
+    PXPMediaPlayers::Hooks hooks;
+    hooks.preferredTimeStampDisplayType = [timeDisplay = timeDisplay_] {
+        return timeDisplay->preferredTimeStampDisplayType();
+    };
+    hooks.addAudioTrack = [this](uint64_t track, std::vector<std::shared_ptr<AVPAudioPlayer>> players) {
+        std::set<size_t> all;
+        for (size_t i = 0; i < players.size(); ++i)
+            all.insert(i);
+        windows_->audioWindowController()->addTrackRepresentationForAudioTrackNumber(
+                track, std::move(players), std::move(all));
+    };
+    hooks.clearAudioTracks = [this] { windows_->audioWindowController()->removeAllTrackRepresentations(); };
+    hooks.establishTimeDisplayType = [this](AVMTimeDisplayType type) {
+        establishNativeTimeStampDisplayType(type);
+    };
+    mediaPlayers_ = std::make_shared<PXPMediaPlayers>(std::move(hooks));
+    mediaPlayers_->awakeFromNib();
+}
+
 void PXPAppDelegate::connectWindow()
 {
     PXPPlaybackWindow* window = windows_->window();
@@ -110,8 +133,8 @@ void PXPAppDelegate::vendSelf()
     }
     if (PXPTestProbe::enabledByEnvironment()) {
         probeAdapter_ = std::make_unique<PXPTestProbeAdapter>(
-                PXPTestProbeAdapter::Parts{*windows_, *loader_, *transport_, *timeDisplay_, *end_,
-                                           published_},
+                PXPTestProbeAdapter::Parts{*windows_, *loader_, *transport_, *timeDisplay_, *end_, published_,
+                                           mediaPlayers_.get()},
                 [this](const std::filesystem::path& url) { openChosenVideoItem(url); },
                 [this] { takeSnapshotOfCurrentFrame(); });
         probe_ = probeAdapter_->makeProbe();

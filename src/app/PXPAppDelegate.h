@@ -31,6 +31,7 @@ class REDDecodeQueue;
 
 class AVPCompositionPlayer;
 class PXPClipLoader;
+class PXPMediaPlayers;
 class PXPParentWatch;
 class PXPPlaybackEnd;
 class PXPPlaybackWindows;
@@ -132,6 +133,9 @@ private:
                                       const PXPPlaybackItem& item, const ErrorStatus& status);
     std::shared_ptr<AVPCompositionPlayer> compositionPlayer() const;
     void connectWindow();
+    // The application's own media players and their windows, this delegate's time display and
+    // audio-tracks window behind them.
+    void makeMediaPlayers();
     void buildMenus();
     void addFileMenu();
     void observeSnapshotFailures();
@@ -143,6 +147,7 @@ private:
     std::shared_ptr<PXPPlaybackEnd> end_;
     std::unique_ptr<PXPTestProbeAdapter> probeAdapter_;
     std::unique_ptr<PXPTestProbe> probe_;
+    std::shared_ptr<PXPMediaPlayers> mediaPlayers_;
     Subscription snapshotFailedObserver_;
     // Last, so that the windows and the view go before the player they show.
     std::unique_ptr<PXPPlaybackWindows> windows_;

@@ -3,6 +3,7 @@
 
 #include "app/PXPClipLoader.h"
 #include "app/PXPClipRecognizer.h"
+#include "app/PXPMediaPlayers.h"
 #include "app/PXPOpenPanel.h"
 #include "app/PXPPlaybackEnd.h"
 #include "app/PXPPlaybackWindow.h"
@@ -48,23 +49,33 @@ void PXPAppDelegate::loadMultipleFilePlaybackWithDictionary(const Dictionary& re
     loader_->loadRegistryEntry(registry, key);
 }
 
-void PXPAppDelegate::loadVideoFileAtURL(const std::string& url, const List&, const Dictionary&)
+void PXPAppDelegate::loadVideoFileAtURL(const std::string& url, const List& audioFiles,
+                                        const Dictionary& metadata)
 {
-    // Recognition only: the one playback window serves every clip, so there is nothing to pick.
-    const std::filesystem::path clip = pathFromFileURI(url).value_or(std::filesystem::path(url));
-    if (ErrorStatus status = PXPClipLoader::checkMediaFile(clip, true); !status) {
-        logf("could not play {}: {}", clip.string(), status.description());
+    const auto clip = PXPClipLoader::clipPathOfRequest(url);
+    ErrorStatus status = clip ? PXPClipLoader::checkMediaFile(*clip, true)
+                              : ErrorStatus(ErrorStatus::Outcome::invalidArgument, "not an absolute path");
+    if (!status) {
+        logf("could not play {}: {}", url, status.description());
         windows_->showCouldNotPlayAlert();
         return;
     }
-    std::weak_ptr<PXPAppDelegate> weakSelf = weak_from_this();
-    HDFFormatAggregate::sharedInstance()->discoverCoreUtilityForItemAtURL(
-            clip, 1, [weakSelf](HDFUtilityRef, const HDFURL&, HDFNodeType) {
-                MainQueue::async([weakSelf] {
-                    if (auto self = weakSelf.lock())
-                        self->forceAppToFront();
-                });
-            });
+    std::vector<std::filesystem::path> audio;
+    for (const Value& file : audioFiles) {
+        std::optional<std::filesystem::path> path = file.path();
+        if (const auto text = file.string())
+            path = pathFromFileURI(*text).value_or(std::filesystem::path(*text));
+        if (!path)
+            continue;
+        // Nothing is opened that could hang the load (a FIFO, a device).
+        if (ErrorStatus refused = PXPClipLoader::checkMediaFile(*path, false); !refused) {
+            logf("could not play {}: {}", path->string(), refused.description());
+            windows_->showCouldNotPlayAlert();
+            return;
+        }
+        audio.push_back(*path);
+    }
+    mediaPlayers_->loadVideoFileAtURL(*clip, std::move(audio), metadata);
 }
 
 void PXPAppDelegate::loadVideoFileAtPath(const std::string& path)

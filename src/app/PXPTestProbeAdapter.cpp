@@ -1,6 +1,7 @@
 #include "app/PXPTestProbeAdapter.h"
 
 #include "app/PXPClipLoader.h"
+#include "app/PXPMediaPlayers.h"
 #include "app/PXPPlaybackEnd.h"
 #include "app/PXPPlaybackWindow.h"
 #include "app/PXPPlaybackWindows.h"
@@ -124,6 +125,8 @@ QVariantMap PXPTestProbeAdapter::state() const
     state.insert(QStringLiteral("pictureChecksum"), pictureChecksum(picture));
     state.insert(QStringLiteral("pictureColors"), pictureColors(picture));
     addWindowsState(state);
+    if (parts_.mediaPlayers)
+        state.insert(parts_.mediaPlayers->probeState());
     return state;
 }
 

@@ -12,6 +12,7 @@
 namespace pellix {
 
 class PXPClipLoader;
+class PXPMediaPlayers;
 class PXPPlaybackEnd;
 class PXPPlaybackWindows;
 class PXPTestProbe;
@@ -27,6 +28,8 @@ public:
         const PXPTimeDisplayController& timeDisplay;
         const PXPPlaybackEnd& end;
         const bool& published;
+        // The application's own media players; null when there are none.
+        PXPMediaPlayers* mediaPlayers = nullptr;
     };
     using OpenAction = std::function<void(const std::filesystem::path&)>;
 

@@ -2,6 +2,7 @@
 #include "app/PXPTestProbeAdapter.h"
 
 #include "app/PXPClipLoader.h"
+#include "app/PXPMediaPlayers.h"
 #include "app/PXPPlaybackWindow.h"
 #include "app/PXPPlaybackWindows.h"
 #include "app/PXPTransportController.h"
@@ -54,6 +55,8 @@ void pointAtSlider(PXPPlaybackSlider* slider, QEvent::Type type, double seconds)
 bool PXPTestProbeAdapter::perform(const QString& control, double value)
 {
     const auto is = [&control](const char* name) { return control == QLatin1String(name); };
+    if (parts_.mediaPlayers && parts_.mediaPlayers->performProbeControl(control, value))
+        return true;
     PXPPlaybackControllerView* controls = parts_.windows.controls();
     PXPTransportController& transport = parts_.transport;
     const auto& player = parts_.loader.compositionPlayer();

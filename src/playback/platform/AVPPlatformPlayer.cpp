@@ -1,5 +1,6 @@
 #include "playback/platform/AVPPlatformPlayer.h"
 
+#include "base/GlobalQueue.h"
 #include "base/HostClock.h"
 #include "base/Log.h"
 #include "base/Subscription.h"
@@ -7,6 +8,7 @@
 #include "media/model/AVMAsset.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/time/AVMMediaType.h"
+#include "playback/AVPVideoBufferingDelegate.h"
 #include "playback/audio/AVPAudioChannelPlayer.h"
 #include "playback/audio/PulseStreamGroup.h"
 #include "playback/composition/AVPCompositionPlayer.h"
@@ -54,6 +56,21 @@ AVMAssetIOPipeline::TrackPipelines buildPipelines(const std::filesystem::path& u
     return future.get();
 }
 
+// Told by the picture that a pause for buffering may end: the item plays on when it was asked to.
+struct BufferingResume : AVPVideoBufferingDelegate {
+    std::weak_ptr<AVPPlatformPlayer> player;
+
+    void bufferingHasCompleted() override
+    {
+        // Off the display-link thread, which is inside the picture's own work.
+        GlobalQueue::shared().async([weak = player] {
+            const auto self = weak.lock();
+            if (self && self->playRequested())
+                self->play();
+        });
+    }
+};
+
 } // namespace
 
 struct AVPPlatformPlayer::Item {
@@ -61,6 +78,7 @@ struct AVPPlatformPlayer::Item {
     std::vector<std::shared_ptr<AVPAudioChannelPlayer>> channels;
     size_t audioTracks = 0;
     std::shared_ptr<AVPAppleVideoTrackPlayer> video;
+    std::shared_ptr<BufferingResume> bufferingResume = std::make_shared<BufferingResume>();
     Subscription videoPause;
     double duration = 0.0;
     int64_t timescale = 0;
@@ -104,6 +122,8 @@ bool AVPPlatformPlayer::replaceCurrentItemWithFileAtURL(const std::filesystem::p
     if (item->video) {
         // The picture pausing or resuming by itself (buffering, its end) takes the sound along.
         std::weak_ptr<AVPPlatformPlayer> weak = weak_from_this();
+        item->bufferingResume->player = weak;
+        item->video->setBufferingDelegate(item->bufferingResume);
         item->videoPause = item->video->observePauseRendering([weak](const bool& paused) {
             if (const auto self = weak.lock())
                 self->pictureMoved(paused);
@@ -229,6 +249,30 @@ void AVPPlatformPlayer::pictureMoved(bool paused)
     }
 }
 
+void AVPPlatformPlayer::seekLanded()
+{
+    bool play = false;
+    {
+        std::lock_guard lock(mutex_);
+        seeksInFlight_ = seeksInFlight_ > 0 ? seeksInFlight_ - 1 : 0;
+        play = seeksInFlight_ == 0 && playRequested_ && rate_ == 0.0f;
+    }
+    if (!play)
+        return;
+    // Off the thread of the seek's answer, which may be inside the picture's own work.
+    GlobalQueue::shared().async([weak = weak_from_this()] {
+        const auto self = weak.lock();
+        if (self && self->playRequested())
+            self->play();
+    });
+}
+
+bool AVPPlatformPlayer::playRequested() const
+{
+    std::lock_guard lock(mutex_);
+    return playRequested_;
+}
+
 float AVPPlatformPlayer::rate() const
 {
     std::lock_guard lock(mutex_);
@@ -244,6 +288,10 @@ void AVPPlatformPlayer::playAtHostTime(int64_t hostTimeNs)
 {
     {
         std::lock_guard lock(mutex_);
+        playRequested_ = true;
+        // A seek still under way plays when it has landed (its end would pause the picture).
+        if (seeksInFlight_ > 0)
+            return;
         rate_ = 1.0f;
     }
     for (const auto& player : allPlayers())
@@ -255,6 +303,7 @@ void AVPPlatformPlayer::pause()
     {
         std::lock_guard lock(mutex_);
         rate_ = 0.0f;
+        playRequested_ = false;
     }
     for (const auto& player : allPlayers())
         player->forcePause();
@@ -296,10 +345,19 @@ void AVPPlatformPlayer::seekToTime(double seconds, std::function<void(bool)> com
     auto tally = std::make_shared<Tally>();
     tally->left = expected;
     tally->completion = std::move(completion);
-    auto answer = [tally](bool reached) {
+    {
+        std::lock_guard lock(mutex_);
+        ++seeksInFlight_;
+    }
+    std::weak_ptr<AVPPlatformPlayer> weak = weak_from_this();
+    auto answer = [tally, weak](bool reached) {
         if (!reached)
             tally->all = false;
-        if (tally->left.fetch_sub(1) == 1 && tally->completion)
+        if (tally->left.fetch_sub(1) != 1)
+            return;
+        if (const auto self = weak.lock())
+            self->seekLanded();
+        if (tally->completion)
             tally->completion(tally->all.load());
     };
     if (video)

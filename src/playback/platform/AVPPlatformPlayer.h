@@ -49,8 +49,10 @@ public:
     float volume() const;
     void setVolume(float volume);
 
-    // 1.0 while playing, 0.0 while paused.
+    // 1.0 while playing, 0.0 while paused (also while the picture waits for frames).
     float rate() const;
+    // Play was asked for and no pause since: a pause for buffering ends in play.
+    bool playRequested() const;
     void play();
     // Plays so that the current time is heard and seen at the host time.
     void playAtHostTime(int64_t hostTimeNs);
@@ -76,6 +78,8 @@ private:
     std::vector<std::shared_ptr<AVPPlayer>> allPlayers() const;
     void applyGains() const;
     void pictureMoved(bool paused);
+    // The last answer of a seek: a play asked for meanwhile starts now.
+    void seekLanded();
 
     std::shared_ptr<PulseStreamGroup> group_;
     mutable std::mutex mutex_;
@@ -83,6 +87,8 @@ private:
     std::vector<float> mix_;
     float volume_ = 1.0f;
     float rate_ = 0.0f;
+    bool playRequested_ = false;
+    int seeksInFlight_ = 0;
 };
 
 } // namespace pellix

@@ -1,0 +1,112 @@
+// The application's platform media player: plays a clip through the platform media player (the
+// picture on the delegate's view, every audio track under a per-track mix), reads the clip's rate,
+// picture size and start timecode from the clip and its metadata, and follows the time with a
+// periodic observer that drives the time display. Locations count in units of the clip's duration.
+#pragma once
+
+#include "app/PXPApplePlayerDelegate.h"
+#include "app/PXPApplePlayerPair.h"
+#include "app/PXPMediaPlayer.h"
+#include "base/Dictionary.h"
+#include "base/Subscription.h"
+#include "media/time/AVMFramesPerSeconds.h"
+
+#include <set>
+
+namespace pellix {
+
+class AVMAsset;
+class AVPAudioPlayer;
+
+class PXPApplePlayer : public PXPMediaPlayer {
+public:
+    using LoadReport = std::function<void(const Dictionary&)>;
+    using TrackIndexes = std::set<size_t>;
+
+    PXPApplePlayer() = default;
+    ~PXPApplePlayer() override;
+
+    // Loads the clip off the main thread and sets it up on it; the block hears how it went:
+    // "loaded" YES once the picture (or, without one, the sound) is ready, "isPlayable" NO when
+    // nothing of the clip plays. The audio file list is not read.
+    void loadVideoFileAtURLForAVPlayback(const std::filesystem::path& url,
+                                         const std::vector<std::filesystem::path>& audioFileURLs,
+                                         Dictionary metadata, std::weak_ptr<PXPApplePlayerDelegate> delegate,
+                                         LoadReport loadCompletionBlock);
+    void loadPlayerWithDelegate(std::weak_ptr<PXPApplePlayerDelegate> delegate, LoadReport playerLoadedBlock);
+    // Main thread: the clip's facts, the view, the audio switches and the time observer.
+    void setUpPlaybackOfPlayerPair(const std::shared_ptr<PXPApplePlayerPair>& pair);
+    std::function<void(double seconds)> currentTimeObservationBlock();
+    void configureAudioMixWithAudibleTrackIndicies(const TrackIndexes& indexes, double volume);
+    void toggleEnabledStatusOfAudioTrackAtIndex(size_t index);
+    void setTrackAudible(size_t index, bool audible);
+
+    double volumeLevel() const;
+    void setVolumeLevel(double level);
+    void togglePlayPause() override;
+    void forcePause() override;
+    void pause();
+    void playAtNormalRate();
+    bool playbackInProgress() const;
+    void advanceToNextFrame() override;
+    void retreatToPreviousFrame() override;
+    void seekToInitialFrame() override;
+    void seekToFinalFrame() override;
+    void stepForward();
+    void stepBackward();
+    void seekToBeginning();
+    void seekToEnd();
+    void beginScrubbing();
+    void endScrubbing();
+    // Seconds of the clip once it is set up; else 0.
+    double duration() const;
+    // Ticks of the duration's time scale for the seconds.
+    int64_t scaledPlaybackTimeFromSeconds(double seconds) const;
+    // Clamped to [0, duration].
+    void updateCurrentTimeToSeconds(double seconds);
+    size_t numberOfAudioTracks() const;
+    Size nativeSize() const;
+    // Ticks where the platform player stands; 0 without one.
+    uint64_t playerLocation() const;
+    // Exact seek to the ticks; the frame number and the time display follow.
+    void setPlayerLocation(uint64_t ticks);
+    void asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(ImageCompletion completion) override;
+
+    std::shared_ptr<PXPApplePlayerPair> videoAVPair() const;
+    double cachedFramesPerSecond() const;
+    AVMFramesPerSeconds cachedAVMFps() const;
+    int64_t cachedTimescale() const;
+    TrackIndexes enabledAudioTrackIndexes() const;
+    std::vector<std::shared_ptr<AVPAudioPlayer>> audioPlayers() const;
+    Dictionary utilityMetadata() const;
+    std::filesystem::path playerURL() const;
+
+private:
+    void report(const Dictionary& outcome);
+    // Exact seek; the frame number and the time display follow.
+    void seekToSeconds(double seconds);
+    // Pauses and shows the frame so many frames on, within the clip.
+    void stepByFrames(int64_t frames);
+    void readVideoFacts(const std::shared_ptr<PXPApplePlayerPair>& pair);
+    void makeAudioSwitches(size_t tracks);
+    void showPicture(const std::shared_ptr<PXPApplePlayerPair>& pair);
+
+    mutable std::mutex mutex_;
+    std::weak_ptr<PXPApplePlayerDelegate> delegate_;
+    std::shared_ptr<PXPApplePlayerPair> videoAVPair_;
+    std::unique_ptr<AVPPeriodicTimeObserver> timeObserverToken_;
+    bool resumePlaybackAfterScrub_ = false;
+    double cachedDurationSeconds_ = 0.0;
+    int64_t cachedTimescale_ = 0;
+    double cachedFramesPerSecond_ = 0.0;
+    AVMFramesPerSeconds cachedAVMFps_;
+    LoadReport loadCompletion_;
+    std::filesystem::path playerURL_;
+    Dictionary utilityMetadata_;
+    TrackIndexes enabledAudioTrackIndexes_;
+    std::vector<std::shared_ptr<AVPAudioPlayer>> audioPlayers_;
+    std::vector<Subscription> audioSwitches_;
+    uint64_t lastObservedFrame_ = kNoFrame;
+};
+
+} // namespace pellix

@@ -1,0 +1,219 @@
+#include "app/PXPMediaPlayers.h"
+
+#include "app/PXPApplePlayer.h"
+#include "app/PXPApplePlayerView.h"
+#include "app/PXPClipRecognizer.h"
+#include "app/PXPFramePlayer.h"
+#include "base/Log.h"
+#include "base/MainQueue.h"
+#include "formats/HDFFormatAggregate.h"
+#include "formats/engines/HDFAppleAVUtility.h"
+#include "media/io/AVMOptionKeys.h"
+#include "playback/view/AVPOpenGLView.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace pellix {
+
+namespace {
+
+constexpr int kLargestFirstSide = 960;
+
+// A hidden top-level window holding the picture above the time display.
+std::unique_ptr<QWidget> makeWindow(const QString& title, QWidget* picture, QPointer<QLabel>& text)
+{
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(window.get()); // owned by the window
+    layout->setContentsMargins(0, 0, 0, 0);
+    picture->setParent(window.get());
+    layout->addWidget(picture, 1);
+    text = new QLabel(window.get()); // owned by the window
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+    window->resize(640, 400);
+    return window;
+}
+
+} // namespace
+
+PXPMediaPlayers::PXPMediaPlayers(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+PXPMediaPlayers::~PXPMediaPlayers()
+{
+    if (applePlayer_)
+        applePlayer_->forcePause();
+    if (framePlayer_)
+        framePlayer_->forcePause();
+}
+
+void PXPMediaPlayers::awakeFromNib()
+{
+    applePlayer_ = std::make_shared<PXPApplePlayer>();
+    framePlayer_ = std::make_shared<PXPFramePlayer>();
+    auto* appleView = new PXPApplePlayerView(); // owned by its window below
+    appleView->awakeFromNib();
+    appleView_ = appleView;
+    appleWindow_ = makeWindow(QStringLiteral("Platform Playback"), appleView, appleText_);
+    auto* frameView = new AVPOpenGLView(); // owned by its window below
+    frameView_ = frameView;
+    frameWindow_ = makeWindow(QStringLiteral("Frame Playback"), frameView, frameText_);
+    framePlayer_->setVideoView(frameView);
+    std::weak_ptr<PXPMediaPlayers> weak = weak_from_this();
+    applePlayer_->setMediaCoordinationDelegate(weak);
+    framePlayer_->setMediaCoordinationDelegate(weak);
+}
+
+void PXPMediaPlayers::loadVideoFileAtURL(const std::filesystem::path& clip,
+                                         std::vector<std::filesystem::path> audioFiles, Dictionary metadata)
+{
+    const uint64_t request = ++request_;
+    loaded_.set(false);
+    loadFailed_.set(false);
+    std::weak_ptr<PXPMediaPlayers> weak = weak_from_this();
+    HDFFormatAggregate::sharedInstance()->discoverCoreUtilityForItemAtURL(
+            clip, 1,
+            [weak, request, clip, audioFiles = std::move(audioFiles),
+             metadata = std::move(metadata)](HDFUtilityRef utility, const HDFURL&, HDFNodeType) mutable {
+                const bool platform = std::dynamic_pointer_cast<HDFAppleAVUtility>(utility) != nullptr;
+                // The clip's own facts (its start timecode) under what the parent sent.
+                PXPClipRecognizer::loadMetadataForVideoVolumeAtURL(
+                        clip, std::move(metadata),
+                        [weak, request, platform, clip, audioFiles](HDFUtilityRef, Dictionary merged) {
+                            MainQueue::async([weak, request, platform, clip, audioFiles,
+                                              merged = std::move(merged)]() mutable {
+                                const auto self = weak.lock();
+                                if (self && self->request_ == request)
+                                    self->choosePlayer(platform, clip, std::move(audioFiles),
+                                                       std::move(merged));
+                            });
+                        });
+            });
+}
+
+void PXPMediaPlayers::choosePlayer(bool platform, const std::filesystem::path& clip,
+                                   std::vector<std::filesystem::path> audioFiles, Dictionary metadata)
+{
+    if (activePlayer_)
+        activePlayer_->forcePause();
+    if (activeWindow_)
+        activeWindow_->hide();
+    // A hidden window's picture asks for no refreshes.
+    if (appleView_)
+        appleView_->haltRenderCallback();
+    if (frameView_)
+        frameView_->haltRenderCallback();
+    if (metadata.contains(kAVMTimeDisplayTypeKey))
+        establishNativeTimeStampDisplayType(metadata.unsignedIntegerValue(kAVMTimeDisplayTypeKey));
+    activePlayer_ = platform ? std::static_pointer_cast<PXPMediaPlayer>(applePlayer_)
+                             : std::static_pointer_cast<PXPMediaPlayer>(framePlayer_);
+    activeWindow_ = platform ? appleWindow_.get() : frameWindow_.get();
+    showText({});
+    audioRows_ = 0;
+    if (hooks_.clearAudioTracks)
+        hooks_.clearAudioTracks();
+    activeWindow_->setWindowTitle(QString::fromStdString(clip.filename().string()));
+    activeWindow_->show();
+    activeWindow_->raise();
+    activeWindow_->activateWindow();
+    std::weak_ptr<PXPMediaPlayers> weak = weak_from_this();
+    if (platform) {
+        applePlayer_->loadVideoFileAtURLForAVPlayback(
+                clip, audioFiles, std::move(metadata), weak, [weak, clip](const Dictionary& outcome) {
+                    const auto self = weak.lock();
+                    if (!self || outcome.boolValue("loaded"))
+                        return;
+                    logf("could not play {} on the platform player", clip.string());
+                    self->loadFailed_.set(true);
+                });
+        return;
+    }
+    framePlayer_->loadVideoFileAtURLForFFmpegPlayback(clip, audioFiles, [weak, clip](bool built) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (!built)
+            logf("could not play {} on the frame player", clip.string());
+        (built ? self->loaded_ : self->loadFailed_).set(true);
+        if (built)
+            self->framePlayer_->asynchronuslyUpdateVideoFrameNumberAndTimecodeDisplay();
+    });
+}
+
+PXPApplePlayerView* PXPMediaPlayers::playerView()
+{
+    return appleView_;
+}
+
+void PXPMediaPlayers::playbackMechanismsSuccessfullyBuiltForPlayer(PXPApplePlayer& player)
+{
+    loaded_.set(true);
+    const Size size = player.nativeSize();
+    if (appleWindow_ && size.width > 0 && size.height > 0) {
+        const double scale = std::min(1.0, double(kLargestFirstSide) / std::max(size.width, size.height));
+        appleWindow_->resize(int(size.width * scale),
+                             int(size.height * scale) + (appleText_ ? appleText_->sizeHint().height() : 0));
+    }
+    player.asynchronuslyUpdateVideoFrameNumberAndTimecodeDisplay();
+}
+
+void PXPMediaPlayers::videoLoadedWithDimensions(Size) {}
+
+void PXPMediaPlayers::videoLoadedWithMetadata(const Dictionary&) {}
+
+AVMTimeDisplayType PXPMediaPlayers::preferredTimeStampDisplayType() const
+{
+    return hooks_.preferredTimeStampDisplayType ? hooks_.preferredTimeStampDisplayType() : 4;
+}
+
+void PXPMediaPlayers::establishNativeTimeStampDisplayType(AVMTimeDisplayType type)
+{
+    if (hooks_.establishTimeDisplayType)
+        hooks_.establishTimeDisplayType(type);
+}
+
+void PXPMediaPlayers::frameNumberOfMostRecentleyPlayedFrame(uint64_t frameNumber)
+{
+    showText(std::to_string(frameNumber));
+}
+
+void PXPMediaPlayers::timecodeStringForMostRecentlyPlayedFrame(const std::string& text)
+{
+    showText(text);
+}
+
+void PXPMediaPlayers::showText(const std::string& text)
+{
+    shownText_.set(text);
+    std::weak_ptr<PXPMediaPlayers> weak = weak_from_this();
+    MainQueue::async([weak, text] {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        for (QLabel* label : {self->appleText_.data(), self->frameText_.data()}) {
+            if (label)
+                label->setText(QString::fromStdString(text));
+        }
+    });
+}
+
+void PXPMediaPlayers::audioChannelPlayers(std::vector<std::shared_ptr<AVPAudioPlayer>> players,
+                                          uint64_t loadedForTrack)
+{
+    std::weak_ptr<PXPMediaPlayers> weak = weak_from_this();
+    MainQueue::async([weak, players = std::move(players), loadedForTrack]() mutable {
+        const auto self = weak.lock();
+        if (!self || !self->hooks_.addAudioTrack)
+            return;
+        // Track 0 (the frame player's every track) takes the next row.
+        const uint64_t row = loadedForTrack == 0 ? self->audioRows_ + 1 : loadedForTrack;
+        self->audioRows_ = std::max(self->audioRows_, row);
+        self->hooks_.addAudioTrack(row, std::move(players));
+    });
+}
+
+void PXPMediaPlayers::slideActionEnded() {}
+
+} // namespace pellix

@@ -1,0 +1,98 @@
+// What the test probe sees of the application's own media players, and the controls it may use.
+#include "app/PXPMediaPlayers.h"
+
+#include "app/PXPApplePlayer.h"
+#include "app/PXPApplePlayerView.h"
+#include "app/PXPFramePlayer.h"
+#include "playback/audio/AVPAudioPlayer.h"
+#include "playback/view/AVPOpenGLView.h"
+
+#include <QImage>
+#include <QStringList>
+
+namespace pellix {
+
+namespace {
+
+// The grey level at the centre of the picture on screen; -1 without one.
+int centreLuma(AVPOpenGLView* view)
+{
+    if (!view || !view->isVisible() || !view->cachedVideoFrame())
+        return -1;
+    const QImage image = view->grabFramebuffer();
+    if (image.isNull())
+        return -1;
+    return qGray(image.pixel(image.width() / 2, image.height() / 2));
+}
+
+} // namespace
+
+QVariantMap PXPMediaPlayers::probeState() const
+{
+    QVariantMap state;
+    const bool platform =
+            activePlayer_ && activePlayer_ == std::static_pointer_cast<PXPMediaPlayer>(applePlayer_);
+    state.insert(QStringLiteral("mediaPlayer"),
+                 activePlayer_ ? (platform ? QStringLiteral("platform") : QStringLiteral("frame"))
+                               : QString());
+    if (!activePlayer_)
+        return state;
+    state.insert(QStringLiteral("mediaLoaded"), loaded_.get());
+    state.insert(QStringLiteral("mediaLoadFailed"), loadFailed_.get());
+    state.insert(QStringLiteral("mediaText"), QString::fromStdString(shownText_.get()));
+    state.insert(QStringLiteral("mediaFrame"),
+                 static_cast<qulonglong>(activePlayer_->currentlyRenderedVideoFrame()));
+    state.insert(QStringLiteral("mediaPaused"), activePlayer_->pauseRendering());
+    state.insert(QStringLiteral("mediaWindowVisible"), activeWindow_ && activeWindow_->isVisible());
+    state.insert(QStringLiteral("mediaWindowTitle"),
+                 activeWindow_ ? activeWindow_->windowTitle() : QString());
+    state.insert(QStringLiteral("mediaWidth"), activePlayer_->videoDimensions().width);
+    state.insert(QStringLiteral("mediaTimecodeOffset"),
+                 static_cast<qulonglong>(activePlayer_->timecodeFrameOffset()));
+    AVPOpenGLView* view = platform ? (appleView_ ? appleView_->openGLView() : nullptr) : frameView_.data();
+    state.insert(QStringLiteral("mediaPictureLuma"), centreLuma(view));
+    if (platform) {
+        state.insert(QStringLiteral("mediaTracks"), static_cast<int>(applePlayer_->numberOfAudioTracks()));
+        QStringList enabled;
+        for (size_t index : applePlayer_->enabledAudioTrackIndexes())
+            enabled.append(QString::number(index));
+        state.insert(QStringLiteral("mediaAudibleTracks"), enabled);
+        const auto pair = applePlayer_->videoAVPair();
+        state.insert(QStringLiteral("mediaRate"), pair ? double(pair->player()->rate()) : 0.0);
+        state.insert(QStringLiteral("mediaSeconds"), applePlayer_->cachedTimescale() > 0
+                                                             ? double(applePlayer_->playerLocation()) /
+                                                                       double(applePlayer_->cachedTimescale())
+                                                             : 0.0);
+    } else {
+        state.insert(QStringLiteral("mediaTracks"), static_cast<int>(framePlayer_->numberOfAudioTracks()));
+        state.insert(QStringLiteral("mediaSeconds"), framePlayer_->playbackLocation());
+    }
+    return state;
+}
+
+bool PXPMediaPlayers::performProbeControl(const QString& control, double value)
+{
+    const auto is = [&control](const char* name) { return control == QLatin1String(name); };
+    if (!control.startsWith(QLatin1String("media")))
+        return false;
+    if (!activePlayer_)
+        return true;
+    if (is("mediaPlayPause"))
+        activePlayer_->togglePlayPause();
+    else if (is("mediaStepForward"))
+        activePlayer_->advanceToNextFrame();
+    else if (is("mediaStepBack"))
+        activePlayer_->retreatToPreviousFrame();
+    else if (is("mediaFirstFrame"))
+        activePlayer_->seekToInitialFrame();
+    else if (is("mediaSeekSeconds") &&
+             activePlayer_ == std::static_pointer_cast<PXPMediaPlayer>(applePlayer_))
+        applePlayer_->updateCurrentTimeToSeconds(value);
+    else if (is("mediaSeekSeconds"))
+        framePlayer_->resetPlaybackPointToLocationInSeconds(value);
+    else
+        return false;
+    return true;
+}
+
+} // namespace pellix

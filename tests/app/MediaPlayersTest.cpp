@@ -1,0 +1,168 @@
+// A LoadVideoFileAtURL request as the parent sends it, with audio files and metadata: a QuickTime
+// clip plays through the platform media player, other clips through the frame-clock player, each
+// in its own window, with the time display, frame steps and seeks landing on the asked frame and
+// per-track audibility in the audio-tracks window.
+#include "AppFixtureClips.h"
+#include "PlayerSession.h"
+#include "util/TempDir.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace pellix {
+namespace {
+
+using test::AppClip;
+using test::PlayerSession;
+
+const QString kName = QStringLiteral("media players test");
+constexpr int kWaitMs = 20000;
+
+QString mediaText(const QVariantMap& s)
+{
+    return s.value(QStringLiteral("mediaText")).toString();
+}
+
+qulonglong mediaFrame(const QVariantMap& s)
+{
+    return s.value(QStringLiteral("mediaFrame")).toULongLong();
+}
+
+bool loadClip(PlayerSession& session, const std::filesystem::path& clip, const QStringList& audio,
+              const QVariantMap& metadata)
+{
+    const QDBusMessage reply =
+            session.call(kName, QStringLiteral("LoadVideoFileAtURL"),
+                         {QString::fromStdString("file://" + clip.string()), audio, metadata});
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+// Steps, seeks and the first-frame action, each checked by the frame number and its timecode.
+void stepAndSeek(PlayerSession& session, const QString& startText, const QString& nextText,
+                 const QString& atTwo)
+{
+    QVariantMap state;
+    ASSERT_TRUE(session.waitForState(
+            kName, [&](const QVariantMap& s) { return mediaText(s) == startText; }, kWaitMs, &state))
+            << mediaText(state).toStdString();
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaStepForward")));
+    ASSERT_TRUE(session.waitForState(
+            kName, [&](const QVariantMap& s) { return mediaFrame(s) == 1 && mediaText(s) == nextText; },
+            kWaitMs, &state))
+            << mediaFrame(state) << " " << mediaText(state).toStdString();
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaSeekSeconds"), 2.0));
+    ASSERT_TRUE(session.waitForState(
+            kName, [&](const QVariantMap& s) { return mediaFrame(s) == 50 && mediaText(s) == atTwo; },
+            kWaitMs, &state))
+            << mediaFrame(state) << " " << mediaText(state).toStdString();
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaStepBack")));
+    ASSERT_TRUE(session.waitForState(
+            kName, [&](const QVariantMap& s) { return mediaFrame(s) == 49; }, kWaitMs, &state))
+            << mediaFrame(state);
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaFirstFrame")));
+    ASSERT_TRUE(session.waitForState(
+            kName, [&](const QVariantMap& s) { return mediaFrame(s) == 0 && mediaText(s) == startText; },
+            kWaitMs, &state))
+            << mediaFrame(state) << " " << mediaText(state).toStdString();
+}
+
+TEST(MediaPlayers, AQuickTimeClipPlaysThroughThePlatformPlayer)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::appClip(AppClip::TimecodeMov);
+    const auto wav = test::appClip(AppClip::StereoWav);
+    if (!clip || !wav)
+        GTEST_SKIP() << "ffmpeg cannot make the clips here";
+    ASSERT_TRUE(session.launchPlayer(kName));
+    ASSERT_TRUE(loadClip(session, *clip, {QString::fromStdString(wav->string())},
+                         {{QStringLiteral("timeDisplayKey"), qlonglong{4}}}));
+    QVariantMap state;
+    ASSERT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) {
+                return s.value(QStringLiteral("mediaLoaded")).toBool() &&
+                       s.value(QStringLiteral("mediaPictureLuma")).toInt() >= 0;
+            },
+            kWaitMs, &state));
+    EXPECT_EQ(state.value(QStringLiteral("mediaPlayer")).toString(), QStringLiteral("platform"));
+    EXPECT_TRUE(state.value(QStringLiteral("mediaWindowVisible")).toBool());
+    EXPECT_EQ(state.value(QStringLiteral("mediaWindowTitle")).toString(),
+              QString::fromStdString(clip->filename().string()));
+    EXPECT_EQ(state.value(QStringLiteral("mediaWidth")).toInt(), 320);
+    // The clip's own start timecode (its timecode track), as the recognition reads it.
+    stepAndSeek(session, QStringLiteral("01:02:03:04"), QStringLiteral("01:02:03:05"),
+                QStringLiteral("01:02:05:04"));
+
+    // Per-track audibility: the track's row in the audio-tracks window takes it out of the mix
+    // and back.
+    state = session.state(kName);
+    EXPECT_EQ(state.value(QStringLiteral("mediaTracks")).toInt(), 1);
+    EXPECT_EQ(state.value(QStringLiteral("audioTracks")).toStringList(),
+              QStringList{QStringLiteral("Track 1|1,Channel 1|1")});
+    EXPECT_EQ(state.value(QStringLiteral("mediaAudibleTracks")).toStringList(),
+              QStringList{QStringLiteral("0")});
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("checkTrack"), 0.0));
+    EXPECT_TRUE(session.state(kName).value(QStringLiteral("mediaAudibleTracks")).toStringList().isEmpty());
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("checkTrack"), 0.5));
+    EXPECT_EQ(session.state(kName).value(QStringLiteral("mediaAudibleTracks")).toStringList(),
+              QStringList{QStringLiteral("0")});
+
+    // Playing moves the time on; pausing stops it.
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaPlayPause")));
+    ASSERT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) { return s.value(QStringLiteral("mediaSeconds")).toDouble() > 0.5; },
+            kWaitMs, &state))
+            << state.value(QStringLiteral("mediaSeconds")).toDouble() << " rate "
+            << state.value(QStringLiteral("mediaRate")).toDouble() << " paused "
+            << state.value(QStringLiteral("mediaPaused")).toBool() << " frame " << mediaFrame(state);
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaPlayPause")));
+    EXPECT_TRUE(session.state(kName).value(QStringLiteral("mediaPaused")).toBool());
+}
+
+TEST(MediaPlayers, OtherClipsPlayThroughTheFrameClockPlayer)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::appClip(AppClip::TimecodeMxf);
+    if (!clip)
+        GTEST_SKIP() << "ffmpeg cannot make the clip here";
+    ASSERT_TRUE(session.launchPlayer(kName));
+    ASSERT_TRUE(loadClip(session, *clip, {}, {{QStringLiteral("timeDisplayKey"), qlonglong{4}}}));
+    QVariantMap state;
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return s.value(QStringLiteral("mediaLoaded")).toBool(); },
+            kWaitMs, &state));
+    EXPECT_EQ(state.value(QStringLiteral("mediaPlayer")).toString(), QStringLiteral("frame"));
+    EXPECT_EQ(state.value(QStringLiteral("mediaTracks")).toInt(), 1);
+    stepAndSeek(session, QStringLiteral("00:00:00:00"), QStringLiteral("00:00:00:01"),
+                QStringLiteral("00:00:02:00"));
+}
+
+TEST(MediaPlayers, AFileThatIsNoClipFailsAndThePlayerKeepsRunning)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto good = test::appClip(AppClip::TimecodeMov);
+    if (!good)
+        GTEST_SKIP() << "ffmpeg cannot make the clip here";
+    test::TempDir dir;
+    const auto bad = dir / "not-a-movie.mov";
+    {
+        std::ofstream out(bad);
+        out << "plain text, not a movie";
+    }
+    ASSERT_TRUE(session.launchPlayer(kName));
+    ASSERT_TRUE(loadClip(session, bad, {}, {}));
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return s.value(QStringLiteral("mediaLoadFailed")).toBool(); },
+            kWaitMs));
+    ASSERT_TRUE(loadClip(session, *good, {}, {}));
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return s.value(QStringLiteral("mediaLoaded")).toBool(); },
+            kWaitMs));
+}
+
+} // namespace
+} // namespace pellix
