@@ -59,18 +59,25 @@ void PXPClipRecognizer::recognise(const std::filesystem::path& url, Dictionary e
 {
     loadMetadataForVideoVolumeAtURL(
             url, std::move(existing), [url, handler](HDFUtilityRef format, Dictionary metadata) {
-                HDFFormatAggregate::sharedInstance()->discoverCoreUtilityForItemAtURL(
-                        url, 1,
-                        [url, handler, format, metadata](HDFUtilityRef core, const HDFURL&, HDFNodeType) {
-                            auto p2 = HDFPanasonicP2Utility::sharedInstance();
-                            p2->discoverFormatNodeTypeOfItemAtURL(
-                                    url, [url, handler, format, metadata, core, p2](HDFNodeType type) {
-                                        PXPClipRecognition found{
-                                                format, playbackUtilityOf(core, format), metadata, {}};
-                                        for (const HDFURL& file : externalAudio(url, *p2, type, format))
-                                            found.audioFiles.emplace_back(file);
-                                        handler(std::move(found));
-                                    });
+                auto withCore = [url, handler, format, metadata](HDFUtilityRef core) {
+                    auto p2 = HDFPanasonicP2Utility::sharedInstance();
+                    p2->discoverFormatNodeTypeOfItemAtURL(url, [url, handler, format, metadata, core,
+                                                                p2](HDFNodeType type) {
+                        PXPClipRecognition found{format, playbackUtilityOf(core, format), metadata, {}};
+                        for (const HDFURL& file : externalAudio(url, *p2, type, format))
+                            found.audioFiles.emplace_back(file);
+                        handler(std::move(found));
+                    });
+                };
+                // The core search asks the first core utility first: when the format search already found
+                // that one, its answer stands and the clip is not probed again.
+                const auto aggregate = HDFFormatAggregate::sharedInstance();
+                const HDFUtilityList core = aggregate->playbackUtilities();
+                if (format && !core.empty() && core.front() && format->isEqualToUtility(core.front().get()))
+                    return withCore(format);
+                aggregate->discoverCoreUtilityForItemAtURL(
+                        url, 1, [withCore](HDFUtilityRef found, const HDFURL&, HDFNodeType) {
+                            withCore(std::move(found));
                         });
             });
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 
 namespace pellix {
@@ -88,6 +89,45 @@ TEST(HDFAppleAVUtility, MetadataCarriesTheTimecodeTracksStartTimecode)
     EXPECT_EQ(utility.bcdStartTimecodeForVideoFileAtURL(file),
               AVMTimeCode::bcdTimecodeFromTextualTimecodeVideoFrameRate("10:00:00:00",
                                                                         AVMVideoFrameRate(k25p)));
+}
+
+// The offset just past the first top-level box of the type ("mdat"), or 0.
+size_t boxContentOffset(const std::string& bytes, const char* type)
+{
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+        const auto byte = [&](size_t i) { return uint32_t(uint8_t(bytes[at + i])); };
+        const uint32_t size = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        if (bytes.compare(at + 4, 4, type) == 0)
+            return at + 8;
+        if (size < 8)
+            return 0;
+        at += size;
+    }
+    return 0;
+}
+
+TEST(HDFAppleAVUtility, AnUnreadableTimecodeTrackLeavesTheStartTimecodeUnknown)
+{
+    // The header describes a timecode track, but the samples it points at were cut off.
+    const auto folder = test::scratchFolder("unreadable-timecode");
+    const auto whole = folder / "whole.mov";
+    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -t 0.4 -c:v mpeg4 "
+                                "-timecode 10:00:00:00 -movflags +faststart '" +
+                                whole.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string bytes = test::readBytes(whole);
+    const size_t media = boxContentOffset(bytes, "mdat");
+    ASSERT_GT(media, 0u) << "the header comes first with +faststart";
+    const auto cut = folder / "cut.mov";
+    test::writeBytes(cut, bytes.substr(0, media));
+
+    const HDFAppleAVUtility utility;
+    EXPECT_EQ(utility.metadataDictionaryForFileAtURL(whole).string(kHDFMediaMetadataTextualStartTimecode),
+              "10:00:00:00");
+    const Dictionary metadata = utility.metadataDictionaryForFileAtURL(cut);
+    ASSERT_TRUE(metadata.size(kHDFMediaMetadataDimensions)) << "the header was still read";
+    EXPECT_EQ(metadata.string(kHDFMediaMetadataTextualStartTimecode), "Unknown");
+    EXPECT_EQ(utility.bcdStartTimecodeForVideoFileAtURL(cut), kInvalidBCDTimecode);
 }
 
 TEST(HDFAppleAVUtility, DropFrameTimecodeAndOneAudioEntryPerTrack)

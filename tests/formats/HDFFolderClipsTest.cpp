@@ -2,6 +2,8 @@
 #include "FormatFixtures.h"
 
 #include "formats/HDFFolderClips.h"
+#include "formats/HDFMetadataKeys.h"
+#include "formats/HDFUtility.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -69,6 +71,43 @@ TEST(HDFFolderClips, EmptyMissingAndLoopingFoldersListNothingAndEnd)
     fs::create_directory_symlink(root, root / "CONTENTS/VIDEO/loop");
     fs::create_directory_symlink(root / "CONTENTS", root / "CONTENTS/again");
     EXPECT_EQ(listed(root), "");
+}
+
+// The parent plays the first clip a card folder lists, with the start timecode its utility reads
+// from the sidecar (XDCAM EX) or from the stream's SEI (AVCHD).
+TEST(HDFFolderClips, XDCAMExAndAVCHDCardsListTheirClipsWithTheirOwnStartTimecode)
+{
+    const auto mp4 = test::fixture(Fixture::MP4);
+    ASSERT_FALSE(mp4.empty());
+    const auto xdcam = test::scratchFolder("clips-xdcam-ex") / "card";
+    for (const char* clip : {"339_0123_02", "339_0123_01"}) {
+        const auto folder = xdcam / "BPAV/CLPR" / clip;
+        ASSERT_TRUE(test::placeCopy(mp4, folder / (std::string(clip) + ".MP4")));
+        test::writeText(folder / (std::string(clip) + "M01.XML"), test::xdcamSidecar("45302001", "30"));
+    }
+    const auto avchd = test::scratchFolder("clips-avchd") / "card";
+    ASSERT_TRUE(test::writeAVCHDStream(avchd / "PRIVATE/AVCHD/BDMV/STREAM/00000.MTS",
+                                       test::sonySEI({0x42, 0x15, 0x30, 0x10})));
+    test::writeText(avchd / "PRIVATE/AVCHD/BDMV/CLIPINF/00000.CPI", "HDMV0200");
+    for (const char* file : {"AVIN0001.BNP", "AVIN0001.INP", "AVIN0001.INT"})
+        test::writeText(avchd / "PRIVATE/AVF_INFO" / file, "x");
+
+    const struct {
+        fs::path folder;
+        const char* listing;
+        const char* start;
+    } cases[] = {
+            {xdcam, "339_0123_01.MP4=Sony XDCAM Ex 339_0123_02.MP4=Sony XDCAM Ex", "01:20:30:05"},
+            {avchd, "00000.MTS=Sony NXCAM", "10:30:15:02"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        EXPECT_EQ(listed(c.folder), c.listing);
+        const auto clips = HDFFolderClips::clipsInFolder(c.folder);
+        ASSERT_FALSE(clips.empty());
+        const Dictionary metadata = clips.front().utility->metadataDictionaryForFileAtURL(clips.front().url);
+        EXPECT_EQ(metadata.string(kHDFMediaMetadataTextualStartTimecode), c.start);
+    }
 }
 
 } // namespace

@@ -105,16 +105,33 @@ TEST_F(HDFRedUtilityTest, SpansAndMagazineVolumes)
     EXPECT_TRUE(red.orderedSpanURLsForVideoFile(loose).empty());
 }
 
-TEST_F(HDFRedUtilityTest, PosterIsTheFirstFrame)
+TEST_F(HDFRedUtilityTest, PosterIsTheFirstFrameNoWiderThanAsked)
 {
-    auto poster = [&](const HDFURL& url) {
+    auto poster = [&](const HDFURL& url, uint64_t maximumWidth) {
         std::promise<std::shared_ptr<AVMImage>> done;
-        red.asynchronuslyCreatePosterImageForVideoFileAtURL(
-                url, [&done](std::shared_ptr<AVMImage> image) { done.set_value(std::move(image)); });
+        red.asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
+                url, maximumWidth,
+                [&done](std::shared_ptr<AVMImage> image) { done.set_value(std::move(image)); });
         return done.get_future().get();
     };
-    EXPECT_TRUE(poster(dir.write("clip.R3D", FakeR3DClip{}.text())));
-    EXPECT_FALSE(poster(dir.write("movie.R3D", "not a clip")));
+    FakeR3DClip wide;
+    wide.width = 2048; // decoded at an eighth: 256 wide
+    wide.height = 1024;
+    const auto clip = dir.write("clip.R3D", wide.text());
+    // Halved until it fits; a narrow enough picture (or no limit) keeps its decoded width.
+    const std::pair<uint64_t, int> cases[] = {{100, 64}, {128, 128}, {256, 256}, {1000, 256}};
+    for (const auto& [maximum, width] : cases) {
+        const auto image = poster(clip, maximum);
+        ASSERT_TRUE(image) << maximum;
+        EXPECT_EQ(image->dimensions().width, width) << maximum;
+    }
+    std::promise<std::shared_ptr<AVMImage>> unlimited;
+    red.asynchronuslyCreatePosterImageForVideoFileAtURL(
+            clip, [&unlimited](std::shared_ptr<AVMImage> image) { unlimited.set_value(std::move(image)); });
+    const auto full = unlimited.get_future().get();
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->dimensions().width, 256);
+    EXPECT_FALSE(poster(dir.write("movie.R3D", "not a clip"), 100));
 }
 
 TEST_F(HDFRedUtilityTest, TheAggregateFindsRedClips)

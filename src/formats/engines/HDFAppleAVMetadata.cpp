@@ -91,14 +91,17 @@ void addStartTimecode(Dictionary& metadata, const std::filesystem::path& url, co
     const HDFQuickTimeTimecodeTrack timecodeTrack(probe);
     if (!timecodeTrack.isPresent() || rate == 0)
         return;
-    const uint64_t frame = timecodeTrack.frameNumberForFirstFrame(url);
+    // A track whose samples cannot be read leaves the start timecode unknown, not frame 0.
+    const std::optional<uint64_t> frame = timecodeTrack.frameNumberForFirstFrame(url);
+    if (!frame)
+        return;
     // A drop-frame track counts its frame number in drop-frame labels: the text must drop them too.
     if (timecodeTrack.isDropFrame() && AVMFrameRate::isNTSC(rate)) {
         AVMFrameRate::turnOffBitIndicator(kAVMFrameRateNTSCNonDrop, &rate);
         AVMFrameRate::turnOnBitIndicator(kAVMFrameRateDropFrame, &rate);
     }
     const std::string text = AVMTimeCode::textualTimecodeFromBCDTimecodeVideoFrameRate(
-            AVMTimeCode::bcdTimecodeFromVideoFrameNumberVideoFrameRate(frame, rate), rate);
+            AVMTimeCode::bcdTimecodeFromVideoFrameNumberVideoFrameRate(*frame, rate), rate);
     if (!text.empty())
         metadata.set(kHDFMediaMetadataTextualStartTimecode, text);
 }

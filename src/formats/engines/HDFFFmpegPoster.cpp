@@ -1,6 +1,8 @@
 // The FFmpeg utility's poster: the first decoded frame of the file's first video track.
 #include "formats/engines/HDFFFmpegUtility.h"
 
+#include "formats/HDFPosterImage.h"
+
 #include "media/image/AVMImage.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/time/AVMMediaType.h"
@@ -21,19 +23,6 @@ std::shared_ptr<AVMImage> firstFrameImage(const std::vector<AVMAssetTrackReader:
         return nullptr;
     const auto video = std::dynamic_pointer_cast<AVMVideoMediaFrame>(frames.front());
     return video ? video->coreVideoCapableImage() : nullptr;
-}
-
-std::shared_ptr<AVMImage> scaledPoster(const std::shared_ptr<AVMImage>& image, uint64_t maximumWidth)
-{
-    if (!image) {
-        return nullptr;
-    }
-    const auto width = uint64_t(image->dimensions().width);
-    if (width <= maximumWidth) {
-        return image;
-    }
-    auto scaled = AVMImage::scaledCIImage(image, width, maximumWidth);
-    return scaled ? scaled : image;
 }
 
 } // namespace
@@ -68,7 +57,7 @@ void HDFFFmpegUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumIma
                         reader->asynchronuslyReadAndDecodeNextDataFramesForAssetTrack(
                                 track, [pipeline, handler, maximumImageWidth](
                                                std::vector<AVMAssetTrackReader::FrameRef> frames) {
-                                    handler(scaledPoster(firstFrameImage(frames), maximumImageWidth));
+                                    handler(HDFScaledPosterImage(firstFrameImage(frames), maximumImageWidth));
                                 });
                         return;
                     }

@@ -2,16 +2,28 @@
 
 #include "readers/ffmpeg/FFMFileProbe.h"
 
+#include <atomic>
+
 namespace pellix {
+namespace {
+std::atomic<uint64_t> headerProbes{0};
+} // namespace
 
 HDFPlatformMovie::HDFPlatformMovie(const std::filesystem::path& path, bool findStreamInfo)
 {
+    if (!findStreamInfo)
+        ++headerProbes;
     auto probe = std::make_unique<FFMFileProbe>(path, findStreamInfo);
     if (probe->ok() && probe->isQuickTimeFamily())
         probe_ = std::move(probe);
 }
 
 HDFPlatformMovie::~HDFPlatformMovie() = default;
+
+uint64_t HDFPlatformMovie::headerProbeCount()
+{
+    return headerProbes.load();
+}
 
 bool HDFPlatformMovie::canReadTrack(const AVStream* stream)
 {

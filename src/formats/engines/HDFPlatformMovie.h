@@ -2,6 +2,7 @@
 // FFmpeg's demuxer for as long as the object lives. Any other file does not open.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -19,6 +20,9 @@ public:
     bool ok() const { return probe_ != nullptr; }
     // Only when ok().
     const FFMFileProbe& probe() const { return *probe_; }
+
+    // How many header-only opens (findStreamInfo false: the node-type probes) this process made.
+    static uint64_t headerProbeCount();
 
     // The stream's decoder exists and opens on its parameters.
     static bool canReadTrack(const AVStream* stream);

@@ -60,17 +60,18 @@ double HDFQuickTimeTimecodeTrack::nominalFrameRate() const
     return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
 }
 
-uint64_t HDFQuickTimeTimecodeTrack::frameNumberForFirstFrame(const std::filesystem::path& file) const
+std::optional<uint64_t>
+HDFQuickTimeTimecodeTrack::frameNumberForFirstFrame(const std::filesystem::path& file) const
 {
     if (!stream_)
-        return 0;
+        return std::nullopt;
     const double rate = nominalFrameRate();
     if (!(rate > 1.0))
-        return 0;
+        return std::nullopt;
     // A reader of its own, so the probe's read position stays where it was.
     FFMFileProbe reader(file, false);
     if (!reader.ok() || int(reader.context()->nb_streams) <= stream_->index)
-        return 0;
+        return std::nullopt;
     const AVStream* stream = reader.context()->streams[stream_->index];
     const uint32_t quanta = frameQuanta_ ? frameQuanta_ : uint32_t(std::lround(rate));
     readOnlyStream(reader.context(), stream);
@@ -84,10 +85,10 @@ uint64_t HDFQuickTimeTimecodeTrack::frameNumberForFirstFrame(const std::filesyst
         if (time.flags & 3U) {
             const int64_t frame =
                     frameNumberForTimecodeUsingFrameQuanta(time, int32_t(std::lround(rate)), flags_);
-            return frame > 0 ? uint64_t(frame) : 0;
+            return frame > 0 ? uint64_t(frame) : 0U;
         }
     }
-    return 0;
+    return std::nullopt;
 }
 
 CVSMPTETime HDFQuickTimeTimecodeTrack::outputTimecodeDescriptionForSample(uint32_t subtype,

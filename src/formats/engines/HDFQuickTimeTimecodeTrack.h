@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 struct AVStream;
 
@@ -27,8 +28,8 @@ public:
     uint32_t timecodeFlags() const { return flags_; }
     bool isDropFrame() const { return (flags_ & kCMTimeCodeFlag_DropFrame) != 0; }
     // The time of the first sample that holds one, as a frame count at the track's rate (the
-    // first video track's when the track has none); 0 when nothing can be read.
-    uint64_t frameNumberForFirstFrame(const std::filesystem::path& file) const;
+    // first video track's when the track has none); empty when no sample can be read.
+    std::optional<uint64_t> frameNumberForFirstFrame(const std::filesystem::path& file) const;
 
     // The time a sample holds: a big-endian frame number (32 bits for 'tmcd', 64 for 'tc64')
     // at the quanta and flags; the zero time for another subtype or a short sample.

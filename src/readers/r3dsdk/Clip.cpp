@@ -13,18 +13,7 @@ constexpr int kDecodeNotCalled = 6;
 
 VideoDecodeJobRecord libraryJob(const VideoDecodeJob& job)
 {
-    VideoDecodeJobRecord record;
-    record.version = job.version;
-    record.size = job.size;
-    record.mode = job.mode;
-    record.pixelType = job.pixelType;
-    record.outputBuffer = job.outputBuffer;
-    record.bytesPerRow = job.bytesPerRow;
-    record.outputBufferSize = job.outputBufferSize;
-    record.privateData = job.privateData;
-    record.callerData = job.callerData;
-    record.metadata = job.metadata ? job.metadata->handle() : nullptr;
-    return record;
+    return job.withMetadata<void*>(job.metadata ? job.metadata->handle() : nullptr);
 }
 
 } // namespace

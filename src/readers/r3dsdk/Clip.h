@@ -25,6 +25,8 @@ public:
     Clip(const Clip&) = delete;
     Clip& operator=(const Clip&) = delete;
 
+    // The library's own clip object (null while the clip group is not bound).
+    void* handle() const { return reserved_; }
     int LoadFrom(const char* path);
     int Status() const;
     int Close();

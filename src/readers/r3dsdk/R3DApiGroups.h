@@ -19,6 +19,19 @@ enum Index : size_t { PELLIX_R3D_METADATA_ENTRIES(PELLIX_R3D_ENTRY_INDEX) EntryC
 namespace MetadataItem {
 enum Index : size_t { PELLIX_R3D_METADATA_ITEMS(PELLIX_R3D_ENTRY_INDEX, "") ItemCount };
 }
+namespace AsyncEntry {
+enum Index : size_t { PELLIX_R3D_ASYNC_ENTRIES(PELLIX_R3D_ENTRY_INDEX) EntryCount };
+}
+namespace RocketEntry {
+enum Index : size_t { PELLIX_R3D_ROCKET_ENTRIES(PELLIX_R3D_ENTRY_INDEX) EntryCount };
+}
+// The CUDA and OpenCL debayer groups share one table layout.
+namespace DebayerEntry {
+enum Index : size_t { PELLIX_R3D_DEBAYER_ENTRIES(PELLIX_R3D_ENTRY_INDEX, "") EntryCount };
+}
+namespace DecoderEntry {
+enum Index : size_t { PELLIX_R3D_DECODER_ENTRIES(PELLIX_R3D_ENTRY_INDEX) EntryCount };
+}
 #undef PELLIX_R3D_ENTRY_INDEX
 
 DynamicApi& g_clip();

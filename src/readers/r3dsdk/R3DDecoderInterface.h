@@ -47,8 +47,10 @@ constexpr uint32_t fourCC(const char (&code)[5])
            uint32_t(uint8_t(code[2])) << 8 | uint32_t(uint8_t(code[3]));
 }
 
-// The decode job as the library receives it: the metadata slot holds the metadata set's handle.
-struct VideoDecodeJobRecord {
+// The 64-byte video decode job. The caller's form (VideoDecodeJob) names its metadata set; the
+// form the library receives holds the set's handle in that slot.
+template <class MetadataRef>
+struct VideoDecodeJobLayout {
     uint32_t version = 1;
     uint32_t size = 64;
     uint32_t mode = 0;
@@ -58,8 +60,17 @@ struct VideoDecodeJobRecord {
     size_t outputBufferSize = 0;
     void* privateData = nullptr;
     void* callerData = nullptr;
-    void* metadata = nullptr;
+    MetadataRef metadata = nullptr;
+
+    // The same job with another kind of metadata reference.
+    template <class Other>
+    VideoDecodeJobLayout<Other> withMetadata(Other reference) const
+    {
+        return {version,          size,        mode,       pixelType, outputBuffer, bytesPerRow,
+                outputBufferSize, privateData, callerData, reference};
+    }
 };
+using VideoDecodeJobRecord = VideoDecodeJobLayout<void*>;
 static_assert(sizeof(VideoDecodeJobRecord) == 64);
 
 // Library identity and life (descriptors and phases).
@@ -110,10 +121,11 @@ using MetadataTypeForFn = int (*)(void* owner, const char* key);
     X(Create, "R3D_ClipCreate")                                                                              \
     X(CreateFromPath, "R3D_ClipCreateFromPath")                                                              \
     X(Release, "R3D_ClipRelease")                                                                            \
-    X(LoadFrom, "R3D_ClipLoadFrom") X(Status, "R3D_ClipStatus") X(Close, "R3D_ClipClose") X(                 \
-            CloseFileHandles, "R3D_ClipCloseFileHandles") X(Width, "R3D_ClipWidth") X(Height,                \
-                                                                                      "R3D_ClipHeight")      \
-            X(VideoFrameCount, "R3D_ClipVideoFrameCount") X(VideoTrackCount, "R3D_ClipVideoTrackCount") X(   \
+    X(LoadFrom, "R3D_ClipLoadFrom")                                                                          \
+    X(Status, "R3D_ClipStatus")                                                                              \
+    X(Close, "R3D_ClipClose") X(CloseFileHandles, "R3D_ClipCloseFileHandles") X(Width, "R3D_ClipWidth") X(   \
+            Height, "R3D_ClipHeight") X(VideoFrameCount, "R3D_ClipVideoFrameCount")                          \
+            X(VideoTrackCount, "R3D_ClipVideoTrackCount") X(                                                 \
                     AudioChannelCount, "R3D_ClipAudioChannelCount") X(AudioSampleCount,                      \
                                                                       "R3D_ClipAudioSampleCount")            \
                     X(MinimumColorVersion, "R3D_ClipMinimumColorVersion") X(                                 \
@@ -139,10 +151,11 @@ using MetadataTypeForFn = int (*)(void* owner, const char* key);
     X(MetadataCount, P "MetadataCount")                                                                      \
     X(MetadataExists, P "MetadataExists")                                                                    \
     X(MetadataItemKey, P "MetadataItemKey")                                                                  \
-    X(StringAt, P "MetadataItemAsStringAt") X(StringFor, P "MetadataItemAsStringFor")                        \
-            X(IntAt, P "MetadataItemAsIntAt") X(IntFor, P "MetadataItemAsIntFor")                            \
-                    X(FloatAt, P "MetadataItemAsFloatAt") X(FloatFor, P "MetadataItemAsFloatFor")            \
-                            X(TypeAt, P "MetadataItemTypeAt") X(TypeFor, P "MetadataItemTypeFor")
+    X(StringAt, P "MetadataItemAsStringAt")                                                                  \
+    X(StringFor, P "MetadataItemAsStringFor")                                                                \
+    X(IntAt, P "MetadataItemAsIntAt") X(IntFor, P "MetadataItemAsIntFor")                                    \
+            X(FloatAt, P "MetadataItemAsFloatAt") X(FloatFor, P "MetadataItemAsFloatFor")                    \
+                    X(TypeAt, P "MetadataItemTypeAt") X(TypeFor, P "MetadataItemTypeFor")
 
 #define PELLIX_R3D_METADATA_ENTRIES(X)                                                                       \
     X(Create, "R3D_MetadataCreate")                                                                          \
@@ -152,41 +165,43 @@ using MetadataTypeForFn = int (*)(void* owner, const char* key);
     X(Create, "R3D_AsyncCreate")                                                                             \
     X(Release, "R3D_AsyncRelease")                                                                           \
     X(Open, "R3D_AsyncOpen")                                                                                 \
-    X(Close, "R3D_AsyncClose") X(ThreadsAvailable, "R3D_AsyncThreadsAvailable")                              \
-            X(DecodeForGpuSdk, "R3D_AsyncDecodeForGpuSdk")                                                   \
-                    X(GetSizeBufferNeeded, "R3D_AsyncGetSizeBufferNeeded")
+    X(Close, "R3D_AsyncClose")                                                                               \
+    X(ThreadsAvailable, "R3D_AsyncThreadsAvailable")                                                         \
+    X(DecodeForGpuSdk, "R3D_AsyncDecodeForGpuSdk") X(GetSizeBufferNeeded, "R3D_AsyncGetSizeBufferNeeded")
 
 #define PELLIX_R3D_ROCKET_ENTRIES(X)                                                                         \
     X(Create, "R3D_RocketCreate")                                                                            \
     X(Release, "R3D_RocketRelease")                                                                          \
     X(Available, "R3D_RocketsAvailable")                                                                     \
-    X(GetInfo, "R3D_RocketGetInfo") X(Open, "R3D_RocketOpen") X(Close, "R3D_RocketClose")                    \
-            X(DecodeSupportedForClip, "R3D_RocketDecodeSupportedForClip")                                    \
-                    X(AlignOutputWidth, "R3D_RocketAlignOutputWidth") X(Decode, "R3D_RocketDecode")          \
-                            X(MinimumDriver, "R3D_RocketMinimumDriverVersion")                               \
-                                    X(MinimumFirmware, "R3D_RocketMinimumFirmwareVersion")                   \
-                                            X(MinimumXDriver, "R3D_RocketMinimumXDriverVersion")             \
-                                                    X(MinimumXFirmware, "R3D_RocketMinimumXFirmwareVersion")
+    X(GetInfo, "R3D_RocketGetInfo")                                                                          \
+    X(Open, "R3D_RocketOpen")                                                                                \
+    X(Close, "R3D_RocketClose") X(DecodeSupportedForClip, "R3D_RocketDecodeSupportedForClip")                \
+            X(AlignOutputWidth, "R3D_RocketAlignOutputWidth") X(Decode, "R3D_RocketDecode")                  \
+                    X(MinimumDriver, "R3D_RocketMinimumDriverVersion")                                       \
+                            X(MinimumFirmware, "R3D_RocketMinimumFirmwareVersion")                           \
+                                    X(MinimumXDriver, "R3D_RocketMinimumXDriverVersion")                     \
+                                            X(MinimumXFirmware, "R3D_RocketMinimumXFirmwareVersion")
 
 #define PELLIX_R3D_DEBAYER_ENTRIES(X, P)                                                                     \
     X(Create, P "Create")                                                                                    \
     X(Release, P "Release")                                                                                  \
     X(CreateDebayerJob, P "CreateDebayerJob")                                                                \
-    X(ReleaseDebayerJob, P "ReleaseDebayerJob") X(Process, P "Process") X(ProcessAsync, P "ProcessAsync")    \
-            X(CheckCompatibility, P "CheckCompatibility") X(ResultFrameSize, P "JobResultFrameSize")         \
-                    X(CompleteAsync, P "JobCompleteAsync")
+    X(ReleaseDebayerJob, P "ReleaseDebayerJob")                                                              \
+    X(Process, P "Process")                                                                                  \
+    X(ProcessAsync, P "ProcessAsync") X(CheckCompatibility, P "CheckCompatibility")                          \
+            X(ResultFrameSize, P "JobResultFrameSize") X(CompleteAsync, P "JobCompleteAsync")
 
 #define PELLIX_R3D_DECODER_ENTRIES(X)                                                                        \
     X(CreateOptions, "R3D_DecoderCreateOptions")                                                             \
     X(ReleaseOptions, "R3D_DecoderReleaseOptions")                                                           \
     X(DecompressionThreads, "R3D_DecoderSetDecompressionThreadCount")                                        \
-    X(ConcurrentImages, "R3D_DecoderSetConcurrentImageCount") X(MemoryPool, "R3D_DecoderSetMemoryPoolSize")  \
-            X(GpuMemoryPool, "R3D_DecoderSetGPUMemoryPoolSize") X(GpuConcurrentFrames,                       \
-                                                                  "R3D_DecoderSetGPUConcurrentFrameCount")   \
-                    X(ScratchFolder, "R3D_DecoderSetScratchFolder") X(UseOpenCLDevice,                       \
-                                                                      "R3D_DecoderUseOpenCLDevice")          \
-                            X(UseCudaDevice, "R3D_DecoderUseCudaDevice") X(OpenCLDevices,                    \
-                                                                           "R3D_DecoderGetOpenCLDeviceList") \
+    X(ConcurrentImages, "R3D_DecoderSetConcurrentImageCount")                                                \
+    X(MemoryPool, "R3D_DecoderSetMemoryPoolSize")                                                            \
+    X(GpuMemoryPool, "R3D_DecoderSetGPUMemoryPoolSize") X(GpuConcurrentFrames,                               \
+                                                          "R3D_DecoderSetGPUConcurrentFrameCount")           \
+            X(ScratchFolder, "R3D_DecoderSetScratchFolder") X(UseOpenCLDevice, "R3D_DecoderUseOpenCLDevice") \
+                    X(UseCudaDevice, "R3D_DecoderUseCudaDevice")                                             \
+                            X(OpenCLDevices, "R3D_DecoderGetOpenCLDeviceList")                               \
                                     X(CudaDevices, "R3D_DecoderGetCudaDeviceList")                           \
                                             X(CreateDecoder, "R3D_DecoderCreateDecoder")                     \
                                                     X(ReleaseDecoder, "R3D_DecoderReleaseDecoder")           \

@@ -25,18 +25,7 @@ enum VideoPixelType : uint32_t {
     PixelType_16Bit_RGB_Interleaved = fourCC("RB6I"),
 };
 
-struct VideoDecodeJob {
-    uint32_t version = 1;
-    uint32_t size = 64;
-    uint32_t mode = 0;
-    uint32_t pixelType = 0;
-    void* outputBuffer = nullptr;
-    size_t bytesPerRow = 0;
-    size_t outputBufferSize = 0;
-    void* privateData = nullptr;
-    void* callerData = nullptr;
-    Metadata* metadata = nullptr;
-};
+using VideoDecodeJob = VideoDecodeJobLayout<Metadata*>;
 static_assert(sizeof(VideoDecodeJob) == 64);
 
 } // namespace pellix::R3DSDK

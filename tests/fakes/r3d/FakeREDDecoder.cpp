@@ -6,6 +6,7 @@
 // A decoded pixel carries the frame index and its position: 8-bit B = frame, G = x, R = y, A = 0x7F;
 // 16-bit R = frame * 257, G = x * 257, B = y * 257. A file "redirect.txt" next to the library
 // names the folder the library redirects to.
+#include "FakeClip.h"
 #include "readers/r3dsdk/R3DDecoderInterface.h"
 
 #include <dlfcn.h>
@@ -35,109 +36,16 @@
 #endif
 
 using namespace pellix::R3DSDK;
+using namespace fake;
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-std::atomic<int> gActiveDecodes{0};
-std::atomic<int> gDecodeCount{0};
 std::atomic<uint32_t> gLastMode{0};
 std::atomic<int> gInitializeCalls{0};
 std::atomic<int> gFinalizeCalls{0};
 std::atomic<int> gOpenClips{0};
-
-struct FakeClip {
-    int status = 7;
-    std::map<std::string, std::string> values;
-    std::string timecode;
-    std::string uuid;
-
-    std::string text(const std::string& key) const
-    {
-        const auto found = values.find(key);
-        return found == values.end() ? std::string() : found->second;
-    }
-    size_t number(const std::string& key) const
-    {
-        return size_t(std::strtoull(text(key).c_str(), nullptr, 10));
-    }
-    float real(const std::string& key) const { return std::strtof(text(key).c_str(), nullptr); }
-
-    int load(const char* path)
-    {
-        values.clear();
-        std::ifstream in(path);
-        std::string line;
-        if (!in || !std::getline(in, line)) {
-            return status = 1;
-        }
-        if (line != "FAKE-R3D") {
-            return status = 3;
-        }
-        while (std::getline(in, line)) {
-            std::istringstream words(line);
-            std::string key, value;
-            words >> key;
-            std::getline(words >> std::ws, value);
-            values[key] = value;
-        }
-        timecode = text("timecode");
-        uuid = text("uuid");
-        return status = 0;
-    }
-};
-
-[[maybe_unused]] FakeClip* clipOf(void* handle)
-{
-    return static_cast<FakeClip*>(handle);
-}
-
-size_t divisorOf(uint32_t mode)
-{
-    switch (mode) {
-    case fourCC("DFRP"):
-        return 1;
-    case fourCC("DHRP"):
-    case fourCC("DHRG"):
-        return 2;
-    case fourCC("DQRG"):
-        return 4;
-    case fourCC("DERG"):
-        return 8;
-    case fourCC("DSRG"):
-        return 16;
-    default:
-        return 0;
-    }
-}
-
-[[maybe_unused]] int fillFrame(const FakeClip& clip, size_t frame, const VideoDecodeJobRecord& job)
-{
-    const size_t divisor = divisorOf(job.mode);
-    const size_t bytes = job.pixelType == fourCC("BRA8") ? 4 : job.pixelType == fourCC("RB6I") ? 6 : 0;
-    if (job.version != 1 || job.size != 64 || divisor == 0 || bytes == 0 || !job.outputBuffer) {
-        return 3;
-    }
-    const size_t w = clip.number("width") / divisor, h = clip.number("height") / divisor;
-    if (job.bytesPerRow < w * bytes || job.outputBufferSize < job.bytesPerRow * h) {
-        return 3;
-    }
-    for (size_t y = 0; y < h; ++y) {
-        auto* row = static_cast<uint8_t*>(job.outputBuffer) + y * job.bytesPerRow;
-        for (size_t x = 0; x < w; ++x) {
-            if (bytes == 4) {
-                const uint8_t pixel[4] = {uint8_t(frame), uint8_t(x), uint8_t(y), 0x7F};
-                std::memcpy(row + 4 * x, pixel, 4);
-            } else {
-                const uint16_t pixel[3] = {uint16_t(frame * 257), uint16_t((x & 0xFF) * 257),
-                                           uint16_t((y & 0xFF) * 257)};
-                std::memcpy(row + 6 * x, pixel, 6);
-            }
-        }
-    }
-    return 0;
-}
 
 std::string ownFolder()
 {
@@ -482,13 +390,4 @@ FAKE_EXPORT void* R3D_MetadataCreate()
 }
 FAKE_EXPORT void R3D_MetadataRelease(void*) {}
 
-// The asynchronous and card groups are bound but never called here.
-#define FAKE_STUB(name, text)                                                                                \
-    FAKE_EXPORT void fake_stub_##name() __asm__(text);                                                       \
-    void fake_stub_##name() {}
-#define FAKE_ROCKET_STUB(name, text)                                                                         \
-    FAKE_EXPORT void fake_rocket_##name() __asm__(text);                                                     \
-    void fake_rocket_##name() {}
-PELLIX_R3D_ASYNC_ENTRIES(FAKE_STUB)
-PELLIX_R3D_ROCKET_ENTRIES(FAKE_ROCKET_STUB)
 #endif

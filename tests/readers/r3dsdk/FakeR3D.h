@@ -68,6 +68,19 @@ public:
         return target;
     }
 
+    // Tells the loaded fake how many cards and GPUs to pretend it has.
+    static void setDevices(const std::filesystem::path& loadedLibrary, size_t count)
+    {
+        void* handle = dlopen(loadedLibrary.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+        if (!handle) {
+            return;
+        }
+        if (auto fn = reinterpret_cast<void (*)(size_t)>(dlsym(handle, "FakeR3D_SetDevices"))) {
+            fn(count);
+        }
+        dlclose(handle);
+    }
+
     // A counter of the loaded fake named by `function` (FakeR3D_DecodeCount, ...); -1 when no fake is loaded.
     static long counter(const std::filesystem::path& loadedLibrary, const char* function)
     {

@@ -2,6 +2,7 @@
 
 #include "formats/HDFCardPaths.h"
 #include "formats/HDFMetadataKeys.h"
+#include "formats/HDFPosterImage.h"
 #include "formats/HDFormat.h"
 #include "media/time/AVMFrameRate.h"
 #include "media/timecode/AVMTimeCode.h"
@@ -85,7 +86,7 @@ Dictionary HDFRedUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
 }
 
 void HDFRedUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
-        const HDFURL& url, uint64_t, HDFPosterHandler handler) const
+        const HDFURL& url, uint64_t maximumImageWidth, HDFPosterHandler handler) const
 {
     if (!handler) {
         return;
@@ -94,8 +95,9 @@ void HDFRedUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageW
     if (!queue) {
         return handler(nullptr);
     }
-    queue->asynchronuslyDecodeFramesAtIndexes({0}, [handler](REDDecodeQueue::DecodedFrames frames) {
-        handler(frames.empty() ? nullptr : frames.begin()->second);
+    queue->asynchronuslyDecodeFramesAtIndexes({0}, [handler,
+                                                    maximumImageWidth](REDDecodeQueue::DecodedFrames frames) {
+        handler(frames.empty() ? nullptr : HDFScaledPosterImage(frames.begin()->second, maximumImageWidth));
     });
 }
 
