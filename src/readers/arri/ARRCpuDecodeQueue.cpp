@@ -4,6 +4,7 @@
 #include "base/SerialQueue.h"
 #include "media/model/AVMVideoMediaFrame.h"
 #include "readers/arri/ARRDecodeQueueDelegate.h"
+#include "readers/dng/RawDeveloper.h"
 
 namespace pellix {
 
@@ -50,11 +51,14 @@ ARRCpuDecodeQueue::decodedFrameRegistryForFrameURLs(const std::vector<std::files
     if (urls.empty()) {
         return std::nullopt;
     }
-    if (!configureSettingsBasedOnRawFile(urls.front(), settings)) {
+    // The first frame is read once: its header configures the queue and its bytes are decoded.
+    std::string error;
+    auto sample = RawDeveloper::readFile(urls.front(), &error);
+    if (!sample || !configureFromFrame(urls.front(), *sample, settings)) {
         logf("Read error: ARRIRAW frame {} cannot be read", urls.front().string());
         return std::nullopt;
     }
-    return decodeFiles(urls);
+    return decodeFiles(urls, std::move(sample));
 }
 
 } // namespace pellix

@@ -42,11 +42,14 @@ Dictionary ARRDecodeQueue::defaultProxySettings()
 std::shared_ptr<AVMImage> ARRDecodeQueue::imageForSequenceFileAtURL(const std::filesystem::path& url,
                                                                     const Dictionary* settings)
 {
+    // Read once: the header configures the queue and the same bytes are decoded.
+    std::string error;
+    auto bytes = RawDeveloper::readFile(url, &error);
     auto queue = std::make_shared<ARRDecodeQueue>();
-    if (!queue->configureSettingsBasedOnRawFile(url, settings)) {
+    if (!bytes || !queue->configureFromFrame(url, *bytes, settings)) {
         return nullptr;
     }
-    return queue->imageForRawFileAtURL(url);
+    return queue->decodeOne(url, std::move(bytes));
 }
 
 uint64_t ARRDecodeQueue::projectFPSForRawVolumeWithSampleFileURL(const std::filesystem::path& url)
@@ -103,7 +106,20 @@ Dictionary ARRDecodeQueue::metadataForRawVolumeWithSampleFileURL(const std::file
 bool ARRDecodeQueue::configureSettingsBasedOnRawFile(const std::filesystem::path& url,
                                                      const Dictionary* settings)
 {
-    auto header = backend_->readHeader(url);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(url, ec);
+    return configureFromHeader(backend_->readHeader(url), ec ? 0 : size, settings);
+}
+
+bool ARRDecodeQueue::configureFromFrame(const std::filesystem::path& url, const std::vector<uint8_t>& bytes,
+                                        const Dictionary* settings)
+{
+    return configureFromHeader(backend_->readHeader(url, bytes.data(), bytes.size()), bytes.size(), settings);
+}
+
+bool ARRDecodeQueue::configureFromHeader(const std::optional<ARRFileHeader>& header, uint64_t fileBytes,
+                                         const Dictionary* settings)
+{
     ARRDecoderSettings fresh;
     if (!header || !fresh.setFromFileHeader(*header)) {
         return false;
@@ -117,10 +133,8 @@ bool ARRDecodeQueue::configureSettingsBasedOnRawFile(const std::filesystem::path
     if (!backend_->setUp(this->settings())) {
         return false;
     }
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(url, ec);
     std::lock_guard lock(mutex_);
-    bytesPerFrame_ = ec || size == 0 ? kARRDefaultFrameBufferBytes : size;
+    bytesPerFrame_ = fileBytes == 0 ? kARRDefaultFrameBufferBytes : fileBytes;
     return true;
 }
 
@@ -178,14 +192,17 @@ ARRDecodeQueue::coreVideoPlaybackImageWithDataConvertedFromRGBImageData(const AR
     return converter->coreVideoCapableImageFromSourceDataPlanes(planes, picture.width, picture.height);
 }
 
-ARRDecodeQueue::Registry ARRDecodeQueue::decodeFiles(const std::vector<std::filesystem::path>& urls)
+ARRDecodeQueue::Registry ARRDecodeQueue::decodeFiles(const std::vector<std::filesystem::path>& urls,
+                                                     std::optional<std::vector<uint8_t>> firstBytes)
 {
     Registry registry;
     const ARRDecoderSettings current = settings();
-    for (const auto& url : urls) {
+    for (size_t i = 0; i < urls.size(); ++i) {
+        const auto& url = urls[i];
         std::string error;
-        // Sized from this file, never below the sample: a larger frame is read whole.
-        auto bytes = RawDeveloper::readFile(url, &error);
+        // Sized from this file, never below the sample: a larger frame is read whole. The first
+        // file's bytes are reused when the configuration already read them.
+        auto bytes = i == 0 && firstBytes ? std::move(firstBytes) : RawDeveloper::readFile(url, &error);
         ARRRgbImage picture;
         if (!bytes || !backend_->decode(current, bytes->data(), bytes->size(), picture, &error)) {
             logf("Read error: ARRIRAW frame {} not decoded: {}", url.string(), error);
@@ -200,7 +217,13 @@ ARRDecodeQueue::Registry ARRDecodeQueue::decodeFiles(const std::vector<std::file
 
 std::shared_ptr<AVMImage> ARRDecodeQueue::imageForRawFileAtURL(const std::filesystem::path& url)
 {
-    auto registry = decodeFiles({url});
+    return decodeOne(url, std::nullopt);
+}
+
+std::shared_ptr<AVMImage> ARRDecodeQueue::decodeOne(const std::filesystem::path& url,
+                                                    std::optional<std::vector<uint8_t>> bytes)
+{
+    auto registry = decodeFiles({url}, std::move(bytes));
     auto found = registry.find(url);
     return found == registry.end() ? nullptr : found->second;
 }
@@ -220,30 +243,6 @@ uint64_t ARRDecodeQueue::bytesPerFrame() const
 {
     std::lock_guard lock(mutex_);
     return bytesPerFrame_;
-}
-
-std::shared_ptr<Object> ARRDecodeQueue::colorTransformer() const
-{
-    std::lock_guard lock(mutex_);
-    return colorTransformer_;
-}
-
-void ARRDecodeQueue::setColorTransformer(std::shared_ptr<Object> transformer)
-{
-    std::lock_guard lock(mutex_);
-    colorTransformer_ = std::move(transformer);
-}
-
-std::shared_ptr<ARRDecodeQueueDelegate> ARRDecodeQueue::delegate() const
-{
-    std::lock_guard lock(mutex_);
-    return delegate_.lock();
-}
-
-void ARRDecodeQueue::setDelegate(const std::shared_ptr<ARRDecodeQueueDelegate>& delegate)
-{
-    std::lock_guard lock(mutex_);
-    delegate_ = delegate;
 }
 
 ARRDecoderSettings ARRDecodeQueue::settings() const

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/Dictionary.h"
+#include "base/Guarded.h"
 #include "base/Object.h"
 #include "media/time/AVMTimeRange.h"
 #include "readers/arri/ARRRawSDK.h"
@@ -70,15 +71,23 @@ public:
 
     std::shared_ptr<SerialQueue> decodeQueue() const { return decodeQueue_; }
     uint64_t bytesPerFrame() const;
-    std::shared_ptr<Object> colorTransformer() const;
-    std::shared_ptr<ARRDecodeQueueDelegate> delegate() const;
-    void setDelegate(const std::shared_ptr<ARRDecodeQueueDelegate>& delegate);
-    void setColorTransformer(std::shared_ptr<Object> transformer);
+    std::shared_ptr<Object> colorTransformer() const { return colorTransformer_.get(); }
+    void setColorTransformer(std::shared_ptr<Object> transformer)
+    {
+        colorTransformer_.set(std::move(transformer));
+    }
+    std::shared_ptr<ARRDecodeQueueDelegate> delegate() const { return delegate_.get().lock(); }
+    void setDelegate(const std::shared_ptr<ARRDecodeQueueDelegate>& delegate) { delegate_.set(delegate); }
     ARRDecoderSettings settings() const;
 
 protected:
-    // Decodes every listed file with the current configuration, one buffer for all; on the caller's thread.
-    Registry decodeFiles(const std::vector<std::filesystem::path>& urls);
+    // Configures from a sample frame already read whole into memory, as configureSettingsBasedOnRawFile.
+    bool configureFromFrame(const std::filesystem::path& url, const std::vector<uint8_t>& bytes,
+                            const Dictionary* settings);
+    // Decodes every listed file with the current configuration, on the caller's thread; the first
+    // file is not read again when its bytes are given.
+    Registry decodeFiles(const std::vector<std::filesystem::path>& urls,
+                         std::optional<std::vector<uint8_t>> firstBytes = std::nullopt);
     std::shared_ptr<ARRRawBackend> backend() const { return backend_; }
 
     mutable std::mutex mutex_; // guards the configuration below
@@ -86,12 +95,17 @@ protected:
     std::optional<ARRFileHeader> metaData_;
 
 private:
+    bool configureFromHeader(const std::optional<ARRFileHeader>& header, uint64_t fileBytes,
+                             const Dictionary* settings);
+    std::shared_ptr<AVMImage> decodeOne(const std::filesystem::path& url,
+                                        std::optional<std::vector<uint8_t>> bytes);
+
     std::shared_ptr<ARRRawBackend> backend_;
     std::shared_ptr<SerialQueue> decodeQueue_;
     std::shared_ptr<AVMPixelConverter> pixelConverter_;
     uint64_t bytesPerFrame_ = kARRUnknownProjectFPS;
-    std::shared_ptr<Object> colorTransformer_;
-    std::weak_ptr<ARRDecodeQueueDelegate> delegate_;
+    Guarded<std::shared_ptr<Object>> colorTransformer_;
+    Guarded<std::weak_ptr<ARRDecodeQueueDelegate>> delegate_;
 };
 
 } // namespace pellix

@@ -41,17 +41,26 @@ std::optional<ARRFileHeader> ARRLibRawBackend::readHeader(const std::filesystem:
 {
     std::string error;
     auto bytes = RawDeveloper::readFile(path, &error);
-    if (!bytes || bytes->size() <= kHeaderBytes || std::memcmp(bytes->data(), "ARRI", 4) != 0) {
+    if (!bytes) {
         return std::nullopt;
     }
-    auto info = RawDeveloper::identify(bytes->data(), bytes->size());
+    return readHeader(path, bytes->data(), bytes->size());
+}
+
+std::optional<ARRFileHeader> ARRLibRawBackend::readHeader(const std::filesystem::path&, const uint8_t* bytes,
+                                                          size_t size)
+{
+    if (!bytes || size <= kHeaderBytes || std::memcmp(bytes, "ARRI", 4) != 0) {
+        return std::nullopt;
+    }
+    auto info = RawDeveloper::identify(bytes, size);
     if (!info || info->width == 0 || info->height == 0) {
         return std::nullopt;
     }
     ARRFileHeader header;
     header.imageDataInfo.Width = info->width;
     header.imageDataInfo.Height = info->height;
-    header.imageDataInfo.ImageDataSize = uint32_t(bytes->size() - kHeaderBytes);
+    header.imageDataInfo.ImageDataSize = uint32_t(size - kHeaderBytes);
     header.cameraDeviceInfo.CameraModel = info->model;
     return header;
 }

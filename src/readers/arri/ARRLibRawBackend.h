@@ -9,6 +9,8 @@ namespace pellix {
 class ARRLibRawBackend : public ARRRawBackend {
 public:
     std::optional<ARRFileHeader> readHeader(const std::filesystem::path& path) override;
+    std::optional<ARRFileHeader> readHeader(const std::filesystem::path& path, const uint8_t* bytes,
+                                            size_t size) override;
     bool setUp(const ARRDecoderSettings& settings) override;
     bool decode(const ARRDecoderSettings& settings, const uint8_t* bytes, size_t size, ARRRgbImage& picture,
                 std::string* error) override;

@@ -80,6 +80,15 @@ public:
     virtual ~ARRRawBackend() = default;
     // The header of a frame file; nothing when it is not readable ARRIRAW.
     virtual std::optional<ARRFileHeader> readHeader(const std::filesystem::path& path) = 0;
+    // The header of a frame file already read whole into memory (so that a frame is read once);
+    // by default read again from the path.
+    virtual std::optional<ARRFileHeader> readHeader(const std::filesystem::path& path, const uint8_t* bytes,
+                                                    size_t size)
+    {
+        (void)bytes;
+        (void)size;
+        return readHeader(path);
+    }
     // Checks that frames can be decoded with the settings.
     virtual bool setUp(const ARRDecoderSettings& settings) = 0;
     // Decodes a whole frame file held in memory.

@@ -174,16 +174,4 @@ std::shared_ptr<AVMImage> ADBDecodeQueue::coreVideoPlaybackImageWithEightBit_sRG
     return image;
 }
 
-std::shared_ptr<Object> ADBDecodeQueue::colorTransformer() const
-{
-    std::lock_guard lock(transformerMutex_);
-    return colorTransformer_;
-}
-
-void ADBDecodeQueue::setColorTransformer(std::shared_ptr<Object> transformer)
-{
-    std::lock_guard lock(transformerMutex_);
-    colorTransformer_ = std::move(transformer);
-}
-
 } // namespace pellix

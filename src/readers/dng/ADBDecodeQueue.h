@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/Dictionary.h"
+#include "base/Guarded.h"
 #include "base/Object.h"
 #include "base/Size.h"
 
@@ -66,8 +67,11 @@ public:
     void setMinimumWidth(uint32_t width) { minimumWidth_.store(width); }
     uint32_t maximumWidth() const { return maximumWidth_.load(); }
     void setMaximumWidth(uint32_t width) { maximumWidth_.store(width); }
-    std::shared_ptr<Object> colorTransformer() const;
-    void setColorTransformer(std::shared_ptr<Object> transformer);
+    std::shared_ptr<Object> colorTransformer() const { return colorTransformer_.get(); }
+    void setColorTransformer(std::shared_ptr<Object> transformer)
+    {
+        colorTransformer_.set(std::move(transformer));
+    }
 
 private:
     void applyWidths(const Dictionary* settings);
@@ -80,8 +84,7 @@ private:
     std::atomic<uint32_t> preferredWidth_{240};
     std::atomic<uint32_t> minimumWidth_{240};
     std::atomic<uint32_t> maximumWidth_{1920};
-    mutable std::mutex transformerMutex_;
-    std::shared_ptr<Object> colorTransformer_;
+    Guarded<std::shared_ptr<Object>> colorTransformer_;
 };
 
 } // namespace pellix

@@ -283,28 +283,4 @@ uint64_t REDDecodeQueue::scaleFactor() const
     return scaleFactor_;
 }
 
-std::shared_ptr<Object> REDDecodeQueue::colorTransformer() const
-{
-    std::lock_guard lock(mutex_);
-    return colorTransformer_;
-}
-
-void REDDecodeQueue::setColorTransformer(std::shared_ptr<Object> transformer)
-{
-    std::lock_guard lock(mutex_);
-    colorTransformer_ = std::move(transformer);
-}
-
-std::shared_ptr<AVMPixelConverter> REDDecodeQueue::pixelConverter() const
-{
-    std::lock_guard lock(mutex_);
-    return pixelConverter_;
-}
-
-void REDDecodeQueue::setPixelConverter(std::shared_ptr<AVMPixelConverter> converter)
-{
-    std::lock_guard lock(mutex_);
-    pixelConverter_ = std::move(converter);
-}
-
 } // namespace pellix

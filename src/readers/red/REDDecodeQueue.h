@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/Dictionary.h"
+#include "base/Guarded.h"
 #include "base/Size.h"
 
 #include <atomic>
@@ -97,10 +98,16 @@ public:
     int clipLoadStatus() const { return clipLoadStatus_; }
     uint32_t decodeMode() const;
     uint64_t scaleFactor() const;
-    std::shared_ptr<Object> colorTransformer() const;
-    void setColorTransformer(std::shared_ptr<Object> transformer);
-    std::shared_ptr<AVMPixelConverter> pixelConverter() const;
-    void setPixelConverter(std::shared_ptr<AVMPixelConverter> converter);
+    std::shared_ptr<Object> colorTransformer() const { return colorTransformer_.get(); }
+    void setColorTransformer(std::shared_ptr<Object> transformer)
+    {
+        colorTransformer_.set(std::move(transformer));
+    }
+    std::shared_ptr<AVMPixelConverter> pixelConverter() const { return pixelConverter_.get(); }
+    void setPixelConverter(std::shared_ptr<AVMPixelConverter> converter)
+    {
+        pixelConverter_.set(std::move(converter));
+    }
     const std::shared_ptr<SerialQueue>& redFrameDecodeQueue() const { return redFrameDecodeQueue_; }
 
 private:
@@ -114,12 +121,12 @@ private:
     std::atomic<bool> activelyDecoding_{false};
     int clipLoadStatus_ = kREDClipNotGiven;
     std::shared_ptr<SerialQueue> redFrameDecodeQueue_;
+    Guarded<std::shared_ptr<Object>> colorTransformer_;
+    Guarded<std::shared_ptr<AVMPixelConverter>> pixelConverter_;
     mutable std::mutex mutex_; // guards the members below
     uint32_t decodedPixelFormat_ = 32;
     uint32_t decodeMode_ = 0;
     uint64_t scaleFactor_ = 1;
-    std::shared_ptr<Object> colorTransformer_;
-    std::shared_ptr<AVMPixelConverter> pixelConverter_;
 };
 
 } // namespace pellix

@@ -115,6 +115,28 @@ TEST(ARRDecodeQueue, ProxySettingsReachTheBackendOnlyInProxyMode)
     EXPECT_EQ(queue->configureArriSettingsFromDecoderSettings(&badFormat), "No configuration method found");
 }
 
+TEST(ARRDecodeQueue, EachFrameIsReadOnceForItsHeaderAndPicture)
+{
+    auto backend = std::make_shared<test::FakeARRBackend>();
+    backend->headers["a.ari"] = test::fakeHeader(25000);
+    backend->headers["b.ari"] = test::fakeHeader(25000, 32, 16);
+    test::InstalledARRBackend installed(backend);
+    const auto folder = test::rawScratchFolder("once");
+    std::ofstream(folder / "a.ari") << "frame a";
+    std::ofstream(folder / "b.ari") << "frame b";
+
+    auto queue = std::make_shared<ARRCpuDecodeQueue>();
+    for (const char* name : {"a.ari", "b.ari"}) {
+        auto registry = queue->decodedFrameRegistryForFrameURLs({folder / name}, nullptr);
+        ASSERT_TRUE(registry);
+        EXPECT_EQ(registry->size(), 1u);
+        EXPECT_EQ(queue->bytesPerFrame(), 7u);
+    }
+    EXPECT_TRUE(ARRDecodeQueue::imageForSequenceFileAtURL(folder / "b.ari", nullptr));
+    EXPECT_EQ(backend->headersReadFromPath(), 0);
+    EXPECT_FALSE(queue->decodedFrameRegistryForFrameURLs({folder / "missing.ari"}, nullptr));
+}
+
 TEST(ARRDecodeQueue, HeaderFieldsBecomeClipMetadata)
 {
     auto backend = std::make_shared<test::FakeARRBackend>();

@@ -17,11 +17,20 @@ public:
     std::optional<ARRFileHeader> readHeader(const std::filesystem::path& path) override
     {
         std::lock_guard lock(mutex_);
-        auto found = headers.find(path.filename().string());
-        if (found == headers.end()) {
-            return std::nullopt;
-        }
-        return found->second;
+        ++headersReadFromPath_;
+        return headerNamed(path);
+    }
+    std::optional<ARRFileHeader> readHeader(const std::filesystem::path& path, const uint8_t*,
+                                            size_t) override
+    {
+        std::lock_guard lock(mutex_);
+        return headerNamed(path);
+    }
+    // How many headers were read from a path rather than from a frame already in memory.
+    int headersReadFromPath() const
+    {
+        std::lock_guard lock(mutex_);
+        return headersReadFromPath_;
     }
     bool setUp(const ARRDecoderSettings& settings) override
     {
@@ -51,8 +60,18 @@ public:
     }
 
 private:
+    std::optional<ARRFileHeader> headerNamed(const std::filesystem::path& path) const
+    {
+        auto found = headers.find(path.filename().string());
+        if (found == headers.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
     mutable std::mutex mutex_;
     ARRDecoderSettings lastSettings_;
+    int headersReadFromPath_ = 0;
 };
 
 // Installs a backend while alive and puts the default back afterwards.
