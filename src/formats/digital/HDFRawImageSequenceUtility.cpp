@@ -244,15 +244,20 @@ AVMVideoFrameRate HDFRawImageSequenceUtility::videoFrameRateForFileAtURL(const H
             AVMFramesPerSecondsMake(uint64_t(std::min(rate, 1e12)), 1000));
 }
 
-AVMBCDTimecode HDFRawImageSequenceUtility::bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const
+std::optional<std::string> HDFRawImageSequenceUtility::sidecarStartTimecodeText(const HDFURL& url) const
 {
     const auto sidecar = metadataFilePathForVideoFile(url);
     const auto text = sidecar ? KRVXmlUtility::findXmlTagInfo("<start_tc>", *sidecar) : std::nullopt;
+    return text ? std::optional<std::string>(trimmed(*text)) : std::nullopt;
+}
+
+AVMBCDTimecode HDFRawImageSequenceUtility::bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const
+{
+    const auto text = sidecarStartTimecodeText(url);
     if (!text) {
         return kInvalidBCDTimecode;
     }
-    return AVMTimeCode::bcdTimecodeFromTextualTimecodeVideoFrameRate(trimmed(*text),
-                                                                     videoFrameRateForFileAtURL(url));
+    return AVMTimeCode::bcdTimecodeFromTextualTimecodeVideoFrameRate(*text, videoFrameRateForFileAtURL(url));
 }
 
 std::shared_ptr<AVMImage> HDFRawImageSequenceUtility::firstFrameImage(const HDFURL& url) const
@@ -278,12 +283,20 @@ HDFRawImageSequenceUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
         metadata.set(kHDFMediaMetadataDimensions, image->dimensions());
     }
     // The sidecar's rate and start timecode, so that a clip loaded without the parent's values
-    // plays at the sequence's own rate and time.
-    const AVMVideoFrameRate rate = videoFrameRateForFileAtURL(url);
+    // plays at the sequence's own rate and time. A drop-frame start ("01:00:00;00") at an NTSC
+    // rate makes the rate drop-frame, so that the time display counts as the camera did.
+    AVMVideoFrameRate rate = videoFrameRateForFileAtURL(url);
+    const AVMBCDTimecode start = bcdStartTimecodeForVideoFileAtURL(url);
+    const auto startText = sidecarStartTimecodeText(url);
+    const bool dropFrame =
+            startText && startText->find(';') != std::string::npos && AVMFrameRate::isNTSC(rate);
+    if (dropFrame) {
+        rate = (rate | kAVMFrameRateDropFrame) & ~kAVMFrameRateNTSCNonDrop;
+        metadata.set(kHDFMediaMetadataDropFrame, uint64_t(1));
+    }
     if (rate != 0) {
         metadata.set(kHDFMediaMetadataFrameRate, uint64_t(rate));
     }
-    const AVMBCDTimecode start = bcdStartTimecodeForVideoFileAtURL(url);
     if (start != kInvalidBCDTimecode) {
         metadata.set(kHDFMediaMetadataEncodedStartTimecode, uint64_t(start));
         metadata.set(kHDFMediaMetadataTextualStartTimecode,

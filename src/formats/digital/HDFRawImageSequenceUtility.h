@@ -78,6 +78,8 @@ protected:
     // Whether this object is a plain image-sequence utility, not one of the derived kinds.
     virtual bool isPlainImageSequenceUtility() const { return true; }
     std::shared_ptr<AVMImage> firstFrameImage(const HDFURL& url) const;
+    // The sidecar's "<start_tc>" text, trimmed; nothing without a sidecar or element.
+    std::optional<std::string> sidecarStartTimecodeText(const HDFURL& url) const;
 };
 
 } // namespace pellix

@@ -10,7 +10,8 @@ namespace pellix {
 
 namespace {
 
-// frames ÷ realSeconds of the code's rate; the NTSC bit does not make it fractional.
+// The code's frames per second, NTSC codes at their 1000/1001 rate: a 29.97 clip plays at 29.97,
+// not 30, so that its sound files stay in step with the frames.
 std::optional<float> framesPerSecondOfCode(AVMVideoFrameRate code)
 {
     if (code == 0) {
@@ -20,7 +21,7 @@ std::optional<float> framesPerSecondOfCode(AVMVideoFrameRate code)
     if (!AVMFramesPerSecondsIsValid(rate)) {
         return std::nullopt;
     }
-    return float(rate.frames) / float(rate.realSeconds);
+    return float(double(rate.frames) / double(rate.nominalSeconds));
 }
 
 } // namespace
@@ -40,21 +41,6 @@ std::shared_ptr<AVMAsset>
 ADBAssetVolumeIOPipeline::assetForMediaFileAtURL(const std::filesystem::path& url) const
 {
     return assetForMediaVolume(ADBCinemaDNGVolume::volumeFromDNGFrameDirectoryURL(url));
-}
-
-std::shared_ptr<AVMAssetTrackIOPipeline> ADBAssetVolumeIOPipeline::trackIOPipelineStub() const
-{
-    return std::make_shared<ADBAssetVolumeTrackIOPipeline>();
-}
-
-std::shared_ptr<AVMAssetTrackIOPipeline> ADBAssetVolumeIOPipeline::defaultTrackPipelineInstance() const
-{
-    return std::make_shared<ADBAssetVolumeTrackIOPipeline>();
-}
-
-std::shared_ptr<AVMAssetTrackIOPipeline> ADBAssetVolumeIOPipeline::defaultTrackIOPipeline() const
-{
-    return std::make_shared<ADBAssetVolumeTrackIOPipeline>();
 }
 
 void ADBAssetVolumeIOPipeline::fillAllPipelinesToCapacity()

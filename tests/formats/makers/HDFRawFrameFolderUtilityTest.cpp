@@ -128,6 +128,65 @@ TEST(HDFARRIRawUtility, HeaderGivesRateDurationTimecodeAndTheRest)
                         .empty());
 }
 
+// The sidecar's "<start_tc>" as a BCD word: ARRIRAW folders take proper timecode texts only,
+// CinemaDNG folders whatever parses.
+TEST(HDFRawFrameFolders, StartTimecodeFromTheSidecar)
+{
+    constexpr AVMBCDTimecode kNone = kInvalidBCDTimecode;
+    const struct {
+        const char* sidecar; // nullptr: none
+        AVMBCDTimecode arri, dng;
+    } cases[] = {
+            {nullptr, kNone, kNone},
+            {"<clip><input_rate>25</input_rate></clip>", kNone, kNone},
+            {"<clip><start_tc>01:00:00:00</start_tc></clip>", 0x1000000000, 0x1000000000},
+            {"<clip><input_rate>29.97</input_rate><start_tc> 23:59:59;29\n</start_tc></clip>", 0x23595900029,
+             0x23595900029},
+            {"<clip><start_tc>10:20:30:12</start_tc></clip>", 0x10203000012, 0x10203000012},
+            {"<clip><start_tc>1:00:00:00</start_tc></clip>", kNone, 0x1000000000},
+            {"<clip><start_tc>10:20</start_tc></clip>", kNone, 0},
+    };
+    const std::shared_ptr<HDFRawImageSequenceUtility> arri = HDFARRIRawUtility::sharedInstance();
+    const std::shared_ptr<HDFRawImageSequenceUtility> dng = HDFAdobeCinemaDNGUtility::sharedInstance();
+    const auto folder = test::rawScratchFolder("CLIP");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sidecar ? c.sidecar : "no sidecar");
+        std::filesystem::remove(folder / "CLIP.XML");
+        if (c.sidecar)
+            std::ofstream(folder / "CLIP.XML") << c.sidecar;
+        EXPECT_EQ(arri->bcdStartTimecodeForVideoFileAtURL(folder), c.arri);
+        EXPECT_EQ(dng->bcdStartTimecodeForVideoFileAtURL(folder), c.dng);
+    }
+}
+
+// A drop-frame start at an NTSC rate makes the clip's rate drop-frame; at a whole rate it does not.
+TEST(HDFAdobeCinemaDNGUtility, DropFrameStartMakesTheRateDropFrame)
+{
+    const auto folder = test::makeDNGFolder("CLIP", 2);
+    const struct {
+        const char* rate;
+        const char* start;
+        AVMVideoFrameRate code;
+        bool dropFrame;
+        const char* text;
+    } cases[] = {
+            {"29.97", "01:00:00;02", 30 | 0x1000 | 0x2000 | 0x40000, true, "01:00:00;02"},
+            {"29.97", "01:00:00:02", 30 | 0x1000 | 0x4000 | 0x40000, false, "01:00:00:02"},
+            {"25", "01:00:00;02", 25 | 0x70000, false, "01:00:00:02"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::ofstream(folder / "CLIP.XML") << fmt::format(
+                "<clip><input_rate>{}</input_rate><start_tc>{}</start_tc></clip>", c.rate, c.start);
+        const auto metadata =
+                HDFAdobeCinemaDNGUtility::sharedInstance()->metadataDictionaryForFileAtURL(folder);
+        EXPECT_EQ(metadata.unsignedIntegerValue(kHDFMediaMetadataFrameRate), c.code);
+        EXPECT_EQ(metadata.boolValue(kHDFMediaMetadataDropFrame), c.dropFrame);
+        EXPECT_EQ(metadata.string(kHDFMediaMetadataTextualStartTimecode), c.text);
+        EXPECT_EQ(metadata.unsignedIntegerValue(kHDFMediaMetadataEncodedStartTimecode), 0x1000000002u);
+    }
+}
+
 TEST(HDFARRIRawUtility, PosterIsAProxyDecodeOfTheFirstFrame)
 {
     const auto folder = test::makeARRIFolder("poster", 2);

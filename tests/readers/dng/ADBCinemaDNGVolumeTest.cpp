@@ -82,7 +82,9 @@ TEST(ADBAssetVolumeIOPipeline, CompositionFromTheVolumeRateCode)
     const struct {
         AVMVideoFrameRate code;
         uint64_t seconds, ticks;
-    } cases[] = {{0x70019, 1000, 25000}, {0, 1000, 25000}, {30 | 0x1000, 1000, 30000}, {24, 1000, 24000}};
+    } cases[] = {{0x70019, 1000, 25000},     {0, 1000, 25000},           {24, 1000, 24000},
+                 {30 | 0x1000, 1001, 30000}, {24 | 0x1000, 1001, 24000}, // NTSC codes play at 1000/1001
+                 {30 | 0x2000, 1001, 30000}};                            // drop-frame 29.97
     for (const auto& c : cases) {
         volume->setVideoFrameRate(c.code);
         auto composition = ADBAssetVolumeIOPipeline::assetForMediaVolume(volume);

@@ -23,6 +23,8 @@ public:
     // drop frame, and every other header entry under "Additional Metadata"; empty without frames.
     Dictionary metadataDictionaryForFileAtURL(const HDFURL& url,
                                               const std::vector<std::string>& keysToLoad = {}) const override;
+    // The sidecar's "<start_tc>" when it is a proper timecode text; kInvalidBCDTimecode otherwise.
+    AVMBCDTimecode bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const override;
     // The first frame decoded at the default proxy settings; null without one.
     void asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
             const HDFURL& url, uint64_t maximumImageWidth, HDFPosterHandler handler) const override;
