@@ -30,21 +30,6 @@ ARRAssetVolumeIOPipeline::assetForMediaFileAtURL(const std::filesystem::path& ur
     return assetForMediaVolume(ARRVolume::volumeForURL(url));
 }
 
-std::shared_ptr<AVMAssetTrackIOPipeline> ARRAssetVolumeIOPipeline::trackIOPipelineStub() const
-{
-    return std::make_shared<ARRAssetVolumeTrackIOPipeline>();
-}
-
-std::shared_ptr<AVMAssetTrackIOPipeline> ARRAssetVolumeIOPipeline::defaultTrackPipelineInstance() const
-{
-    return std::make_shared<ARRAssetVolumeTrackIOPipeline>();
-}
-
-std::shared_ptr<AVMAssetTrackIOPipeline> ARRAssetVolumeIOPipeline::defaultTrackIOPipeline() const
-{
-    return std::make_shared<ARRAssetVolumeTrackIOPipeline>();
-}
-
 void ARRAssetVolumeIOPipeline::fillAllPipelinesToCapacity()
 {
     for (const auto& pipeline : trackIOPipelines()) {

@@ -3,7 +3,8 @@
 // ARRAssetVolumeTrackIOPipeline.
 #pragma once
 
-#include "media/io/AVMAssetFileIOPipeline.h"
+#include "readers/arri/ARRAssetVolumeTrackIOPipeline.h"
+#include "readers/dng/RawVolumeIOPipeline.h"
 
 #include <memory>
 
@@ -12,16 +13,13 @@ namespace pellix {
 class ARRVolume;
 class AVMMutableComposition;
 
-class ARRAssetVolumeIOPipeline : public AVMAssetFileIOPipeline {
+class ARRAssetVolumeIOPipeline : public RawVolumeIOPipeline<ARRAssetVolumeTrackIOPipeline> {
 public:
     // Null for no volume or no frames.
     static std::shared_ptr<AVMMutableComposition>
     assetForMediaVolume(const std::shared_ptr<ARRVolume>& volume);
     std::shared_ptr<AVMAsset> assetForMediaFileAtURL(const std::filesystem::path& url) const override;
 
-    std::shared_ptr<AVMAssetTrackIOPipeline> trackIOPipelineStub() const override;
-    std::shared_ptr<AVMAssetTrackIOPipeline> defaultTrackPipelineInstance() const override;
-    std::shared_ptr<AVMAssetTrackIOPipeline> defaultTrackIOPipeline() const override;
     // ARRIRAW readers are started by their first read request; other readers get one request.
     void fillAllPipelinesToCapacity() override;
 };

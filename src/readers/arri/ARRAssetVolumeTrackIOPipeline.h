@@ -2,18 +2,13 @@
 // engine never waits for a number of queued frames before presenting.
 #pragma once
 
-#include "media/io/AVMAssetTrackIOPipeline.h"
+#include "readers/arri/ARRAssetTrackReader.h"
+#include "readers/arri/ARRVideoAssetTrackReader.h"
+#include "readers/dng/RawVolumeTrackIOPipeline.h"
 
 namespace pellix {
 
-class ARRAssetVolumeTrackIOPipeline : public AVMAssetTrackIOPipeline {
-public:
-    std::shared_ptr<AVMAssetTrackReader>
-    preferredAssetTrackReaderInstanceForMediaType(uint64_t mediaType) const override;
-    std::shared_ptr<AVMAssetTrackReader> unconfiguredTrackReaderForMediaType(
-            uint64_t mediaType, const std::shared_ptr<AVMAssetTrack>& track,
-            const std::shared_ptr<AVMAssetTrackFrameManagementDelegate>& delegate) override;
-    uint64_t mediaFramesNeededForSmoothPlayback() const override { return 0; }
-};
+class ARRAssetVolumeTrackIOPipeline
+    : public RawVolumeTrackIOPipeline<ARRVideoAssetTrackReader, ARRAssetTrackReader> {};
 
 } // namespace pellix

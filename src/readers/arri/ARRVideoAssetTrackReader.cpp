@@ -11,49 +11,42 @@
 
 namespace pellix {
 
-void ARRVideoAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::path& url,
-                                                              const Dictionary* options,
-                                                              std::function<void()> completion)
+bool ARRVideoAssetTrackReader::configureVolume(const std::filesystem::path& url, const Dictionary& options)
 {
-    const Dictionary none;
-    const Dictionary& given = options ? *options : none;
-    auto volume = given.object<ARRVolume>(kARRRawVolumeObjectKey);
-    if (!url.empty() && !volume) {
+    auto volume = options.object<ARRVolume>(kARRRawVolumeObjectKey);
+    if (!volume) {
         volume = ARRVolume::volumeForURL(url);
     }
-    if (!url.empty() && volume) {
-        std::shared_ptr<ARRDecodeQueue> queue;
-        if (given.boolValue(kARRUseGPUDecoderKey) && ARRGpuDecodeQueue::isGpuModeAvailable()) {
-            queue = std::make_shared<ARRGpuDecodeQueue>();
-        } else {
-            queue = std::make_shared<ARRCpuDecodeQueue>();
-        }
-        queue->setDelegate(std::dynamic_pointer_cast<ARRDecodeQueueDelegate>(shared_from_this()));
-        queue->setColorTransformer(given.object<Object>(kAVMColorTransformerKey));
-        if (!volume->rawFrameURLs().empty()) {
-            queue->configureSettingsBasedOnRawFile(volume->rawFrameURLs().front(), &given);
-        }
-        std::lock_guard lock(mutex_);
-        rawVolume_ = volume;
-        configurationOptions_ = given;
-        decodeQueue_ = std::move(queue);
-        setConfigured(true);
+    if (!volume) {
+        return false;
     }
-    if (completion) {
-        completion();
+    std::shared_ptr<ARRDecodeQueue> queue;
+    if (options.boolValue(kARRUseGPUDecoderKey) && ARRGpuDecodeQueue::isGpuModeAvailable()) {
+        queue = std::make_shared<ARRGpuDecodeQueue>();
+    } else {
+        queue = std::make_shared<ARRCpuDecodeQueue>();
     }
+    queue->setDelegate(std::dynamic_pointer_cast<ARRDecodeQueueDelegate>(shared_from_this()));
+    queue->setColorTransformer(options.object<Object>(kAVMColorTransformerKey));
+    if (!volume->rawFrameURLs().empty()) {
+        queue->configureSettingsBasedOnRawFile(volume->rawFrameURLs().front(), &options);
+    }
+    std::lock_guard lock(mutex_);
+    rawVolume_ = volume;
+    decodeQueue_ = std::move(queue);
+    return true;
 }
 
 void ARRVideoAssetTrackReader::decodeNextDataSegment()
 {
-    const uint64_t index = nextIndexToDecode_.fetch_add(1);
+    const uint64_t index = takeNextIndexToDecode();
+    auto options = configurationOptions();
     std::unique_lock lock(mutex_);
     if (!rawVolume_ || !decodeQueue_ || index >= rawVolume_->rawFrameURLs().size()) {
         return;
     }
     const auto url = rawVolume_->rawFrameURLs()[index];
     auto queue = decodeQueue_;
-    auto options = configurationOptions_;
     scheduledEpochs_.push_back(deliveryEpoch());
     lock.unlock();
     queue->scheduleFrameAtURLForDecoding(url, RawVolumeTiming::frameTimeRange(index), std::move(options));
@@ -81,50 +74,22 @@ void ARRVideoAssetTrackReader::videoFrameDecoded(const std::shared_ptr<AVMVideoM
     }
 }
 
-void ARRVideoAssetTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIndex,
-                                                                MoveCompletion completion)
+std::shared_ptr<AVMImage> ARRVideoAssetTrackReader::decodeFrameNow(const std::filesystem::path& url,
+                                                                   const Dictionary* settings)
 {
-    setRepositioningReadHead(true);
-    readQueue->async([weak = weak_from_this(), frameIndex, completion = std::move(completion)] {
-        auto self = std::static_pointer_cast<ARRVideoAssetTrackReader>(weak.lock());
-        if (!self) {
-            return;
-        }
-        self->nextIndexToDecode_.store(frameIndex);
-        self->setRepositioningReadHead(false);
-        if (completion) {
-            completion(true);
-        }
-    });
-}
-
-void ARRVideoAssetTrackReader::advanceReadHeadByNumberOfFrames(int64_t, MoveCompletion completion)
-{
-    if (completion) {
-        completion(false);
-    }
-}
-
-std::vector<AVMAssetTrackReader::FrameRef> ARRVideoAssetTrackReader::nextDecodedAndTransformedFrames()
-{
-    const uint64_t index = nextIndexToDecode_.fetch_add(1);
-    auto volume = rawVolume();
     auto queue = decodeQueue();
-    if (!volume || !queue || index >= volume->rawFrameURLs().size()) {
-        return {};
+    auto registry = queue ? queue->decodedFrameRegistryForFrameURLs({url}, settings) : std::nullopt;
+    if (!registry) {
+        return nullptr;
     }
-    std::optional<Dictionary> options;
-    {
-        std::lock_guard lock(mutex_);
-        options = configurationOptions_;
-    }
-    const auto url = volume->rawFrameURLs()[index];
-    auto registry = queue->decodedFrameRegistryForFrameURLs({url}, options ? &*options : nullptr);
-    if (!registry || !registry->count(url)) {
-        return {};
-    }
-    return {AVMVideoMediaFrame::videoMediaFrameWithImage(registry->at(url),
-                                                         RawVolumeTiming::frameTimeRange(index))};
+    auto found = registry->find(url);
+    return found == registry->end() ? nullptr : found->second;
+}
+
+ARRVideoAssetTrackReader::FrameList ARRVideoAssetTrackReader::frameURLs() const
+{
+    const auto volume = rawVolume();
+    return volume ? volume->rawFrameURLs() : FrameList{};
 }
 
 std::shared_ptr<ARRDecodeQueue> ARRVideoAssetTrackReader::decodeQueue() const

@@ -6,11 +6,10 @@
 #include "base/Dictionary.h"
 #include "readers/arri/ARRAssetTrackReader.h"
 #include "readers/arri/ARRDecodeQueueDelegate.h"
+#include "readers/dng/RawVolumeTrackReader.h"
 
-#include <atomic>
 #include <deque>
 #include <mutex>
-#include <optional>
 
 namespace pellix {
 
@@ -20,36 +19,29 @@ class ARRVolume;
 inline constexpr char kARRRawVolumeObjectKey[] = "rawVolume";
 inline constexpr char kARRUseGPUDecoderKey[] = "gpuDecode";
 
-class ARRVideoAssetTrackReader : public ARRAssetTrackReader, public ARRDecodeQueueDelegate {
+class ARRVideoAssetTrackReader : public RawVolumeTrackReader<ARRAssetTrackReader>,
+                                 public ARRDecodeQueueDelegate {
 public:
-    using ARRAssetTrackReader::ARRAssetTrackReader;
+    using RawVolumeTrackReader::RawVolumeTrackReader;
 
-    // Volume from "rawVolume" or the URL; a GPU decode queue when "gpuDecode" is set and one can
-    // run, else a CPU queue; the queue is configured from the first frame. The completion is
-    // called once in every case.
-    void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const Dictionary* options,
-                                        std::function<void()> completion) override;
     void videoFrameDecoded(const std::shared_ptr<AVMVideoMediaFrame>& frame) override;
 
-    // Scheduling continues from the frame.
-    void repositionReadHeadToFrameAtIndex(uint64_t frameIndex, MoveCompletion completion) override;
-    // Relative moves are not supported here: the completion answers false.
-    void advanceReadHeadByNumberOfFrames(int64_t frames, MoveCompletion completion) override;
-    std::vector<FrameRef> nextDecodedAndTransformedFrames() override;
-
-    uint64_t nextIndexToDecode() const { return nextIndexToDecode_.load(); }
     std::shared_ptr<ARRDecodeQueue> decodeQueue() const;
     std::shared_ptr<ARRVolume> rawVolume() const;
 
 protected:
+    // Volume from "rawVolume" or the URL; a GPU decode queue when "gpuDecode" is set and one can
+    // run, else a CPU queue; the queue is configured from the first frame.
+    bool configureVolume(const std::filesystem::path& url, const Dictionary& options) override;
+    FrameList frameURLs() const override;
+    std::shared_ptr<AVMImage> decodeFrameNow(const std::filesystem::path& url,
+                                             const Dictionary* settings) override;
     void decodeNextDataSegment() override;
 
 private:
-    std::atomic<uint64_t> nextIndexToDecode_{0};
     mutable std::mutex mutex_; // guards the members below
     std::shared_ptr<ARRDecodeQueue> decodeQueue_;
     std::shared_ptr<ARRVolume> rawVolume_;
-    std::optional<Dictionary> configurationOptions_;
     // The read-head epoch of every frame scheduled and not answered yet, in scheduling order.
     std::deque<uint64_t> scheduledEpochs_;
 };

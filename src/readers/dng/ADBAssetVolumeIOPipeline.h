@@ -2,7 +2,8 @@
 // by the CinemaDNG reader through ADBAssetVolumeTrackIOPipeline.
 #pragma once
 
-#include "media/io/AVMAssetFileIOPipeline.h"
+#include "readers/dng/ADBAssetVolumeTrackIOPipeline.h"
+#include "readers/dng/RawVolumeIOPipeline.h"
 
 #include <memory>
 
@@ -11,16 +12,13 @@ namespace pellix {
 class ADBCinemaDNGVolume;
 class AVMMutableComposition;
 
-class ADBAssetVolumeIOPipeline : public AVMAssetFileIOPipeline {
+class ADBAssetVolumeIOPipeline : public RawVolumeIOPipeline<ADBAssetVolumeTrackIOPipeline> {
 public:
     // Null for no volume or no frames; unknown or invalid rate codes play at 25.
     static std::shared_ptr<AVMMutableComposition>
     assetForMediaVolume(const std::shared_ptr<ADBCinemaDNGVolume>& volume);
     std::shared_ptr<AVMAsset> assetForMediaFileAtURL(const std::filesystem::path& url) const override;
 
-    std::shared_ptr<AVMAssetTrackIOPipeline> trackIOPipelineStub() const override;
-    std::shared_ptr<AVMAssetTrackIOPipeline> defaultTrackPipelineInstance() const override;
-    std::shared_ptr<AVMAssetTrackIOPipeline> defaultTrackIOPipeline() const override;
     // One read request to every track's reader, in order.
     void fillAllPipelinesToCapacity() override;
 };

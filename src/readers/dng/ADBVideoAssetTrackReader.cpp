@@ -51,37 +51,30 @@ Dictionary ADBVideoAssetTrackReader::decoderSettingsForOptions(const Dictionary&
     return settings;
 }
 
-void ADBVideoAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::path& url,
-                                                              const Dictionary* options,
-                                                              std::function<void()> completion)
+bool ADBVideoAssetTrackReader::configureVolume(const std::filesystem::path& url, const Dictionary& options)
 {
-    const Dictionary none;
-    const Dictionary& given = options ? *options : none;
-    auto volume = given.object<ADBCinemaDNGVolume>(kADBCinemaDNGVolumeObjectKey);
-    if (!url.empty() && !volume) {
+    auto volume = options.object<ADBCinemaDNGVolume>(kADBCinemaDNGVolumeObjectKey);
+    if (!volume) {
         volume = ADBCinemaDNGVolume::volumeFromDNGFrameDirectoryURL(url);
     }
-    if (!url.empty() && volume) {
-        const uint64_t count = given.unsignedIntegerValue(kADBMaximumProcessors,
-                                                          std::max(1u, std::thread::hardware_concurrency()));
-        const Dictionary settings = decoderSettingsForOptions(given, *volume);
-        auto transformer = given.object<Object>(kAVMColorTransformerKey);
-        std::vector<std::shared_ptr<ADBDecodeQueue>> decoders;
-        for (uint64_t i = 0; i < count; ++i) {
-            auto decoder = ADBDecodeQueue::decodeQueueWithDecoderSettings(&settings);
-            decoder->setColorTransformer(transformer);
-            decoders.push_back(std::move(decoder));
-        }
-        std::lock_guard lock(mutex_);
-        rawVolume_ = volume;
-        configurationOptions_ = given;
-        videoDecoders_ = std::move(decoders);
-        decoderToUseIndex_ = 0;
-        setConfigured(true);
+    if (!volume) {
+        return false;
     }
-    if (completion) {
-        completion();
+    const uint64_t count = options.unsignedIntegerValue(kADBMaximumProcessors,
+                                                        std::max(1u, std::thread::hardware_concurrency()));
+    const Dictionary settings = decoderSettingsForOptions(options, *volume);
+    auto transformer = options.object<Object>(kAVMColorTransformerKey);
+    std::vector<std::shared_ptr<ADBDecodeQueue>> decoders;
+    for (uint64_t i = 0; i < count; ++i) {
+        auto decoder = ADBDecodeQueue::decodeQueueWithDecoderSettings(&settings);
+        decoder->setColorTransformer(transformer);
+        decoders.push_back(std::move(decoder));
     }
+    std::lock_guard lock(mutex_);
+    rawVolume_ = volume;
+    videoDecoders_ = std::move(decoders);
+    decoderToUseIndex_ = 0;
+    return true;
 }
 
 std::shared_ptr<ADBDecodeQueue> ADBVideoAssetTrackReader::nextDecoder()
@@ -97,20 +90,25 @@ std::shared_ptr<ADBDecodeQueue> ADBVideoAssetTrackReader::nextDecoder()
 
 std::shared_ptr<AVMImage> ADBVideoAssetTrackReader::imageForDNGFileAtURL(const std::filesystem::path& url)
 {
+    return decodeFrameNow(url, nullptr);
+}
+
+std::shared_ptr<AVMImage> ADBVideoAssetTrackReader::decodeFrameNow(const std::filesystem::path& url,
+                                                                   const Dictionary* settings)
+{
     auto decoder = nextDecoder();
     if (!decoder) {
         return nullptr;
     }
-    auto registry = decoder->decodedFrameRegistryForFrameURLs({url}, nullptr);
+    auto registry = decoder->decodedFrameRegistryForFrameURLs({url}, settings);
     auto found = registry.find(url);
     return found == registry.end() ? nullptr : found->second;
 }
 
 void ADBVideoAssetTrackReader::decodeNextDataSegment()
 {
-    const uint64_t index = nextIndexToDecode_.fetch_add(1);
-    const auto volume = rawVolume();
-    const auto frames = volume ? volume->dngFrameURLs() : ADBCinemaDNGVolume::FrameList{};
+    const uint64_t index = takeNextIndexToDecode();
+    const auto frames = frameURLs();
     auto delegate = frameManagementDelegate();
     if (index >= frames.size() || !delegate) {
         return;
@@ -132,59 +130,11 @@ void ADBVideoAssetTrackReader::decodeNextDataSegment()
                                           });
 }
 
-void ADBVideoAssetTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIndex,
-                                                                MoveCompletion completion)
-{
-    setRepositioningReadHead(true);
-    readQueue->async([weak = weak_from_this(), frameIndex, completion = std::move(completion)] {
-        auto self = std::static_pointer_cast<ADBVideoAssetTrackReader>(weak.lock());
-        if (!self) {
-            return;
-        }
-        self->nextIndexToDecode_.store(frameIndex);
-        self->setRepositioningReadHead(false);
-        if (completion) {
-            completion(true);
-        }
-    });
-}
-
-void ADBVideoAssetTrackReader::advanceReadHeadByNumberOfFrames(int64_t, MoveCompletion completion)
-{
-    if (completion) {
-        completion(false);
-    }
-}
-
-std::vector<AVMAssetTrackReader::FrameRef>
-ADBVideoAssetTrackReader::decodeFrameAtIndex(uint64_t index, const Dictionary* settings)
-{
-    const auto volume = rawVolume();
-    const auto frames = volume ? volume->dngFrameURLs() : ADBCinemaDNGVolume::FrameList{};
-    auto decoder = index < frames.size() ? nextDecoder() : nullptr;
-    if (!decoder) {
-        return {};
-    }
-    auto registry = decoder->decodedFrameRegistryForFrameURLs({frames[index]}, settings);
-    auto found = registry.find(frames[index]);
-    if (found == registry.end()) {
-        return {};
-    }
-    return {AVMVideoMediaFrame::videoMediaFrameWithImage(found->second,
-                                                         RawVolumeTiming::frameTimeRange(index))};
-}
-
-std::vector<AVMAssetTrackReader::FrameRef> ADBVideoAssetTrackReader::nextDecodedAndTransformedFrames()
-{
-    const auto options = configurationOptions();
-    return decodeFrameAtIndex(nextIndexToDecode_.fetch_add(1), options ? &*options : nullptr);
-}
-
 std::vector<AVMAssetTrackReader::FrameRef>
 ADBVideoAssetTrackReader::nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(uint64_t frames)
 {
-    const uint64_t index = nextIndexToDecode_.load() + frames;
-    nextIndexToDecode_.store(index + 1);
+    const uint64_t index = nextIndexToDecode() + frames;
+    setNextIndexToDecode(index + 1);
     return decodeFrameAtIndex(index, nullptr);
 }
 
@@ -200,10 +150,10 @@ std::shared_ptr<ADBCinemaDNGVolume> ADBVideoAssetTrackReader::rawVolume() const
     return rawVolume_;
 }
 
-std::optional<Dictionary> ADBVideoAssetTrackReader::configurationOptions() const
+ADBVideoAssetTrackReader::FrameList ADBVideoAssetTrackReader::frameURLs() const
 {
-    std::lock_guard lock(mutex_);
-    return configurationOptions_;
+    const auto volume = rawVolume();
+    return volume ? volume->dngFrameURLs() : FrameList{};
 }
 
 } // namespace pellix
