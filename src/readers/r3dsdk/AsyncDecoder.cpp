@@ -13,17 +13,8 @@ namespace {
 // The job as the library sees it: the clip and metadata by their handles.
 AsyncDecompressJobRecord libraryJob(const AsyncDecompressJob& job)
 {
-    AsyncDecompressJobRecord record;
+    auto record = libraryFrameJob<AsyncDecompressJobRecord>(job);
     record.abortDecode = job.abortDecode;
-    record.clip = job.clip ? job.clip->handle() : nullptr;
-    record.videoFrameNo = job.videoFrameNo;
-    record.videoTrackNo = job.videoTrackNo;
-    record.privateData = job.privateData;
-    record.mode = job.mode;
-    record.pixelType = job.pixelType;
-    record.outputBuffer = job.outputBuffer;
-    record.outputBufferSize = job.outputBufferSize;
-    record.metadata = job.metadata ? job.metadata->handle() : nullptr;
     return record;
 }
 

@@ -19,6 +19,20 @@ inline constexpr int kAcceleratedNotAvailable = -1;
 enum DecodeStatus : int { DSDecodeOK = 0 };
 enum RedRocketStatus : int { RRStatusOK = 0 };
 
+// The fields the asynchronous and card decode jobs share, in their order: the frame of a clip, the
+// completion and its data, how to decode and the buffer to decode into. Each job names its own
+// Callback type; ClipRef is the clip (the caller's form) or its handle (the library's copy).
+#define PELLIX_R3D_FRAME_JOB_FIELDS                                                                          \
+    ClipRef clip = nullptr;                                                                                  \
+    size_t videoFrameNo = 0;                                                                                 \
+    size_t videoTrackNo = 0;                                                                                 \
+    Callback callback = nullptr;                                                                             \
+    void* privateData = nullptr;                                                                             \
+    uint32_t mode = 0;                                                                                       \
+    uint32_t pixelType = 0;                                                                                  \
+    void* outputBuffer = nullptr;                                                                            \
+    size_t outputBufferSize = 0;
+
 // The asynchronous decompression job (88 bytes). The caller's form names its clip and metadata;
 // the copy handed to the library holds their handles.
 template <class ClipRef, class MetadataRef>
@@ -27,15 +41,7 @@ struct AsyncDecompressJobLayout {
     uint32_t version = 1;
     uint32_t size = 88;
     uint8_t abortDecode = 0;
-    ClipRef clip = nullptr;
-    size_t videoFrameNo = 0;
-    size_t videoTrackNo = 0;
-    Callback callback = nullptr;
-    void* privateData = nullptr;
-    uint32_t mode = 0;
-    uint32_t pixelType = 0;
-    void* outputBuffer = nullptr;
-    size_t outputBufferSize = 0;
+    PELLIX_R3D_FRAME_JOB_FIELDS
     MetadataRef metadata = nullptr;
 };
 using AsyncDecompressJob = AsyncDecompressJobLayout<Clip*, Metadata*>;
@@ -48,15 +54,7 @@ struct RocketDecodeJobLayout {
     using Callback = void (*)(RocketDecodeJobLayout* job, RedRocketStatus status);
     uint32_t version = 1;
     uint32_t size = 144;
-    ClipRef clip = nullptr;
-    size_t videoFrameNo = 0;
-    size_t videoTrackNo = 0;
-    Callback callback = nullptr;
-    void* privateData = nullptr;
-    uint32_t mode = 0;
-    uint32_t pixelType = 0;
-    void* outputBuffer = nullptr;
-    size_t outputBufferSize = 0;
+    PELLIX_R3D_FRAME_JOB_FIELDS
     size_t bytesPerRow = 0;
     void* callerData = nullptr;
     uint8_t reserved[48] = {};
@@ -65,6 +63,25 @@ struct RocketDecodeJobLayout {
 using RocketDecodeJob = RocketDecodeJobLayout<Clip*, Metadata*>;
 using RocketDecodeJobRecord = RocketDecodeJobLayout<void*, void*>;
 static_assert(sizeof(RocketDecodeJob) == 144 && sizeof(RocketDecodeJobRecord) == 144);
+#undef PELLIX_R3D_FRAME_JOB_FIELDS
+
+// The library's copy of a caller's job: the shared fields, with the clip and metadata as their
+// handles. The caller fills in what belongs to one kind of job.
+template <class Record, class Job>
+Record libraryFrameJob(const Job& job)
+{
+    Record record;
+    record.clip = job.clip ? job.clip->handle() : nullptr;
+    record.videoFrameNo = job.videoFrameNo;
+    record.videoTrackNo = job.videoTrackNo;
+    record.privateData = job.privateData;
+    record.mode = job.mode;
+    record.pixelType = job.pixelType;
+    record.outputBuffer = job.outputBuffer;
+    record.outputBufferSize = job.outputBufferSize;
+    record.metadata = job.metadata ? job.metadata->handle() : nullptr;
+    return record;
+}
 
 struct RocketVideoOutJob {
     uint32_t version = 1;

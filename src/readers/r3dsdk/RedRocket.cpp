@@ -23,19 +23,11 @@ struct RocketBatch {
 
 RocketDecodeJobRecord libraryJob(RocketDecodeJob& job, RocketBatch* batch)
 {
-    RocketDecodeJobRecord record;
-    record.clip = job.clip ? job.clip->handle() : nullptr;
-    record.videoFrameNo = job.videoFrameNo;
-    record.videoTrackNo = job.videoTrackNo;
+    auto record = libraryFrameJob<RocketDecodeJobRecord>(job);
     record.callback = &RocketDecodeCallback;
     record.privateData = &job;
-    record.mode = job.mode;
-    record.pixelType = job.pixelType;
-    record.outputBuffer = job.outputBuffer;
-    record.outputBufferSize = job.outputBufferSize;
     record.bytesPerRow = job.bytesPerRow;
     record.callerData = batch;
-    record.metadata = job.metadata ? job.metadata->handle() : nullptr;
     return record;
 }
 
