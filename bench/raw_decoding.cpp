@@ -99,9 +99,10 @@ void BM_DNGDecodeQueue(benchmark::State& state)
     const Dictionary settings{{"preferredWidth", half ? kWidth / 2 : kWidth},
                               {"minimumWidth", half ? kWidth / 4 : 0},
                               {"maximumWidth", kWidth}};
+    const auto& paths = dngFrames(); // written before the timing starts
     int64_t frames = 0;
     for (auto _ : state) {
-        frames += decodeAllInParallel(dngFrames(), [&](const std::filesystem::path& path) {
+        frames += decodeAllInParallel(paths, [&](const std::filesystem::path& path) {
             return !ADBDecodeQueue::decodeQueueWithDecoderSettings(&settings)
                             ->decodedFrameRegistryForFrameURLs({path}, &settings)
                             .empty();
@@ -112,9 +113,10 @@ void BM_DNGDecodeQueue(benchmark::State& state)
 
 void BM_DNGLibRaw(benchmark::State& state)
 {
+    const auto& paths = dngFrames(); // written before the timing starts
     int64_t frames = 0;
     for (auto _ : state) {
-        frames += decodeAllInParallel(dngFrames(),
+        frames += decodeAllInParallel(paths,
                                       [&](const auto& path) { return libRawDecode(path, state.range(0)); });
     }
     report(state, frames);
@@ -124,9 +126,10 @@ void BM_ARRIDecodeQueue(benchmark::State& state)
 {
     const bool half = state.range(0) != 0;
     const Dictionary settings{{"proxyMode", half}, {"proxyFactor", 1}};
+    const auto& paths = arriFrames(); // written before the timing starts
     int64_t frames = 0;
     for (auto _ : state) {
-        frames += decodeAllInParallel(arriFrames(), [&](const std::filesystem::path& path) {
+        frames += decodeAllInParallel(paths, [&](const std::filesystem::path& path) {
             return ARRDecodeQueue::imageForSequenceFileAtURL(path, &settings) != nullptr;
         });
     }
@@ -135,9 +138,10 @@ void BM_ARRIDecodeQueue(benchmark::State& state)
 
 void BM_ARRILibRaw(benchmark::State& state)
 {
+    const auto& paths = arriFrames(); // written before the timing starts
     int64_t frames = 0;
     for (auto _ : state) {
-        frames += decodeAllInParallel(arriFrames(),
+        frames += decodeAllInParallel(paths,
                                       [&](const auto& path) { return libRawDecode(path, state.range(0)); });
     }
     report(state, frames);

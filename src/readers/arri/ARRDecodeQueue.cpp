@@ -111,7 +111,7 @@ bool ARRDecodeQueue::configureSettingsBasedOnRawFile(const std::filesystem::path
     return configureFromHeader(backend_->readHeader(url), ec ? 0 : size, settings);
 }
 
-bool ARRDecodeQueue::configureFromFrame(const std::filesystem::path& url, const std::vector<uint8_t>& bytes,
+bool ARRDecodeQueue::configureFromFrame(const std::filesystem::path& url, const RawFileBytes& bytes,
                                         const Dictionary* settings)
 {
     return configureFromHeader(backend_->readHeader(url, bytes.data(), bytes.size()), bytes.size(), settings);
@@ -193,7 +193,7 @@ ARRDecodeQueue::coreVideoPlaybackImageWithDataConvertedFromRGBImageData(const AR
 }
 
 ARRDecodeQueue::Registry ARRDecodeQueue::decodeFiles(const std::vector<std::filesystem::path>& urls,
-                                                     std::optional<std::vector<uint8_t>> firstBytes)
+                                                     std::optional<RawFileBytes> firstBytes)
 {
     Registry registry;
     const ARRDecoderSettings current = settings();
@@ -202,7 +202,12 @@ ARRDecodeQueue::Registry ARRDecodeQueue::decodeFiles(const std::vector<std::file
         std::string error;
         // Sized from this file, never below the sample: a larger frame is read whole. The first
         // file's bytes are reused when the configuration already read them.
-        auto bytes = i == 0 && firstBytes ? std::move(firstBytes) : RawDeveloper::readFile(url, &error);
+        std::optional<RawFileBytes> bytes;
+        if (i == 0 && firstBytes) {
+            bytes.swap(firstBytes);
+        } else {
+            bytes = RawDeveloper::readFile(url, &error);
+        }
         ARRRgbImage picture;
         if (!bytes || !backend_->decode(current, bytes->data(), bytes->size(), picture, &error)) {
             logf("Read error: ARRIRAW frame {} not decoded: {}", url.string(), error);
@@ -221,7 +226,7 @@ std::shared_ptr<AVMImage> ARRDecodeQueue::imageForRawFileAtURL(const std::filesy
 }
 
 std::shared_ptr<AVMImage> ARRDecodeQueue::decodeOne(const std::filesystem::path& url,
-                                                    std::optional<std::vector<uint8_t>> bytes)
+                                                    std::optional<RawFileBytes> bytes)
 {
     auto registry = decodeFiles({url}, std::move(bytes));
     auto found = registry.find(url);

@@ -9,6 +9,7 @@
 #include "base/Object.h"
 #include "media/time/AVMTimeRange.h"
 #include "readers/arri/ARRRawSDK.h"
+#include "readers/dng/RawDeveloper.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -82,12 +83,12 @@ public:
 
 protected:
     // Configures from a sample frame already read whole into memory, as configureSettingsBasedOnRawFile.
-    bool configureFromFrame(const std::filesystem::path& url, const std::vector<uint8_t>& bytes,
+    bool configureFromFrame(const std::filesystem::path& url, const RawFileBytes& bytes,
                             const Dictionary* settings);
     // Decodes every listed file with the current configuration, on the caller's thread; the first
     // file is not read again when its bytes are given.
     Registry decodeFiles(const std::vector<std::filesystem::path>& urls,
-                         std::optional<std::vector<uint8_t>> firstBytes = std::nullopt);
+                         std::optional<RawFileBytes> firstBytes = std::nullopt);
     std::shared_ptr<ARRRawBackend> backend() const { return backend_; }
 
     mutable std::mutex mutex_; // guards the configuration below
@@ -97,8 +98,7 @@ protected:
 private:
     bool configureFromHeader(const std::optional<ARRFileHeader>& header, uint64_t fileBytes,
                              const Dictionary* settings);
-    std::shared_ptr<AVMImage> decodeOne(const std::filesystem::path& url,
-                                        std::optional<std::vector<uint8_t>> bytes);
+    std::shared_ptr<AVMImage> decodeOne(const std::filesystem::path& url, std::optional<RawFileBytes> bytes);
 
     std::shared_ptr<ARRRawBackend> backend_;
     std::shared_ptr<SerialQueue> decodeQueue_;

@@ -87,11 +87,20 @@ bool ARRLibRawBackend::decode(const ARRDecoderSettings& settings, const uint8_t*
     picture.width = developed->width;
     picture.height = developed->height;
     const size_t count = size_t(picture.width) * picture.height;
-    const auto* samples = reinterpret_cast<const uint16_t*>(developed->bytes.data());
-    for (int c = 0; c < 3; ++c) {
-        picture.planes[c].resize(count);
-        for (size_t i = 0; i < count; ++i) {
-            picture.planes[c][i] = samples[i * 3 + size_t(c)];
+    for (auto& plane : picture.planes) {
+        plane.resize(count);
+    }
+    // Interleaved R, G, B rows into three planes, in one pass.
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        const auto* in = reinterpret_cast<const uint16_t*>(developed->row(y));
+        const size_t start = size_t(y) * picture.width;
+        uint16_t* r = picture.planes[0].data() + start;
+        uint16_t* g = picture.planes[1].data() + start;
+        uint16_t* b = picture.planes[2].data() + start;
+        for (uint32_t x = 0; x < picture.width; ++x, in += 3) {
+            r[x] = in[0];
+            g[x] = in[1];
+            b[x] = in[2];
         }
     }
     if (settings.proxyMode && settings.proxyFactor >= 2) {

@@ -105,9 +105,8 @@ std::shared_ptr<AVMImage> ADBDecodeQueue::decodeOne(const std::filesystem::path&
     }
     auto converter = AVMPixelConverter::pixelConverterWithInputPixelFormat(kAVMPixelFormat_24RGB,
                                                                            outputFormatForFourCC(fourCC));
-    const uint64_t lineSize = uint64_t(picture->width) * 3;
     return converter->coreVideoCapableImageFromSourceDataPlanes(
-            {AVMPixelPlaneRef{picture->bytes.data(), lineSize, picture->bytes.size()}}, picture->width,
+            {AVMPixelPlaneRef{picture->data, picture->bytesPerRow, picture->extent()}}, picture->width,
             picture->height);
 }
 

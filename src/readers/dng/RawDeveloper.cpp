@@ -102,26 +102,24 @@ std::pair<uint32_t, uint32_t> shownSize(const RawSession& session)
 }
 
 // Crops to the rectangle, expands one-colour pictures to RGB, and turns by LibRaw's flip code.
-RawPicture orientedRGB(const libraw_processed_image_t& image, const CropRect& crop, int flip)
+RawPicture orientedRGB(ProcessedImage image, const CropRect& crop, int flip)
 {
-    const uint32_t sampleBytes = image.bits == 16 ? 2 : 1;
-    const uint32_t colors = image.colors;
+    const uint32_t sampleBytes = image->bits == 16 ? 2 : 1;
+    const uint32_t colors = image->colors;
     const bool swap = (flip & 4) != 0;
     RawPicture picture;
-    picture.bitsPerSample = image.bits == 16 ? 16 : 8;
+    picture.bitsPerSample = image->bits == 16 ? 16 : 8;
     picture.width = swap ? crop.height : crop.width;
     picture.height = swap ? crop.width : crop.height;
     const size_t pixelBytes = size_t(3) * sampleBytes;
     if (flip == 0 && colors == 3) {
-        // Upright RGB (most frames): whole rows of the crop, without a first pass that zeroes.
-        picture.bytes.reserve(size_t(picture.width) * picture.height * pixelBytes);
-        for (uint32_t row = 0; row < crop.height; ++row) {
-            const uint8_t* source = image.data + (size_t(crop.y + row) * image.width + crop.x) * pixelBytes;
-            picture.bytes.insert(picture.bytes.end(), source, source + size_t(crop.width) * pixelBytes);
-        }
+        // Upright RGB (most frames): the crop's rows where LibRaw developed them, not copied.
+        picture.bytesPerRow = size_t(image->width) * pixelBytes;
+        picture.data = image->data + size_t(crop.y) * picture.bytesPerRow + size_t(crop.x) * pixelBytes;
+        picture.storage = std::shared_ptr<const void>(std::move(image));
         return picture;
     }
-    picture.bytes.resize(size_t(picture.width) * picture.height * pixelBytes);
+    auto bytes = std::make_shared<std::vector<uint8_t>>(size_t(picture.width) * picture.height * pixelBytes);
     for (uint32_t row = 0; row < picture.height; ++row) {
         for (uint32_t col = 0; col < picture.width; ++col) {
             uint32_t sr = swap ? col : row;
@@ -133,21 +131,23 @@ RawPicture orientedRGB(const libraw_processed_image_t& image, const CropRect& cr
                 sc = crop.width - 1 - sc;
             }
             const uint8_t* source =
-                    image.data + ((size_t(crop.y + sr) * image.width) + crop.x + sc) * colors * sampleBytes;
-            uint8_t* out = picture.bytes.data() + (size_t(row) * picture.width + col) * pixelBytes;
+                    image->data + ((size_t(crop.y + sr) * image->width) + crop.x + sc) * colors * sampleBytes;
+            uint8_t* out = bytes->data() + (size_t(row) * picture.width + col) * pixelBytes;
             for (uint32_t c = 0; c < 3; ++c) {
                 const uint32_t from = colors >= 3 ? c : 0;
                 std::copy_n(source + from * sampleBytes, sampleBytes, out + c * sampleBytes);
             }
         }
     }
+    picture.bytesPerRow = size_t(picture.width) * pixelBytes;
+    picture.data = bytes->data();
+    picture.storage = std::move(bytes);
     return picture;
 }
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> RawDeveloper::readFile(const std::filesystem::path& path,
-                                                           std::string* error)
+std::optional<RawFileBytes> RawDeveloper::readFile(const std::filesystem::path& path, std::string* error)
 {
     std::ifstream in(path, std::ios::binary);
     std::error_code ec;
@@ -156,7 +156,7 @@ std::optional<std::vector<uint8_t>> RawDeveloper::readFile(const std::filesystem
         *error = "cannot open the file";
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes(size);
+    RawFileBytes bytes(size);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
         *error = "cannot read the file";
         return std::nullopt;
@@ -196,7 +196,7 @@ std::optional<RawPicture> RawDeveloper::develop(const uint8_t* bytes, size_t siz
         return std::nullopt;
     }
     const CropRect crop = cropFor(session, image->width, image->height, halfSize);
-    return orientedRGB(*image, crop, options.applyOrientation ? session.flip : 0);
+    return orientedRGB(std::move(image), crop, options.applyOrientation ? session.flip : 0);
 }
 
 std::optional<RawPicture> RawDeveloper::developFile(const std::filesystem::path& path,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,12 +22,40 @@ struct RawDevelopOptions {
     bool applyOrientation = true;
 };
 
+// A developed picture: RGB interleaved, 16-bit samples in host order, rows `bytesPerRow` apart
+// from `data`. The rows may lie inside LibRaw's own picture (an upright crop is not copied);
+// `storage` keeps them alive.
 struct RawPicture {
     uint32_t width = 0;
     uint32_t height = 0;
     int bitsPerSample = 8;
-    std::vector<uint8_t> bytes; // RGB interleaved, rows packed; 16-bit samples in host order
+    const uint8_t* data = nullptr;
+    size_t bytesPerRow = 0;
+    std::shared_ptr<const void> storage;
+
+    size_t bytesPerPixel() const { return bitsPerSample == 16 ? 6 : 3; }
+    const uint8_t* row(uint32_t y) const { return data + size_t(y) * bytesPerRow; }
+    // The bytes from the first pixel to the last one.
+    size_t extent() const { return height == 0 ? 0 : (height - 1) * bytesPerRow + width * bytesPerPixel(); }
 };
+
+// Leaves the bytes of a vector unset when it grows: a file read fills them, so no pass zeroes
+// them first.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+};
+// The bytes of a whole frame file.
+using RawFileBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 struct RawFrameInfo {
     uint32_t width = 0; // the developed, cropped and oriented size at full resolution
@@ -40,8 +69,7 @@ struct RawFrameInfo {
 class RawDeveloper {
 public:
     // The file's bytes, read whole; nothing (and error set) when it cannot be read.
-    static std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& path,
-                                                        std::string* error);
+    static std::optional<RawFileBytes> readFile(const std::filesystem::path& path, std::string* error);
 
     // Develops the frame held in memory; nothing, with the reason in error, on any failure.
     static std::optional<RawPicture> develop(const uint8_t* bytes, size_t size,
