@@ -23,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -89,7 +90,51 @@ struct AVPVideoFramePlayer::State {
     using RequestRef = frameplayer::RequestRef;
     mutable std::mutex mutex;
     std::shared_ptr<SerialQueue> frameQueue = SerialQueue::make("frame queue");
+
+    // A copy of one field, read under the lock.
+    template <class T>
+    T read(T State::*field) const
+    {
+        std::lock_guard lock(mutex);
+        return this->*field;
+    }
+    // One field replaced under the lock.
+    template <class T, class V>
+    void write(T State::*field, V&& value)
+    {
+        std::lock_guard lock(mutex);
+        this->*field = std::forward<V>(value);
+    }
     std::atomic<bool> searchInProgress{false};
+
+    // The search taken for one look-up: given back when the hold goes out of scope, unless the
+    // look-up was handed on to a later step, which ends the search itself (endSearch).
+    class SearchHold {
+    public:
+        explicit SearchHold(std::atomic<bool>& flag) : flag_(&flag) {}
+        SearchHold(const SearchHold&) = delete;
+        SearchHold& operator=(const SearchHold&) = delete;
+        ~SearchHold()
+        {
+            if (flag_) {
+                flag_->store(false);
+            }
+        }
+        void handOver() { flag_ = nullptr; }
+
+    private:
+        std::atomic<bool>* flag_;
+    };
+    // The search, when no other look-up holds it.
+    std::optional<SearchHold> beginSearch()
+    {
+        if (searchInProgress.exchange(true)) {
+            return std::nullopt;
+        }
+        return std::optional<SearchHold>(std::in_place, searchInProgress);
+    }
+    // Ends a look-up that was handed on; the next refresh looks again.
+    void endSearch() { searchInProgress = false; }
 
     std::weak_ptr<AVPVideoFrameRenderDelegate> renderDelegate;
     std::weak_ptr<AVPVideoTimecodeDelegate> timecodeDelegate;
