@@ -140,7 +140,7 @@ void AVPVideoFramePlayer::requestVideoFrameCorrespondingToClockTimeStamp(const D
     if (!pauseRendering()) {
         presentWhilePlaying(nowNs);
     } else if (presentWhilePaused(nowNs, pending)) {
-        search->handOver();
+        search.handOver();
     }
 }
 

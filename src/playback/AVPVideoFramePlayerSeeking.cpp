@@ -213,7 +213,7 @@ void AVPVideoFramePlayer::carryOutPendingSeek()
     if (!pauseRendering()) {
         forcePause();
     }
-    search->handOver(); // the look-up ends the search
+    search.handOver(); // the look-up ends the search
     locateFrameCorrespondingToScrubRequest(pending);
 }
 

@@ -4,6 +4,7 @@
 
 #include "playback/AVPVideoFramePlayer.h"
 
+#include "base/ScopedClaim.h"
 #include "base/SerialQueue.h"
 #include "media/io/AVMAssetTrackIOPipeline.h"
 #include "media/io/AVMAssetTrackReader.h"
@@ -23,7 +24,6 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -107,32 +107,8 @@ struct AVPVideoFramePlayer::State {
     }
     std::atomic<bool> searchInProgress{false};
 
-    // The search taken for one look-up: given back when the hold goes out of scope, unless the
-    // look-up was handed on to a later step, which ends the search itself (endSearch).
-    class SearchHold {
-    public:
-        explicit SearchHold(std::atomic<bool>& flag) : flag_(&flag) {}
-        SearchHold(const SearchHold&) = delete;
-        SearchHold& operator=(const SearchHold&) = delete;
-        ~SearchHold()
-        {
-            if (flag_) {
-                flag_->store(false);
-            }
-        }
-        void handOver() { flag_ = nullptr; }
-
-    private:
-        std::atomic<bool>* flag_;
-    };
-    // The search, when no other look-up holds it.
-    std::optional<SearchHold> beginSearch()
-    {
-        if (searchInProgress.exchange(true)) {
-            return std::nullopt;
-        }
-        return std::optional<SearchHold>(std::in_place, searchInProgress);
-    }
+    // The search for one look-up, when no other look-up holds it.
+    ScopedClaim beginSearch() { return ScopedClaim::tryClaim(searchInProgress); }
     // Ends a look-up that was handed on; the next refresh looks again.
     void endSearch() { searchInProgress = false; }
 
