@@ -4,6 +4,7 @@
 
 #include "playback/AVPVideoFramePlayer.h"
 
+#include "base/LockedFields.h"
 #include "base/ScopedClaim.h"
 #include "base/SerialQueue.h"
 #include "media/io/AVMAssetTrackIOPipeline.h"
@@ -85,26 +86,10 @@ using frameplayer::sameWholeRate;
 // Everything the player keeps, guarded by one mutex that is never held while a delegate, a
 // handler, an observer or the notification centre is called. searchInProgress admits one frame
 // look-up or seek look-up at a time; while it is set, refreshes do nothing.
-struct AVPVideoFramePlayer::State {
+struct AVPVideoFramePlayer::State : LockedFields<AVPVideoFramePlayer::State> {
     using Snapshot = frameplayer::Snapshot;
     using RequestRef = frameplayer::RequestRef;
-    mutable std::mutex mutex;
     std::shared_ptr<SerialQueue> frameQueue = SerialQueue::make("frame queue");
-
-    // A copy of one field, read under the lock.
-    template <class T>
-    T read(T State::*field) const
-    {
-        std::lock_guard lock(mutex);
-        return this->*field;
-    }
-    // One field replaced under the lock.
-    template <class T, class V>
-    void write(T State::*field, V&& value)
-    {
-        std::lock_guard lock(mutex);
-        this->*field = std::forward<V>(value);
-    }
     std::atomic<bool> searchInProgress{false};
 
     // The search for one look-up, when no other look-up holds it.
