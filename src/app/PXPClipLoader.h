@@ -45,9 +45,6 @@ public:
 
     // The clip path of a request: an absolute path or a file:// URI; null for anything else.
     static std::optional<std::filesystem::path> clipPathOfRequest(const std::string& path);
-    // Whether the file may be opened: a regular file, or a folder where `folderAllowed`.
-    // Special files (FIFOs, devices, sockets) are refused without being opened.
-    static ErrorStatus checkMediaFile(const std::filesystem::path& file, bool folderAllowed);
     // Whether the request's metadata lacks the clip's own facts (the player then recognises it).
     static bool lacksClipMetadata(const Dictionary& metadata);
 
