@@ -45,6 +45,10 @@ public:
 
     // The clip path of a request: an absolute path or a file:// URI; null for anything else.
     static std::optional<std::filesystem::path> clipPathOfRequest(const std::string& path);
+    // The first audio-file entry of a request that names a file by anything but an absolute path
+    // or a file:// URI (a relative path, another scheme), as sent; null when every entry is fine.
+    // Entries that are no text at all are not counted here: they name no file.
+    static std::optional<std::string> unacceptedAudioPath(const List& audioFiles);
     // Whether the request's metadata lacks the clip's own facts (the player then recognises it).
     static bool lacksClipMetadata(const Dictionary& metadata);
 
