@@ -12,6 +12,7 @@
 #include "app/PXPTransportController.h"
 #include "base/Log.h"
 #include "base/MainQueue.h"
+#include "base/RegularFile.h"
 #include "formats/HDFFormatAggregate.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 
@@ -53,7 +54,7 @@ void PXPAppDelegate::loadVideoFileAtURL(const std::string& url, const List& audi
                                         const Dictionary& metadata)
 {
     const auto clip = PXPClipLoader::clipPathOfRequest(url);
-    ErrorStatus status = clip ? PXPClipLoader::checkMediaFile(*clip, true)
+    ErrorStatus status = clip ? RegularFile::check(*clip, true)
                               : ErrorStatus(ErrorStatus::Outcome::invalidArgument, "not an absolute path");
     if (!status) {
         logf("could not play {}: {}", url, status.description());
@@ -73,7 +74,7 @@ void PXPAppDelegate::loadVideoFileAtURL(const std::string& url, const List& audi
         if (!path)
             continue;
         // Nothing is opened that could hang the load (a FIFO, a device).
-        if (ErrorStatus refused = PXPClipLoader::checkMediaFile(*path, false); !refused) {
+        if (ErrorStatus refused = RegularFile::check(*path, false); !refused) {
             logf("could not play {}: {}", path->string(), refused.description());
             windows_->showCouldNotPlayAlert();
             return;

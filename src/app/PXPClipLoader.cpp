@@ -4,13 +4,12 @@
 #include "base/GlobalQueue.h"
 #include "base/Log.h"
 #include "base/MainQueue.h"
+#include "base/RegularFile.h"
 #include "color/CCFColorTransformer.h"
 #include "formats/HDFFormatAggregate.h"
 #include "formats/HDFMetadataKeys.h"
 #include "media/io/AVMOptionKeys.h"
 #include "playback/composition/AVPCompositionPlayer.h"
-
-#include <sys/stat.h>
 
 namespace pellix {
 
@@ -74,23 +73,6 @@ std::optional<std::string> PXPClipLoader::unacceptedAudioPath(const List& audioF
     return std::nullopt;
 }
 
-ErrorStatus PXPClipLoader::checkMediaFile(const std::filesystem::path& file, bool folderAllowed)
-{
-    // stat() follows links and never opens the file, so a FIFO cannot block here.
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0)
-        return {ErrorStatus::Outcome::cannotOpen, fmt::format("{} does not exist", file.string())};
-    if (S_ISREG(info.st_mode) || (folderAllowed && S_ISDIR(info.st_mode)))
-        return {};
-    const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
-                       : S_ISFIFO(info.st_mode) ? "a FIFO"
-                       : S_ISCHR(info.st_mode)  ? "a character device"
-                       : S_ISBLK(info.st_mode)  ? "a block device"
-                       : S_ISSOCK(info.st_mode) ? "a socket"
-                                                : "not a regular file";
-    return {ErrorStatus::Outcome::cannotOpen, fmt::format("{} is {}, not a media file", file.string(), kind)};
-}
-
 bool PXPClipLoader::lacksClipMetadata(const Dictionary& metadata)
 {
     for (const char* key : kClipFactKeys)
@@ -118,7 +100,7 @@ void PXPClipLoader::loadVideoFileAtPathWithMetaData(const std::string& path, con
     if (!clip)
         return refuse(path, {ErrorStatus::Outcome::invalidArgument,
                              "the path is neither absolute nor a file:// URI"});
-    if (ErrorStatus status = checkMediaFile(*clip, true); !status)
+    if (ErrorStatus status = RegularFile::check(*clip, true); !status)
         return refuse(*clip, std::move(status));
     if (const List* audioFiles = metadata.list(kPXPAudioURLsKey))
         if (const auto audio = unacceptedAudioPath(*audioFiles))
@@ -127,7 +109,7 @@ void PXPClipLoader::loadVideoFileAtPathWithMetaData(const std::string& path, con
                                               *audio)});
     for (const Value& audio : PXPPlaybackItem::audioFilePaths(metadata.find(kPXPAudioURLsKey))) {
         // A missing audio file is skipped by the engine; a special one is never opened.
-        ErrorStatus status = checkMediaFile(*audio.path(), false);
+        ErrorStatus status = RegularFile::check(*audio.path(), false);
         if (!status && std::filesystem::exists(*audio.path()))
             return refuse(*clip, std::move(status));
     }
@@ -186,7 +168,7 @@ bool PXPClipLoader::loadRegistryEntry(const Dictionary& registry, const std::str
 void PXPClipLoader::openChosenVideoItem(const std::filesystem::path& url)
 {
     const uint64_t load = ++loadNumber_;
-    if (ErrorStatus status = checkMediaFile(url, true); !status)
+    if (ErrorStatus status = RegularFile::check(url, true); !status)
         return refuse(url, std::move(status));
     std::weak_ptr<PXPClipLoader> weakSelf = weak_from_this();
     PXPClipRecognizer::recognise(url, Dictionary(), [weakSelf, load, url](PXPClipRecognition found) {
@@ -204,7 +186,7 @@ void PXPClipLoader::loadPlayersForPlaybackItems(const PXPPlaybackItem& item)
     decodeOptions_ = item.options();
     lastRoute_ = item.route();
     if (isFileRoute(*lastRoute_))
-        if (ErrorStatus status = checkMediaFile(item.videoURL, false); !status)
+        if (ErrorStatus status = RegularFile::check(item.videoURL, false); !status)
             return refuse(item.videoURL, std::move(status));
     auto player = AVPCompositionPlayer::unconfiguredPlayer();
     if (!player)

@@ -49,9 +49,6 @@ public:
     // or a file:// URI (a relative path, another scheme), as sent; null when every entry is fine.
     // Entries that are no text at all are not counted here: they name no file.
     static std::optional<std::string> unacceptedAudioPath(const List& audioFiles);
-    // Whether the file may be opened: a regular file, or a folder where `folderAllowed`.
-    // Special files (FIFOs, devices, sockets) are refused without being opened.
-    static ErrorStatus checkMediaFile(const std::filesystem::path& file, bool folderAllowed);
     // Whether the request's metadata lacks the clip's own facts (the player then recognises it).
     static bool lacksClipMetadata(const Dictionary& metadata);
 

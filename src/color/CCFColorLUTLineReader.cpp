@@ -1,6 +1,7 @@
 #include "color/CCFColorLUTLineReader.h"
 
 #include "base/Log.h"
+#include "base/RegularFile.h"
 #include "util/fs/FileDescriptor.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -237,14 +237,12 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A regular file opened without blocking (a FIFO or device is refused before any read).
 std::optional<FileDescriptor> openRegularFile(const std::filesystem::path& url)
 {
-    FileDescriptor fd(::open(url.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ErrorStatus why;
+    FileDescriptor fd(RegularFile::openForReading(url, &why));
     struct stat status {};
-    if (fd.get() < 0) {
-        logf("LUT file {} cannot be read: {}", url.string(), std::strerror(errno));
-        return std::nullopt;
-    }
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        logf("LUT file {} is not a regular file", url.string());
+    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0) {
+        logf("LUT file {} cannot be read: {}", url.string(),
+             fd.get() < 0 ? why.details() : std::strerror(errno));
         return std::nullopt;
     }
     if (uint64_t(status.st_size) > CCFColorLUTLineReader::kMaximumFileBytes) {

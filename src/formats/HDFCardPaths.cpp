@@ -2,6 +2,7 @@
 
 #include "base/DirectoryListing.h"
 #include "base/PathResolver.h"
+#include "base/RegularFile.h"
 #include "util/fs/FileContents.h"
 
 #include <algorithm>
@@ -151,6 +152,8 @@ std::string readText(const HDFURL& path, size_t maxBytes)
 
 std::string readPrefix(const HDFURL& path, size_t count)
 {
+    if (!RegularFile::check(path))
+        return {};
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};

@@ -5,6 +5,7 @@
 #include "readers/ffmpeg/FixtureClips.h"
 
 #include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 
@@ -52,17 +53,26 @@ TEST(PlayerHostileInput, RefusedMetadataCallsKeepNothingAndTheBusStaysResponsive
     QProcess* player = startPlayer(session);
     ASSERT_TRUE(player);
     const qint64 pid = player->processId();
-    // A value kind the player refuses (bytes), 2 MB of it, behind an accepted entry.
-    const QVariantMap refused{{QStringLiteral("Manufacturer"), QStringLiteral("x")},
-                              {QStringLiteral("payload"), QByteArray(2 * 1024 * 1024, 'p')}};
-    ASSERT_EQ(session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
-                           {QStringLiteral("/x.mov"), refused})
-                      .type(),
-              QDBusMessage::ErrorMessage);
+    // Value kinds the player refuses, 2 MB each, behind an accepted entry: bytes, a variant in a
+    // variant, and bytes inside a nested dictionary (refused from inside two open maps).
+    const QByteArray bytes(2 * 1024 * 1024, 'p');
+    const QVariantMap refused[] = {
+            {{QStringLiteral("Manufacturer"), QStringLiteral("x")}, {QStringLiteral("payload"), bytes}},
+            {{QStringLiteral("Manufacturer"), QStringLiteral("x")},
+             {QStringLiteral("payload"), QVariant::fromValue(QDBusVariant(QString::fromLatin1(bytes)))}},
+            {{QStringLiteral("Manufacturer"), QStringLiteral("x")},
+             {QStringLiteral("nested"),
+              QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("payload"), bytes}}}},
+    };
+    const auto send = [&session](const QVariantMap& metadata) {
+        return session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
+                            {QStringLiteral("/x.mov"), metadata});
+    };
+    for (const QVariantMap& metadata : refused)
+        ASSERT_EQ(send(metadata).type(), QDBusMessage::ErrorMessage);
     const double before = residentMB(pid);
     for (int i = 0; i < 100; ++i) {
-        const QDBusMessage reply = session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
-                                                {QStringLiteral("/x.mov"), refused});
+        const QDBusMessage reply = send(refused[i % std::size(refused)]);
         ASSERT_EQ(reply.errorName().toStdString(), "org.freedesktop.DBus.Error.InvalidArgs") << "call " << i;
     }
     QElapsedTimer timer;

@@ -3,10 +3,10 @@
 #include "formats/digital/HDFMXFUtility.h"
 
 #include "base/Log.h"
+#include "base/RegularFile.h"
 #include "util/format/KRVConversionUtility.h"
 #include "util/fs/FileDescriptor.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -163,9 +163,9 @@ std::optional<std::string> HDFMXFUtility::valueForHexKeySetInFile(const Dictiona
 {
     if (path.empty())
         return std::nullopt;
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(RegularFile::openForReading(path));
     struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0)
         return std::nullopt;
     const uint64_t size = uint64_t(std::max<off_t>(info.st_size, 0));
     const size_t window = size_t(std::min<uint64_t>(size, kLookupWindowBytes));

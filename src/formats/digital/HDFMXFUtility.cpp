@@ -1,5 +1,6 @@
 #include "formats/digital/HDFMXFUtility.h"
 
+#include "base/RegularFile.h"
 #include "base/Value.h"
 #include "formats/HDFMetadataKeys.h"
 #include "formats/HDFSharedInstance.h"
@@ -9,8 +10,6 @@
 #include "media/timecode/AVMTimeCode.h"
 #include "util/format/KRVConversionUtility.h"
 #include "util/fs/FileDescriptor.h"
-
-#include <fcntl.h>
 
 #include <charconv>
 
@@ -27,7 +26,7 @@ HDFNodeType withPlayableBit(HDFNodeType level)
 
 bool startsWithPartitionKey(const HDFURL& url)
 {
-    FileDescriptor file(::open(url.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(RegularFile::openForReading(url));
     if (file.get() < 0)
         return false;
     uint8_t head[HDFMXFUtility::kHeaderProbeBytes];

@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "base/PixelStorageRecycler.h"
+#include "base/RegularFile.h"
 #include "media/image/AVMDPXDecoder.h"
 #include "media/image/AVMJPEGDecoder.h"
 #include "media/image/AVMPNGDecoder.h"
@@ -91,7 +92,7 @@ AVMBitmapImageRep::contentsOfFile(const std::filesystem::path& path)
 {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxFileBytes) {
+    if (!RegularFile::check(path) || error || size > kMaxFileBytes) {
         logf("AVMBitmapImageRep: cannot read {}", path.string());
         return std::nullopt;
     }

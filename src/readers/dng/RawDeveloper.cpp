@@ -1,5 +1,7 @@
 #include "readers/dng/RawDeveloper.h"
 
+#include "base/RegularFile.h"
+
 #include "readers/dng/DNGRawLayout.h"
 #include "readers/dng/RawMemoryStream.h"
 
@@ -149,6 +151,10 @@ RawPicture orientedRGB(ProcessedImage image, const CropRect& crop, int flip)
 
 std::optional<RawFileBytes> RawDeveloper::readFile(const std::filesystem::path& path, std::string* error)
 {
+    if (ErrorStatus status = RegularFile::check(path); !status) {
+        *error = status.details();
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);

@@ -66,11 +66,10 @@ std::shared_ptr<AVMMutableComposition> FFMAssetFileIOPipeline::assetForMediaFile
         const std::filesystem::path& url, bool findStreamInfo, uint64_t audioFramesToSample)
 {
     FFMBase::initialize();
-    AVFormatContext* raw = nullptr;
-    const int opened = avformat_open_input(&raw, FFMFileURL(url).c_str(), nullptr, nullptr);
-    FFMFormatContextPtr context(raw);
-    if (opened < 0) {
-        logf("could not open {}: {}", url.string(), FFMErrorString(opened));
+    std::string why;
+    FFMFormatContextPtr context = FFMOpenFile(url, why);
+    if (!context) {
+        logf("could not open {}: {}", url.string(), why);
         return nullptr;
     }
     if (findStreamInfo) {

@@ -122,13 +122,13 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         setEndOfMediaReached(false);
         wantedPosition_.reset();
         auto track = assetTrack();
-        AVFormatContext* raw = nullptr;
-        int result = avformat_open_input(&raw, FFMFileURL(url).c_str(), nullptr, nullptr);
-        FFMFormatContextPtr context(raw);
-        if (result < 0) {
-            logf("could not open {}: {}", url.string(), FFMErrorString(result));
+        std::string why;
+        FFMFormatContextPtr context = FFMOpenFile(url, why);
+        if (!context) {
+            logf("could not open {}: {}", url.string(), why);
             return;
         }
+        int result = 0;
         const int64_t index = track ? track->trackId() : -1;
         // The file was analysed when its asset was made: analysed again only when the header
         // alone does not tell this stream's facts as that analysis found them.

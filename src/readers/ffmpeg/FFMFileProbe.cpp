@@ -11,10 +11,10 @@ FFMFileProbe::FFMFileProbe(const std::filesystem::path& path, bool findStreamInf
     if (path.empty())
         return;
     FFMBase::initialize();
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
-        return; // FFmpeg frees the context of a failed open
-    FFMFormatContextPtr context(raw);
+    std::string why; // a probe fails quietly: a recogniser asks about any kind of path
+    FFMFormatContextPtr context = FFMOpenFile(path, why);
+    if (!context)
+        return;
     // Containers without a header (program streams) reveal their streams only in packets.
     const bool streamsInPacketsOnly = (context->ctx_flags & AVFMTCTX_NOHEADER) != 0;
     if ((findStreamInfo || streamsInPacketsOnly) && avformat_find_stream_info(context.get(), nullptr) < 0)

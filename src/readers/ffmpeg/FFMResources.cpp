@@ -1,10 +1,21 @@
 #include "readers/ffmpeg/FFMResources.h"
 
+#include "base/RegularFile.h"
+
 extern "C" {
 #include <libavutil/error.h>
 }
 
 namespace pellix {
+
+namespace {
+
+std::string fileURL(const std::filesystem::path& path)
+{
+    return "file:" + path.string();
+}
+
+} // namespace
 
 std::string FFMErrorString(int code)
 {
@@ -15,9 +26,19 @@ std::string FFMErrorString(int code)
     return text;
 }
 
-std::string FFMFileURL(const std::filesystem::path& path)
+FFMFormatContextPtr FFMOpenFile(const std::filesystem::path& path, std::string& why)
 {
-    return "file:" + path.string();
+    if (ErrorStatus status = RegularFile::check(path); !status) {
+        why = status.details();
+        return nullptr;
+    }
+    AVFormatContext* raw = nullptr;
+    const int opened = avformat_open_input(&raw, fileURL(path).c_str(), nullptr, nullptr);
+    if (opened < 0) {
+        why = FFMErrorString(opened); // FFmpeg frees the context of a failed open
+        return nullptr;
+    }
+    return FFMFormatContextPtr(raw);
 }
 
 } // namespace pellix

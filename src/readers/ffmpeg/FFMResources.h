@@ -44,8 +44,9 @@ using FFMResampleContextPtr = std::unique_ptr<SwrContext, FFMResampleContextFree
 
 // FFmpeg's error text for a return code.
 std::string FFMErrorString(int code);
-// The URL libavformat opens a local file by: the file protocol always, so that no name is ever
-// taken for another protocol ("a:b.mov", "http:...").
-std::string FFMFileURL(const std::filesystem::path& path);
+// A local file opened for demuxing, always through the file protocol, so that no name is ever
+// taken for another protocol ("a:b.mov", "http:..."). Only a regular file is opened (a
+// FIFO's open would wait for a writer for good); null on failure, with the reason in why.
+FFMFormatContextPtr FFMOpenFile(const std::filesystem::path& path, std::string& why);
 
 } // namespace pellix

@@ -2,6 +2,7 @@
 #include "readers/red/REDDecodeQueue.h"
 
 #include "base/Log.h"
+#include "base/RegularFile.h"
 #include "readers/r3dsdk/Clip.h"
 #include "readers/r3dsdk/R3DApiGroups.h"
 #include "readers/r3dsdk/R3DSDK.h"
@@ -30,9 +31,10 @@ std::string upper(std::string text)
 }
 
 // A clip opened on the path, or null when the decoder is missing or the clip's status is not 0.
+// The decoder is only ever given a regular file: its open would wait on a FIFO.
 std::unique_ptr<R3DSDK::Clip> openClip(const std::filesystem::path& url)
 {
-    if (url.empty() || !REDDecodeQueue::decoderAvailable()) {
+    if (!RegularFile::check(url) || !REDDecodeQueue::decoderAvailable()) {
         return nullptr;
     }
     auto clip = std::make_unique<R3DSDK::Clip>();

@@ -1,11 +1,11 @@
 #include "util/fs/FileContents.h"
 
 #include "base/Log.h"
+#include "base/RegularFile.h"
 #include "util/fs/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,14 +30,15 @@ bool writeAll(int fd, std::string_view bytes)
 
 std::optional<std::string> FileContents::read(const std::filesystem::path& path, size_t maxBytes)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ErrorStatus why;
+    FileDescriptor fd(RegularFile::openForReading(path, &why));
     struct stat info {};
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
-        logf("Cannot read {}: {}", path.string(), std::strerror(errno));
+        logf("Cannot read {}: {}", path.string(), fd.get() < 0 ? why.details() : std::strerror(errno));
         return std::nullopt;
     }
-    if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > maxBytes) {
-        logf("Cannot read {}: not a regular file of at most {} bytes", path.string(), maxBytes);
+    if (static_cast<uint64_t>(info.st_size) > maxBytes) {
+        logf("Cannot read {}: larger than {} bytes", path.string(), maxBytes);
         return std::nullopt;
     }
     std::string bytes(static_cast<size_t>(info.st_size), '\0');

@@ -3,6 +3,7 @@
 
 #include "base/Log.h"
 #include "base/Process.h"
+#include "base/RegularFile.h"
 #include "util/fs/DeepListing.h"
 #include "util/fs/FileDescriptor.h"
 #include "util/fs/PathStatus.h"
@@ -124,10 +125,12 @@ bool KRVFileSystemUtility::bytesForFileAtPath(const std::string& a, const std::s
 std::optional<std::string> KRVFileSystemUtility::lastBytesinFile(const std::string& path,
                                                                  uint64_t byteRun) const
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ErrorStatus why;
+    FileDescriptor fd(RegularFile::openForReading(path, &why));
     struct stat info {};
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
-        logf("Cannot read {}: {}", path, std::strerror(errno));
+        logf("Cannot read the last bytes of {}: {}", path,
+             fd.get() < 0 ? why.details() : std::strerror(errno));
         return std::nullopt;
     }
     const auto size = static_cast<uint64_t>(info.st_size);
