@@ -183,8 +183,8 @@ bool AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
     }
     s.dequeue(stale);
     s.deliver(false);
+    s.endSearch(); // before the handler, which may start the next look-up
     callHandler(request, true);
-    s.endSearch();
     carryOutPendingSeekSoon();
     return true;
 }
@@ -247,8 +247,8 @@ void AVPVideoFramePlayer::failScrubRequest(const RequestRef& request)
         state_->endRequest(request);
     }
     logf("Seek to {:.3f} s failed: the read head could not be moved", request->timeStamp());
-    callHandler(request, false);
     state_->endSearch();
+    callHandler(request, false);
     carryOutPendingSeekSoon();
 }
 

@@ -254,6 +254,36 @@ TEST(AVPVideoFramePlayerSeek, ASeekTheReaderCannotCarryOutReportsFailureAndFrees
     EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 10u);
 }
 
+// A completion handler may start the next look-up at once: none is under way when it runs.
+TEST(AVPVideoFramePlayerSeek, HandlersRunWithTheLookUpOver)
+{
+    struct Case {
+        const char* name;
+        double seconds;
+        bool moveFails;
+    };
+    const Case cases[] = {
+            {"buffered", 0.4, false}, {"read head moved", 8.0, false}, {"move failed", 8.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRig rig({25, 1, 1}, 250);
+        if (c.moveFails)
+            rig.reader->onMove = [](uint64_t, AVMAssetTrackReader::MoveCompletion completion) {
+                completion(false);
+            };
+        rig.start();
+        rig.waitForFrame(20);
+        std::atomic<int> answers{0};
+        std::atomic<bool> searching{true};
+        rig.player->updatePlaybackLocationToTimeStamp(c.seconds, [&](bool) {
+            searching = rig.player->videoFrameSearchInProgress();
+            ++answers;
+        });
+        refreshUntil(rig, [&] { return answers.load() == 1; });
+        EXPECT_FALSE(searching.load());
+    }
+}
+
 TEST(AVPVideoFramePlayerSeek, TeardownWhileBusyReportsQueuedSeeksAndCallsNothingAfterwards)
 {
     PlayerRig rig({25, 1, 1}, 250);
