@@ -7,6 +7,7 @@
 #include "readers/ffmpeg/FixtureClips.h"
 #include "readers/ffmpeg/ReaderHarness.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace pellix {
@@ -48,11 +49,11 @@ TEST(AVPVideoFramePlayerFFmpeg, PlaysSeeksAndStepsThroughADecodedClip)
     EXPECT_EQ(numberOf(rig.render->last().frame), 74u);
 
     // Back to 2 s: frame 50, found by moving the reader's read head.
-    bool sought = false;
+    std::atomic<bool> sought{false}; // set on the frame queue
     rig.player->updatePlaybackLocationToTimeStamp(2.0, [&](bool finished) { sought = finished; });
     ASSERT_TRUE(test::eventually([&] {
         rig.refresh();
-        return sought;
+        return sought.load();
     }));
     EXPECT_EQ(pictureNumber(rig.render->last().frame), 50);
 

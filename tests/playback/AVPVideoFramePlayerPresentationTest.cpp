@@ -191,7 +191,7 @@ TEST(AVPVideoFramePlayerPresentation, ASeekEndsABufferingPause)
     rig.playToTheEnd(500);
     ASSERT_TRUE(rig.player->pausedForBuffering());
 
-    bool sought = false;
+    std::atomic<bool> sought{false}; // set on the frame queue
     rig.player->updatePlaybackLocationToTimeStamp(0.4, [&](bool finished) { sought = finished; });
     ASSERT_TRUE(test::eventually([&] {
         rig.refresh();

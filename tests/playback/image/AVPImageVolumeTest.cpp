@@ -11,6 +11,7 @@
 #include "playback/image/AVPImageVolumeVideoTrackReader.h"
 #include "support/ImageSequenceFixtures.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -178,11 +179,11 @@ void playSequence(const std::string& pattern, const std::string& pixelFormat, in
     }
     EXPECT_EQ(numberOf(rig.render->last().frame), uint64_t(count - 1));
 
-    bool sought = false;
+    std::atomic<bool> sought{false}; // set on the frame queue
     rig.player->updatePlaybackLocationToTimeStamp(2.0, [&](bool finished) { sought = finished; });
     ASSERT_TRUE(test::eventually([&] {
         rig.refresh();
-        return sought;
+        return sought.load();
     }));
     EXPECT_EQ(pictureNumber(rig.render->last().frame), 50);
     rig.player->stepToPriorVideoFrame();

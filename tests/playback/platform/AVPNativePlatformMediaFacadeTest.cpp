@@ -8,6 +8,7 @@
 #include "readers/ffmpeg/FixtureClips.h"
 #include "readers/ffmpeg/ReaderHarness.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace pellix {
@@ -25,10 +26,10 @@ TEST(AVPAppleVideoTrackPlayer, ThePlatformPlayableFormats)
 {
     const auto formats = AVPAppleVideoTrackPlayer::cvPlaybackCapableFormats();
     ASSERT_EQ(formats.size(), 28u);
-    EXPECT_EQ(formats.front(), 0x32767579u); // '2vuy'
-    EXPECT_EQ(formats[1], 0x726C6520u);      // 'rle ' ends in a blank
-    EXPECT_EQ(formats.back(), 0x6170636Fu);  // 'apco'
-    EXPECT_TRUE(AVPAppleVideoTrackPlayer::isCVPlaybackCapableFormat(0x61766331)); // 'avc1'
+    EXPECT_EQ(formats.front(), 0x32767579u);                                       // '2vuy'
+    EXPECT_EQ(formats[1], 0x726C6520u);                                            // 'rle ' ends in a blank
+    EXPECT_EQ(formats.back(), 0x6170636Fu);                                        // 'apco'
+    EXPECT_TRUE(AVPAppleVideoTrackPlayer::isCVPlaybackCapableFormat(0x61766331));  // 'avc1'
     EXPECT_FALSE(AVPAppleVideoTrackPlayer::isCVPlaybackCapableFormat(0x68766331)); // 'hvc1'
     EXPECT_FALSE(AVPAppleVideoTrackPlayer::isCVPlaybackCapableFormat(0));
 }
@@ -76,7 +77,8 @@ TEST(AVPNativePlatformMediaFacade, SeeksAndStepsLandOnTheAskedFrame)
         double seekTo;
         int frameAtSeek;
     };
-    for (const Case& c : {Case{FixtureClip::H264AacMp4, 75, 2.0, 50}, Case{FixtureClip::ProResMov, 25, 0.6, 15}}) {
+    for (const Case& c :
+         {Case{FixtureClip::H264AacMp4, 75, 2.0, 50}, Case{FixtureClip::ProResMov, 25, 0.6, 15}}) {
         PELLIX_REQUIRE_CLIP(clip, c.clip);
         SCOPED_TRACE(clip.filename().string());
         const auto player = std::dynamic_pointer_cast<AVPAppleVideoTrackPlayer>(
@@ -87,11 +89,11 @@ TEST(AVPNativePlatformMediaFacade, SeeksAndStepsLandOnTheAskedFrame)
         rig.start();
         EXPECT_EQ(pictureNumber(rig.render->last().frame), 0);
 
-        bool sought = false;
+        std::atomic<bool> sought{false}; // set on the frame queue
         rig.player->updatePlaybackLocationToTimeStamp(c.seekTo, [&](bool finished) { sought = finished; });
         ASSERT_TRUE(test::eventually([&] {
             rig.refresh();
-            return sought;
+            return sought.load();
         }));
         EXPECT_EQ(pictureNumber(rig.render->last().frame), c.frameAtSeek);
         rig.player->stepToPriorVideoFrame();
