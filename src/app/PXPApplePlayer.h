@@ -56,8 +56,14 @@ public:
     void stepBackward();
     void seekToBeginning();
     void seekToEnd();
+    // Rate 2 from a slower one, else 2 faster; the picture moves without sound.
+    void fastForward() override;
+    // Rate -2 from a faster one, else 2 faster backwards.
+    void rewind() override;
     void beginScrubbing();
     void endScrubbing();
+    // The frame on screen saved as a PNG snapshot.
+    void takeSnapShotOfVideo();
     // Seconds of the clip once it is set up; else 0.
     double duration() const;
     // Ticks of the duration's time scale for the seconds.

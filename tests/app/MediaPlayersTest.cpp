@@ -3,10 +3,15 @@
 // in its own window, with the time display, frame steps and seeks landing on the asked frame and
 // per-track audibility in the audio-tracks window.
 #include "AppFixtureClips.h"
+#include "HomeFolder.h"
 #include "PlayerSession.h"
 #include "util/TempDir.h"
 
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +128,81 @@ TEST(MediaPlayers, AQuickTimeClipPlaysThroughThePlatformPlayer)
     EXPECT_TRUE(session.state(kName).value(QStringLiteral("mediaPaused")).toBool());
 }
 
+double mediaRate(const QVariantMap& s)
+{
+    return s.value(QStringLiteral("mediaRate")).toDouble();
+}
+
+// The platform window's own transport: its slider, its snapshot action and its fast forward and
+// rewind actions.
+TEST(MediaPlayers, ThePlatformWindowScrubsSavesSnapshotsAndShuttles)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::appClip(AppClip::TimecodeMov); // 100 frames at 25 fps
+    if (!clip)
+        GTEST_SKIP() << "ffmpeg cannot make the clip here";
+    test::HomeFolder home(QDir::temp().filePath(QStringLiteral("pellix-media-home-%1").arg(::getpid())));
+    ASSERT_TRUE(session.launchPlayer(kName));
+    ASSERT_TRUE(loadClip(session, *clip, {}, {{QStringLiteral("timeDisplayKey"), qlonglong{4}}}));
+    QVariantMap state;
+    ASSERT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) {
+                return s.value(QStringLiteral("mediaLoaded")).toBool() &&
+                       s.value(QStringLiteral("mediaSliderMaximum")).toInt() == 99;
+            },
+            kWaitMs, &state))
+            << state.value(QStringLiteral("mediaSliderMaximum")).toInt();
+
+    // A drag of the slider lands on the frame it is let go at; a step moves the slider along.
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaSlider"), 30));
+    ASSERT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) {
+                return mediaFrame(s) == 30 && mediaText(s) == QLatin1String("01:02:04:09");
+            },
+            kWaitMs, &state))
+            << mediaFrame(state) << " " << mediaText(state).toStdString();
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaStepForward")));
+    ASSERT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) {
+                return mediaText(s) == QLatin1String("01:02:04:10") &&
+                       s.value(QStringLiteral("mediaSliderValue")).toInt() == 31;
+            },
+            kWaitMs, &state))
+            << state.value(QStringLiteral("mediaSliderValue")).toInt();
+
+    // The frame on screen saved on the Desktop, named after the clip and its timecode.
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaSnapshot")));
+    for (int i = 0; i < 100 && home.pictures(QStringLiteral("Desktop")).isEmpty(); ++i)
+        QThread::msleep(50);
+    const QStringList pictures = home.pictures(QStringLiteral("Desktop"));
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Pellix  Snap Shot-timecode-01-02-04-10-.*\\.png$"))
+                        .match(pictures.front())
+                        .hasMatch())
+            << pictures.front().toStdString();
+    EXPECT_EQ(QImage(home.path() + QStringLiteral("/Desktop/") + pictures.front()).size(), QSize(320, 180));
+
+    // Fast forward 2, 4, 6 times as fast to the end; rewind back to the start, where it stops.
+    for (const double rate : {2.0, 4.0, 6.0}) {
+        ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaFastForward")));
+        EXPECT_EQ(mediaRate(session.state(kName)), rate);
+    }
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return mediaFrame(s) == 99 && mediaRate(s) == 0.0; }, kWaitMs,
+            &state))
+            << mediaFrame(state) << " rate " << mediaRate(state);
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaRewind")));
+    EXPECT_EQ(mediaRate(session.state(kName)), -2.0);
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return mediaFrame(s) == 0 && mediaRate(s) == 0.0; }, kWaitMs,
+            &state))
+            << mediaFrame(state) << " rate " << mediaRate(state);
+    EXPECT_EQ(mediaText(state), QStringLiteral("01:02:03:04"));
+}
+
 TEST(MediaPlayers, OtherClipsPlayThroughTheFrameClockPlayer)
 {
     PELLIX_REQUIRE_PLAYER_SESSION(session);
@@ -139,6 +219,15 @@ TEST(MediaPlayers, OtherClipsPlayThroughTheFrameClockPlayer)
     EXPECT_EQ(state.value(QStringLiteral("mediaTracks")).toInt(), 1);
     stepAndSeek(session, QStringLiteral("00:00:00:00"), QStringLiteral("00:00:00:01"),
                 QStringLiteral("00:00:02:00"));
+    // Its slider lands on frames too.
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaSlider"), 30));
+    ASSERT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) {
+                return mediaFrame(s) == 30 && mediaText(s) == QLatin1String("00:00:01:05");
+            },
+            kWaitMs, &state))
+            << mediaFrame(state) << " " << mediaText(state).toStdString();
 }
 
 TEST(MediaPlayers, AFileThatIsNoClipFailsAndThePlayerKeepsRunning)
