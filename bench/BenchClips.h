@@ -5,6 +5,8 @@
 
 #include "base/Process.h"
 
+#include <benchmark/benchmark.h>
+
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -133,6 +135,19 @@ inline std::optional<std::filesystem::path> benchClip(Clip clip)
     }
     std::filesystem::rename(temporary, path, ignored);
     return ignored ? std::nullopt : std::optional(path);
+}
+
+// The clip named by the benchmark's first argument, with the benchmark labelled after it; nothing
+// (and the benchmark skipped) when ffmpeg cannot make it here.
+inline std::optional<std::filesystem::path> clipForBenchmark(benchmark::State& state)
+{
+    const auto kind = Clip(state.range(0));
+    state.SetLabel(clipLabel(kind));
+    auto clip = benchClip(kind);
+    if (!clip) {
+        state.SkipWithError("ffmpeg cannot make the clip here");
+    }
+    return clip;
 }
 
 // Resets the peak resident size the kernel reports for this process (VmHWM), after handing the

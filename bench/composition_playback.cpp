@@ -22,11 +22,8 @@ using bench::Clock;
 
 void BM_LoadToFirstFrame(benchmark::State& state)
 {
-    const auto kind = Clip(state.range(0));
-    state.SetLabel(bench::clipLabel(kind));
-    const auto clip = bench::benchClip(kind);
+    const auto clip = bench::clipForBenchmark(state);
     if (!clip) {
-        state.SkipWithError("ffmpeg cannot make the clip here");
         return;
     }
     for (auto _ : state) {
@@ -45,10 +42,8 @@ void BM_LoadToFirstFrame(benchmark::State& state)
 void BM_Play20s(benchmark::State& state)
 {
     const auto kind = Clip(state.range(0));
-    state.SetLabel(bench::clipLabel(kind));
-    const auto clip = bench::benchClip(kind);
+    const auto clip = bench::clipForBenchmark(state);
     if (!clip) {
-        state.SkipWithError("ffmpeg cannot make the clip here");
         return;
     }
     const bench::ClipRecipe recipe = bench::recipeFor(kind);

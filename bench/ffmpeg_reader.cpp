@@ -1,7 +1,7 @@
 // Decoding speed of the FFmpeg video reader: a whole clip read through the fill loop into '2vuy'
 // pictures, as frames per second. The clips come from the environment (PELLIX_BENCH_H264,
 // PELLIX_BENCH_PRORES); bench/compare_ffmpeg_decode.sh makes them and runs ffmpeg beside this.
-#include "media/io/AVMAssetTrackFrameManagementDelegate.h"
+#include "CountingFrameDelegate.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/model/AVMMutableComposition.h"
 #include "media/time/AVMMediaType.h"
@@ -11,69 +11,17 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 
 namespace pellix {
 namespace {
 
-// Counts the pictures handed over and asks for the next segment at once, like an unbounded channel.
-class CountingDelegate : public AVMAssetTrackFrameManagementDelegate {
-public:
-    std::weak_ptr<AVMAssetTrackReader> reader;
-
-    void enqueueFrame(const FrameRef&) override
-    {
-        {
-            std::lock_guard lock(mutex_);
-            ++frames_;
-        }
-        if (auto r = reader.lock()) {
-            r->readNextDataSegment();
-        }
-    }
-    void end()
-    {
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-        changed_.notify_all();
-    }
-    uint64_t waitForEnd()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::minutes(5), [&] { return ended_; });
-        return frames_;
-    }
-
-    void enqueueFrameIntoChannelAtIndex(const FrameRef& frame, uint64_t, EnqueueCompletion) override
-    {
-        enqueueFrame(frame);
-    }
-    void simpleEnqueueFrame(const FrameRef& frame, uint64_t, uint64_t*) override { enqueueFrame(frame); }
-    void simpleDequeueFrame(const FrameRef&, uint64_t, uint64_t*, bool) override {}
-    void asynchronuslyDequeueFrame(const FrameRef&, uint64_t) override {}
-    void asynchronuslyDequeueFrame(const FrameRef&, uint64_t, bool) override {}
-    void asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(uint64_t, bool,
-                                                                 std::function<void()>) override
-    {
-    }
-    void asynchronuslyDequeueAllFramesFromChannelAtIndex(uint64_t, bool, std::function<void()>) override {}
-    uint64_t channelMediaFrameLimit() const override { return UINT64_MAX; }
-    void updateChannelMediaFrameLimit(uint64_t) override {}
-    uint64_t mediaFramesNeededForSmoothPlayback() const override { return 0; }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    uint64_t frames_ = 0;
-    bool ended_ = false;
-};
+using bench::CountingFrameDelegate;
 
 class TimedReader : public FFMVideoAssetTrackReader {
 public:
     using FFMVideoAssetTrackReader::FFMVideoAssetTrackReader;
-    std::weak_ptr<CountingDelegate> counter;
+    std::weak_ptr<CountingFrameDelegate> counter;
     void outOfFrames() override
     {
         if (auto c = counter.lock()) {
@@ -104,14 +52,14 @@ void readWholeClip(benchmark::State& state, const char* variable)
     uint64_t frames = 0;
     double seconds = 0;
     for (auto _ : state) {
-        auto delegate = std::make_shared<CountingDelegate>();
+        auto delegate = std::make_shared<CountingFrameDelegate>();
         auto reader = std::make_shared<TimedReader>(track, delegate);
         reader->counter = delegate;
         delegate->reader = reader;
         reader->configureReaderWithVolumeAtURL(path, nullptr, nullptr);
         const auto start = std::chrono::steady_clock::now();
         reader->readNextDataSegment();
-        frames = delegate->waitForEnd();
+        frames = delegate->wait();
         const double elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);

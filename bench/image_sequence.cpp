@@ -10,7 +10,7 @@
 #include "media/time/AVMFrameRate.h"
 #include "media/time/AVMFramesPerSeconds.h"
 #include "base/Object.h"
-#include "media/io/AVMAssetTrackFrameManagementDelegate.h"
+#include "CountingFrameDelegate.h"
 #include "media/io/AVMOptionKeys.h"
 #include "playback/AVPPlaybackConstants.h"
 #include "playback/image/AVPImageVolume.h"
@@ -27,55 +27,7 @@
 namespace pellix {
 namespace {
 
-// Counts the pictures handed over, asks for more at once (an unbounded channel) and reports the
-// last one.
-class CountingDelegate : public AVMAssetTrackFrameManagementDelegate {
-public:
-    explicit CountingDelegate(uint64_t expected) : expected_(expected) {}
-    std::weak_ptr<AVMAssetTrackReader> reader;
-
-    void enqueueFrame(const FrameRef&) override
-    {
-        {
-            std::lock_guard lock(mutex_);
-            if (++frames_ == expected_) {
-                changed_.notify_all();
-            }
-        }
-        if (auto r = reader.lock()) {
-            r->readNextDataSegment();
-        }
-    }
-    uint64_t waitForAll()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::minutes(5), [&] { return frames_ >= expected_; });
-        return frames_;
-    }
-
-    void enqueueFrameIntoChannelAtIndex(const FrameRef& frame, uint64_t, EnqueueCompletion) override
-    {
-        enqueueFrame(frame);
-    }
-    void simpleEnqueueFrame(const FrameRef& frame, uint64_t, uint64_t*) override { enqueueFrame(frame); }
-    void simpleDequeueFrame(const FrameRef&, uint64_t, uint64_t*, bool) override {}
-    void asynchronuslyDequeueFrame(const FrameRef&, uint64_t) override {}
-    void asynchronuslyDequeueFrame(const FrameRef&, uint64_t, bool) override {}
-    void asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(uint64_t, bool,
-                                                                 std::function<void()>) override
-    {
-    }
-    void asynchronuslyDequeueAllFramesFromChannelAtIndex(uint64_t, bool, std::function<void()>) override {}
-    uint64_t channelMediaFrameLimit() const override { return UINT64_MAX; }
-    void updateChannelMediaFrameLimit(uint64_t) override {}
-    uint64_t mediaFramesNeededForSmoothPlayback() const override { return 0; }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    uint64_t expected_;
-    uint64_t frames_ = 0;
-};
+using bench::CountingFrameDelegate;
 
 void readWholeSequence(benchmark::State& state, const char* variable)
 {
@@ -97,13 +49,13 @@ void readWholeSequence(benchmark::State& state, const char* variable)
     uint64_t frames = 0;
     double seconds = 0;
     for (auto _ : state) {
-        auto delegate = std::make_shared<CountingDelegate>(files.size());
+        auto delegate = std::make_shared<CountingFrameDelegate>(files.size());
         auto reader = std::make_shared<AVPImageVolumeVideoTrackReader>(nullptr, delegate);
         delegate->reader = reader;
         reader->configureReaderWithVolumeAtURL(folder, &options, nullptr);
         const auto start = std::chrono::steady_clock::now();
         reader->readNextDataSegment();
-        frames = delegate->waitForAll();
+        frames = delegate->wait();
         const double elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);

@@ -61,10 +61,8 @@ void BM_StepBack60(benchmark::State& state)
 {
     const auto kind = Clip(state.range(0));
     const double startSeconds = double(state.range(1)) / 1000.0; // where playback starts, inside a GOP
-    state.SetLabel(bench::clipLabel(kind));
-    const auto clip = bench::benchClip(kind);
+    const auto clip = bench::clipForBenchmark(state);
     if (!clip) {
-        state.SkipWithError("ffmpeg cannot make the clip here");
         return;
     }
     const bench::ClipRecipe recipe = bench::recipeFor(kind);

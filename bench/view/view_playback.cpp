@@ -100,10 +100,8 @@ void addMpvFigures(benchmark::State& state, const std::filesystem::path& clip, d
 void BM_ViewPlay20s(benchmark::State& state)
 {
     const auto kind = Clip(state.range(0));
-    state.SetLabel(bench::clipLabel(kind));
-    const auto clip = bench::benchClip(kind);
+    const auto clip = bench::clipForBenchmark(state);
     if (!clip) {
-        state.SkipWithError("ffmpeg cannot make the clip here");
         return;
     }
     const bench::ClipRecipe recipe = bench::recipeFor(kind);

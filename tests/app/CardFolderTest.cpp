@@ -1,7 +1,11 @@
-// A P2 card folder given to the stand-in parent: its clip found, played with its own start
-// timecode and every one of its separate audio channel files heard.
+// Card folders given to the stand-in parent: a P2 card's clip found, played with its own start
+// timecode and every one of its separate audio channel files heard; XDCAM EX and AVCHD cards play
+// their first clip from the sidecar's or the stream's start timecode.
 #include "ParentCardFolder.h"
 #include "PlayerSession.h"
+
+#include "formats/CardFixtures.h"
+#include "formats/FormatFixtures.h"
 
 #include "support/RunFFmpeg.h"
 #include "playback/audio/MonitorRecorder.h"
@@ -134,6 +138,57 @@ TEST(CardFolder, AP2ClipOpenedFromThePanelPlaysItsChannelFilesAsExternalAudio)
             20000, &state))
             << state.value(QStringLiteral("audioPlayers")).toInt();
     EXPECT_EQ(state.value(QStringLiteral("windowTitle")).toString(), QStringLiteral("0001AB.MXF"));
+}
+
+// The stand-in parent plays the card's first clip: the window shows it with the time display
+// starting from the given timecode prefix.
+void expectFirstClipPlaysFrom(PlayerSession& session, const std::filesystem::path& root, const QString& title,
+                              const QString& timecodePrefix)
+{
+    session.startParent({QStringLiteral("--name"), kName, QStringLiteral("--time-display"),
+                         QStringLiteral("4"), QString::fromStdString(root.string())});
+    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    QVariantMap state;
+    EXPECT_TRUE(session.waitForState(
+            kName,
+            [&](const QVariantMap& s) {
+                return s.value(QStringLiteral("windowVisible")).toBool() &&
+                       s.value(QStringLiteral("timeText")).toString().startsWith(timecodePrefix);
+            },
+            40000, &state))
+            << state.value(QStringLiteral("timeText")).toString().toStdString();
+    EXPECT_EQ(state.value(QStringLiteral("windowTitle")).toString(), title);
+}
+
+TEST(CardFolder, AnXDCAMExCardPlaysItsFirstClipFromTheSidecarTimecode)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto root = test::scratchFolder("xdcam-ex-play") / "card";
+    const auto clip = root / "BPAV/CLPR/339_0123_01/339_0123_01.MP4";
+    if (!test::placeCopy(test::fixture(test::Fixture::MP4), clip))
+        GTEST_SKIP() << "ffmpeg made no MP4";
+    // 25 fps, frames first: 01:02:03:04.
+    test::writeText(clip.parent_path() / "339_0123_01M01.XML", test::xdcamSidecar("04030201", "25"));
+    const QStringList listing = ParentCardFolder::listing(QString::fromStdString(root.string()));
+    ASSERT_EQ(listing.size(), 1);
+    EXPECT_TRUE(listing.front().startsWith(QStringLiteral("BPAV/CLPR/339_0123_01/339_0123_01.MP4\t")))
+            << listing.front().toStdString();
+    expectFirstClipPlaysFrom(session, root, QStringLiteral("339_0123_01.MP4"), QStringLiteral("01:02:0"));
+}
+
+TEST(CardFolder, AnAVCHDCardPlaysItsFirstClipFromTheStreamsTimecode)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto root = test::scratchFolder("avchd-play") / "card";
+    const auto clip = root / "PRIVATE/AVCHD/BDMV/STREAM/00000.MTS";
+    // The camera's SEI holds frames, seconds, minutes, hours: 12:03:04:05.
+    if (!test::writeAVCHDStream(clip, test::sonySEI({0x05, 0x04, 0x03, 0x12})))
+        GTEST_SKIP() << "ffmpeg made no transport stream";
+    test::writeText(root / "PRIVATE/AVCHD/BDMV/CLIPINF/00000.CPI", "HDMV0200");
+    for (const char* file : {"AVIN0001.BNP", "AVIN0001.INP", "AVIN0001.INT"})
+        test::writeText(root / "PRIVATE/AVF_INFO" / file, "x");
+    ASSERT_EQ(ParentCardFolder::listing(QString::fromStdString(root.string())).size(), 1);
+    expectFirstClipPlaysFrom(session, root, QStringLiteral("00000.MTS"), QStringLiteral("12:03:04:"));
 }
 
 } // namespace

@@ -184,9 +184,9 @@ bool writeAVCHDStream(const std::filesystem::path& path, const std::string& sei,
     const auto elementary = path.parent_path() / (path.filename().string() + ".h264");
     writeBytes(elementary, h264);
     const bool made =
-            test::runFFmpeg({"-framerate", "25", "-f", "h264", "-i", elementary.string(), "-c", "copy",
-                             // A raw stream carries no timestamps; the muxer needs them.
-                             "-bsf:v", "setts=pts=N:dts=N", "-f", "mpegts", path.string()});
+            // A raw stream carries no timestamps; the muxer needs them, one frame time apart.
+            test::runFFmpeg({"-fflags", "+genpts", "-framerate", "25", "-f", "h264", "-i",
+                             elementary.string(), "-c", "copy", "-f", "mpegts", path.string()});
     std::filesystem::remove(elementary);
     if (!made)
         return false;
