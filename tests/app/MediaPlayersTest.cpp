@@ -5,6 +5,7 @@
 #include "AppFixtureClips.h"
 #include "HomeFolder.h"
 #include "PlayerSession.h"
+#include "readers/ffmpeg/FixtureClips.h"
 #include "util/TempDir.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 namespace pellix {
@@ -201,6 +203,56 @@ TEST(MediaPlayers, ThePlatformWindowScrubsSavesSnapshotsAndShuttles)
             &state))
             << mediaFrame(state) << " rate " << mediaRate(state);
     EXPECT_EQ(mediaText(state), QStringLiteral("01:02:03:04"));
+}
+
+// The frame number the numbered fixture picture on screen carries (its grey level is the luma
+// widened to full range); -1 without a picture.
+int pictureNumber(const QVariantMap& s)
+{
+    const int grey = s.value(QStringLiteral("mediaPictureLuma"), -1).toInt();
+    return grey < 0 ? -1 : test::frameNumberForLuma(int(std::lround(grey * 219.0 / 255.0 + 16.0)));
+}
+
+// H.264 with B-frames and intra-only ProRes through the platform window: the picture on screen is
+// the frame the slider was let go at, and each step shows its neighbour.
+TEST(MediaPlayers, ThePlatformWindowShowsTheAskedFrameOfEachCodec)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    ASSERT_TRUE(session.launchPlayer(kName));
+    struct Case {
+        test::FixtureClip clip;
+        int lastFrame;
+        int frame;
+    };
+    for (const Case& c :
+         {Case{test::FixtureClip::H264AacMp4, 74, 40}, Case{test::FixtureClip::ProResMov, 24, 15}}) {
+        PELLIX_REQUIRE_CLIP(clip, c.clip);
+        SCOPED_TRACE(clip.filename().string());
+        ASSERT_TRUE(loadClip(session, clip, {}, {}));
+        QVariantMap state;
+        ASSERT_TRUE(session.waitForState(
+                kName,
+                [&c](const QVariantMap& s) {
+                    return s.value(QStringLiteral("mediaPlayer")).toString() == QLatin1String("platform") &&
+                           s.value(QStringLiteral("mediaLoaded")).toBool() && pictureNumber(s) >= 0 &&
+                           s.value(QStringLiteral("mediaSliderMaximum")).toInt() == c.lastFrame;
+                },
+                kWaitMs, &state));
+        const auto shows = [&](int n) {
+            return session.waitForState(
+                    kName,
+                    [n](const QVariantMap& s) {
+                        return mediaFrame(s) == qulonglong(n) && pictureNumber(s) == n;
+                    },
+                    kWaitMs, &state);
+        };
+        ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaSlider"), c.frame));
+        EXPECT_TRUE(shows(c.frame)) << mediaFrame(state) << " shows " << pictureNumber(state);
+        ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaStepBack")));
+        EXPECT_TRUE(shows(c.frame - 1)) << mediaFrame(state) << " shows " << pictureNumber(state);
+        ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaStepForward")));
+        EXPECT_TRUE(shows(c.frame)) << mediaFrame(state) << " shows " << pictureNumber(state);
+    }
 }
 
 TEST(MediaPlayers, OtherClipsPlayThroughTheFrameClockPlayer)
