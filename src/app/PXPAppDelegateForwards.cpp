@@ -60,11 +60,16 @@ void PXPAppDelegate::loadVideoFileAtURL(const std::string& url, const List& audi
         windows_->showCouldNotPlayAlert();
         return;
     }
+    if (const auto relative = PXPClipLoader::unacceptedAudioPath(audioFiles)) {
+        logf("could not play {}: the audio file path {} is neither absolute nor a file:// URI", url,
+             *relative);
+        windows_->showCouldNotPlayAlert();
+        return;
+    }
     std::vector<std::filesystem::path> audio;
     for (const Value& file : audioFiles) {
-        std::optional<std::filesystem::path> path = file.path();
-        if (const auto text = file.string())
-            path = pathFromFileURI(*text).value_or(std::filesystem::path(*text));
+        const std::string text = file.stringValue();
+        const auto path = text.empty() ? std::nullopt : PXPClipLoader::clipPathOfRequest(text);
         if (!path)
             continue;
         // Nothing is opened that could hang the load (a FIFO, a device).

@@ -64,6 +64,16 @@ std::optional<std::filesystem::path> PXPClipLoader::clipPathOfRequest(const std:
     return std::nullopt;
 }
 
+std::optional<std::string> PXPClipLoader::unacceptedAudioPath(const List& audioFiles)
+{
+    for (const Value& entry : audioFiles) {
+        const std::string text = entry.stringValue();
+        if (!text.empty() && !clipPathOfRequest(text))
+            return text;
+    }
+    return std::nullopt;
+}
+
 ErrorStatus PXPClipLoader::checkMediaFile(const std::filesystem::path& file, bool folderAllowed)
 {
     // stat() follows links and never opens the file, so a FIFO cannot block here.
@@ -110,6 +120,11 @@ void PXPClipLoader::loadVideoFileAtPathWithMetaData(const std::string& path, con
                              "the path is neither absolute nor a file:// URI"});
     if (ErrorStatus status = checkMediaFile(*clip, true); !status)
         return refuse(*clip, std::move(status));
+    if (const List* audioFiles = metadata.list(kPXPAudioURLsKey))
+        if (const auto audio = unacceptedAudioPath(*audioFiles))
+            return refuse(*clip, {ErrorStatus::Outcome::invalidArgument,
+                                  fmt::format("the audio file path {} is neither absolute nor a file:// URI",
+                                              *audio)});
     for (const Value& audio : PXPPlaybackItem::audioFilePaths(metadata.find(kPXPAudioURLsKey))) {
         // A missing audio file is skipped by the engine; a special one is never opened.
         ErrorStatus status = checkMediaFile(*audio.path(), false);

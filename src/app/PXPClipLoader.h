@@ -45,6 +45,10 @@ public:
 
     // The clip path of a request: an absolute path or a file:// URI; null for anything else.
     static std::optional<std::filesystem::path> clipPathOfRequest(const std::string& path);
+    // The first audio-file entry of a request that names a file by anything but an absolute path
+    // or a file:// URI (a relative path, another scheme), as sent; null when every entry is fine.
+    // Entries that are no text at all are not counted here: they name no file.
+    static std::optional<std::string> unacceptedAudioPath(const List& audioFiles);
     // Whether the file may be opened: a regular file, or a folder where `folderAllowed`.
     // Special files (FIFOs, devices, sockets) are refused without being opened.
     static ErrorStatus checkMediaFile(const std::filesystem::path& file, bool folderAllowed);

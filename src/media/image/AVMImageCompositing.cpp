@@ -3,6 +3,8 @@
 // before a pixel is touched; a request that does not fit fails as a whole.
 #include "media/image/AVMImage.h"
 
+#include "media/image/AVMCompositeWalk.h"
+
 #include "base/Log.h"
 #include "media/pixels/AVMPixelFormat.h"
 
@@ -14,105 +16,9 @@ namespace pellix {
 
 namespace {
 
+using namespace composite;
+
 constexpr float kDefaultBlendThreshold = 0.5f;
-
-// How one compositing format lays its components out.
-struct Layout {
-    uint32_t fourcc;
-    size_t componentBytes;     // 1 or 2
-    size_t componentsPerPixel; // 4 (one pixel per unit) or 2 (one pair per unit)
-    size_t overlayRounding;    // overlay offsets and lengths round up to this many components
-    size_t blendRounding;      // blend offsets round up to this many components
-
-    size_t unitBytes() const { return 4 * componentBytes; }
-    size_t pixelsPerUnit() const { return 4 / componentsPerPixel; }
-};
-
-constexpr Layout kARGB8{kAVMFourCC_32ARGB, 1, 4, 4, 4};
-constexpr Layout kARGB16{kAVMFourCC_b64a, 2, 4, 8, 8};
-constexpr Layout kYUV422_8{kAVMFourCC_2vuy, 1, 2, 4, 4};
-constexpr Layout kYUV422_16{kAVMFourCC_v216, 2, 2, 8, 4};
-constexpr Layout kYUV4444_16{kAVMFourCC_y416, 2, 4, 8, 8};
-
-size_t roundUp(size_t n, size_t multiple)
-{
-    return (n + multiple - 1) / multiple * multiple;
-}
-
-// Coordinates past this cannot lie in any plane; refusing them keeps the arithmetic exact.
-constexpr double kMaxCoordinate = double(uint64_t(1) << 40);
-
-// A coordinate given as a double, truncated to whole pixels; false for negative, NaN or huge values.
-bool wholePixels(double value, size_t& out)
-{
-    if (!(value >= 0 && value <= kMaxCoordinate))
-        return false;
-    out = static_cast<size_t>(value);
-    return true;
-}
-
-// One plane-0 view of a buffer of the operation's format, with the checks every walk needs.
-struct PlaneView {
-    uint8_t* base = nullptr;
-    size_t bytesPerRow = 0;
-    size_t width = 0;
-    size_t height = 0;
-};
-
-bool viewOf(const PixelBufferRef& buffer, const Layout& layout, const char* role, PlaneView& view)
-{
-    if (!buffer) {
-        logf("AVMImage: no {} pixel buffer to composite", role);
-        return false;
-    }
-    if (buffer->pixelFormatType() != layout.fourcc || buffer->isPlanar()) {
-        logf("AVMImage: {} pixel buffer has format 0x{:08X}, expected 0x{:08X}", role,
-             buffer->pixelFormatType(), layout.fourcc);
-        return false;
-    }
-    view = {static_cast<uint8_t*>(buffer->baseAddress()), buffer->bytesPerRow(), buffer->width(),
-            buffer->height()};
-    const bool aligned = reinterpret_cast<uintptr_t>(view.base) % layout.componentBytes == 0 &&
-                         view.bytesPerRow % layout.componentBytes == 0;
-    if (!view.base || !aligned) {
-        logf("AVMImage: {} pixel buffer has no usable plane", role);
-        return false;
-    }
-    return true;
-}
-
-// Rows and byte ranges of one composite, already checked against both planes.
-struct Walk {
-    const uint8_t* source;
-    size_t sourceBytesPerRow;
-    uint8_t* destination;
-    size_t destinationBytesPerRow;
-    size_t rows;
-    size_t units;
-    size_t unitBytes;
-};
-
-// Units that fit from a byte offset to the end of a row (0 when the offset is past it).
-size_t unitsLeft(size_t bytesPerRow, size_t offset, size_t unitBytes)
-{
-    return offset >= bytesPerRow ? 0 : (bytesPerRow - offset) / unitBytes;
-}
-
-bool fitsInside(size_t x, size_t y, size_t width, size_t height, const PlaneView& plane)
-{
-    return x <= plane.width && width <= plane.width - x && y <= plane.height && height <= plane.height - y;
-}
-
-template <typename UnitOp>
-void run(const Walk& walk, UnitOp&& op)
-{
-    for (size_t row = 0; row < walk.rows; ++row) {
-        const uint8_t* s = walk.source + row * walk.sourceBytesPerRow;
-        uint8_t* d = walk.destination + row * walk.destinationBytesPerRow;
-        for (size_t unit = 0; unit < walk.units; ++unit, s += walk.unitBytes, d += walk.unitBytes)
-            op(d, s, row, unit);
-    }
-}
 
 // --- per-unit operations ---
 

@@ -44,27 +44,6 @@ struct PlaneSpan {
 
 } // namespace
 
-std::shared_ptr<FFMVideoMediaTransformer> FFMVideoMediaTransformer::transformerForStream(AVStream* stream)
-{
-    return transformerForStream(stream, AV_PIX_FMT_YUYV422, true, true, nullptr);
-}
-
-std::shared_ptr<FFMVideoMediaTransformer>
-FFMVideoMediaTransformer::transformerForStream(AVStream* stream, int outputPixelFormat,
-                                               bool useGPUAcceleration, bool restrictToPlayableOutput,
-                                               std::shared_ptr<AVMImageResizeDetails> resizeOptions)
-{
-    const AVMPixelFormat output =
-            restrictToPlayableOutput
-                    ? coreVideoCompliantPlayableConversionPixelFormatForFFmpegPixelFormat(outputPixelFormat)
-                    : coreVideoCompliantConversionPixelFormatForFFmpegPixelFormat(outputPixelFormat);
-    if (output == 0) {
-        logf("no output pixel format for FFmpeg format {}", outputPixelFormat);
-        return nullptr;
-    }
-    return make(stream, output, useGPUAcceleration, nullptr, std::move(resizeOptions));
-}
-
 std::shared_ptr<FFMVideoMediaTransformer>
 FFMVideoMediaTransformer::transformerForStream(AVStream* stream,
                                                std::shared_ptr<AVMPixelConverter> pixelConverter,

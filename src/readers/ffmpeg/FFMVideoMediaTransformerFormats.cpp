@@ -1,8 +1,32 @@
 // The pixel-format tables: which word a decoded picture is read as, which output a named FFmpeg
-// format asks for, and which FFmpeg format libswscale writes for an output word.
+// format asks for (and the transformers made for one), and which FFmpeg format libswscale writes
+// for an output word.
 #include "readers/ffmpeg/FFMVideoMediaTransformer.h"
 
+#include "base/Log.h"
+
 namespace pellix {
+
+std::shared_ptr<FFMVideoMediaTransformer> FFMVideoMediaTransformer::transformerForStream(AVStream* stream)
+{
+    return transformerForStream(stream, AV_PIX_FMT_YUYV422, true, true, nullptr);
+}
+
+std::shared_ptr<FFMVideoMediaTransformer>
+FFMVideoMediaTransformer::transformerForStream(AVStream* stream, int outputPixelFormat,
+                                               bool useGPUAcceleration, bool restrictToPlayableOutput,
+                                               std::shared_ptr<AVMImageResizeDetails> resizeOptions)
+{
+    const AVMPixelFormat output =
+            restrictToPlayableOutput
+                    ? coreVideoCompliantPlayableConversionPixelFormatForFFmpegPixelFormat(outputPixelFormat)
+                    : coreVideoCompliantConversionPixelFormatForFFmpegPixelFormat(outputPixelFormat);
+    if (output == 0) {
+        logf("no output pixel format for FFmpeg format {}", outputPixelFormat);
+        return nullptr;
+    }
+    return make(stream, output, useGPUAcceleration, nullptr, std::move(resizeOptions));
+}
 
 AVMPixelFormat FFMVideoMediaTransformer::avmEquivalentPixelFormatForFFmpegPixelFormat(int pixelFormat)
 {
