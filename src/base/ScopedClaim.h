@@ -31,6 +31,8 @@ public:
 
     bool held() const { return flag_ != nullptr; }
     explicit operator bool() const { return held(); }
+    // Leaves the flag set: the work the claim was handed on to clears it when it ends.
+    void handOver() { flag_ = nullptr; }
     // Clears the flag now (once).
     void release()
     {

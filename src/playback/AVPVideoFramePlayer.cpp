@@ -128,26 +128,23 @@ void AVPVideoFramePlayer::requestVideoFrameCorrespondingToClockTimeStamp(const D
         channel->totalEnqueuedMediaFrames() < pipeline->mediaFramesNeededForSmoothPlayback()) {
         return;
     }
-    if (s.searchInProgress.exchange(true)) {
+    auto search = s.beginSearch();
+    if (!search) {
         return;
     }
     const int64_t nowNs = timeStamp.hostTimeNs;
-    RequestRef pending;
-    {
-        std::lock_guard lock(s.mutex);
-        pending = s.pending;
-    }
+    const RequestRef pending = s.read(&State::pending);
     if (pending && !pauseRendering()) {
         forcePause();
     }
-    if (pauseRendering()) {
-        presentWhilePaused(nowNs, pending);
-    } else {
+    if (!pauseRendering()) {
         presentWhilePlaying(nowNs);
+    } else if (presentWhilePaused(nowNs, pending)) {
+        search.handOver();
     }
 }
 
-void AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pending)
+bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pending)
 {
     State& s = *state_;
     bool buffered = false;
@@ -170,21 +167,17 @@ void AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
         showBuffering = s.pausedForBuffering;
     }
     if (buffered) {
-        std::shared_ptr<AVPVideoBufferingDelegate> delegate;
-        {
-            std::lock_guard lock(s.mutex);
-            delegate = s.bufferingDelegate.lock();
-        }
+        const std::shared_ptr<AVPVideoBufferingDelegate> delegate = s.read(&State::bufferingDelegate).lock();
         if (delegate) {
             delegate->bufferingHasCompleted();
         }
     }
     if (pending) {
         locateFrameCorrespondingToScrubRequest(pending);
-        return;
+        return true;
     }
     s.deliver(showBuffering);
-    s.searchInProgress = false;
+    return false;
 }
 
 void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
@@ -209,8 +202,7 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
         const AVPTimeLine line = s.timeLine();
         const int64_t t = s.clock.presentationTimeNs(nowNs);
         if (t < s.clock.offsetNs()) {
-            s.searchInProgress = false; // not started yet: the frame on screen stays
-            return;
+            return; // not started yet: the frame on screen stays
         }
         double duration = playbackDuration();
         // A duration of 0 is unknown: the clip then ends where its frames do, not by the clock;
@@ -230,16 +222,14 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
         } else {
             const uint64_t k = line.frameAtNs(t);
             if (s.lastRendered && s.numberOf(*s.lastRendered) == k) {
-                s.searchInProgress = false; // the frame on screen still covers the clock
-                return;
+                return; // the frame on screen still covers the clock
             }
             chosen = s.frameForNumber(frames, k);
             if (!chosen) {
                 chosen = s.recentFrameNumbered(k); // playing on after steps back
             }
             if (chosen && chosen == s.lastRendered) {
-                s.searchInProgress = false; // held over a gap in the stream
-                return;
+                return; // held over a gap in the stream
             }
             if (chosen) {
                 s.showFrame(*this, chosen);
@@ -257,7 +247,6 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
                                                      static_cast<const AVPPlayer*>(this));
         }
         forcePause();
-        s.searchInProgress = false;
         return;
     }
     if (bufferingPause) {
@@ -266,7 +255,6 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
     }
     s.dequeue(stale);
     s.deliver(bufferingPause);
-    s.searchInProgress = false;
 }
 
 bool AVPVideoFramePlayer::allVideoPlaybackMechanismsAreConfigured(

@@ -186,7 +186,8 @@ private:
     using RequestRef = std::shared_ptr<AVPBufferedShuttleRequest>;
     using Snapshot = std::vector<std::shared_ptr<AVMMediaFrame>>;
 
-    void presentWhilePaused(int64_t nowNs, const RequestRef& pending);
+    // True when the pending request's look-up goes on in a later step, which ends the search.
+    bool presentWhilePaused(int64_t nowNs, const RequestRef& pending);
     void presentWhilePlaying(int64_t nowNs);
     // Shows the first buffered frame once the channel holds enough; true from the refresh after.
     bool allVideoPlaybackMechanismsAreConfigured(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,

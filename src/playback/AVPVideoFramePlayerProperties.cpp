@@ -6,32 +6,27 @@ namespace pellix {
 
 AVMFramesPerSeconds AVPVideoFramePlayer::framesPerSeconds() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->framesPerSeconds;
+    return state_->read(&State::framesPerSeconds);
 }
 
 void AVPVideoFramePlayer::setFramesPerSeconds(AVMFramesPerSeconds fps)
 {
-    std::lock_guard lock(state_->mutex);
-    state_->framesPerSeconds = fps;
+    state_->write(&State::framesPerSeconds, fps);
 }
 
 AVMVideoFrameRate AVPVideoFramePlayer::videoFrameRate() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->videoFrameRate;
+    return state_->read(&State::videoFrameRate);
 }
 
 void AVPVideoFramePlayer::setVideoFrameRate(AVMVideoFrameRate code)
 {
-    std::lock_guard lock(state_->mutex);
-    state_->videoFrameRate = code;
+    state_->write(&State::videoFrameRate, code);
 }
 
 AVMVideoFrameRate AVPVideoFramePlayer::playbackVideoFrameRate() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->playbackVideoFrameRate;
+    return state_->read(&State::playbackVideoFrameRate);
 }
 
 void AVPVideoFramePlayer::setPlaybackVideoFrameRate(AVMVideoFrameRate code)
@@ -44,14 +39,12 @@ void AVPVideoFramePlayer::setPlaybackVideoFrameRate(AVMVideoFrameRate code)
 
 AVMFramesPerSeconds AVPVideoFramePlayer::playbackFPS() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->playbackFPS;
+    return state_->read(&State::playbackFPS);
 }
 
 uint64_t AVPVideoFramePlayer::globalScaleFactor() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->globalScaleFactor;
+    return state_->read(&State::globalScaleFactor);
 }
 
 AVPTimeLine AVPVideoFramePlayer::timeLine() const
@@ -80,50 +73,42 @@ double AVPVideoFramePlayer::adjustedInTimeForFrame(const AVMMediaFrame& frame) c
 
 std::shared_ptr<AVPVideoTimecodeDelegate> AVPVideoFramePlayer::timecodeDelegate() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->timecodeDelegate.lock();
+    return state_->read(&State::timecodeDelegate).lock();
 }
 
 void AVPVideoFramePlayer::setTimecodeDelegate(std::weak_ptr<AVPVideoTimecodeDelegate> delegate)
 {
-    std::lock_guard lock(state_->mutex);
-    state_->timecodeDelegate = std::move(delegate);
+    state_->write(&State::timecodeDelegate, std::move(delegate));
 }
 
 std::shared_ptr<AVPVideoFrameRenderDelegate> AVPVideoFramePlayer::videoFrameRenderDelegate() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->renderDelegate.lock();
+    return state_->read(&State::renderDelegate).lock();
 }
 
 void AVPVideoFramePlayer::setVideoFrameRenderDelegate(std::weak_ptr<AVPVideoFrameRenderDelegate> delegate)
 {
-    std::lock_guard lock(state_->mutex);
-    state_->renderDelegate = std::move(delegate);
+    state_->write(&State::renderDelegate, std::move(delegate));
 }
 
 std::shared_ptr<AVPVideoBufferingDelegate> AVPVideoFramePlayer::bufferingDelegate() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->bufferingDelegate.lock();
+    return state_->read(&State::bufferingDelegate).lock();
 }
 
 void AVPVideoFramePlayer::setBufferingDelegate(std::weak_ptr<AVPVideoBufferingDelegate> delegate)
 {
-    std::lock_guard lock(state_->mutex);
-    state_->bufferingDelegate = std::move(delegate);
+    state_->write(&State::bufferingDelegate, std::move(delegate));
 }
 
 Size AVPVideoFramePlayer::videoDimensions() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->videoDimensions;
+    return state_->read(&State::videoDimensions);
 }
 
 void AVPVideoFramePlayer::setVideoDimensions(Size size)
 {
-    std::lock_guard lock(state_->mutex);
-    state_->videoDimensions = size;
+    state_->write(&State::videoDimensions, size);
 }
 
 std::shared_ptr<AVMAsset> AVPVideoFramePlayer::mediaAsset() const
@@ -133,8 +118,7 @@ std::shared_ptr<AVMAsset> AVPVideoFramePlayer::mediaAsset() const
 
 std::shared_ptr<AVMAssetTrackIOPipeline> AVPVideoFramePlayer::videoTrackPipeline() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->pipeline;
+    return state_->read(&State::pipeline);
 }
 
 void AVPVideoFramePlayer::setVideoTrackPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline)
@@ -148,26 +132,22 @@ void AVPVideoFramePlayer::setVideoTrackPipeline(const std::shared_ptr<AVMAssetTr
 
 std::shared_ptr<AVMAssetTrackChannel> AVPVideoFramePlayer::videoChannel() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->channel;
+    return state_->read(&State::channel);
 }
 
 AVPVideoFramePlayer::FrameRef AVPVideoFramePlayer::firstFrame() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->firstFrame;
+    return state_->read(&State::firstFrame);
 }
 
 AVPVideoFramePlayer::FrameRef AVPVideoFramePlayer::lastFrame() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->lastFrame;
+    return state_->read(&State::lastFrame);
 }
 
 AVPVideoFramePlayer::FrameRef AVPVideoFramePlayer::lastRenderedFrame() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->lastRendered;
+    return state_->read(&State::lastRendered);
 }
 
 bool AVPVideoFramePlayer::videoFrameSearchInProgress() const
@@ -177,50 +157,42 @@ bool AVPVideoFramePlayer::videoFrameSearchInProgress() const
 
 bool AVPVideoFramePlayer::pausedLastRender() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->pausedLastRender;
+    return state_->read(&State::pausedLastRender);
 }
 
 bool AVPVideoFramePlayer::firstTangibleFrameDisplayed() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->firstTangibleFrameDisplayed;
+    return state_->read(&State::firstTangibleFrameDisplayed);
 }
 
 bool AVPVideoFramePlayer::findingFirstTangibleFrame() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->findingFirstTangibleFrame;
+    return state_->read(&State::findingFirstTangibleFrame);
 }
 
 bool AVPVideoFramePlayer::pausedForBuffering() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->pausedForBuffering;
+    return state_->read(&State::pausedForBuffering);
 }
 
 double AVPVideoFramePlayer::clockTimeAtUnpause() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->clockTimeAtUnpause;
+    return state_->read(&State::clockTimeAtUnpause);
 }
 
 double AVPVideoFramePlayer::clockTimeAtLastPause() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->clockTimeAtLastPause;
+    return state_->read(&State::clockTimeAtLastPause);
 }
 
 double AVPVideoFramePlayer::renderOffset() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->renderOffset;
+    return state_->read(&State::renderOffset);
 }
 
 double AVPVideoFramePlayer::inTimeOfFirstFrame() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->inTimeOfFirstFrame;
+    return state_->read(&State::inTimeOfFirstFrame);
 }
 
 std::shared_ptr<SerialQueue> AVPVideoFramePlayer::frameRetrievalQueue() const

@@ -72,7 +72,7 @@ void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRe
     }
     if (found || moved) {
         if (!finishScrubLookUp(request, found, frames, moved)) {
-            s.searchInProgress = false; // the next refresh looks again
+            s.endSearch(); // the next refresh looks again
         }
         return;
     }
@@ -84,11 +84,7 @@ void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRe
     // buffered then are all of the old position, and the move's new seek epoch refuses every
     // frame decoded before it, so all frames admitted afterwards are of the new position. Once
     // the read head has moved the old ones go, which lets the reader refill the channel.
-    std::shared_ptr<AVMAssetTrackChannel> channel;
-    {
-        std::lock_guard lock(s.mutex);
-        channel = s.channel;
-    }
+    const std::shared_ptr<AVMAssetTrackChannel> channel = s.read(&State::channel);
     if (!channel) {
         failScrubRequest(request);
         return;
@@ -188,7 +184,7 @@ bool AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
     s.dequeue(stale);
     s.deliver(false);
     callHandler(request, true);
-    s.searchInProgress = false;
+    s.endSearch();
     carryOutPendingSeekSoon();
     return true;
 }
@@ -205,18 +201,19 @@ void AVPVideoFramePlayer::carryOutPendingSeekSoon()
 void AVPVideoFramePlayer::carryOutPendingSeek()
 {
     State& s = *state_;
-    RequestRef pending;
-    {
-        std::lock_guard lock(s.mutex);
-        pending = s.pending;
-    }
+    const RequestRef pending = s.read(&State::pending);
     // Before the first frame is on screen the refreshes start seeks, once the player is ready.
-    if (!pending || !playerCanBeginPlayback() || s.searchInProgress.exchange(true)) {
+    if (!pending || !playerCanBeginPlayback()) {
+        return;
+    }
+    auto search = s.beginSearch();
+    if (!search) {
         return;
     }
     if (!pauseRendering()) {
         forcePause();
     }
+    search.handOver(); // the look-up ends the search
     locateFrameCorrespondingToScrubRequest(pending);
 }
 
@@ -232,7 +229,7 @@ void AVPVideoFramePlayer::awaitFrameAfterMove(const RequestRef& request)
                     return;
                 }
                 if (std::chrono::steady_clock::now() >= deadline) {
-                    player->state_->searchInProgress = false; // later refreshes look again
+                    player->state_->endSearch(); // later refreshes look again
                     return;
                 }
             } else {
@@ -251,7 +248,7 @@ void AVPVideoFramePlayer::failScrubRequest(const RequestRef& request)
     }
     logf("Seek to {:.3f} s failed: the read head could not be moved", request->timeStamp());
     callHandler(request, false);
-    state_->searchInProgress = false;
+    state_->endSearch();
     carryOutPendingSeekSoon();
 }
 

@@ -4,6 +4,8 @@
 
 #include "playback/AVPVideoFramePlayer.h"
 
+#include "base/LockedFields.h"
+#include "base/ScopedClaim.h"
 #include "base/SerialQueue.h"
 #include "media/io/AVMAssetTrackIOPipeline.h"
 #include "media/io/AVMAssetTrackReader.h"
@@ -84,12 +86,16 @@ using frameplayer::sameWholeRate;
 // Everything the player keeps, guarded by one mutex that is never held while a delegate, a
 // handler, an observer or the notification centre is called. searchInProgress admits one frame
 // look-up or seek look-up at a time; while it is set, refreshes do nothing.
-struct AVPVideoFramePlayer::State {
+struct AVPVideoFramePlayer::State : LockedFields<AVPVideoFramePlayer::State> {
     using Snapshot = frameplayer::Snapshot;
     using RequestRef = frameplayer::RequestRef;
-    mutable std::mutex mutex;
     std::shared_ptr<SerialQueue> frameQueue = SerialQueue::make("frame queue");
     std::atomic<bool> searchInProgress{false};
+
+    // The search for one look-up, when no other look-up holds it.
+    ScopedClaim beginSearch() { return ScopedClaim::tryClaim(searchInProgress); }
+    // Ends a look-up that was handed on; the next refresh looks again.
+    void endSearch() { searchInProgress = false; }
 
     std::weak_ptr<AVPVideoFrameRenderDelegate> renderDelegate;
     std::weak_ptr<AVPVideoTimecodeDelegate> timecodeDelegate;

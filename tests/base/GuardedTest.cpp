@@ -50,6 +50,12 @@ TEST(ScopedClaim, OnlyOneHolderAtATimeAndTheFlagClearsOnEveryExit)
     early.release();
     EXPECT_FALSE(busy.load());
     EXPECT_TRUE(ScopedClaim::tryClaim(busy).held());
+    {
+        // Handed over to work that ends it itself: the scope's end leaves the flag set.
+        ScopedClaim handed = ScopedClaim::tryClaim(busy);
+        handed.handOver();
+    }
+    EXPECT_TRUE(busy.load());
 }
 
 } // namespace

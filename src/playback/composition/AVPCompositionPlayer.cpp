@@ -241,8 +241,7 @@ void AVPCompositionPlayer::retreatToPreviousFrame()
 
 std::shared_ptr<AVPPlayer> AVPCompositionPlayer::videoPlayer() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->videoPlayer;
+    return state_->read(&State::videoPlayer);
 }
 
 std::shared_ptr<AVPVideoPlayerProtocol> AVPCompositionPlayer::videoPlayerProtocol() const
@@ -257,14 +256,12 @@ std::shared_ptr<AVPVideoFramePlayer> AVPCompositionPlayer::videoFramePlayer() co
 
 std::shared_ptr<AVPPlayer> AVPCompositionPlayer::primaryTrackPlayer() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->primaryTrackPlayer.lock();
+    return state_->read(&State::primaryTrackPlayer).lock();
 }
 
 AVPCompositionPlayer::PlayerList AVPCompositionPlayer::audioTrackPlayers() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->audioTrackPlayers;
+    return state_->read(&State::audioTrackPlayers);
 }
 
 AVPCompositionPlayer::PlayerList AVPCompositionPlayer::allTrackPlayers() const
@@ -275,38 +272,32 @@ AVPCompositionPlayer::PlayerList AVPCompositionPlayer::allTrackPlayers() const
 
 bool AVPCompositionPlayer::useGPU() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->useGPU;
+    return state_->read(&State::useGPU);
 }
 
 void AVPCompositionPlayer::setUseGPU(bool useGPU)
 {
-    std::lock_guard lock(state_->mutex);
-    state_->useGPU = useGPU;
+    state_->write(&State::useGPU, useGPU);
 }
 
 Dictionary AVPCompositionPlayer::externalConfigurationOptions() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->externalConfigurationOptions;
+    return state_->read(&State::externalConfigurationOptions);
 }
 
 void AVPCompositionPlayer::setExternalConfigurationOptions(Dictionary options)
 {
-    std::lock_guard lock(state_->mutex);
-    state_->externalConfigurationOptions = std::move(options);
+    state_->write(&State::externalConfigurationOptions, std::move(options));
 }
 
 AVPCompositionPlayer::ColorTransformer AVPCompositionPlayer::colorTransformer() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->colorTransformer;
+    return state_->read(&State::colorTransformer);
 }
 
 AVPCompositionPlayer::AssetList AVPCompositionPlayer::playbackAVMAssets() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->playbackAVMAssets;
+    return state_->read(&State::playbackAVMAssets);
 }
 
 std::shared_ptr<SerialQueue> AVPCompositionPlayer::shuttleQueue() const

@@ -133,11 +133,7 @@ void AVPCompositionPlayer::asynchronuslyAddExternalAudioFileURLs(URLList urls,
 void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls,
                                             std::function<void(bool)> completion, const ReadFile& alreadyRead)
 {
-    std::shared_ptr<PulseStreamGroup> group;
-    {
-        std::lock_guard lock(state_->mutex);
-        group = state_->streamGroup;
-    }
+    const std::shared_ptr<PulseStreamGroup> group = state_->read(&State::streamGroup);
     const auto facade = AVPPlatformMediaFacade::shared();
     const auto filePipeline = ReaderCatalog::multimediaFilePipeline();
     std::vector<AudioFile> files;

@@ -3,6 +3,7 @@
 // outside the lock.
 #pragma once
 
+#include "base/LockedFields.h"
 #include "base/SerialQueue.h"
 #include "base/Subscription.h"
 #include "playback/audio/PulseStreamGroup.h"
@@ -14,7 +15,7 @@
 
 namespace pellix {
 
-struct AVPCompositionPlayer::State {
+struct AVPCompositionPlayer::State : LockedFields<AVPCompositionPlayer::State> {
     // Track players taken out of a player: release() stops observing them, pauses them (and
     // stops the audio outputs), then lets them go.
     struct Released {
@@ -24,7 +25,6 @@ struct AVPCompositionPlayer::State {
         void release();
     };
 
-    mutable std::mutex mutex;
     // Raised by every configuration and by the destructor; work of an older one is dropped.
     std::atomic<uint64_t> configuration{0};
     std::shared_ptr<AVPPlayer> videoPlayer;
