@@ -159,6 +159,7 @@ void PXPApplePlayer::showPicture(const std::shared_ptr<PXPApplePlayerPair>& pair
     if (!surface)
         return;
     pair->setPlayerLayer(surface->renderDelegate());
+    setPlaybackOpenGLView(surface);
     video->setVideoFrameRenderDelegate(surface->renderDelegate());
     surface->setVideoDataSource(video);
     surface->invokeRenderCallback();

@@ -2,6 +2,8 @@
 // picture on the delegate's view, every audio track under a per-track mix), reads the clip's rate,
 // picture size and start timecode from the clip and its metadata, and follows the time with a
 // periodic observer that drives the time display. Locations count in units of the clip's duration.
+// As the frame-management delegate of an image-generator reader it shows each frame handed to it
+// on its OpenGL view and asks the reader for the next.
 #pragma once
 
 #include "app/PXPApplePlayerDelegate.h"
@@ -9,6 +11,7 @@
 #include "app/PXPMediaPlayer.h"
 #include "base/Dictionary.h"
 #include "base/Subscription.h"
+#include "media/io/AVMAssetTrackFrameManagementDelegate.h"
 #include "media/time/AVMFramesPerSeconds.h"
 
 #include <set>
@@ -17,8 +20,12 @@ namespace pellix {
 
 class AVMAsset;
 class AVPAudioPlayer;
+class AVPImageGenerator;
+class AVPOpenGLView;
+class AVPVideoAssetTrackReader;
+class VideoFrameMailbox;
 
-class PXPApplePlayer : public PXPMediaPlayer {
+class PXPApplePlayer : public PXPMediaPlayer, public AVMAssetTrackFrameManagementDelegate {
 public:
     using LoadReport = std::function<void(const Dictionary&)>;
     using TrackIndexes = std::set<size_t>;
@@ -56,8 +63,14 @@ public:
     void stepBackward();
     void seekToBeginning();
     void seekToEnd();
+    // Rate 2 from a slower one, else 2 faster; the picture moves without sound.
+    void fastForward() override;
+    // Rate -2 from a faster one, else 2 faster backwards.
+    void rewind() override;
     void beginScrubbing();
     void endScrubbing();
+    // The frame on screen saved as a PNG snapshot.
+    void takeSnapShotOfVideo();
     // Seconds of the clip once it is set up; else 0.
     double duration() const;
     // Ticks of the duration's time scale for the seconds.
@@ -80,6 +93,34 @@ public:
     std::vector<std::shared_ptr<AVPAudioPlayer>> audioPlayers() const;
     Dictionary utilityMetadata() const;
     std::filesystem::path playerURL() const;
+
+    // GUI thread: the view that shows the frames handed over (the platform window's, once a clip
+    // with a picture is set up); not owned.
+    void setPlaybackOpenGLView(AVPOpenGLView* view);
+    // The reader asked for the next frame after each one handed over; none by default.
+    std::shared_ptr<AVPVideoAssetTrackReader> trackReader() const;
+    void setTrackReader(std::shared_ptr<AVPVideoAssetTrackReader> reader);
+    // A generator a caller supplies for the clip; the player makes none itself.
+    std::shared_ptr<AVPImageGenerator> imageGenerator() const;
+    void setImageGenerator(std::shared_ptr<AVPImageGenerator> generator);
+
+    // AVMAssetTrackFrameManagementDelegate: only enqueueFrame acts (any thread): a video frame
+    // goes to the view, then the reader is asked for the next. There is no channel: no limit, no
+    // minimum, and nothing to remove.
+    void enqueueFrame(const FrameRef& frame) override;
+    void simpleEnqueueFrame(const FrameRef&, uint64_t, uint64_t*) override {}
+    void simpleDequeueFrame(const FrameRef&, uint64_t, uint64_t*, bool) override {}
+    void enqueueFrameIntoChannelAtIndex(const FrameRef&, uint64_t, EnqueueCompletion) override {}
+    void asynchronuslyDequeueFrame(const FrameRef&, uint64_t) override {}
+    void asynchronuslyDequeueFrame(const FrameRef&, uint64_t, bool) override {}
+    void asynchronuslyDequeueAllNonEmptyFramesFromChannelAtIndex(uint64_t, bool,
+                                                                 std::function<void()>) override
+    {
+    }
+    void asynchronuslyDequeueAllFramesFromChannelAtIndex(uint64_t, bool, std::function<void()>) override {}
+    uint64_t channelMediaFrameLimit() const override { return uint64_t(INT64_MAX); }
+    void updateChannelMediaFrameLimit(uint64_t) override {}
+    uint64_t mediaFramesNeededForSmoothPlayback() const override { return 0; }
 
 private:
     void report(const Dictionary& outcome);
@@ -107,6 +148,9 @@ private:
     std::vector<std::shared_ptr<AVPAudioPlayer>> audioPlayers_;
     std::vector<Subscription> audioSwitches_;
     uint64_t lastObservedFrame_ = kNoFrame;
+    std::shared_ptr<VideoFrameMailbox> playbackOpenGLView_;
+    std::shared_ptr<AVPVideoAssetTrackReader> trackReader_;
+    std::shared_ptr<AVPImageGenerator> imageGenerator_;
 };
 
 } // namespace pellix

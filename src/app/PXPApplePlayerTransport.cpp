@@ -158,11 +158,37 @@ void PXPApplePlayer::seekToEnd()
     seekToFinalFrame();
 }
 
+void PXPApplePlayer::fastForward()
+{
+    const auto pair = videoAVPair();
+    if (!pair)
+        return;
+    const float rate = pair->player()->rate();
+    setPauseRendering(false);
+    pair->player()->setRate(rate < 2.0f ? 2.0f : rate + 2.0f);
+}
+
+void PXPApplePlayer::rewind()
+{
+    const auto pair = videoAVPair();
+    if (!pair)
+        return;
+    const float rate = pair->player()->rate();
+    setPauseRendering(false);
+    pair->player()->setRate(rate > -2.0f ? -2.0f : rate - 2.0f);
+}
+
+void PXPApplePlayer::takeSnapShotOfVideo()
+{
+    saveSnapshotOfShownFrame();
+}
+
 void PXPApplePlayer::beginScrubbing()
 {
+    const bool playing = playbackInProgress();
     {
         std::lock_guard lock(mutex_);
-        resumePlaybackAfterScrub_ = playbackInProgress();
+        resumePlaybackAfterScrub_ = playing;
     }
     pause();
 }

@@ -1,7 +1,14 @@
 #include "app/PXPMediaPlayer.h"
 
+#include "app/PXPSnapshotFile.h"
+#include "base/GlobalQueue.h"
+#include "base/Log.h"
+#include "base/NotificationCenter.h"
+#include "media/image/AVMImageBitmap.h"
 #include "media/time/AVMFrameRate.h"
 #include "media/timecode/AVMTimeCode.h"
+#include "playback/AVPPlaybackConstants.h"
+#include "util/fs/DesktopFiles.h"
 
 namespace pellix {
 
@@ -33,6 +40,31 @@ void PXPMediaPlayer::asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler
 {
     if (completion)
         completion(nullptr);
+}
+
+void PXPMediaPlayer::saveSnapshotOfShownFrame()
+{
+    const auto delegate = mediaCoordinationDelegate();
+    const Display display = displayForFrame(currentlyRenderedVideoFrame(),
+                                            delegate ? delegate->preferredTimeStampDisplayType() : 4);
+    const std::string timeText = display.isFrameNumber ? std::to_string(display.frameNumber) : display.text;
+    const std::string title = mediaFileURL().filename().string();
+    std::weak_ptr<PXPMediaPlayer> weak = weak_from_this();
+    GlobalQueue::shared().async([weak, title, timeText] {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        self->asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(
+                [title, timeText, object = self.get()](std::shared_ptr<AVMImage> image) {
+                    const auto png = AVMImageBitmap::pngDataWithImage(image);
+                    const auto name =
+                            PXPSnapshotFile::fileName(title, timeText, std::chrono::system_clock::now());
+                    if (png && DesktopFiles::writeNewFile(DesktopFiles::desktopFolder(), name, *png))
+                        return;
+                    logLine("Snapshot Failed: the frame on screen could not be saved");
+                    NotificationCenter::defaultCenter().post(kAVPSnapshotFailedMessage, object);
+                });
+    });
 }
 
 PXPMediaPlayer::Display PXPMediaPlayer::displayForFrame(uint64_t frame, AVMTimeDisplayType type) const

@@ -38,6 +38,9 @@ public:
     virtual void retreatToPreviousFrame() {}
     virtual void seekToInitialFrame() {}
     virtual void seekToFinalFrame() {}
+    // Faster playback forwards and backwards: nothing here.
+    virtual void fastForward() {}
+    virtual void rewind() {}
     // The base answers false.
     virtual void loadVideoFileAtURLForFFmpegPlayback(const std::filesystem::path& url,
                                                      const std::vector<std::filesystem::path>& audioFileURLs,
@@ -48,6 +51,10 @@ public:
     // hands it to the coordination delegate, unless the frame and the preferred type are those
     // of the last display.
     virtual void asynchronuslyUpdateVideoFrameNumberAndTimecodeDisplay();
+    // Off the caller's thread: the frame on screen as a PNG in the Desktop folder, named like the
+    // playback window's snapshots after the clip and the time display of the frame; a taken name
+    // gets a number. When it cannot be saved: one log line and kAVPSnapshotFailedMessage.
+    void saveSnapshotOfShownFrame();
 
     double playbackLocation() const { return playbackLocation_.load(); }
     void setPlaybackLocation(double v) { playbackLocation_.store(v); }

@@ -11,8 +11,6 @@
 #include "media/io/AVMOptionKeys.h"
 #include "playback/view/AVPOpenGLView.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace pellix {
@@ -20,22 +18,6 @@ namespace pellix {
 namespace {
 
 constexpr int kLargestFirstSide = 960;
-
-// A hidden top-level window holding the picture above the time display.
-std::unique_ptr<QWidget> makeWindow(const QString& title, QWidget* picture, QPointer<QLabel>& text)
-{
-    auto window = std::make_unique<QWidget>();
-    window->setWindowTitle(title);
-    auto* layout = new QVBoxLayout(window.get()); // owned by the window
-    layout->setContentsMargins(0, 0, 0, 0);
-    picture->setParent(window.get());
-    layout->addWidget(picture, 1);
-    text = new QLabel(window.get()); // owned by the window
-    text->setAlignment(Qt::AlignCenter);
-    layout->addWidget(text);
-    window->resize(640, 400);
-    return window;
-}
 
 } // namespace
 
@@ -56,10 +38,12 @@ void PXPMediaPlayers::awakeFromNib()
     auto* appleView = new PXPApplePlayerView(); // owned by its window below
     appleView->awakeFromNib();
     appleView_ = appleView;
-    appleWindow_ = makeWindow(QStringLiteral("Platform Playback"), appleView, appleText_);
+    appleWindow_ = std::make_unique<PXPMediaWindow>(QStringLiteral("Platform Playback"), appleView,
+                                                    applePlayerTransport());
     auto* frameView = new AVPOpenGLView(); // owned by its window below
     frameView_ = frameView;
-    frameWindow_ = makeWindow(QStringLiteral("Frame Playback"), frameView, frameText_);
+    frameWindow_ = std::make_unique<PXPMediaWindow>(QStringLiteral("Frame Playback"), frameView,
+                                                    framePlayerTransport());
     framePlayer_->setVideoView(frameView);
     std::weak_ptr<PXPMediaPlayers> weak = weak_from_this();
     applePlayer_->setMediaCoordinationDelegate(weak);
@@ -110,6 +94,7 @@ void PXPMediaPlayers::choosePlayer(bool platform, const std::filesystem::path& c
     activePlayer_ = platform ? std::static_pointer_cast<PXPMediaPlayer>(applePlayer_)
                              : std::static_pointer_cast<PXPMediaPlayer>(framePlayer_);
     activeWindow_ = platform ? appleWindow_.get() : frameWindow_.get();
+    activeWindow_->setFrameCount(0);
     showText({});
     audioRows_ = 0;
     if (hooks_.clearAudioTracks)
@@ -137,8 +122,13 @@ void PXPMediaPlayers::choosePlayer(bool platform, const std::filesystem::path& c
         if (!built)
             logf("could not play {} on the frame player", clip.string());
         (built ? self->loaded_ : self->loadFailed_).set(true);
-        if (built)
-            self->framePlayer_->asynchronuslyUpdateVideoFrameNumberAndTimecodeDisplay();
+        if (!built)
+            return;
+        self->framePlayer_->asynchronuslyUpdateVideoFrameNumberAndTimecodeDisplay();
+        MainQueue::async([weak] {
+            if (const auto self = weak.lock())
+                self->clipLoaded();
+        });
     });
 }
 
@@ -154,9 +144,16 @@ void PXPMediaPlayers::playbackMechanismsSuccessfullyBuiltForPlayer(PXPApplePlaye
     if (appleWindow_ && size.width > 0 && size.height > 0) {
         const double scale = std::min(1.0, double(kLargestFirstSide) / std::max(size.width, size.height));
         appleWindow_->resize(int(size.width * scale),
-                             int(size.height * scale) + (appleText_ ? appleText_->sizeHint().height() : 0));
+                             int(size.height * scale) + appleWindow_->controlsHeight());
     }
+    clipLoaded();
     player.asynchronuslyUpdateVideoFrameNumberAndTimecodeDisplay();
+}
+
+void PXPMediaPlayers::clipLoaded()
+{
+    if (activeWindow_)
+        activeWindow_->setFrameCount(frameCountOfActiveClip());
 }
 
 void PXPMediaPlayers::videoLoadedWithDimensions(Size) {}
@@ -192,10 +189,13 @@ void PXPMediaPlayers::showText(const std::string& text)
         const auto self = weak.lock();
         if (!self)
             return;
-        for (QLabel* label : {self->appleText_.data(), self->frameText_.data()}) {
-            if (label)
-                label->setText(QString::fromStdString(text));
+        for (PXPMediaWindow* window : {self->appleWindow_.get(), self->frameWindow_.get()}) {
+            if (window)
+                window->setText(QString::fromStdString(text));
         }
+        if (self->activeWindow_)
+            self->activeWindow_->showFrame(
+                    self->activePlayer_ ? self->activePlayer_->currentlyRenderedVideoFrame() : 0);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "app/PXPApplePlayerDelegate.h"
 #include "app/PXPApplePlayerView.h"
 #include "app/PXPMediaCoordinationDelegate.h"
+#include "app/PXPMediaWindow.h"
 #include "base/Dictionary.h"
 #include "base/Guarded.h"
 
@@ -20,7 +21,6 @@
 #include <string>
 #include <vector>
 
-class QLabel;
 class QWidget;
 
 namespace pellix {
@@ -80,18 +80,25 @@ private:
     void choosePlayer(bool platform, const std::filesystem::path& clip,
                       std::vector<std::filesystem::path> audioFiles, Dictionary metadata);
     void showText(const std::string& text);
+    PXPMediaWindow::Transport applePlayerTransport();
+    PXPMediaWindow::Transport framePlayerTransport();
+    // GUI thread: the number of frames of the clip in the active player; 0 while unknown.
+    uint64_t frameCountOfActiveClip() const;
+    // GUI thread: the active window's slider spans the clip.
+    void clipLoaded();
+    // Test probe: the slider pressed, moved to the frame and let go; a window action triggered.
+    void dragSliderTo(int frame);
+    bool triggerWindowAction(const QString& control);
 
     Hooks hooks_;
     std::shared_ptr<PXPApplePlayer> applePlayer_;
     std::shared_ptr<PXPFramePlayer> framePlayer_;
-    std::unique_ptr<QWidget> appleWindow_;
-    std::unique_ptr<QWidget> frameWindow_;
+    std::unique_ptr<PXPMediaWindow> appleWindow_;
+    std::unique_ptr<PXPMediaWindow> frameWindow_;
     QPointer<PXPApplePlayerView> appleView_;
     QPointer<AVPOpenGLView> frameView_;
-    QPointer<QLabel> appleText_;
-    QPointer<QLabel> frameText_;
     std::shared_ptr<PXPMediaPlayer> activePlayer_;
-    QPointer<QWidget> activeWindow_;
+    QPointer<PXPMediaWindow> activeWindow_;
     Guarded<std::string> shownText_;
     Guarded<bool> loaded_{false};
     Guarded<bool> loadFailed_{false};

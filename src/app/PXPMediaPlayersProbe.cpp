@@ -7,7 +7,9 @@
 #include "playback/audio/AVPAudioPlayer.h"
 #include "playback/view/AVPOpenGLView.h"
 
+#include <QAction>
 #include <QImage>
+#include <QSlider>
 #include <QStringList>
 
 namespace pellix {
@@ -51,6 +53,10 @@ QVariantMap PXPMediaPlayers::probeState() const
                  static_cast<qulonglong>(activePlayer_->timecodeFrameOffset()));
     AVPOpenGLView* view = platform ? (appleView_ ? appleView_->openGLView() : nullptr) : frameView_.data();
     state.insert(QStringLiteral("mediaPictureLuma"), centreLuma(view));
+    if (activeWindow_) {
+        state.insert(QStringLiteral("mediaSliderValue"), activeWindow_->slider()->value());
+        state.insert(QStringLiteral("mediaSliderMaximum"), activeWindow_->slider()->maximum());
+    }
     if (platform) {
         state.insert(QStringLiteral("mediaTracks"), static_cast<int>(applePlayer_->numberOfAudioTracks()));
         QStringList enabled;
@@ -90,9 +96,39 @@ bool PXPMediaPlayers::performProbeControl(const QString& control, double value)
         applePlayer_->updateCurrentTimeToSeconds(value);
     else if (is("mediaSeekSeconds"))
         framePlayer_->resetPlaybackPointToLocationInSeconds(value);
+    else if (is("mediaSlider"))
+        dragSliderTo(int(value));
     else
-        return false;
+        return triggerWindowAction(control);
     return true;
+}
+
+void PXPMediaPlayers::dragSliderTo(int frame)
+{
+    if (!activeWindow_)
+        return;
+    // As the mouse does: press, move, release.
+    QSlider* slider = activeWindow_->slider();
+    slider->setSliderDown(true);
+    slider->setValue(frame);
+    slider->setSliderDown(false);
+}
+
+bool PXPMediaPlayers::triggerWindowAction(const QString& control)
+{
+    static const std::pair<const char*, const char*> actions[] = {
+            {"mediaFastForward", "Fast Forward"},
+            {"mediaRewind", "Rewind"},
+            {"mediaSnapshot", "Take Snapshot"},
+    };
+    for (const auto& [name, text] : actions) {
+        if (control != QLatin1String(name))
+            continue;
+        if (QAction* action = activeWindow_ ? activeWindow_->actionNamed(QString::fromLatin1(text)) : nullptr)
+            action->trigger();
+        return true;
+    }
+    return false;
 }
 
 } // namespace pellix

@@ -3,13 +3,20 @@
 // in its own window, with the time display, frame steps and seeks landing on the asked frame and
 // per-track audibility in the audio-tracks window.
 #include "AppFixtureClips.h"
+#include "HomeFolder.h"
 #include "PlayerSession.h"
+#include "readers/ffmpeg/FixtureClips.h"
 #include "util/TempDir.h"
 
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 namespace pellix {
@@ -123,6 +130,131 @@ TEST(MediaPlayers, AQuickTimeClipPlaysThroughThePlatformPlayer)
     EXPECT_TRUE(session.state(kName).value(QStringLiteral("mediaPaused")).toBool());
 }
 
+double mediaRate(const QVariantMap& s)
+{
+    return s.value(QStringLiteral("mediaRate")).toDouble();
+}
+
+// The platform window's own transport: its slider, its snapshot action and its fast forward and
+// rewind actions.
+TEST(MediaPlayers, ThePlatformWindowScrubsSavesSnapshotsAndShuttles)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::appClip(AppClip::TimecodeMov); // 100 frames at 25 fps
+    if (!clip)
+        GTEST_SKIP() << "ffmpeg cannot make the clip here";
+    test::HomeFolder home(QDir::temp().filePath(QStringLiteral("pellix-media-home-%1").arg(::getpid())));
+    ASSERT_TRUE(session.launchPlayer(kName));
+    ASSERT_TRUE(loadClip(session, *clip, {}, {{QStringLiteral("timeDisplayKey"), qlonglong{4}}}));
+    QVariantMap state;
+    ASSERT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) {
+                return s.value(QStringLiteral("mediaLoaded")).toBool() &&
+                       s.value(QStringLiteral("mediaSliderMaximum")).toInt() == 99;
+            },
+            kWaitMs, &state))
+            << state.value(QStringLiteral("mediaSliderMaximum")).toInt();
+
+    // A drag of the slider lands on the frame it is let go at; a step moves the slider along.
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaSlider"), 30));
+    ASSERT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) {
+                return mediaFrame(s) == 30 && mediaText(s) == QLatin1String("01:02:04:09");
+            },
+            kWaitMs, &state))
+            << mediaFrame(state) << " " << mediaText(state).toStdString();
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaStepForward")));
+    ASSERT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) {
+                return mediaText(s) == QLatin1String("01:02:04:10") &&
+                       s.value(QStringLiteral("mediaSliderValue")).toInt() == 31;
+            },
+            kWaitMs, &state))
+            << state.value(QStringLiteral("mediaSliderValue")).toInt();
+
+    // The frame on screen saved on the Desktop, named after the clip and its timecode.
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaSnapshot")));
+    for (int i = 0; i < 100 && home.pictures(QStringLiteral("Desktop")).isEmpty(); ++i)
+        QThread::msleep(50);
+    const QStringList pictures = home.pictures(QStringLiteral("Desktop"));
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Pellix  Snap Shot-timecode-01-02-04-10-.*\\.png$"))
+                        .match(pictures.front())
+                        .hasMatch())
+            << pictures.front().toStdString();
+    EXPECT_EQ(QImage(home.path() + QStringLiteral("/Desktop/") + pictures.front()).size(), QSize(320, 180));
+
+    // Fast forward 2, 4, 6 times as fast to the end; rewind back to the start, where it stops.
+    for (const double rate : {2.0, 4.0, 6.0}) {
+        ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaFastForward")));
+        EXPECT_EQ(mediaRate(session.state(kName)), rate);
+    }
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return mediaFrame(s) == 99 && mediaRate(s) == 0.0; }, kWaitMs,
+            &state))
+            << mediaFrame(state) << " rate " << mediaRate(state);
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaRewind")));
+    EXPECT_EQ(mediaRate(session.state(kName)), -2.0);
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return mediaFrame(s) == 0 && mediaRate(s) == 0.0; }, kWaitMs,
+            &state))
+            << mediaFrame(state) << " rate " << mediaRate(state);
+    EXPECT_EQ(mediaText(state), QStringLiteral("01:02:03:04"));
+}
+
+// The frame number the numbered fixture picture on screen carries (its grey level is the luma
+// widened to full range); -1 without a picture.
+int pictureNumber(const QVariantMap& s)
+{
+    const int grey = s.value(QStringLiteral("mediaPictureLuma"), -1).toInt();
+    return grey < 0 ? -1 : test::frameNumberForLuma(int(std::lround(grey * 219.0 / 255.0 + 16.0)));
+}
+
+// H.264 with B-frames and intra-only ProRes through the platform window: the picture on screen is
+// the frame the slider was let go at, and each step shows its neighbour.
+TEST(MediaPlayers, ThePlatformWindowShowsTheAskedFrameOfEachCodec)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    ASSERT_TRUE(session.launchPlayer(kName));
+    struct Case {
+        test::FixtureClip clip;
+        int lastFrame;
+        int frame;
+    };
+    for (const Case& c :
+         {Case{test::FixtureClip::H264AacMp4, 74, 40}, Case{test::FixtureClip::ProResMov, 24, 15}}) {
+        PELLIX_REQUIRE_CLIP(clip, c.clip);
+        SCOPED_TRACE(clip.filename().string());
+        ASSERT_TRUE(loadClip(session, clip, {}, {}));
+        QVariantMap state;
+        ASSERT_TRUE(session.waitForState(
+                kName,
+                [&c](const QVariantMap& s) {
+                    return s.value(QStringLiteral("mediaPlayer")).toString() == QLatin1String("platform") &&
+                           s.value(QStringLiteral("mediaLoaded")).toBool() && pictureNumber(s) >= 0 &&
+                           s.value(QStringLiteral("mediaSliderMaximum")).toInt() == c.lastFrame;
+                },
+                kWaitMs, &state));
+        const auto shows = [&](int n) {
+            return session.waitForState(
+                    kName,
+                    [n](const QVariantMap& s) {
+                        return mediaFrame(s) == qulonglong(n) && pictureNumber(s) == n;
+                    },
+                    kWaitMs, &state);
+        };
+        ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaSlider"), c.frame));
+        EXPECT_TRUE(shows(c.frame)) << mediaFrame(state) << " shows " << pictureNumber(state);
+        ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaStepBack")));
+        EXPECT_TRUE(shows(c.frame - 1)) << mediaFrame(state) << " shows " << pictureNumber(state);
+        ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaStepForward")));
+        EXPECT_TRUE(shows(c.frame)) << mediaFrame(state) << " shows " << pictureNumber(state);
+    }
+}
+
 TEST(MediaPlayers, OtherClipsPlayThroughTheFrameClockPlayer)
 {
     PELLIX_REQUIRE_PLAYER_SESSION(session);
@@ -139,6 +271,15 @@ TEST(MediaPlayers, OtherClipsPlayThroughTheFrameClockPlayer)
     EXPECT_EQ(state.value(QStringLiteral("mediaTracks")).toInt(), 1);
     stepAndSeek(session, QStringLiteral("00:00:00:00"), QStringLiteral("00:00:00:01"),
                 QStringLiteral("00:00:02:00"));
+    // Its slider lands on frames too.
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaSlider"), 30));
+    ASSERT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) {
+                return mediaFrame(s) == 30 && mediaText(s) == QLatin1String("00:00:01:05");
+            },
+            kWaitMs, &state))
+            << mediaFrame(state) << " " << mediaText(state).toStdString();
 }
 
 TEST(MediaPlayers, AFileThatIsNoClipFailsAndThePlayerKeepsRunning)

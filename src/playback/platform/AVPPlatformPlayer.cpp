@@ -14,6 +14,7 @@
 #include "playback/composition/AVPCompositionPlayer.h"
 #include "playback/platform/AVPAppleVideoTrackPlayer.h"
 #include "playback/platform/AVPPlatformMediaFacade.h"
+#include "playback/platform/AVPPlatformShuttle.h"
 #include "readers/ReaderCatalog.h"
 
 #include <algorithm>
@@ -85,12 +86,18 @@ struct AVPPlatformPlayer::Item {
 };
 
 AVPPlatformPlayer::AVPPlatformPlayer(std::shared_ptr<PulseStreamGroup> group)
-    : group_(group ? std::move(group) : std::make_shared<PulseStreamGroup>())
+    : group_(group ? std::move(group) : std::make_shared<PulseStreamGroup>()), clock_(hostTimeNs)
 {
 }
 
 AVPPlatformPlayer::~AVPPlatformPlayer()
 {
+    std::unique_ptr<AVPPlatformShuttle> shuttle;
+    {
+        std::lock_guard lock(mutex_);
+        shuttle = std::move(shuttle_);
+    }
+    shuttle.reset();
     for (const auto& player : allPlayers())
         player->forcePause();
 }
@@ -276,7 +283,7 @@ bool AVPPlatformPlayer::playRequested() const
 float AVPPlatformPlayer::rate() const
 {
     std::lock_guard lock(mutex_);
-    return rate_;
+    return shuttle_ ? shuttle_->rate() : rate_;
 }
 
 void AVPPlatformPlayer::play()
@@ -286,6 +293,8 @@ void AVPPlatformPlayer::play()
 
 void AVPPlatformPlayer::playAtHostTime(int64_t hostTimeNs)
 {
+    // The sound goes to the picture first; the play waits for that seek.
+    stopShuttle();
     {
         std::lock_guard lock(mutex_);
         playRequested_ = true;
@@ -307,6 +316,7 @@ void AVPPlatformPlayer::pause()
     }
     for (const auto& player : allPlayers())
         player->forcePause();
+    stopShuttle();
 }
 
 double AVPPlatformPlayer::currentTime() const
@@ -325,46 +335,6 @@ double AVPPlatformPlayer::pictureTimeAtHostTime(int64_t hostTimeNs) const
 {
     const auto video = videoPlayer();
     return video ? video->presentationTimeAtHostTime(hostTimeNs) : soundTimeAtHostTime(hostTimeNs);
-}
-
-void AVPPlatformPlayer::seekToTime(double seconds, std::function<void(bool)> completion)
-{
-    const auto video = videoPlayer();
-    const auto channels = channelPlayers();
-    const size_t expected = (video ? 1 : 0) + channels.size();
-    if (expected == 0) {
-        if (completion)
-            completion(false);
-        return;
-    }
-    struct Tally {
-        std::atomic<size_t> left;
-        std::atomic<bool> all{true};
-        std::function<void(bool)> completion;
-    };
-    auto tally = std::make_shared<Tally>();
-    tally->left = expected;
-    tally->completion = std::move(completion);
-    {
-        std::lock_guard lock(mutex_);
-        ++seeksInFlight_;
-    }
-    std::weak_ptr<AVPPlatformPlayer> weak = weak_from_this();
-    auto answer = [tally, weak](bool reached) {
-        if (!reached)
-            tally->all = false;
-        if (tally->left.fetch_sub(1) != 1)
-            return;
-        if (const auto self = weak.lock())
-            self->seekLanded();
-        if (tally->completion)
-            tally->completion(tally->all.load());
-    };
-    if (video)
-        video->updatePlaybackLocationToTimeStamp(seconds, answer);
-    const double audioTime = video ? video->frameStartForTimeStamp(seconds) : seconds;
-    for (const auto& channel : channels)
-        channel->updatePlaybackLocationToTimeStamp(audioTime, answer);
 }
 
 std::unique_ptr<AVPPeriodicTimeObserver>

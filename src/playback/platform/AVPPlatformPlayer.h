@@ -1,7 +1,8 @@
 // The platform media player of this system: plays one file, its current item, on the engine's
 // own players: each audio track on channel players in one stream group under a per-track mix and
 // the player's volume, and, when asked, its picture through a platform video player. Seeks are
-// exact; the time can be observed periodically. The picture's end pauses the whole player.
+// exact; the time can be observed periodically. The picture's end pauses the whole player. Rates
+// other than normal speed move the picture by seeks, without sound.
 #pragma once
 
 #include "base/Size.h"
@@ -19,6 +20,7 @@ namespace pellix {
 class AVMAsset;
 class AVPAudioChannelPlayer;
 class AVPAppleVideoTrackPlayer;
+class AVPPlatformShuttle;
 class AVPPlayer;
 class PulseStreamGroup;
 
@@ -49,8 +51,15 @@ public:
     float volume() const;
     void setVolume(float volume);
 
-    // 1.0 while playing, 0.0 while paused (also while the picture waits for frames).
+    // 1.0 while playing, 0.0 while paused (also while the picture waits for frames); the rate
+    // asked for while it runs at another.
     float rate() const;
+    // 1.0 plays and 0.0 pauses. Any other rate moves the picture that many times as fast as
+    // normal (backwards below 0), silent, until it reaches an end of the clip, where the player
+    // pauses. Leaving such a rate puts the sound where the picture stands.
+    void setRate(float rate);
+    // Where the host time of runs at other rates comes from (tests); the steady clock by default.
+    void setHostClock(std::function<int64_t()> clock);
     // Play was asked for and no pause since: a pause for buffering ends in play.
     bool playRequested() const;
     void play();
@@ -80,6 +89,12 @@ private:
     void pictureMoved(bool paused);
     // The last answer of a seek: a play asked for meanwhile starts now.
     void seekLanded();
+    // Every track to the time; the completion gets true once all of them are there.
+    void seekTracks(double seconds, std::function<void(bool finished)> completion);
+    void startShuttle(float rate, double fromSeconds);
+    // Ends a run at another rate; the sound is sent to the picture's location. False without one.
+    bool stopShuttle();
+    void shuttleReachedEnd(uint64_t run);
 
     std::shared_ptr<PulseStreamGroup> group_;
     mutable std::mutex mutex_;
@@ -89,6 +104,9 @@ private:
     float rate_ = 0.0f;
     bool playRequested_ = false;
     int seeksInFlight_ = 0;
+    std::unique_ptr<AVPPlatformShuttle> shuttle_;
+    uint64_t shuttleRun_ = 0;
+    std::function<int64_t()> clock_;
 };
 
 } // namespace pellix

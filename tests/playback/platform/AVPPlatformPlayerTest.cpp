@@ -1,6 +1,7 @@
 // The platform media player of this system: what it opens of a file, and that an exact seek puts
 // the asked frame on screen (H.264 with B-frames, ProRes) with the sound on the same media time,
-// within 2 ms, while they play.
+// within 2 ms, while they play; and that other rates move the picture that many times as fast,
+// forwards or backwards, silent, stopping at the ends.
 #include "playback/PlaybackTestSupport.h"
 
 #include "playback/audio/AVPAudioChannelPlayer.h"
@@ -108,6 +109,71 @@ TEST(AVPPlatformPlayer, ASeekShowsTheAskedFrameAndTheSoundKeepsToThePicture)
         for (const auto& channel : player->channelPlayers())
             EXPECT_TRUE(channel->pauseRendering());
     }
+}
+
+// Frame n of the numbered clip is on screen.
+bool showsFrame(test::PlayerRig& rig, int n)
+{
+    return test::eventually([&] {
+        rig.refresh();
+        const auto shown = rig.render->last().frame;
+        return shown && test::frameNumberForLuma(test::centreLuma(*shown)) == n;
+    });
+}
+
+TEST(AVPPlatformPlayer, OtherRatesMoveThePictureSilentlyAndStopAtTheEnds)
+{
+    PELLIX_REQUIRE_CLIP(clip, FixtureClip::H264AacMp4); // 75 frames at 25 fps
+    const auto player = std::make_shared<AVPPlatformPlayer>();
+    std::atomic<int64_t> now{1'000'000'000};
+    player->setHostClock([&now] { return now.load(); });
+    ASSERT_TRUE(player->replaceCurrentItemWithFileAtURL(clip, true));
+    const auto video = player->videoPlayer();
+    ASSERT_TRUE(video);
+    test::PlayerRig rig(video->videoTrackPipeline(), video, 75);
+    rig.start();
+    const auto advance = [&](double seconds) { now += int64_t(seconds * 1e9); };
+    const auto soundAt = [&](double seconds) {
+        return test::eventually([&] {
+            for (const auto& channel : player->channelPlayers()) {
+                if (std::abs(channel->playbackLocation() - seconds) > 1e-9)
+                    return false;
+            }
+            return true;
+        });
+    };
+
+    player->setRate(4.0f);
+    EXPECT_EQ(player->rate(), 4.0f);
+    advance(0.25);
+    EXPECT_TRUE(showsFrame(rig, 25)); // 1 s of the clip in a quarter second
+    for (const auto& channel : player->channelPlayers())
+        EXPECT_TRUE(channel->pauseRendering());
+    player->setRate(-2.0f);
+    EXPECT_EQ(player->rate(), -2.0f);
+    advance(0.3);
+    EXPECT_TRUE(showsFrame(rig, 10));
+
+    // Leaving the rate puts the sound where the picture stands; then it plays at normal speed.
+    player->setRate(0.0f);
+    EXPECT_EQ(player->rate(), 0.0f);
+    EXPECT_TRUE(soundAt(0.4));
+    player->setRate(1.0f);
+    EXPECT_TRUE(test::eventually([&] { return player->rate() == 1.0f; }));
+    player->pause();
+
+    // Forwards to the end and backwards to the start, where the player pauses.
+    player->setRate(6.0f);
+    advance(1.0);
+    EXPECT_TRUE(showsFrame(rig, 74));
+    EXPECT_TRUE(test::eventually([&] { return player->rate() == 0.0f; }));
+    EXPECT_TRUE(soundAt(74.0 / 25.0));
+    player->setRate(-2.0f);
+    advance(5.0);
+    EXPECT_TRUE(showsFrame(rig, 0));
+    EXPECT_TRUE(test::eventually([&] { return player->rate() == 0.0f; }));
+    EXPECT_TRUE(soundAt(0.0));
+    EXPECT_TRUE(video->pauseRendering());
 }
 
 } // namespace
