@@ -42,8 +42,13 @@ List pathList(const std::vector<std::filesystem::path>& paths)
 std::optional<std::filesystem::path> PXPPlaybackItem::lutFileIn(const Dictionary* metadata)
 {
     const auto lut = metadata ? metadata->path(kAVMColorTransformerKey) : std::nullopt;
-    if (!lut)
+    if (!lut) {
+        // Only absolute paths and file URIs name a LUT (as they name clips); anything else is said.
+        const auto text = metadata ? metadata->string(kAVMColorTransformerKey) : std::nullopt;
+        if (text && !text->empty())
+            logf("LUT path \"{}\" is not an absolute path or file URI; playing without it", *text);
         return std::nullopt;
+    }
     std::error_code ec;
     if (std::filesystem::is_regular_file(*lut, ec))
         return lut;

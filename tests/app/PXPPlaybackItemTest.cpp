@@ -1,6 +1,8 @@
 #include "app/PXPPlaybackItem.h"
 #include "app/PXPPlayerChoice.h"
 
+#include "base/Log.h"
+
 #include "formats/HDFFormatAggregate.h"
 #include "formats/digital/HDFDPXUtility.h"
 #include "formats/digital/HDFRawImageSequenceUtility.h"
@@ -71,6 +73,14 @@ TEST(PXPPlaybackItem, UnknownUtilityNamesMatchNothingAndLutFilesAreKept)
     std::ofstream(lut) << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
     const Dictionary metadata{{"Decoder Utility", "No Such Utility"}, {"colorTransformer", lut.string()}};
     EXPECT_EQ(PXPPlaybackItem::lutFileIn(&metadata), lut);
+    {
+        // A relative LUT path names nothing: played without it, and said so once.
+        LogCapture log;
+        const Dictionary relative{{"colorTransformer", "looks/pellix-app-test.cube"}};
+        EXPECT_FALSE(PXPPlaybackItem::lutFileIn(&relative));
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.contains("looks/pellix-app-test.cube"));
+    }
     const Dictionary item = PXPPlaybackItem::fromRequest("/c.mov", &metadata, discoveryList()).options();
     EXPECT_FALSE(item.contains(kPXPPlaybackUtilityKey));
     EXPECT_FALSE(item.contains(kPXPMediaUtilityKey));

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -127,7 +128,11 @@ FAKE_EXPORT void RED_LIB_FINALIZE()
 
 FAKE_EXPORT const char* RED_REDIRECT()
 {
-    static thread_local std::string folder;
+    // Valid until the next call. Not thread_local: LeakSanitizer crashes walking the thread-local
+    // storage of a library that was unloaded.
+    static std::mutex mutex;
+    static std::string folder;
+    std::lock_guard lock(mutex);
     std::ifstream in(ownFolder() + "redirect.txt");
     folder.clear();
     std::getline(in, folder);
