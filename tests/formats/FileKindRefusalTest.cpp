@@ -38,10 +38,10 @@ bool refusedPromptly(const std::function<bool()>& read, const fs::path& fifo)
     return false;
 }
 
-TEST(SpecialFileRefusal, ReadersRefuseWhatIsNotARegularFileWithoutWaiting)
+TEST(FileKindRefusal, ReadersRefuseWhatIsNotARegularFileWithoutWaiting)
 {
     const fs::path folder =
-            fs::temp_directory_path() / ("pellix-special-files-" + std::to_string(::getpid()));
+            fs::temp_directory_path() / ("pellix-odd-files-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path fifo = folder / "A001C001.mxf";
