@@ -7,6 +7,7 @@
 #include "media/image/AVMImageBitmap.h"
 #include "media/time/AVMFrameRate.h"
 #include "media/timecode/AVMTimeCode.h"
+#include "media/timecode/AVMTimeCodeManager.h"
 #include "playback/AVPPlaybackConstants.h"
 #include "util/fs/DesktopFiles.h"
 
@@ -14,11 +15,6 @@ namespace pellix {
 
 namespace {
 
-constexpr AVMTimeDisplayType kFrameCount = 1;
-constexpr AVMTimeDisplayType kElapsedTime = 2;
-constexpr AVMTimeDisplayType kNonDropTimecode = 12;
-constexpr AVMTimeDisplayType kDropFrameTimecode = 20;
-constexpr AVMTimeDisplayType kAbsoluteFrame = 32;
 constexpr uint64_t kNonDropBit = 0x4000;
 constexpr uint64_t kDropFrameBit = 0x2000;
 

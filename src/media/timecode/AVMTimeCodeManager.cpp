@@ -11,12 +11,6 @@
 namespace pellix {
 namespace {
 
-constexpr AVMTimeDisplayType kFrameCount = 1;
-constexpr AVMTimeDisplayType kElapsedTime = 2;
-constexpr AVMTimeDisplayType kNonDropTimecode = 12;
-constexpr AVMTimeDisplayType kDropFrameTimecode = 20;
-constexpr AVMTimeDisplayType kAbsoluteFrame = 32;
-
 // The frame number `frameNumber` at `playing` counted at `presented` (rounded down).
 uint64_t countAtPresentationRate(uint64_t frameNumber, const AVMFramesPerSeconds& presented,
                                  const AVMFramesPerSeconds& playing)

@@ -16,6 +16,11 @@ namespace pellix {
 // 1 frame count, 2 elapsed time, 32 absolute frame number, 12 timecode forced non-drop-frame,
 // 20 timecode forced drop-frame, any other value timecode at the presentation rate.
 using AVMTimeDisplayType = uint64_t;
+constexpr AVMTimeDisplayType kFrameCount = 1;
+constexpr AVMTimeDisplayType kElapsedTime = 2;
+constexpr AVMTimeDisplayType kNonDropTimecode = 12;
+constexpr AVMTimeDisplayType kDropFrameTimecode = 20;
+constexpr AVMTimeDisplayType kAbsoluteFrame = 32;
 
 class AVMTimeCodeManager {
 public:
