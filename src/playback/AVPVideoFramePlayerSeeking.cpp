@@ -275,13 +275,19 @@ void AVPVideoFramePlayer::stepToNextVideoFrame()
     double seekTo = -1.0;
     {
         std::lock_guard lock(s.mutex);
-        const uint64_t current = s.currentNumber(playbackDuration());
+        uint64_t current = s.currentNumber(playbackDuration());
+        // Before the first frame is on screen the player stands where its location says: the step
+        // becomes a seek to the frame after it, carried out once the player is ready.
+        const bool nothingShown = current == kNoFrame && s.timeLine().isValid();
+        if (nothingShown) {
+            current = s.timeLine().frameAtSeconds(playbackLocation());
+        }
         if (current == kNoFrame || current >= s.lastFrameNumber(playbackDuration())) {
             return;
         }
         // After steps back the next frame may be a kept one, before everything buffered.
-        FrameRef next = s.pending ? nullptr : s.recentFrameNumbered(current + 1);
-        if (!s.pending && !next) {
+        FrameRef next = s.pending || nothingShown ? nullptr : s.recentFrameNumbered(current + 1);
+        if (!s.pending && !nothingShown && !next) {
             for (const auto& entry : frames) {
                 FrameRef frame = asVideoFrame(entry);
                 if (frame && s.numberOf(*frame) > current) {

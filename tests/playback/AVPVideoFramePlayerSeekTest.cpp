@@ -238,6 +238,19 @@ TEST(AVPVideoFramePlayerSeek, TheCurrentFrameImageIsTheFrameOnScreen)
     EXPECT_EQ(numberOf(rig.render->last().frame), 75u);
 }
 
+// A step asked before the first frame is on screen is not lost: it lands on the frame after it.
+TEST(AVPVideoFramePlayerSeek, AStepBeforeTheFirstFrameIsShownLandsOnTheNextFrame)
+{
+    PlayerRig rig({25, 1, 1}, 250);
+    rig.player->stepToNextVideoFrame();
+    rig.start();
+    refreshUntil(rig, [&] {
+        const auto shown = rig.player->lastRenderedFrame();
+        return shown && numberOf(shown) == 1;
+    });
+    EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 1u);
+}
+
 TEST(AVPVideoFramePlayerSeek, ASeekTheReaderCannotCarryOutReportsFailureAndFreesTheWay)
 {
     PlayerRig rig({25, 1, 1}, 250);
