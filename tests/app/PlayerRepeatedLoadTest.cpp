@@ -85,6 +85,7 @@ TEST(PlayerRepeatedLoad, ThreeHundredLoadsKeepNothingPerLoad)
     const std::filesystem::path names[] = {*clip, other};
 
     Usage afterTen;
+    long rssAfterFifty = 0;
     for (int load = 1; load <= 300; ++load) {
         const auto& path = names[load % 2];
         session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
@@ -102,6 +103,8 @@ TEST(PlayerRepeatedLoad, ThreeHundredLoadsKeepNothingPerLoad)
                 << "load " << load;
         if (load == 10)
             afterTen = usageOf(player.processId());
+        if (load == 50)
+            rssAfterFifty = rssKiBOf(player.processId());
         if (load % 50 == 0)
             std::printf("after load %d: %ld KiB resident\n", load, rssKiBOf(player.processId()));
     }
@@ -113,12 +116,14 @@ TEST(PlayerRepeatedLoad, ThreeHundredLoadsKeepNothingPerLoad)
             break;
         QThread::msleep(250);
     }
-    // Allowed: a few threads the global pool may add, a few descriptors, and 40 MB of memory
-    // (one load used to keep about 1.3 MB: 290 more loads kept some 380 MB).
+    // Allowed: a few threads the global pool may add, a few descriptors, and 40 MB of memory over the
+    // last 250 loads (one load used to keep about 1.3 MB: 250 loads kept some 325 MB). Memory is
+    // counted from load 50: the allocator's arenas and the picture recycler are still filling up
+    // over the first few dozen loads.
     EXPECT_LE(after.threads, afterTen.threads + 6);
     EXPECT_LE(after.descriptors, afterTen.descriptors + 4);
     EXPECT_LE(after.sinkInputs, afterTen.sinkInputs);
-    EXPECT_LE(after.rssKiB, afterTen.rssKiB + 40 * 1024);
+    EXPECT_LE(after.rssKiB, rssAfterFifty + 40 * 1024);
     std::filesystem::remove(other);
 }
 

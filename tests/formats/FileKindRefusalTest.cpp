@@ -40,8 +40,7 @@ bool refusedPromptly(const std::function<bool()>& read, const fs::path& fifo)
 
 TEST(FileKindRefusal, ReadersRefuseWhatIsNotARegularFileWithoutWaiting)
 {
-    const fs::path folder =
-            fs::temp_directory_path() / ("pellix-odd-files-" + std::to_string(::getpid()));
+    const fs::path folder = fs::temp_directory_path() / ("pellix-odd-files-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path fifo = folder / "A001C001.mxf";

@@ -22,7 +22,8 @@ constexpr int64_t kLeadNs = 100'000'000;  // how far ahead of "now" play is give
 // 2^15 samples), taken nearest to the sample expected.
 int64_t sampleHeard(AVPAudioChannelPlayer& audio, int64_t& renderedToNs, int64_t hostNs, int64_t expected)
 {
-    const int64_t count = std::max<int64_t>(0, std::llround(double(hostNs - renderedToNs) * test::kSampleRate / 1e9)) + 1;
+    const int64_t count =
+            std::max<int64_t>(0, std::llround(double(hostNs - renderedToNs) * test::kSampleRate / 1e9)) + 1;
     const float value = test::renderAt(audio, renderedToNs, uint32_t(count)).back();
     renderedToNs = test::hostAtSample(renderedToNs, count);
     const int64_t wrapped = int64_t(std::llround(value * 32768.0f));
@@ -57,7 +58,8 @@ void playAndCompare(PlayerRig& rig, AVPAudioChannelPlayer& audio, const char* wh
     int64_t renderedTo = start;
     int compared = 0;
     for (int i = 0; i < 66; ++i) {
-        const double due = rig.player->presentationTimeAtHostTime(rig.link.nowNs() + rig.link.refreshPeriodNs());
+        const double due =
+                rig.player->presentationTimeAtHostTime(rig.link.nowNs() + rig.link.refreshPeriodNs());
         rig.waitForFrame(uint64_t(due * 30000 / 1001) + 1);
         rig.refresh();
         const int64_t now = rig.link.nowNs();

@@ -11,4 +11,3 @@
 #include "formats/makers/arri/HDFARRIRawUtility.h"
 #include "formats/makers/red/HDFRedONEUtility.h"
 #include "formats/makers/red/HDFRedUtility.h"
-

@@ -116,98 +116,111 @@ using MetadataFloatForFn = float (*)(void* owner, const char* key);
 using MetadataTypeAtFn = int (*)(void* owner, size_t index);
 using MetadataTypeForFn = int (*)(void* owner, const char* key);
 
+// clang-format off
 // The entry points of each group, in table order.
-#define PELLIX_R3D_CLIP_ENTRIES(X)                                                                           \
-    X(Create, "R3D_ClipCreate")                                                                              \
-    X(CreateFromPath, "R3D_ClipCreateFromPath")                                                              \
-    X(Release, "R3D_ClipRelease")                                                                            \
-    X(LoadFrom, "R3D_ClipLoadFrom")                                                                          \
-    X(Status, "R3D_ClipStatus")                                                                              \
-    X(Close, "R3D_ClipClose") X(CloseFileHandles, "R3D_ClipCloseFileHandles") X(Width, "R3D_ClipWidth") X(   \
-            Height, "R3D_ClipHeight") X(VideoFrameCount, "R3D_ClipVideoFrameCount")                          \
-            X(VideoTrackCount, "R3D_ClipVideoTrackCount") X(                                                 \
-                    AudioChannelCount, "R3D_ClipAudioChannelCount") X(AudioSampleCount,                      \
-                                                                      "R3D_ClipAudioSampleCount")            \
-                    X(MinimumColorVersion, "R3D_ClipMinimumColorVersion") X(                                 \
-                            MarkerCount, "R3D_ClipMarkerCount") X(AudioBlockCountAndSize,                    \
-                                                                  "R3D_ClipAudioBlockCountAndSize")          \
-                            X(VideoAudioFramerate, "R3D_ClipVideoAudioFramerate") X(                         \
-                                    TimecodeFramerate, "R3D_ClipTimecodeFramerate") X(Timecode,              \
-                                                                                      "R3D_ClipTimecode")    \
-                                    X(AbsoluteTimecode,                                                      \
-                                      "R3D_ClipAbsoluteTimecode") X(EdgeTimecode, "R3D_ClipEdgeTimecode")    \
-                                            X(GetRmdPath, "R3D_ClipGetRmdPath") X(Uuid, "R3D_ClipUuid") X(   \
-                                                    GetFrameMetadata, "R3D_ClipGetFrameMetadata")            \
-                                                    X(DecodeVideoFrame, "R3D_ClipDecodeVideoFrame") X(       \
-                                                            VideoTrackDecodeFrame,                           \
-                                                            "R3D_ClipVideoTrackDecodeFrame")                 \
-                                                            X(DecodeAudioBlock, "R3D_ClipDecodeAudioBlock")  \
-                                                                    X(DecodeAudio, "R3D_ClipDecodeAudio")    \
-                                                                            PELLIX_R3D_METADATA_ITEMS(       \
-                                                                                    X, "R3D_Clip")
+#define PELLIX_R3D_CLIP_ENTRIES(X)                                                                   \
+    X(Create, "R3D_ClipCreate")                                                                      \
+    X(CreateFromPath, "R3D_ClipCreateFromPath")                                                      \
+    X(Release, "R3D_ClipRelease")                                                                    \
+    X(LoadFrom, "R3D_ClipLoadFrom")                                                                  \
+    X(Status, "R3D_ClipStatus")                                                                      \
+    X(Close, "R3D_ClipClose")                                                                        \
+    X(CloseFileHandles, "R3D_ClipCloseFileHandles")                                                  \
+    X(Width, "R3D_ClipWidth")                                                                        \
+    X(Height, "R3D_ClipHeight")                                                                      \
+    X(VideoFrameCount, "R3D_ClipVideoFrameCount")                                                    \
+    X(VideoTrackCount, "R3D_ClipVideoTrackCount")                                                    \
+    X(AudioChannelCount, "R3D_ClipAudioChannelCount")                                                \
+    X(AudioSampleCount, "R3D_ClipAudioSampleCount")                                                  \
+    X(MinimumColorVersion, "R3D_ClipMinimumColorVersion")                                            \
+    X(MarkerCount, "R3D_ClipMarkerCount")                                                            \
+    X(AudioBlockCountAndSize, "R3D_ClipAudioBlockCountAndSize")                                      \
+    X(VideoAudioFramerate, "R3D_ClipVideoAudioFramerate")                                            \
+    X(TimecodeFramerate, "R3D_ClipTimecodeFramerate")                                                \
+    X(Timecode, "R3D_ClipTimecode")                                                                  \
+    X(AbsoluteTimecode, "R3D_ClipAbsoluteTimecode")                                                  \
+    X(EdgeTimecode, "R3D_ClipEdgeTimecode")                                                          \
+    X(GetRmdPath, "R3D_ClipGetRmdPath")                                                              \
+    X(Uuid, "R3D_ClipUuid")                                                                          \
+    X(GetFrameMetadata, "R3D_ClipGetFrameMetadata")                                                  \
+    X(DecodeVideoFrame, "R3D_ClipDecodeVideoFrame")                                                  \
+    X(VideoTrackDecodeFrame, "R3D_ClipVideoTrackDecodeFrame")                                        \
+    X(DecodeAudioBlock, "R3D_ClipDecodeAudioBlock")                                                  \
+    X(DecodeAudio, "R3D_ClipDecodeAudio")                                                            \
+    PELLIX_R3D_METADATA_ITEMS(X, "R3D_Clip")
 
 // The metadata look-ups, the same for a clip and a metadata set (prefix "R3D_Clip" or "R3D_Metadata").
-#define PELLIX_R3D_METADATA_ITEMS(X, P)                                                                      \
-    X(MetadataCount, P "MetadataCount")                                                                      \
-    X(MetadataExists, P "MetadataExists")                                                                    \
-    X(MetadataItemKey, P "MetadataItemKey")                                                                  \
-    X(StringAt, P "MetadataItemAsStringAt")                                                                  \
-    X(StringFor, P "MetadataItemAsStringFor")                                                                \
-    X(IntAt, P "MetadataItemAsIntAt") X(IntFor, P "MetadataItemAsIntFor")                                    \
-            X(FloatAt, P "MetadataItemAsFloatAt") X(FloatFor, P "MetadataItemAsFloatFor")                    \
-                    X(TypeAt, P "MetadataItemTypeAt") X(TypeFor, P "MetadataItemTypeFor")
+#define PELLIX_R3D_METADATA_ITEMS(X, P)                                                              \
+    X(MetadataCount, P "MetadataCount")                                                              \
+    X(MetadataExists, P "MetadataExists")                                                            \
+    X(MetadataItemKey, P "MetadataItemKey")                                                          \
+    X(StringAt, P "MetadataItemAsStringAt")                                                          \
+    X(StringFor, P "MetadataItemAsStringFor")                                                        \
+    X(IntAt, P "MetadataItemAsIntAt")                                                                \
+    X(IntFor, P "MetadataItemAsIntFor")                                                              \
+    X(FloatAt, P "MetadataItemAsFloatAt")                                                            \
+    X(FloatFor, P "MetadataItemAsFloatFor")                                                          \
+    X(TypeAt, P "MetadataItemTypeAt")                                                                \
+    X(TypeFor, P "MetadataItemTypeFor")
 
-#define PELLIX_R3D_METADATA_ENTRIES(X)                                                                       \
-    X(Create, "R3D_MetadataCreate")                                                                          \
-    X(Release, "R3D_MetadataRelease") PELLIX_R3D_METADATA_ITEMS(X, "R3D_Metadata")
+#define PELLIX_R3D_METADATA_ENTRIES(X)                                                               \
+    X(Create, "R3D_MetadataCreate")                                                                  \
+    X(Release, "R3D_MetadataRelease")                                                                \
+    PELLIX_R3D_METADATA_ITEMS(X, "R3D_Metadata")
 
-#define PELLIX_R3D_ASYNC_ENTRIES(X)                                                                          \
-    X(Create, "R3D_AsyncCreate")                                                                             \
-    X(Release, "R3D_AsyncRelease")                                                                           \
-    X(Open, "R3D_AsyncOpen")                                                                                 \
-    X(Close, "R3D_AsyncClose")                                                                               \
-    X(ThreadsAvailable, "R3D_AsyncThreadsAvailable")                                                         \
-    X(DecodeForGpuSdk, "R3D_AsyncDecodeForGpuSdk") X(GetSizeBufferNeeded, "R3D_AsyncGetSizeBufferNeeded")
+#define PELLIX_R3D_ASYNC_ENTRIES(X)                                                                  \
+    X(Create, "R3D_AsyncCreate")                                                                     \
+    X(Release, "R3D_AsyncRelease")                                                                   \
+    X(Open, "R3D_AsyncOpen")                                                                         \
+    X(Close, "R3D_AsyncClose")                                                                       \
+    X(ThreadsAvailable, "R3D_AsyncThreadsAvailable")                                                 \
+    X(DecodeForGpuSdk, "R3D_AsyncDecodeForGpuSdk")                                                   \
+    X(GetSizeBufferNeeded, "R3D_AsyncGetSizeBufferNeeded")
 
-#define PELLIX_R3D_ROCKET_ENTRIES(X)                                                                         \
-    X(Create, "R3D_RocketCreate")                                                                            \
-    X(Release, "R3D_RocketRelease")                                                                          \
-    X(Available, "R3D_RocketsAvailable")                                                                     \
-    X(GetInfo, "R3D_RocketGetInfo")                                                                          \
-    X(Open, "R3D_RocketOpen")                                                                                \
-    X(Close, "R3D_RocketClose") X(DecodeSupportedForClip, "R3D_RocketDecodeSupportedForClip")                \
-            X(AlignOutputWidth, "R3D_RocketAlignOutputWidth") X(Decode, "R3D_RocketDecode")                  \
-                    X(MinimumDriver, "R3D_RocketMinimumDriverVersion")                                       \
-                            X(MinimumFirmware, "R3D_RocketMinimumFirmwareVersion")                           \
-                                    X(MinimumXDriver, "R3D_RocketMinimumXDriverVersion")                     \
-                                            X(MinimumXFirmware, "R3D_RocketMinimumXFirmwareVersion")
+#define PELLIX_R3D_ROCKET_ENTRIES(X)                                                                 \
+    X(Create, "R3D_RocketCreate")                                                                    \
+    X(Release, "R3D_RocketRelease")                                                                  \
+    X(Available, "R3D_RocketsAvailable")                                                             \
+    X(GetInfo, "R3D_RocketGetInfo")                                                                  \
+    X(Open, "R3D_RocketOpen")                                                                        \
+    X(Close, "R3D_RocketClose")                                                                      \
+    X(DecodeSupportedForClip, "R3D_RocketDecodeSupportedForClip")                                    \
+    X(AlignOutputWidth, "R3D_RocketAlignOutputWidth")                                                \
+    X(Decode, "R3D_RocketDecode")                                                                    \
+    X(MinimumDriver, "R3D_RocketMinimumDriverVersion")                                               \
+    X(MinimumFirmware, "R3D_RocketMinimumFirmwareVersion")                                           \
+    X(MinimumXDriver, "R3D_RocketMinimumXDriverVersion")                                             \
+    X(MinimumXFirmware, "R3D_RocketMinimumXFirmwareVersion")
 
-#define PELLIX_R3D_DEBAYER_ENTRIES(X, P)                                                                     \
-    X(Create, P "Create")                                                                                    \
-    X(Release, P "Release")                                                                                  \
-    X(CreateDebayerJob, P "CreateDebayerJob")                                                                \
-    X(ReleaseDebayerJob, P "ReleaseDebayerJob")                                                              \
-    X(Process, P "Process")                                                                                  \
-    X(ProcessAsync, P "ProcessAsync") X(CheckCompatibility, P "CheckCompatibility")                          \
-            X(ResultFrameSize, P "JobResultFrameSize") X(CompleteAsync, P "JobCompleteAsync")
+#define PELLIX_R3D_DEBAYER_ENTRIES(X, P)                                                             \
+    X(Create, P "Create")                                                                            \
+    X(Release, P "Release")                                                                          \
+    X(CreateDebayerJob, P "CreateDebayerJob")                                                        \
+    X(ReleaseDebayerJob, P "ReleaseDebayerJob")                                                      \
+    X(Process, P "Process")                                                                          \
+    X(ProcessAsync, P "ProcessAsync")                                                                \
+    X(CheckCompatibility, P "CheckCompatibility")                                                    \
+    X(ResultFrameSize, P "JobResultFrameSize")                                                       \
+    X(CompleteAsync, P "JobCompleteAsync")
 
-#define PELLIX_R3D_DECODER_ENTRIES(X)                                                                        \
-    X(CreateOptions, "R3D_DecoderCreateOptions")                                                             \
-    X(ReleaseOptions, "R3D_DecoderReleaseOptions")                                                           \
-    X(DecompressionThreads, "R3D_DecoderSetDecompressionThreadCount")                                        \
-    X(ConcurrentImages, "R3D_DecoderSetConcurrentImageCount")                                                \
-    X(MemoryPool, "R3D_DecoderSetMemoryPoolSize")                                                            \
-    X(GpuMemoryPool, "R3D_DecoderSetGPUMemoryPoolSize") X(GpuConcurrentFrames,                               \
-                                                          "R3D_DecoderSetGPUConcurrentFrameCount")           \
-            X(ScratchFolder, "R3D_DecoderSetScratchFolder") X(UseOpenCLDevice, "R3D_DecoderUseOpenCLDevice") \
-                    X(UseCudaDevice, "R3D_DecoderUseCudaDevice")                                             \
-                            X(OpenCLDevices, "R3D_DecoderGetOpenCLDeviceList")                               \
-                                    X(CudaDevices, "R3D_DecoderGetCudaDeviceList")                           \
-                                            X(CreateDecoder, "R3D_DecoderCreateDecoder")                     \
-                                                    X(ReleaseDecoder, "R3D_DecoderReleaseDecoder")           \
-                                                            X(CreateDecodeJob, "R3D_DecoderCreateDecodeJob") \
-                                                                    X(ReleaseDecodeJob,                      \
-                                                                      "R3D_DecoderReleaseDecodeJob")         \
-                                                                            X(Decode, "R3D_DecoderDecode")
+#define PELLIX_R3D_DECODER_ENTRIES(X)                                                                \
+    X(CreateOptions, "R3D_DecoderCreateOptions")                                                     \
+    X(ReleaseOptions, "R3D_DecoderReleaseOptions")                                                   \
+    X(DecompressionThreads, "R3D_DecoderSetDecompressionThreadCount")                                \
+    X(ConcurrentImages, "R3D_DecoderSetConcurrentImageCount")                                        \
+    X(MemoryPool, "R3D_DecoderSetMemoryPoolSize")                                                    \
+    X(GpuMemoryPool, "R3D_DecoderSetGPUMemoryPoolSize")                                              \
+    X(GpuConcurrentFrames, "R3D_DecoderSetGPUConcurrentFrameCount")                                  \
+    X(ScratchFolder, "R3D_DecoderSetScratchFolder")                                                  \
+    X(UseOpenCLDevice, "R3D_DecoderUseOpenCLDevice")                                                 \
+    X(UseCudaDevice, "R3D_DecoderUseCudaDevice")                                                     \
+    X(OpenCLDevices, "R3D_DecoderGetOpenCLDeviceList")                                               \
+    X(CudaDevices, "R3D_DecoderGetCudaDeviceList")                                                   \
+    X(CreateDecoder, "R3D_DecoderCreateDecoder")                                                     \
+    X(ReleaseDecoder, "R3D_DecoderReleaseDecoder")                                                   \
+    X(CreateDecodeJob, "R3D_DecoderCreateDecodeJob")                                                 \
+    X(ReleaseDecodeJob, "R3D_DecoderReleaseDecodeJob")                                               \
+    X(Decode, "R3D_DecoderDecode")
+// clang-format on
 
 } // namespace pellix::R3DSDK
