@@ -26,8 +26,19 @@ inline constexpr auto kWaitLimit = std::chrono::seconds(120);
 
 class CountingView : public AVPVideoFrameRenderDelegate, public AVPVideoBufferingDelegate {
 public:
-    std::weak_ptr<AVPCompositionPlayer> composition;
-    std::weak_ptr<AVPVideoFramePlayer> player;
+    std::weak_ptr<AVPCompositionPlayer> composition; // set before configuring, then only read
+
+    // The frame player is set by the configure completion and read by the display link's thread.
+    void setPlayer(const std::shared_ptr<AVPVideoFramePlayer>& framePlayer)
+    {
+        std::lock_guard lock(mutex_);
+        player_ = framePlayer;
+    }
+    std::shared_ptr<AVPVideoFramePlayer> player() const
+    {
+        std::lock_guard lock(mutex_);
+        return player_.lock();
+    }
 
     void requestedVideoFrame(std::shared_ptr<AVMVideoMediaFrame> frame, bool showBufferingGraphic) override
     {
@@ -39,7 +50,7 @@ public:
             }
         }
         buffering_ = showBufferingGraphic;
-        auto framePlayer = player.lock();
+        auto framePlayer = player_.lock();
         if (!frame || !framePlayer || frame == last_) {
             return;
         }
@@ -96,6 +107,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
+    std::weak_ptr<AVPVideoFramePlayer> player_;
     std::shared_ptr<AVMVideoMediaFrame> last_;
     int64_t lastNumber_ = -1;
     bool buffering_ = false;
@@ -125,7 +137,7 @@ struct Presentation {
         std::optional<bool> built;
         view->composition = composition;
         link.setCallback([this](const DisplayTimeStamp& stamp) {
-            if (auto player = view->player.lock()) {
+            if (auto player = view->player()) {
                 player->requestVideoFrameCorrespondingToClockTimeStamp(stamp);
             }
         });
@@ -136,7 +148,7 @@ struct Presentation {
             if (auto player = composition->videoFramePlayer()) {
                 player->setVideoFrameRenderDelegate(view);
                 player->setBufferingDelegate(view);
-                view->player = player;
+                view->setPlayer(player);
             }
             std::lock_guard lock(mutex);
             built = ok;

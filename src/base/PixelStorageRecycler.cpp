@@ -1,6 +1,7 @@
 #include "base/PixelStorageRecycler.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -23,41 +24,48 @@ void release(const Block& block)
 } // namespace
 
 struct PixelStorageRecycler::Shelf {
+    struct Kept {
+        Block block;
+        uint64_t keptAt = 0; // the count of requests when it was put back
+    };
+
     mutable std::mutex mutex;
-    std::vector<Block> blocks;
+    std::vector<Kept> blocks;
     size_t held = 0;
+    uint64_t requests = 0; // recycled-size requests so far
 
     // A kept block of exactly the size and alignment, or none.
     Block take(size_t bytes, size_t alignment)
     {
         std::lock_guard lock(mutex);
-        auto found = std::find_if(blocks.begin(), blocks.end(), [&](const Block& block) {
-            return block.bytes == bytes && block.alignment == alignment;
+        ++requests;
+        auto found = std::find_if(blocks.begin(), blocks.end(), [&](const Kept& kept) {
+            return kept.block.bytes == bytes && kept.block.alignment == alignment;
         });
         if (found == blocks.end()) {
             return {};
         }
-        Block block = *found;
+        const Block block = found->block;
         blocks.erase(found);
         held -= block.bytes;
         return block;
     }
 
-    // Keeps the block while there is room, dropping the oldest kept blocks to make it.
+    // Keeps the block while there is room, dropping blocks nobody asked for lately and then the
+    // oldest kept blocks to make it.
     void putBack(const Block& block)
     {
         std::vector<Block> dropped;
         {
             std::lock_guard lock(mutex);
+            dropStale(dropped);
             if (block.bytes > kMaximumHeldBytes) {
                 dropped.push_back(block);
             } else {
                 while (held + block.bytes > kMaximumHeldBytes && !blocks.empty()) {
-                    held -= blocks.front().bytes;
-                    dropped.push_back(blocks.front());
-                    blocks.erase(blocks.begin());
+                    dropFront(dropped);
                 }
-                blocks.push_back(block);
+                blocks.push_back({block, requests});
                 held += block.bytes;
             }
         }
@@ -66,10 +74,25 @@ struct PixelStorageRecycler::Shelf {
         }
     }
 
+    // Kept blocks sit in put-back order, so the stale ones are at the front.
+    void dropStale(std::vector<Block>& dropped)
+    {
+        while (!blocks.empty() && requests - blocks.front().keptAt > kStaleAfterRequests) {
+            dropFront(dropped);
+        }
+    }
+
+    void dropFront(std::vector<Block>& dropped)
+    {
+        held -= blocks.front().block.bytes;
+        dropped.push_back(blocks.front().block);
+        blocks.erase(blocks.begin());
+    }
+
     ~Shelf()
     {
-        for (const Block& block : blocks) {
-            release(block);
+        for (const Kept& kept : blocks) {
+            release(kept.block);
         }
     }
 };
@@ -80,7 +103,8 @@ PixelStorageRecycler::~PixelStorageRecycler() = default;
 
 PixelStorageRecycler& PixelStorageRecycler::shared()
 {
-    static PixelStorageRecycler recycler;
+    // Never destroyed: readers may still be decoding on their own threads while the process exits.
+    static PixelStorageRecycler& recycler = *new PixelStorageRecycler;
     return recycler;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace pellix {
@@ -13,7 +14,11 @@ public:
     static constexpr size_t kMinimumRecycledBytes = size_t(1) << 20;
     // At most this many bytes of freed blocks are kept.
     static constexpr size_t kMaximumHeldBytes = size_t(256) << 20;
+    // A kept block goes back to the allocator once this many requests have passed it by (a
+    // clip of another picture size has replaced the one it came from).
+    static constexpr uint64_t kStaleAfterRequests = 64;
 
+    // The process-wide recycler; it lives until the process ends.
     static PixelStorageRecycler& shared();
 
     // An aligned block of at least the size; null when the allocator refuses it.

@@ -15,7 +15,8 @@ struct Installed {
 
 Installed& installed()
 {
-    static Installed slot;
+    // Never destroyed: players on other threads may still ask for it while the process exits.
+    static Installed& slot = *new Installed;
     return slot;
 }
 

@@ -16,7 +16,8 @@ std::mutex& backendMutex()
 
 std::shared_ptr<ARRRawBackend>& backendSlot()
 {
-    static std::shared_ptr<ARRRawBackend> backend = std::make_shared<ARRLibRawBackend>();
+    // Never destroyed: frame readers may still decode on their own threads while the process exits.
+    static auto& backend = *new std::shared_ptr<ARRRawBackend>(std::make_shared<ARRLibRawBackend>());
     return backend;
 }
 

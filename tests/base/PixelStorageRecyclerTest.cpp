@@ -1,0 +1,85 @@
+// The pixel-block recycler: steady sizes reuse freed blocks, the bytes kept stay capped, blocks of a
+// size nobody asks for any more go back to the allocator, and the shared recycler outlives every
+// other thread's use of it, even while the process exits.
+#include "base/PixelStorageRecycler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace pellix {
+namespace {
+
+constexpr size_t kBlock = size_t(4) << 20;
+constexpr size_t kAlignment = 64;
+
+TEST(PixelStorageRecycler, AFreedBlockIsGivenAgainForTheSameSizeOnly)
+{
+    PixelStorageRecycler recycler;
+    void* first = recycler.allocate(kBlock, kAlignment).get(); // freed at once: kept
+    EXPECT_EQ(recycler.heldBytes(), kBlock);
+    EXPECT_EQ(recycler.allocate(kBlock + 64, kAlignment).get() == first, false);
+    const auto again = recycler.allocate(kBlock, kAlignment);
+    EXPECT_EQ(again.get(), first);
+    EXPECT_EQ(recycler.heldBytes(), kBlock + 64); // the other size, freed above
+    // Small blocks are never kept.
+    recycler.allocate(PixelStorageRecycler::kMinimumRecycledBytes - 1, kAlignment);
+    EXPECT_EQ(recycler.heldBytes(), kBlock + 64);
+}
+
+TEST(PixelStorageRecycler, KeepsAtMostTheCapDroppingTheOldestFirst)
+{
+    PixelStorageRecycler recycler;
+    const size_t count = PixelStorageRecycler::kMaximumHeldBytes / kBlock + 4;
+    std::vector<std::shared_ptr<void>> blocks;
+    for (size_t i = 0; i < count; ++i) {
+        blocks.push_back(recycler.allocate(kBlock, kAlignment));
+        ASSERT_TRUE(blocks.back());
+    }
+    void* newest = blocks.back().get();
+    blocks.clear(); // freed oldest first
+    EXPECT_EQ(recycler.heldBytes(), PixelStorageRecycler::kMaximumHeldBytes);
+    // The oldest kept block is given first; the newest freed one is still kept.
+    std::vector<std::shared_ptr<void>> retaken;
+    for (size_t i = 0; i < PixelStorageRecycler::kMaximumHeldBytes / kBlock; ++i) {
+        retaken.push_back(recycler.allocate(kBlock, kAlignment));
+    }
+    EXPECT_EQ(retaken.back().get(), newest);
+    EXPECT_EQ(recycler.heldBytes(), 0u);
+}
+
+TEST(PixelStorageRecycler, BlocksOfASizeNoLongerAskedForAreDropped)
+{
+    PixelStorageRecycler recycler;
+    recycler.allocate(kBlock * 4, kAlignment); // a picture of the clip before
+    EXPECT_EQ(recycler.heldBytes(), kBlock * 4);
+    // The next clip's pictures, one at a time, as a player holding one picture asks for them.
+    for (uint64_t i = 0; i <= PixelStorageRecycler::kStaleAfterRequests + 1; ++i) {
+        recycler.allocate(kBlock, kAlignment);
+    }
+    EXPECT_EQ(recycler.heldBytes(), kBlock);
+}
+
+// Registered before the shared recycler exists, this runs after every exit-time destructor
+// registered later: a reader thread still converting a picture while the process exits.
+void allocateAtExit()
+{
+    PixelStorageRecycler::shared().allocate(kBlock, kAlignment);
+    PixelStorageRecycler::shared().allocate(kBlock, kAlignment);
+}
+
+TEST(PixelStorageRecyclerDeathTest, TheSharedRecyclerServesThreadsThatOutliveMain)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: no recycler made yet
+    EXPECT_EXIT(
+            {
+                std::atexit(allocateAtExit);
+                PixelStorageRecycler::shared().allocate(kBlock, kAlignment); // kept on the shelf
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace pellix
