@@ -34,20 +34,28 @@ struct PixelStorageRecycler::Shelf {
     size_t held = 0;
     uint64_t requests = 0; // recycled-size requests so far
 
-    // A kept block of exactly the size and alignment, or none.
+    // A kept block of exactly the size and alignment, or none. Blocks of sizes nobody asks for
+    // any more go back to the allocator here too: a new clip fills its buffers before it frees any.
     Block take(size_t bytes, size_t alignment)
     {
-        std::lock_guard lock(mutex);
-        ++requests;
-        auto found = std::find_if(blocks.begin(), blocks.end(), [&](const Kept& kept) {
-            return kept.block.bytes == bytes && kept.block.alignment == alignment;
-        });
-        if (found == blocks.end()) {
-            return {};
+        std::vector<Block> dropped;
+        Block block;
+        {
+            std::lock_guard lock(mutex);
+            ++requests;
+            auto found = std::find_if(blocks.begin(), blocks.end(), [&](const Kept& kept) {
+                return kept.block.bytes == bytes && kept.block.alignment == alignment;
+            });
+            if (found != blocks.end()) {
+                block = found->block;
+                blocks.erase(found);
+                held -= block.bytes;
+            }
+            dropStale(dropped);
         }
-        const Block block = found->block;
-        blocks.erase(found);
-        held -= block.bytes;
+        for (const Block& old : dropped) {
+            release(old);
+        }
         return block;
     }
 
