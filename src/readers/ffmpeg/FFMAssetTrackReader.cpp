@@ -236,6 +236,7 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
         } else {
             lastReadTimeStamp_.store(packet_->pts);
         }
+        transformer->setDiscardsUnreferencedPictures(precedesWantedPosition(*packet_));
         frames = transformer->transformedMediaFramesFromAVPacket(packet_.get(), stream, timeBase);
         av_packet_unref(packet_.get());
         if (retryAfterLateLanding(frames)) {

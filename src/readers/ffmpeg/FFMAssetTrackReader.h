@@ -102,6 +102,8 @@ private:
     bool admitDecodedPosition(int64_t first, int64_t end);
     // What admitDecodedPosition would answer, without noting anything.
     bool wouldAdmitDecodedPosition(int64_t first, int64_t end) const;
+    // Whether the packet's picture lies a whole frame or more before the wanted position.
+    bool precedesWantedPosition(const AVPacket& packet) const;
     // After a late landing: seeks further back; true when the read goes on from there.
     bool retryAfterLateLanding(std::vector<FrameRef>& frames);
     bool seekStream(int64_t targetTicks);

@@ -155,6 +155,14 @@ bool FFMAssetTrackReader::wouldAdmitDecodedPosition(int64_t first, int64_t end) 
     return end > *wantedPosition_;
 }
 
+bool FFMAssetTrackReader::precedesWantedPosition(const AVPacket& packet) const
+{
+    if (!wantedPosition_ || packet.pts == AV_NOPTS_VALUE) {
+        return false;
+    }
+    return positionForStreamTicks(packet.pts - streamStartTicks()) + 1 < *wantedPosition_;
+}
+
 bool FFMAssetTrackReader::retryAfterLateLanding(std::vector<FrameRef>& frames)
 {
     if (!landedLate_) {

@@ -255,6 +255,13 @@ void FFMMediaTransformer::flush()
     givenAhead_.reset();
 }
 
+void FFMMediaTransformer::setDiscardsUnreferencedPictures(bool discards)
+{
+    if (codecContext_ && codecContext_->codec_type == AVMEDIA_TYPE_VIDEO) {
+        codecContext_->skip_frame = discards ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    }
+}
+
 std::optional<AVMTimeRange> FFMMediaTransformer::streamTimeRangeOfFrame(const AVFrame* frame,
                                                                         const AVStream* stream,
                                                                         AVMSecondsPerClockTicks timeBase)

@@ -62,6 +62,9 @@ public:
     void setFirstPictureAhead(bool allowed) { firstPictureAhead_ = allowed; }
     // Forgets everything decoded before a read-head move.
     virtual void flush();
+    // While set, a video decoder leaves out the pictures no other picture refers to: on the way to
+    // a sought frame they would only be dropped.
+    void setDiscardsUnreferencedPictures(bool discards);
     // An estimate of the bytes of decoded pictures the decoder holds while it works: its reference
     // pictures and one and a half per decoding thread; 0 before the first picture (and for audio).
     uint64_t decoderWorkingSetBytes() const;
