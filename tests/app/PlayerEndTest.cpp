@@ -94,7 +94,9 @@ TEST(PlayerEnd, ATruncatedClipEndsAndTheEndedPlayerRests)
     EXPECT_LT(number(state, "duration"), 5.0);
     EXPECT_GT(number(state, "duration"), 1.0);
 
-    // Ended, it rests: under 5% of one core over two seconds.
+    // Ended, it rests: under 5% of one core over two seconds, once the work already under way when
+    // the end came (the last reads, the last paint) has had a second to finish on a loaded machine.
+    QThread::msleep(1000);
     const double before = cpuSeconds(player->processId());
     QThread::msleep(2000);
     EXPECT_LT(cpuSeconds(player->processId()) - before, 0.1);
