@@ -125,36 +125,74 @@ std::optional<std::array<uint32_t, 4>> defaultCropOf(TIFF* tif)
                                    uint32_t(size[1])};
 }
 
-// The tiles' samples in row order, as one strip would hold them.
-bool readTilesInRowOrder(TIFF* tif, DNGRawLayout& layout)
-{
+struct TileGeometry {
     uint32_t width = 0, height = 0, tileWidth = 0, tileHeight = 0;
+    uint64_t rowBytes = 0;     // one picture row, packed
+    uint64_t tileRowBytes = 0; // one tile row, packed
+    uint64_t tileBytes = 0;
+};
+
+// The tiled picture's sizes, or the reason the file cannot hold what it declares. Every product
+// is taken in 64 bits from 32-bit factors, so none wraps.
+std::optional<TileGeometry> tileGeometry(TIFF* tif, size_t fileSize, uint64_t maximumBytes,
+                                         std::string* refusal)
+{
+    TileGeometry g;
     uint16_t bits = 0, samples = 1;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &g.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &g.height);
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &g.tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &g.tileHeight);
     TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    if (width == 0 || height == 0 || tileWidth == 0 || tileHeight == 0 || bits != 16 || samples == 0 ||
-        samples > 4) {
+    const uint64_t pixelBits = uint64_t(bits) * samples;
+    if (g.width == 0 || g.height == 0 || g.tileWidth == 0 || g.tileHeight == 0 || bits == 0 || bits > 16 ||
+        samples == 0 || samples > 4 || uint64_t(g.tileWidth) * pixelBits % 8 != 0) {
+        *refusal = "unsupported tile layout";
+        return std::nullopt;
+    }
+    g.rowBytes = (uint64_t(g.width) * pixelBits + 7) / 8;
+    g.tileRowBytes = uint64_t(g.tileWidth) * pixelBits / 8;
+    g.tileBytes = g.tileRowBytes * g.tileHeight;
+    const uint64_t unpacked = uint64_t(g.width) * g.height * samples * 2;
+    // Uncompressed samples are stored whole: a file smaller than one tile or than the picture
+    // cannot hold them, whatever its header says.
+    if (g.tileBytes > fileSize || g.rowBytes * g.height > fileSize) {
+        *refusal = "the file is smaller than the picture it declares";
+        return std::nullopt;
+    }
+    if (unpacked > maximumBytes) {
+        *refusal = "the picture is larger than the raw decoder takes";
+        return std::nullopt;
+    }
+    return g;
+}
+
+// The tiles' stored bytes in row order, as one strip would hold them: each tile row is copied
+// where its pixels lie in the picture row (tile widths are whole bytes of samples).
+bool readTilesInRowOrder(TIFF* tif, size_t fileSize, uint64_t maximumBytes, DNGRawLayout& layout,
+                         std::string* refusal)
+{
+    const auto g = tileGeometry(tif, fileSize, maximumBytes, refusal);
+    if (!g) {
         return false;
     }
-    const size_t pixelBytes = size_t(samples) * 2;
-    std::vector<uint8_t> rows(size_t(width) * height * pixelBytes);
-    std::vector<uint8_t> tile(size_t(TIFFTileSize(tif)));
-    if (tile.size() < size_t(tileWidth) * tileHeight * pixelBytes) {
-        return false;
-    }
-    for (uint32_t ty = 0; ty < height; ty += tileHeight) {
-        for (uint32_t tx = 0; tx < width; tx += tileWidth) {
-            if (TIFFReadTile(tif, tile.data(), tx, ty, 0, 0) < 0) {
+    std::vector<uint8_t> rows(g->rowBytes * g->height);
+    std::vector<uint8_t> tile(g->tileBytes);
+    for (uint32_t ty = 0; ty < g->height; ty += g->tileHeight) {
+        for (uint32_t tx = 0; tx < g->width; tx += g->tileWidth) {
+            const tmsize_t got = TIFFReadRawTile(tif, TIFFComputeTile(tif, tx, ty, 0, 0), tile.data(),
+                                                 tmsize_t(tile.size()));
+            if (got < 0) {
+                *refusal = "a tile cannot be read";
                 return false;
             }
-            const uint32_t copyWidth = std::min(tileWidth, width - tx);
-            for (uint32_t y = 0; y < tileHeight && ty + y < height; ++y) {
-                std::memcpy(rows.data() + (size_t(ty + y) * width + tx) * pixelBytes,
-                            tile.data() + size_t(y) * tileWidth * pixelBytes, size_t(copyWidth) * pixelBytes);
+            std::fill(tile.begin() + got, tile.end(), 0); // a short tile is shown black, not stale
+            const uint64_t at = g->tileRowBytes * (tx / g->tileWidth);
+            const uint64_t copy = std::min(g->tileRowBytes, g->rowBytes - at);
+            for (uint32_t y = 0; y < g->tileHeight && ty + y < g->height; ++y) {
+                std::memcpy(rows.data() + uint64_t(ty + y) * g->rowBytes + at,
+                            tile.data() + y * g->tileRowBytes, size_t(copy));
             }
         }
     }
@@ -164,7 +202,8 @@ bool readTilesInRowOrder(TIFF* tif, DNGRawLayout& layout)
 
 } // namespace
 
-std::optional<DNGRawLayout> DNGRawLayout::read(const uint8_t* bytes, size_t size)
+std::optional<DNGRawLayout> DNGRawLayout::read(const uint8_t* bytes, size_t size, uint64_t maximumBytes,
+                                               std::string* refusal)
 {
     MemoryFile memory{bytes, size};
     TiffPtr tif = openMemory(memory);
@@ -176,7 +215,7 @@ std::optional<DNGRawLayout> DNGRawLayout::read(const uint8_t* bytes, size_t size
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
     if (TIFFIsTiled(tif.get()) && compression == COMPRESSION_NONE &&
-        !readTilesInRowOrder(tif.get(), layout)) {
+        !readTilesInRowOrder(tif.get(), size, maximumBytes, layout, refusal)) {
         return std::nullopt;
     }
     return layout;

@@ -1,11 +1,13 @@
 // What LibRaw does not take from a DNG by itself, read with libtiff from the file's bytes: the
 // default crop of the raw picture and, for uncompressed tiled pictures, the samples in the row
-// order LibRaw reads uncompressed data in.
+// order LibRaw reads uncompressed data in (packed at the picture's bit depth, as one strip would
+// hold them). Declared sizes are checked against the file before any memory is taken for them.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pellix {
@@ -13,11 +15,15 @@ namespace pellix {
 struct DNGRawLayout {
     // Default crop in raw-picture pixels (origin and size); none when the file has none.
     std::optional<std::array<uint32_t, 4>> defaultCrop;
-    // Set for uncompressed tiled pictures: the 16-bit samples, row after row.
+    // Set for uncompressed tiled pictures: the stored samples, row after row, each row starting
+    // on a byte.
     std::optional<std::vector<uint8_t>> rowOrderedSamples;
 
-    // The layout of the file's full-size raw picture; nothing when libtiff cannot read it.
-    static std::optional<DNGRawLayout> read(const uint8_t* bytes, size_t size);
+    // The layout of the file's full-size raw picture; nothing when libtiff cannot read it. A
+    // picture whose tiles the file cannot hold (or larger than `maximumBytes` once unpacked to
+    // 16 bits a sample) is refused: nothing, with the reason in `refusal`.
+    static std::optional<DNGRawLayout> read(const uint8_t* bytes, size_t size, uint64_t maximumBytes,
+                                            std::string* refusal);
 };
 
 } // namespace pellix

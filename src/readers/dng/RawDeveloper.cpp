@@ -51,7 +51,13 @@ bool openSession(const uint8_t* bytes, size_t size, RawSession& session, std::st
     }
     session.flip = data.sizes.flip;
     if (data.idata.dng_version != 0) {
-        session.layout = DNGRawLayout::read(bytes, size);
+        std::string refusal;
+        const uint64_t maximumBytes = uint64_t(data.params.max_raw_memory_mb) << 20;
+        session.layout = DNGRawLayout::read(bytes, size, maximumBytes, &refusal);
+        if (!refusal.empty()) {
+            *error = refusal;
+            return false;
+        }
         if (session.layout && session.layout->rowOrderedSamples) {
             const auto offset = session.processor->get_internal_data_pointer()->unpacker_data.data_offset;
             session.stream->setOverlay(uint64_t(std::max<INT64>(offset, 0)),
