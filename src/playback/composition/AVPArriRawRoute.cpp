@@ -10,6 +10,7 @@
 #include "readers/arri/ARRDecodeQueue.h"
 #include "readers/arri/ARRVideoAssetTrackReader.h"
 #include "readers/arri/ARRVolume.h"
+#include "readers/dng/RawVolumeTiming.h"
 
 namespace pellix {
 
@@ -51,12 +52,19 @@ Dictionary AVPArriRawRoute::decoderSettings(const Dictionary& decodingOptions,
     return settings;
 }
 
+std::optional<float> AVPArriRawRoute::metadataFramesPerSecond() const
+{
+    const auto code = metadataFrameRateCode(decodingOptions_);
+    return code ? RawVolumeTiming::framesPerSecondOfCode(*code) : std::nullopt;
+}
+
 ErrorStatus AVPArriRawRoute::prepareVolume(const AVPCompositionBuild& build, Volume& volume) const
 {
     const auto raw = ARRVolume::volumeForURL(build.url());
-    volume.composition = raw && !raw->rawFrameURLs().empty()
-                                 ? ARRAssetVolumeIOPipeline::assetForMediaVolume(raw)
-                                 : nullptr;
+    volume.composition =
+            raw && !raw->rawFrameURLs().empty()
+                    ? ARRAssetVolumeIOPipeline::assetForMediaVolume(raw, metadataFramesPerSecond())
+                    : nullptr;
     if (!volume.composition) {
         return {ErrorStatus::Outcome::unsupportedMedia,
                 "the ARRIRAW folder " + build.url().string() + " cannot be played: it holds no frames"};

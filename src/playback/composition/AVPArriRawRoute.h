@@ -1,6 +1,6 @@
 // The route of an ARRIRAW frame folder: its volume read by the ARRIRAW reader with decoder
 // settings made from the decoding options (proxy decoding chosen by "scaleFactor"), played at the
-// size of its first frame as decoded. The folder's own audio file plays, then the external ones.
+// size of its first frame as decoded and at the frames' project rate (else the metadata's). The folder's own audio file plays, then the external ones.
 #pragma once
 
 #include "playback/composition/AVPVolumeVideoRoute.h"
@@ -25,6 +25,10 @@ protected:
                            const Volume& volume) const override;
 
 private:
+    // The rate of the clip's metadata (from the parent, or the sidecar found at recognition),
+    // which times a clip whose frames give none.
+    std::optional<float> metadataFramesPerSecond() const;
+
     Dictionary decodingOptions_;
 };
 

@@ -12,21 +12,6 @@
 
 namespace pellix {
 
-namespace {
-
-// The metadata's frame-rate code, unless it is missing or "Unknown".
-std::optional<AVMVideoFrameRate> metadataFrameRate(const Dictionary& decodingOptions)
-{
-    const Dictionary* metadata = decodingOptions.dictionary(kAVPMetadataOptionKey);
-    const Value* rate = metadata ? metadata->find(kAVPMediaMetadataFrameRate) : nullptr;
-    if (!rate || (rate->kind() == Value::Kind::String && rate->stringValue() == kAVPMetadataValueUnknown)) {
-        return std::nullopt;
-    }
-    return AVMVideoFrameRate(rate->unsignedIntegerValue());
-}
-
-} // namespace
-
 ErrorStatus AVPCinemaDNGRoute::prepareVolume(const AVPCompositionBuild& build, Volume& volume) const
 {
     const auto dng = ADBCinemaDNGVolume::volumeFromDNGFrameDirectoryURL(build.url());
@@ -34,8 +19,8 @@ ErrorStatus AVPCinemaDNGRoute::prepareVolume(const AVPCompositionBuild& build, V
         return {ErrorStatus::Outcome::unsupportedMedia,
                 "the CinemaDNG folder " + build.url().string() + " cannot be played: it holds no frames"};
     }
-    if (const auto rate = metadataFrameRate(decodingOptions_)) {
-        dng->setVideoFrameRate(*rate);
+    if (const auto code = metadataFrameRateCode(decodingOptions_)) {
+        dng->setVideoFrameRate(*code);
     }
     volume.composition = ADBAssetVolumeIOPipeline::assetForMediaVolume(dng);
     if (!volume.composition) {

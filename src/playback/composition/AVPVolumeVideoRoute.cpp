@@ -5,6 +5,7 @@
 #include "media/model/AVMAsset.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/time/AVMMediaType.h"
+#include "playback/AVPPlaybackConstants.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/composition/AVPCompositionBuild.h"
 #include "playback/composition/AVPCompositionPlayer.h"
@@ -34,6 +35,16 @@ void AVPVolumeVideoRoute::addVideoPlayer(const std::shared_ptr<AVPCompositionBui
             [self, build, prepared, completion](AVMAssetIOPipeline::TrackPipelines pipelines) {
                 completion(self->adoptVideoPipelines(*build, *prepared, pipelines));
             });
+}
+
+std::optional<uint32_t> AVPVolumeVideoRoute::metadataFrameRateCode(const Dictionary& decodingOptions)
+{
+    const Dictionary* metadata = decodingOptions.dictionary(kAVPMetadataOptionKey);
+    const Value* rate = metadata ? metadata->find(kAVPMediaMetadataFrameRate) : nullptr;
+    if (!rate || (rate->kind() == Value::Kind::String && rate->stringValue() == kAVPMetadataValueUnknown)) {
+        return std::nullopt;
+    }
+    return uint32_t(rate->unsignedIntegerValue());
 }
 
 Dictionary AVPVolumeVideoRoute::readerOptionsWithDecodingOptions(const AVPCompositionBuild& build,

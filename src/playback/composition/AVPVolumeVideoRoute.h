@@ -6,8 +6,10 @@
 #include "base/Dictionary.h"
 #include "playback/composition/AVPCompositionRoute.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace pellix {
 
@@ -43,6 +45,8 @@ protected:
     // options over them; the player's transformer stays.
     static Dictionary readerOptionsWithDecodingOptions(const AVPCompositionBuild& build,
                                                        const Dictionary& decodingOptions);
+    // The decoding options' metadata "Frame Rate" code, unless it is missing or "Unknown".
+    static std::optional<uint32_t> metadataFrameRateCode(const Dictionary& decodingOptions);
 
 private:
     ErrorStatus

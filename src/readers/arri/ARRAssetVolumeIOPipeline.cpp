@@ -10,14 +10,15 @@
 namespace pellix {
 
 std::shared_ptr<AVMMutableComposition>
-ARRAssetVolumeIOPipeline::assetForMediaVolume(const std::shared_ptr<ARRVolume>& volume)
+ARRAssetVolumeIOPipeline::assetForMediaVolume(const std::shared_ptr<ARRVolume>& volume,
+                                              std::optional<float> rateWithoutHeader)
 {
     if (!volume || volume->rawFrameURLs().empty()) {
         return nullptr;
     }
     const uint64_t thousandths =
             ARRDecodeQueue::projectFPSForRawVolumeWithSampleFileURL(volume->rawFrameURLs().front());
-    std::optional<float> rate;
+    std::optional<float> rate = rateWithoutHeader;
     if (thousandths != kARRUnknownProjectFPS) {
         rate = float(thousandths) / 1000.0f;
     }

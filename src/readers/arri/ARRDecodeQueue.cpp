@@ -25,6 +25,15 @@ void setText(Dictionary& metadata, const char* key, const std::string& field)
     }
 }
 
+// A number the header holds; a field the backend could not read is left out, not set to 0.
+template <class Stored, class Field>
+void setNumber(Dictionary& metadata, const char* key, const std::optional<Field>& field)
+{
+    if (field) {
+        metadata.set(key, Stored(*field));
+    }
+}
+
 } // namespace
 
 ARRDecodeQueue::ARRDecodeQueue()
@@ -55,10 +64,10 @@ std::shared_ptr<AVMImage> ARRDecodeQueue::imageForSequenceFileAtURL(const std::f
 uint64_t ARRDecodeQueue::projectFPSForRawVolumeWithSampleFileURL(const std::filesystem::path& url)
 {
     auto header = ARRRawBackend::shared()->readHeader(url);
-    if (!header || header->cameraDeviceInfo.ProjectFps == 0) {
+    if (!header || header->cameraDeviceInfo.ProjectFps.value_or(0) == 0) {
         return kARRUnknownProjectFPS;
     }
-    return header->cameraDeviceInfo.ProjectFps;
+    return *header->cameraDeviceInfo.ProjectFps;
 }
 
 Dictionary ARRDecodeQueue::metadataForRawVolumeWithSampleFileURL(const std::filesystem::path& url)
@@ -72,23 +81,30 @@ Dictionary ARRDecodeQueue::metadataForRawVolumeWithSampleFileURL(const std::file
     metadata.set("Height", uint64_t(h.imageDataInfo.Height));
     metadata.set("Width", uint64_t(h.imageDataInfo.Width));
     metadata.set("ImageDataSize", uint64_t(h.imageDataInfo.ImageDataSize));
-    metadata.set("TimeCode", uint64_t(h.cameraDeviceInfo.Master_TC.TimeCode));
-    metadata.set("tcTimebase", uint64_t(h.cameraDeviceInfo.Master_TC.TimeBase & 0x7FFFFFFFu));
-    metadata.set("DropFrameFlag", uint64_t(h.cameraDeviceInfo.Master_TC.TimeBase >> 31));
-    metadata.set("Tint", double(h.imageContentInfo.GreenTintFactor));
-    metadata.set("Sharpness", int64_t(h.imageContentInfo.Sharpness));
-    metadata.set("Pixel Aspect Ratio", double(h.imageContentInfo.PixelAspectRatio));
-    metadata.set("Flipped", h.imageContentInfo.Flip != 0 ? "Yes" : "No");
-    setText(metadata, "Look File", h.imageContentInfo.LookFile);
-    metadata.set("Camera Firmware Version", int64_t(h.cameraDeviceInfo.FirmwareVersion));
-    metadata.set("Camera Serial Number", int64_t(h.cameraDeviceInfo.CameraSerialNumber));
-    metadata.set("Camera ID", int64_t(h.cameraDeviceInfo.CameraID));
-    metadata.set("Camera Sensor FPS", int64_t(h.cameraDeviceInfo.SensorFps));
+    const auto& tc = h.cameraDeviceInfo.Master_TC;
+    setNumber<uint64_t>(metadata, "TimeCode", tc.TimeCode);
+    if (tc.TimeBase) {
+        metadata.set("tcTimebase", uint64_t(*tc.TimeBase & 0x7FFFFFFFu));
+        metadata.set("DropFrameFlag", uint64_t(*tc.TimeBase >> 31));
+    }
+    const auto& content = h.imageContentInfo;
+    setNumber<double>(metadata, "Tint", content.GreenTintFactor);
+    setNumber<int64_t>(metadata, "Sharpness", content.Sharpness);
+    setNumber<double>(metadata, "Pixel Aspect Ratio", content.PixelAspectRatio);
+    if (content.Flip) {
+        metadata.set("Flipped", *content.Flip != 0 ? "Yes" : "No");
+    }
+    setText(metadata, "Look File", content.LookFile);
+    const auto& camera = h.cameraDeviceInfo;
+    setNumber<int64_t>(metadata, "Camera Firmware Version", camera.FirmwareVersion);
+    setNumber<int64_t>(metadata, "Camera Serial Number", camera.CameraSerialNumber);
+    setNumber<int64_t>(metadata, "Camera ID", camera.CameraID);
+    setNumber<int64_t>(metadata, "Camera Sensor FPS", camera.SensorFps);
     setText(metadata, "Camera Type", h.cameraDeviceInfo.CameraType);
     setText(metadata, "Camera Model", h.cameraDeviceInfo.CameraModel);
     setText(metadata, "Camera ARRI UUID", h.cameraDeviceInfo.ARRI_UUID);
     setText(metadata, "Camera Recoder Type", h.cameraDeviceInfo.RecorderType);
-    metadata.set("Lens Serial Number", int64_t(h.lensDataInfo.LensSerialNumber));
+    setNumber<int64_t>(metadata, "Lens Serial Number", h.lensDataInfo.LensSerialNumber);
     setText(metadata, "Lens Model", h.lensDataInfo.LensModel);
     const auto& clip = h.clipInfo;
     setText(metadata, "Reel", clip.ReelName);

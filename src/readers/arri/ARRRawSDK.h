@@ -1,7 +1,7 @@
 // The project's own stand-in for the ARRIRAW decoding library: the header record, decoder
 // settings and pictures the decode queues work with, and the backend that reads headers and
 // decodes frames. The default backend decodes uncompressed frames with LibRaw; tests install
-// their own. Header fields whose layout is not public stay empty (zero or "").
+// their own. A header field the backend cannot read stays empty (no value, or ""), never 0.
 #pragma once
 
 #include <cstdint>
@@ -21,25 +21,25 @@ struct ARRFileHeader {
     } imageDataInfo;
     struct {
         struct {
-            uint32_t TimeCode = 0;
-            uint32_t TimeBase = 0; // low 31 bits the base, top bit the drop-frame flag
+            std::optional<uint32_t> TimeCode;
+            std::optional<uint32_t> TimeBase; // low 31 bits the base, top bit the drop-frame flag
         } Master_TC;
-        uint32_t ProjectFps = 0; // thousandths of a frame per second; 0 when not known
-        uint32_t SensorFps = 0;
-        uint32_t FirmwareVersion = 0;
-        uint32_t CameraSerialNumber = 0;
-        uint32_t CameraID = 0;
+        std::optional<uint32_t> ProjectFps; // thousandths of a frame per second
+        std::optional<uint32_t> SensorFps;
+        std::optional<uint32_t> FirmwareVersion;
+        std::optional<uint32_t> CameraSerialNumber;
+        std::optional<uint32_t> CameraID;
         std::string CameraType, CameraModel, ARRI_UUID, RecorderType;
     } cameraDeviceInfo;
     struct {
-        float GreenTintFactor = 0;
-        int32_t Sharpness = 0;
-        float PixelAspectRatio = 0;
-        uint32_t Flip = 0;
+        std::optional<float> GreenTintFactor;
+        std::optional<int32_t> Sharpness;
+        std::optional<float> PixelAspectRatio;
+        std::optional<uint32_t> Flip;
         std::string LookFile;
     } imageContentInfo;
     struct {
-        uint32_t LensSerialNumber = 0;
+        std::optional<uint32_t> LensSerialNumber;
         std::string LensModel;
     } lensDataInfo;
     struct {

@@ -59,6 +59,18 @@ RawVolumeTiming::compositionForRate(std::optional<float> framesPerSecond, uint64
     return composition;
 }
 
+std::optional<float> RawVolumeTiming::framesPerSecondOfCode(uint32_t videoFrameRate)
+{
+    if (videoFrameRate == 0) {
+        return std::nullopt;
+    }
+    const AVMFramesPerSeconds rate = AVMFramesPerSecondsMakeWithFrameRate(videoFrameRate);
+    if (!AVMFramesPerSecondsIsValid(rate)) {
+        return std::nullopt;
+    }
+    return float(double(rate.frames) / double(rate.nominalSeconds));
+}
+
 AVMTimeRange RawVolumeTiming::frameTimeRange(uint64_t index)
 {
     return AVMTimeRangeMake(index, 1, AVMTimeBaseMake(kAVMFpsGlobal.realSeconds, kAVMFpsGlobal.frames));

@@ -23,6 +23,9 @@ public:
     // A composition of frameCount frames at the rate with one video track; null for no frames.
     static std::shared_ptr<AVMMutableComposition> compositionForRate(std::optional<float> framesPerSecond,
                                                                      uint64_t frameCount);
+    // The code's frames per second, NTSC codes at their 1000/1001 rate; nothing for 0 or an
+    // invalid code.
+    static std::optional<float> framesPerSecondOfCode(uint32_t videoFrameRate);
     // Frame i: start i, duration 1 in {realSeconds, frames} of the global rate.
     static AVMTimeRange frameTimeRange(uint64_t index);
 };

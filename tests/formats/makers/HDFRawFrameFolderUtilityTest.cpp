@@ -128,6 +128,36 @@ TEST(HDFARRIRawUtility, HeaderGivesRateDurationTimecodeAndTheRest)
                         .empty());
 }
 
+// Frames as LibRaw reads them: the header gives the size and the camera model and nothing else,
+// so rate, start timecode and drop frame come from the sidecar or are left out, never made 0.
+TEST(HDFARRIRawUtility, FieldsTheHeaderDoesNotGiveComeFromTheSidecarOrStayOut)
+{
+    const auto folder = test::makeARRIFolder("CLIP", 48, {96, 64, 0});
+    const auto utility = HDFARRIRawUtility::sharedInstance();
+    auto metadata = utility->metadataDictionaryForFileAtURL(folder);
+    EXPECT_EQ(metadata.size(kHDFMediaMetadataDimensions), (Size{96, 64}));
+    for (const char* absent :
+         {kHDFMediaMetadataFrameRate, kHDFMediaMetadataDuration, kHDFMediaMetadataTextualStartTimecode,
+          kHDFMediaMetadataEncodedStartTimecode, kHDFMediaMetadataDropFrame})
+        EXPECT_FALSE(metadata.contains(absent)) << absent;
+    const Dictionary* additional = metadata.dictionary(kHDFMediaMetadataAdditionalMetadata);
+    ASSERT_TRUE(additional);
+    EXPECT_EQ(additional->string("Camera Model"), "Pellix Test Camera");
+    EXPECT_TRUE(additional->contains("ImageDataSize"));
+    for (const char* absent : {"Camera Serial Number", "Lens Serial Number", "Camera ID", "Flipped", "Tint",
+                               "Sharpness", "Camera Sensor FPS", "Camera Firmware Version"})
+        EXPECT_FALSE(additional->contains(absent)) << absent;
+
+    std::ofstream(folder / "CLIP.XML")
+            << "<clip><input_rate>24</input_rate><start_tc>01:00:00:00</start_tc></clip>";
+    metadata = utility->metadataDictionaryForFileAtURL(folder);
+    EXPECT_EQ(metadata.unsignedIntegerValue(kHDFMediaMetadataFrameRate) & 0x1FFF, 24u);
+    EXPECT_DOUBLE_EQ(metadata.doubleValue(kHDFMediaMetadataDuration), 2.0);
+    EXPECT_EQ(metadata.string(kHDFMediaMetadataTextualStartTimecode), "01:00:00:00");
+    EXPECT_EQ(metadata.unsignedIntegerValue(kHDFMediaMetadataEncodedStartTimecode), 0x1000000000u);
+    EXPECT_FALSE(metadata.contains(kHDFMediaMetadataDropFrame));
+}
+
 // The sidecar's "<start_tc>" as a BCD word: ARRIRAW folders take proper timecode texts only,
 // CinemaDNG folders whatever parses.
 TEST(HDFRawFrameFolders, StartTimecodeFromTheSidecar)

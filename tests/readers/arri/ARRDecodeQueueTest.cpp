@@ -176,6 +176,10 @@ TEST(ARRAssetVolumeIOPipeline, TheFirstFrameHeaderTimesTheClip)
         EXPECT_EQ(composition->naturalTimeRange().timeBase.seconds, c.seconds);
         EXPECT_EQ(composition->naturalTimeRange().timeBase.clockTicks, c.ticks);
         EXPECT_EQ(composition->naturalTimeRange().duration, 3u);
+        // A rate known from elsewhere (the metadata) times only a clip whose header gives none.
+        composition = ARRAssetVolumeIOPipeline::assetForMediaVolume(ARRVolume::volumeForURL(folder), 24.0f);
+        ASSERT_TRUE(composition);
+        EXPECT_EQ(composition->naturalTimeRange().timeBase.clockTicks, c.projectFps ? c.ticks : 24000u);
     }
     EXPECT_FALSE(ARRAssetVolumeIOPipeline::assetForMediaVolume(
             ARRVolume::volumeForURL(test::rawScratchFolder("none"))));

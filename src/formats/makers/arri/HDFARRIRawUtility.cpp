@@ -49,6 +49,26 @@ void setStartTimecode(Dictionary& metadata, uint64_t word, const Dictionary& hea
 
 } // namespace
 
+void HDFARRIRawUtility::addSidecarRateAndStart(Dictionary& metadata, const HDFURL& folder,
+                                               size_t frameCount) const
+{
+    const AVMVideoFrameRate rate = videoFrameRateForFileAtURL(folder);
+    const AVMFramesPerSeconds fps = AVMFramesPerSecondsMakeWithFrameRate(rate);
+    if (!metadata.contains(kHDFMediaMetadataFrameRate) && rate != 0 && AVMFramesPerSecondsIsValid(fps)) {
+        metadata.set(kHDFMediaMetadataFrameRate, uint64_t(rate));
+        metadata.set(kHDFMediaMetadataDuration,
+                     double(frameCount) * double(fps.nominalSeconds) / double(fps.frames));
+    }
+    if (!metadata.contains(kHDFMediaMetadataEncodedStartTimecode)) {
+        const AVMBCDTimecode start = bcdStartTimecodeForVideoFileAtURL(folder);
+        if (start != kInvalidBCDTimecode) {
+            metadata.set(kHDFMediaMetadataEncodedStartTimecode, uint64_t(start));
+            metadata.set(kHDFMediaMetadataTextualStartTimecode,
+                         AVMTimeCode::textualTimecodeFromBCDTimecode(start));
+        }
+    }
+}
+
 std::optional<std::vector<HDFURL>> HDFARRIRawUtility::orderedRawImageSequenceFilesAtURL(const HDFURL& url,
                                                                                         uint64_t limit) const
 {
@@ -79,6 +99,7 @@ Dictionary HDFARRIRawUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
     if (header.contains(kHeaderTimeCode)) {
         setStartTimecode(metadata, header.unsignedIntegerValue(kHeaderTimeCode), header);
     }
+    addSidecarRateAndStart(metadata, frames.front().parent_path(), frames.size());
     for (const char* used :
          {kHeaderWidth, kHeaderHeight, kHeaderTimeCode, kHeaderTimeBase, kHeaderDropFrame}) {
         header.remove(used);

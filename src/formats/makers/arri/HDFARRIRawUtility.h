@@ -19,8 +19,10 @@ public:
                                                                          uint64_t limit) const override;
     // Only "ARI" frames make an ARRIRAW clip: a folder of other pictures is a plain sequence.
     std::vector<std::string> validImageFilesExtensions() const override { return {"ARI"}; }
-    // From the first frame's header only: media file, rate, duration, dimensions, start timecode,
-    // drop frame, and every other header entry under "Additional Metadata"; empty without frames.
+    // From the first frame's header: media file, rate, duration, dimensions, start timecode,
+    // drop frame, and every other header entry under "Additional Metadata"; the rate (and
+    // duration) and start timecode the header does not give come from the folder's sidecar.
+    // Empty without frames or when the first frame is not ARRIRAW.
     Dictionary metadataDictionaryForFileAtURL(const HDFURL& url,
                                               const std::vector<std::string>& keysToLoad = {}) const override;
     // The sidecar's "<start_tc>" when it is a proper timecode text; kInvalidBCDTimecode otherwise.
@@ -33,6 +35,9 @@ public:
 
 protected:
     bool isPlainImageSequenceUtility() const override { return false; }
+
+private:
+    void addSidecarRateAndStart(Dictionary& metadata, const HDFURL& folder, size_t frameCount) const;
 };
 
 } // namespace pellix
