@@ -63,5 +63,55 @@ TEST(CardChecks, AnEmptyClipIsListedAsUnreadableAndPlayingItAlerts)
     EXPECT_EQ(alerts(state), QStringList{QStringLiteral("Could not play|Could not play the supplied file")});
 }
 
+// An XDCAM EX sidecar cut off inside its LtcChange element: the clip has no start timecode (its
+// time display counts from zero) and one log line names the sidecar, wherever the cut falls.
+TEST(CardChecks, ACutOffSidecarGivesNoStartTimecodeAndALogLine)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto mp4 = test::fixture(Fixture::MP4);
+    if (mp4.empty())
+        GTEST_SKIP() << "ffmpeg made no MP4";
+    const std::string whole = test::xdcamSidecar("04030201", "25"); // 01:02:03:04 when whole
+    const size_t status = whole.find("increment");
+    const struct {
+        const char* label;
+        size_t length;
+    } cuts[] = {
+            {"inside the status value", status + 4},
+            {"after the status, before the element closes", status + std::string("increment\"").size()},
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.label);
+        const auto root = test::scratchFolder("card-cut-sidecar") / "card";
+        const auto clip = root / "BPAV/CLPR/339_0123_01/339_0123_01.MP4";
+        ASSERT_TRUE(test::placeCopy(mp4, clip));
+        test::writeText(clip.parent_path() / "339_0123_01M01.XML", whole.substr(0, cut.length));
+        QString error;
+        const auto chosen = ParentCardFolder::choose(text(root), {}, error);
+        ASSERT_TRUE(chosen) << error.toStdString();
+        const QString start = chosen->metadata.value(QStringLiteral("Start Timecode")).toString();
+        EXPECT_TRUE(start.isEmpty() || start == QLatin1String("Unknown")) << start.toStdString();
+
+        QProcess& parent = session.startParent(
+                {QStringLiteral("--name"), kName, QStringLiteral("--time-display"), QStringLiteral("4"), text(root)},
+                true);
+        ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+        QVariantMap state;
+        EXPECT_TRUE(session.waitForState(
+                kName,
+                [](const QVariantMap& s) {
+                    return s.value(QStringLiteral("windowVisible")).toBool() &&
+                           !s.value(QStringLiteral("timeText")).toString().isEmpty();
+                },
+                kWaitMs, &state));
+        EXPECT_TRUE(state.value(QStringLiteral("timeText")).toString().startsWith(QStringLiteral("00:00:0")))
+                << state.value(QStringLiteral("timeText")).toString().toStdString();
+        const QString log = PlayerSession::readLog(parent, QStringLiteral("is damaged"), 5000);
+        EXPECT_EQ(log.count(QStringLiteral("339_0123_01M01.XML is damaged")), 1) << log.toStdString();
+        session.call(kName, QStringLiteral("KillCommunication"), {});
+        PlayerSession::waitForExit(parent, 10000);
+    }
+}
+
 } // namespace
 } // namespace pellix
