@@ -113,5 +113,41 @@ TEST(CardChecks, ACutOffSidecarGivesNoStartTimecodeAndALogLine)
     }
 }
 
+// MXF clips at the NTSC rates, as a VariCam (23.976) or Canon XF (29.97 non-drop) card holds
+// them: the metadata window's Frame Rate row gives the rate the clip runs at, not the whole rate
+// of its timecode, and the start timecode reads as the camera wrote it.
+TEST(CardChecks, TheMetadataWindowGivesTheNTSCRateOfAnMXFClip)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const struct {
+        const char* rate;
+        const char* row;
+    } cases[] = {{"24000/1001", "Frame Rate|24000 / 1001"}, {"30000/1001", "Frame Rate|30000 / 1001"}};
+    const auto folder = test::scratchFolder("card-ntsc-mxf");
+    ASSERT_TRUE(session.launchPlayer(kName));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const auto clip = folder / (std::string("clip-") + (c.rate[0] == '2' ? "23976" : "2997") + ".mxf");
+        if (!test::runFFmpeg({"-f", "lavfi", "-i", std::string("testsrc=size=320x180:duration=2:rate=") + c.rate,
+                              "-c:v", "mpeg2video", "-timecode", "01:00:00:00", "-f", "mxf", clip.string()}))
+            GTEST_SKIP() << "ffmpeg made no MXF";
+        const auto recognised = ParentCardFolder::recognise(text(clip));
+        ASSERT_TRUE(recognised);
+        session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"), {text(clip), recognised->metadata});
+        QVariantMap state;
+        const auto rows = [](const QVariantMap& s) { return s.value(QStringLiteral("metadataRows")).toStringList(); };
+        EXPECT_TRUE(session.waitForState(
+                kName,
+                [&](const QVariantMap& s) {
+                    return rows(s).contains(QStringLiteral("File Path|") + text(clip)) &&
+                           rows(s).contains(QLatin1String(c.row));
+                },
+                kWaitMs, &state))
+                << rows(state).join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(rows(state).contains(QStringLiteral("Start Timecode|01:00:00:00")))
+                << rows(state).join(QLatin1Char(',')).toStdString();
+    }
+}
+
 } // namespace
 } // namespace pellix
