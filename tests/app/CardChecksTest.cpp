@@ -54,8 +54,8 @@ TEST(CardChecks, AnEmptyClipIsListedAsUnreadableAndPlayingItAlerts)
     test::writeBytes(root / "XDROOT/Clip/C0001.MXF", "");
     test::writeText(root / "XDROOT/Clip/C0001M01.XML", ""); // an empty sidecar is no clip
     EXPECT_EQ(parentListing(root), "XDROOT/Clip/C0001.MXF\tunreadable\nXDROOT/Clip/C0002.MXF\tSony XAVC\n");
-    session.startParent({QStringLiteral("--name"), kName, QStringLiteral("--clip"), QStringLiteral("C0001.MXF"),
-                         text(root)});
+    session.startParent({QStringLiteral("--name"), kName, QStringLiteral("--clip"),
+                         QStringLiteral("C0001.MXF"), text(root)});
     ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
     QVariantMap state;
     ASSERT_TRUE(session.waitForState(
@@ -92,9 +92,10 @@ TEST(CardChecks, ACutOffSidecarGivesNoStartTimecodeAndALogLine)
         const QString start = chosen->metadata.value(QStringLiteral("Start Timecode")).toString();
         EXPECT_TRUE(start.isEmpty() || start == QLatin1String("Unknown")) << start.toStdString();
 
-        QProcess& parent = session.startParent(
-                {QStringLiteral("--name"), kName, QStringLiteral("--time-display"), QStringLiteral("4"), text(root)},
-                true);
+        QProcess& parent =
+                session.startParent({QStringLiteral("--name"), kName, QStringLiteral("--time-display"),
+                                     QStringLiteral("4"), text(root)},
+                                    true);
         ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
         QVariantMap state;
         EXPECT_TRUE(session.waitForState(
@@ -128,14 +129,18 @@ TEST(CardChecks, TheMetadataWindowGivesTheNTSCRateOfAnMXFClip)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
         const auto clip = folder / (std::string("clip-") + (c.rate[0] == '2' ? "23976" : "2997") + ".mxf");
-        if (!test::runFFmpeg({"-f", "lavfi", "-i", std::string("testsrc=size=320x180:duration=2:rate=") + c.rate,
-                              "-c:v", "mpeg2video", "-timecode", "01:00:00:00", "-f", "mxf", clip.string()}))
+        if (!test::runFFmpeg({"-f", "lavfi", "-i",
+                              std::string("testsrc=size=320x180:duration=2:rate=") + c.rate, "-c:v",
+                              "mpeg2video", "-timecode", "01:00:00:00", "-f", "mxf", clip.string()}))
             GTEST_SKIP() << "ffmpeg made no MXF";
         const auto recognised = ParentCardFolder::recognise(text(clip));
         ASSERT_TRUE(recognised);
-        session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"), {text(clip), recognised->metadata});
+        session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
+                     {text(clip), recognised->metadata});
         QVariantMap state;
-        const auto rows = [](const QVariantMap& s) { return s.value(QStringLiteral("metadataRows")).toStringList(); };
+        const auto rows = [](const QVariantMap& s) {
+            return s.value(QStringLiteral("metadataRows")).toStringList();
+        };
         EXPECT_TRUE(session.waitForState(
                 kName,
                 [&](const QVariantMap& s) {
@@ -147,6 +152,34 @@ TEST(CardChecks, TheMetadataWindowGivesTheNTSCRateOfAnMXFClip)
         EXPECT_TRUE(rows(state).contains(QStringLiteral("Start Timecode|01:00:00:00")))
                 << rows(state).join(QLatin1Char(',')).toStdString();
     }
+}
+
+// A P2 clip stored 1440 x 1080 (its file says 4:3) whose clip XML says 16:9: the picture on
+// screen has the clip's 16:9 shape, as its metadata's 1920 x 1080 says.
+TEST(CardChecks, AP2ClipIsShownInTheShapeOfItsClipXML)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto root = test::scratchFolder("card-p2-shape") / "card";
+    std::filesystem::create_directories(root / "CONTENTS/VIDEO");
+    if (!test::runFFmpeg({"-f", "lavfi", "-i", "color=c=0x808080:size=1440x1080:rate=25:duration=2", "-c:v",
+                          "mpeg2video", "-aspect", "4:3", "-f", "mxf",
+                          (root / "CONTENTS/VIDEO/0001AB.MXF").string()}))
+        GTEST_SKIP() << "ffmpeg made no MXF";
+    test::writeText(
+            root / "CONTENTS/CLIP/0001AB.XML",
+            "<?xml version=\"1.0\"?>\n<P2Main><ClipContent><VideoFormat><AspectRatio>16:9</AspectRatio>"
+            "</VideoFormat></ClipContent></P2Main>\n");
+    session.startParent({QStringLiteral("--name"), kName, text(root)});
+    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    ASSERT_TRUE(session.waitForPicture(kName, 1, kWaitMs));
+    QVariantMap state = session.state(kName);
+    const QStringList area = state.value(QStringLiteral("pictureArea")).toString().split(QLatin1Char('x'));
+    ASSERT_EQ(area.size(), 2);
+    EXPECT_NEAR(area[0].toDouble() / area[1].toDouble(), 16.0 / 9.0, 0.02)
+            << state.value(QStringLiteral("pictureArea")).toString().toStdString();
+    EXPECT_TRUE(state.value(QStringLiteral("metadataRows"))
+                        .toStringList()
+                        .contains(QStringLiteral("Dimensions|1920 x 1080")));
 }
 
 } // namespace
