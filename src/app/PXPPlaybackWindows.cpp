@@ -120,6 +120,8 @@ void PXPPlaybackWindows::showConfiguredClip(const std::shared_ptr<AVPComposition
         playbackDimensions_ = turnedLikeThePicture(*playbackDimensions_, framePlayer->videoDimensions());
         naturalDimensions_ = playbackDimensions_;
     }
+    // The picture takes the clip's stated shape (a P2 clip's 16:9 over its 1440 x 1080 pixels).
+    openGLView_->setPictureShape(framePlayer ? playbackDimensions_.value_or(Size{}) : Size{});
     // Without video the view shows black: it has no source.
     openGLView_->setVideoDataSource(framePlayer);
     controls()->playbackSlider()->setDoubleRange(0.0, PXPTransportController::clipDuration(*player));

@@ -69,6 +69,25 @@ QStringList pictureColors(const QImage& image)
     return colors;
 }
 
+// The width and height of the lit (not black) part of the picture, along its middle row and its
+// middle column: the shape the picture is shown in.
+QSize litPictureArea(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    const auto lit = [&image](int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) != 0; };
+    const auto extent = [](int size, const auto& litAt) {
+        int first = 0, last = size - 1;
+        while (first < last && !litAt(first))
+            ++first;
+        while (last > first && !litAt(last))
+            --last;
+        return last - first + 1;
+    };
+    return {extent(image.width(), [&](int x) { return lit(x, image.height() / 2); }),
+            extent(image.height(), [&](int y) { return lit(image.width() / 2, y); })};
+}
+
 } // namespace
 
 PXPTestProbeAdapter::PXPTestProbeAdapter(Parts parts, OpenAction open, std::function<void()> snapshot)
@@ -124,6 +143,8 @@ QVariantMap PXPTestProbeAdapter::state() const
     const QImage picture = shownPicture(parts_.windows.openGLView());
     state.insert(QStringLiteral("pictureChecksum"), pictureChecksum(picture));
     state.insert(QStringLiteral("pictureColors"), pictureColors(picture));
+    const QSize area = litPictureArea(picture);
+    state.insert(QStringLiteral("pictureArea"), QStringLiteral("%1x%2").arg(area.width()).arg(area.height()));
     addWindowsState(state);
     if (parts_.mediaPlayers)
         state.insert(parts_.mediaPlayers->probeState());

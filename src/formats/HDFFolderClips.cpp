@@ -1,12 +1,17 @@
 #include "formats/HDFFolderClips.h"
 
 #include "base/Log.h"
+#include "base/RegularFile.h"
 #include "formats/HDFFormatAggregate.h"
+#include "formats/HDFormat.h"
+#include "util/fs/FileDescriptor.h"
 #include "util/fs/DeepListing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <future>
+#include <optional>
 
 namespace pellix {
 
@@ -66,6 +71,28 @@ bool isProxy(HDFNodeType type)
     return (type & 0x100) != 0 || (type & 0x200) != 0;
 }
 
+// Why a file that no utility took cannot be read as a clip; nothing when it can be read (it is
+// simply no clip) or when its extension names something else (a sidecar, an icon).
+std::optional<std::string> whyUnreadable(const HDFURL& file)
+{
+    std::string extension = file.extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    const auto& others = HDFormat::knownFileExtensionsMisconstruedAsVideoFiles();
+    if (std::find(others.begin(), others.end(), extension) != others.end())
+        return std::nullopt;
+    ErrorStatus why;
+    FileDescriptor descriptor(RegularFile::openForReading(file, &why));
+    if (descriptor.get() < 0)
+        return why.details().empty() ? why.description() : why.details();
+    std::error_code ec;
+    if (fs::file_size(file, ec) == 0 && !ec)
+        return "the file is empty";
+    return std::nullopt;
+}
+
 } // namespace
 
 std::vector<HDFFolderClips::Clip> HDFFolderClips::clipsInFolder(const HDFURL& folder)
@@ -77,14 +104,30 @@ std::vector<HDFFolderClips::Clip> HDFFolderClips::clipsInFolder(const HDFURL& fo
         if (whole.utility && whole.nodeType == kHDFNodeTypeImageSequence)
             return {std::move(whole)};
     }
-    std::vector<Clip> cardClips, playable;
+    enum class Kind { card, playable, unreadable };
+    std::vector<std::pair<Kind, Clip>> found;
+    bool anyCardClip = false;
     for (const auto& file : candidateFiles(folder)) {
         Clip clip = firstMatch(file);
-        if (!clip.utility || isProxy(clip.nodeType))
+        if (!clip.utility) {
+            if (const auto why = whyUnreadable(file)) {
+                logf("{} cannot be read as a clip: {}", file.string(), *why);
+                found.emplace_back(Kind::unreadable, Clip{file, nullptr, 0, true});
+            }
             continue;
-        (isPlaybackUtility(clip.utility) ? playable : cardClips).push_back(std::move(clip));
+        }
+        if (isProxy(clip.nodeType))
+            continue;
+        const Kind kind = isPlaybackUtility(clip.utility) ? Kind::playable : Kind::card;
+        anyCardClip = anyCardClip || kind == Kind::card;
+        found.emplace_back(kind, std::move(clip));
     }
-    return cardClips.empty() ? playable : cardClips;
+    std::vector<Clip> clips;
+    for (auto& [kind, clip] : found) {
+        if (kind != (anyCardClip ? Kind::playable : Kind::card))
+            clips.push_back(std::move(clip));
+    }
+    return clips;
 }
 
 } // namespace pellix

@@ -155,10 +155,11 @@ QString PlayerSession::readLog(QProcess& process, const QString& wanted, int tim
     return log;
 }
 
-QProcess& PlayerSession::startParent(const QStringList& arguments)
+QProcess& PlayerSession::startParent(const QStringList& arguments, bool captureLog)
 {
     return start(QStringLiteral(PELLIX_PARENT_PATH),
-                 QStringList{QStringLiteral("--player"), QStringLiteral(PELLIX_PLAYER_PATH)} + arguments);
+                 QStringList{QStringLiteral("--player"), QStringLiteral(PELLIX_PLAYER_PATH)} + arguments,
+                 captureLog);
 }
 
 QString PlayerSession::playerBusName(const QString& registrationName)

@@ -43,8 +43,9 @@ public:
     QProcess* launchPlayer(const QString& registrationName, bool captureLog = false);
     // Waits until the player has configured `loads` loads and shows a picture in a visible window.
     bool waitForPicture(const QString& registrationName, int loads, int timeoutMs);
-    // Starts the stand-in parent with the arguments.
-    QProcess& startParent(const QStringList& arguments);
+    // Starts the stand-in parent with the arguments; with `captureLog` its log lines and its
+    // player's are kept for readLog.
+    QProcess& startParent(const QStringList& arguments, bool captureLog = false);
     static QString playerBusName(const QString& registrationName);
     // A size as the parent sends it: (dd).
     static QVariant sizeArgument(double width, double height);

@@ -31,6 +31,8 @@ void addAudioFiles(Dictionary& metadata, const std::vector<std::filesystem::path
 
 QVariantMap discoveredMetadata(const HDFFolderClips::Clip& clip)
 {
+    if (!clip.utility)
+        return {}; // unreadable: the player finds out for itself and says so
     Dictionary metadata = clip.utility->metadataDictionaryForFileAtURL(clip.url);
     metadata.set("Format Utility", clip.utility->name());
     // A folder of frames is decoded by the utility that found it.
@@ -48,7 +50,8 @@ QStringList ParentCardFolder::listing(const QString& folder)
     QStringList lines;
     for (const auto& clip : HDFFolderClips::clipsInFolder(folder.toStdString()))
         lines << relativeName(folder, clip.url) + QLatin1Char('\t') +
-                         QString::fromStdString(clip.utility->name());
+                         (clip.unreadable ? QStringLiteral("unreadable")
+                                          : QString::fromStdString(clip.utility->name()));
     return lines;
 }
 

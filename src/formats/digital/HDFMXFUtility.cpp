@@ -12,6 +12,8 @@
 #include "util/fs/FileDescriptor.h"
 
 #include <charconv>
+#include <cmath>
+#include <utility>
 
 namespace pellix {
 namespace {
@@ -47,6 +49,22 @@ std::optional<uint64_t> unsignedFromText(const std::string& text)
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+// A stored rational, 16 hex digits: numerator then denominator, four bytes each.
+std::optional<std::pair<uint64_t, uint64_t>> rationalFromHex(const std::optional<std::string>& hex)
+{
+    if (!hex || hex->size() != 16)
+        return std::nullopt;
+    const auto number = [](std::string_view digits) -> std::optional<uint64_t> {
+        const auto binary = KRVConversionUtility::hexToBinary(digits);
+        return binary ? KRVConversionUtility::binaryToNumber(*binary) : std::nullopt;
+    };
+    const auto numerator = number(std::string_view(*hex).substr(0, 8));
+    const auto denominator = number(std::string_view(*hex).substr(8, 8));
+    if (!numerator || !denominator)
+        return std::nullopt;
+    return std::pair{*numerator, *denominator};
 }
 
 } // namespace
@@ -91,14 +109,26 @@ void HDFMXFUtility::discoverFormatNodeTypeOfItemAtURL(const HDFURL& url, HDFNode
             });
 }
 
-AVMVideoFrameRate HDFMXFUtility::rateCodeFromBase(const std::string& base, bool dropFrame)
+bool HDFMXFUtility::editRateIsNTSCTwin(const HDFURL& url, double thousandths)
+{
+    auto rate = rationalFromHex(lookUp(url, kMXFMediaMetadataEditUnitsKey, false));
+    if (!rate || rate->first == 0 || rate->second == 0)
+        rate = rationalFromHex(lookUp(url, kMXFMediaMetadataTrackEditRateKey, false));
+    if (!rate || rate->first == 0 || rate->second == 0)
+        return false;
+    const double editRate = double(rate->first) / double(rate->second);
+    const double twin = thousandths / 1001.0;
+    return std::abs(editRate - twin) < twin * 0.0005;
+}
+
+AVMVideoFrameRate HDFMXFUtility::rateCodeFromBase(const std::string& base, bool dropFrame, bool ntsc)
 {
     double rate = double(unsignedFromText(base).value_or(0));
     if (rate < 1000)
         rate *= 1000;
     if (rate < 1000)
         return 0; // a zero base cannot time anything
-    const auto fps = AVMFramesPerSecondsMake(uint64_t(rate), dropFrame ? 1001 : 1000);
+    const auto fps = AVMFramesPerSecondsMake(uint64_t(rate), dropFrame || ntsc ? 1001 : 1000);
     AVMVideoFrameRate code = AVMFrameRate::progressiveVideoFrameRateFromFramesPerSeconds(fps);
     if (dropFrame)
         AVMFrameRate::turnOnBitIndicator(0x2000, &code);
@@ -111,7 +141,13 @@ AVMVideoFrameRate HDFMXFUtility::videoFrameRateForFileAtURL(const HDFURL& url) c
     if (!base)
         return 0;
     const auto dropFrame = lookUp(url, kHDFMediaMetadataDropFrame, true);
-    return rateCodeFromBase(*base, dropFrame && integerFromString(*dropFrame) != 0);
+    // The timecode base is a whole number even for NTSC material: whether the clip runs at the
+    // NTSC rate (23.976 or 29.97 non-drop) shows in its edit rate.
+    double thousandths = double(unsignedFromText(*base).value_or(0));
+    if (thousandths < 1000)
+        thousandths *= 1000;
+    return rateCodeFromBase(*base, dropFrame && integerFromString(*dropFrame) != 0,
+                            editRateIsNTSCTwin(url, thousandths));
 }
 
 AVMBCDTimecode HDFMXFUtility::bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const
@@ -142,18 +178,10 @@ int64_t HDFMXFUtility::durationInEditUnitsForVideoFile(const HDFURL& url) const
 
 AVMRatio HDFMXFUtility::editUnitForVideoFile(const HDFURL& url) const
 {
-    const auto hex = lookUp(url, kMXFMediaMetadataEditUnitsKey, false);
-    if (!hex || hex->size() != 16)
+    const auto rate = rationalFromHex(lookUp(url, kMXFMediaMetadataEditUnitsKey, false));
+    if (!rate)
         return AVMTimeRatioMake(0, 0);
-    const auto number = [](std::string_view digits) -> std::optional<uint64_t> {
-        const auto binary = KRVConversionUtility::hexToBinary(digits);
-        return binary ? KRVConversionUtility::binaryToNumber(*binary) : std::nullopt;
-    };
-    const auto rateNumerator = number(std::string_view(*hex).substr(0, 8));
-    const auto rateDenominator = number(std::string_view(*hex).substr(8, 8));
-    if (!rateNumerator || !rateDenominator)
-        return AVMTimeRatioMake(0, 0);
-    return AVMTimeRatioMake(*rateDenominator, *rateNumerator);
+    return AVMTimeRatioMake(rate->second, rate->first);
 }
 
 Dictionary HDFMXFUtility::metadataDictionaryForFileAtURL(const HDFURL& url,

@@ -78,7 +78,12 @@ public:
 
 private:
     static std::optional<std::string> lookUp(const HDFURL& url, const char* attribute, bool convertHex);
-    static AVMVideoFrameRate rateCodeFromBase(const std::string& base, bool dropFrame);
+    // The rate code of a rounded timecode base; at the NTSC rate (x 1000/1001) when the clip is
+    // drop-frame or ntsc.
+    static AVMVideoFrameRate rateCodeFromBase(const std::string& base, bool dropFrame, bool ntsc);
+    // Whether the clip's edit rate (its index's, else its first track's) is the NTSC twin of the
+    // whole rate given in thousandths of a frame per second (24000/1001 beside 24000).
+    static bool editRateIsNTSCTwin(const HDFURL& url, double thousandths);
 };
 
 } // namespace pellix

@@ -203,6 +203,12 @@ void AVPOpenGLView::releaseGL()
     doneCurrent();
 }
 
+void AVPOpenGLView::setPictureShape(Size shape)
+{
+    pictureShape_ = shape;
+    update();
+}
+
 void AVPOpenGLView::paintGL()
 {
     const auto frame = cachedVideoFrame();
@@ -223,6 +229,10 @@ void AVPOpenGLView::paintGL()
             renderer_->clearPicture();
         }
     }
+    const auto usable = [](double side) { return std::isfinite(side) && side >= 1 && side < 1e6; };
+    const bool shaped = usable(pictureShape_.width) && usable(pictureShape_.height);
+    renderer_->setDisplayShape(shaped ? uint64_t(std::lround(pictureShape_.width)) : 0,
+                               shaped ? uint64_t(std::lround(pictureShape_.height)) : 0);
     const double ratio = devicePixelRatioF();
     renderer_->draw(defaultFramebufferObject(), int(std::lround(width() * ratio)),
                     int(std::lround(height() * ratio)));

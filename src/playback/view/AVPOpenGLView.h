@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/DisplayLink.h"
+#include "base/Size.h"
 
 #include <QOpenGLWidget>
 #include <QPointer>
@@ -62,6 +63,10 @@ public:
     // described by the stamp and schedules a repaint. Returns 0.
     int getFrameForTime(const DisplayTimeStamp& outputTime);
 
+    // The shape the picture is shown in, upright (GUI thread): a clip whose pixels are not
+    // square states its own; an empty size shows the picture's pixels as they are.
+    void setPictureShape(Size shape);
+
     // The hosting window when it is an AVPOpenGLWindow.
     AVPOpenGLWindow* openGLWindow() const;
 
@@ -92,6 +97,7 @@ private:
     std::unique_ptr<VideoFrameRenderer> renderer_;
     std::shared_ptr<AVMVideoMediaFrame> drawnFrame_;
     bool drawnFrameUploaded_ = false;
+    Size pictureShape_;
     bool holdPlayback_ = false;
     BufferingIndicator* loadIndicator_ = nullptr;
     QPointer<QWidget> watchedWindow_;

@@ -304,6 +304,12 @@ void VideoFrameRenderer::logOnce(const std::string& line)
     }
 }
 
+void VideoFrameRenderer::setDisplayShape(uint64_t width, uint64_t height)
+{
+    displayWidth_ = width;
+    displayHeight_ = height;
+}
+
 void VideoFrameRenderer::clearPicture()
 {
     rgbPicture_.reset();
@@ -322,9 +328,10 @@ void VideoFrameRenderer::draw(GLuint targetFramebuffer, int width, int height)
     gl.glClear(GL_COLOR_BUFFER_BIT);
     // A picture turned a quarter is shown as wide as it is high; it is converted unturned.
     const bool sideways = quarterTurns_ % 2 == 1;
-    const VideoViewport area =
-            letterboxViewport(uint64_t(sideways ? pictureHeight_ : pictureWidth_),
-                              uint64_t(sideways ? pictureWidth_ : pictureHeight_), width, height);
+    const bool shaped = displayWidth_ > 0 && displayHeight_ > 0;
+    const VideoViewport area = letterboxViewport(
+            shaped ? displayWidth_ : uint64_t(sideways ? pictureHeight_ : pictureWidth_),
+            shaped ? displayHeight_ : uint64_t(sideways ? pictureWidth_ : pictureHeight_), width, height);
     const VideoViewport unturned = sideways ? VideoViewport{area.x, area.y, area.height, area.width} : area;
     if (pictureWidth_ <= 0 || area.isEmpty() || !convertFor(unturned)) {
         return;

@@ -37,6 +37,9 @@ public:
     bool setPicture(PixelBuffer& picture);
     void clearPicture();
     bool hasPicture() const { return pictureWidth_ > 0; }
+    // The shape the picture is shown in, upright (a clip's stated 1920 x 1080 for pixels stored
+    // 1440 x 1080); zero for the picture's own pixel shape.
+    void setDisplayShape(uint64_t width, uint64_t height);
 
     // Clears the target framebuffer (width x height pixels) to black and draws the picture in
     // its letterboxed viewport.
@@ -60,6 +63,8 @@ private:
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
     int quarterTurns_ = 0; // clockwise, to show the picture upright
+    uint64_t displayWidth_ = 0;
+    uint64_t displayHeight_ = 0;
     int pictureLayout_ = 0;
     VideoColorMatrix pictureMatrix_{};
     bool converted_ = false;

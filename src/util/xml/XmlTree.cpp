@@ -73,12 +73,17 @@ std::shared_ptr<XmlTree> XmlTree::parse(std::string_view bytes, std::string_view
     }
     initialiseLibrary();
     const int options = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
+    const std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(xmlNewParserCtxt(),
+                                                                             xmlFreeParserCtxt);
+    xmlDocPtr doc = context ? xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                                nullptr, nullptr, options)
+                            : nullptr;
     if (!doc) {
         logf("XML document {} could not be read", label);
         return nullptr;
     }
     std::shared_ptr<XmlTree> tree(new XmlTree(doc));
+    tree->wellFormed_ = context->wellFormed != 0;
     xmlNodePtr root = xmlDocGetRootElement(doc);
     if (!root) {
         logf("XML document {} has no root element", label);

@@ -29,6 +29,9 @@ public:
     XmlTree& operator=(const XmlTree&) = delete;
 
     _xmlDoc* document() const { return doc_; }
+    // False when the markup had to be repaired (a cut-off file, a broken tag): what came out may
+    // hold half a value.
+    bool wellFormed() const { return wellFormed_; }
     // Unlinks the node from its parent; it stays allocated until the tree goes.
     void retire(_xmlNode* node);
     // Keeps a node that belongs to no parent alive until the tree goes.
@@ -38,6 +41,7 @@ private:
     explicit XmlTree(_xmlDoc* doc) : doc_(doc) {}
 
     _xmlDoc* doc_ = nullptr;
+    bool wellFormed_ = true;
     std::vector<_xmlNode*> retired_;
 };
 

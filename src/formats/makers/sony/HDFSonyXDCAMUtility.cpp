@@ -3,8 +3,10 @@
 #include "formats/HDFSharedInstance.h"
 #include "formats/makers/CardMetadata.h"
 #include "formats/HDFCardPaths.h"
+#include "base/Log.h"
 #include "media/timecode/AVMTimeCode.h"
 #include "util/xml/KRVXmlUtility.h"
+#include "util/xml/XmlTree.h"
 
 #include <cstdlib>
 
@@ -47,12 +49,22 @@ AVMBCDTimecode HDFSonyXDCAMUtility::bcdStartTimecodeForVideoFileAtURL(const HDFU
     const HDFURL sidecar = metadataFileCorrespondingToVideoFile(url);
     if (sidecar.empty())
         return kInvalidBCDTimecode;
-    const auto ltc =
-            xmlValueInMetadataFile(sidecar, "<LtcChange frameCount=", "status=\"increment\"", "value=\"");
+    // A sidecar cut short (a failed copy) may still yield half a value: no timecode from it.
+    const XmlNode document = KRVXmlUtility::xmlDocumentForXmlFile(sidecar);
+    if (!document || !document.tree()->wellFormed()) {
+        if (document)
+            logf("The clip sidecar {} is damaged: no start timecode taken from it", sidecar.string());
+        return kInvalidBCDTimecode;
+    }
+    const auto value = [&document](const char* tag, const char* descriptor, const char* valueLine) {
+        return KRVXmlUtility::stripValueFromInfo(KRVXmlUtility::findTagLine(tag, document, descriptor),
+                                                 valueLine);
+    };
+    const auto ltc = value("<LtcChange frameCount=", "status=\"increment\"", "value=\"");
     const auto text = ltc ? AVMTimeCode::reverseTimecodeString(*ltc) : std::nullopt;
     if (!text || !AVMTimeCode::textualTimecodeHasProperForm(*text))
         return kInvalidBCDTimecode;
-    const auto fps = xmlValueInMetadataFile(sidecar, "<LtcChangeTable", "tcFps=", "tcFps=");
+    const auto fps = value("<LtcChangeTable", "tcFps=", "tcFps=");
     const float rate = fps ? std::strtof(fps->c_str(), nullptr) : 0.0f;
     uint64_t hours = 0, minutes = 0, seconds = 0, frames = 0;
     AVMTimeCode::breakTextualTimecodeIntoComponents(*text, hours, minutes, seconds, frames);

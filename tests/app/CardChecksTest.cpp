@@ -1,0 +1,186 @@
+// Camera cards as someone checking an offload sees them through the stand-in parent and the
+// player: clips that cannot be read are listed and alert when played, a damaged sidecar gives no
+// start timecode and says so.
+#include "ParentCardFolder.h"
+#include "PlayerSession.h"
+
+#include "formats/CardFixtures.h"
+#include "formats/FormatFixtures.h"
+#include "support/RunFFmpeg.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace pellix {
+namespace {
+
+using test::Fixture;
+using test::PlayerSession;
+
+const QString kName = QStringLiteral("card checks");
+constexpr int kWaitMs = 40000;
+
+QString text(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// What `pellix-parent --list` prints for the card.
+std::string parentListing(const std::filesystem::path& card)
+{
+    QProcess parent;
+    parent.start(QStringLiteral(PELLIX_PARENT_PATH), {QStringLiteral("--list"), text(card)});
+    if (!parent.waitForFinished(60000))
+        return "the parent did not finish";
+    return parent.readAllStandardOutput().toStdString();
+}
+
+QStringList alerts(const QVariantMap& state)
+{
+    return state.value(QStringLiteral("alerts")).toStringList();
+}
+
+// A clip that did not survive the copy off the card (an empty file) is listed as unreadable
+// beside the good one, and playing it ends in the alert.
+TEST(CardChecks, AnEmptyClipIsListedAsUnreadableAndPlayingItAlerts)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto mxf = test::fixture(Fixture::MXF25);
+    if (mxf.empty())
+        GTEST_SKIP() << "ffmpeg made no MXF";
+    const auto root = test::scratchFolder("card-empty-clip") / "card";
+    ASSERT_TRUE(test::placeCopy(mxf, root / "XDROOT/Clip/C0002.MXF"));
+    test::writeBytes(root / "XDROOT/Clip/C0001.MXF", "");
+    test::writeText(root / "XDROOT/Clip/C0001M01.XML", ""); // an empty sidecar is no clip
+    EXPECT_EQ(parentListing(root), "XDROOT/Clip/C0001.MXF\tunreadable\nXDROOT/Clip/C0002.MXF\tSony XAVC\n");
+    session.startParent({QStringLiteral("--name"), kName, QStringLiteral("--clip"),
+                         QStringLiteral("C0001.MXF"), text(root)});
+    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    QVariantMap state;
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return !alerts(s).isEmpty(); }, kWaitMs, &state));
+    EXPECT_EQ(alerts(state), QStringList{QStringLiteral("Could not play|Could not play the supplied file")});
+}
+
+// An XDCAM EX sidecar cut off inside its LtcChange element: the clip has no start timecode (its
+// time display counts from zero) and one log line names the sidecar, wherever the cut falls.
+TEST(CardChecks, ACutOffSidecarGivesNoStartTimecodeAndALogLine)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto mp4 = test::fixture(Fixture::MP4);
+    if (mp4.empty())
+        GTEST_SKIP() << "ffmpeg made no MP4";
+    const std::string whole = test::xdcamSidecar("04030201", "25"); // 01:02:03:04 when whole
+    const size_t status = whole.find("increment");
+    const struct {
+        const char* label;
+        size_t length;
+    } cuts[] = {
+            {"inside the status value", status + 4},
+            {"after the status, before the element closes", status + std::string("increment\"").size()},
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.label);
+        const auto root = test::scratchFolder("card-cut-sidecar") / "card";
+        const auto clip = root / "BPAV/CLPR/339_0123_01/339_0123_01.MP4";
+        ASSERT_TRUE(test::placeCopy(mp4, clip));
+        test::writeText(clip.parent_path() / "339_0123_01M01.XML", whole.substr(0, cut.length));
+        QString error;
+        const auto chosen = ParentCardFolder::choose(text(root), {}, error);
+        ASSERT_TRUE(chosen) << error.toStdString();
+        const QString start = chosen->metadata.value(QStringLiteral("Start Timecode")).toString();
+        EXPECT_TRUE(start.isEmpty() || start == QLatin1String("Unknown")) << start.toStdString();
+
+        QProcess& parent =
+                session.startParent({QStringLiteral("--name"), kName, QStringLiteral("--time-display"),
+                                     QStringLiteral("4"), text(root)},
+                                    true);
+        ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+        QVariantMap state;
+        EXPECT_TRUE(session.waitForState(
+                kName,
+                [](const QVariantMap& s) {
+                    return s.value(QStringLiteral("windowVisible")).toBool() &&
+                           !s.value(QStringLiteral("timeText")).toString().isEmpty();
+                },
+                kWaitMs, &state));
+        EXPECT_TRUE(state.value(QStringLiteral("timeText")).toString().startsWith(QStringLiteral("00:00:0")))
+                << state.value(QStringLiteral("timeText")).toString().toStdString();
+        const QString log = PlayerSession::readLog(parent, QStringLiteral("is damaged"), 5000);
+        EXPECT_EQ(log.count(QStringLiteral("339_0123_01M01.XML is damaged")), 1) << log.toStdString();
+        session.call(kName, QStringLiteral("KillCommunication"), {});
+        PlayerSession::waitForExit(parent, 10000);
+    }
+}
+
+// MXF clips at the NTSC rates, as a VariCam (23.976) or Canon XF (29.97 non-drop) card holds
+// them: the metadata window's Frame Rate row gives the rate the clip runs at, not the whole rate
+// of its timecode, and the start timecode reads as the camera wrote it.
+TEST(CardChecks, TheMetadataWindowGivesTheNTSCRateOfAnMXFClip)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const struct {
+        const char* rate;
+        const char* row;
+    } cases[] = {{"24000/1001", "Frame Rate|24000 / 1001"}, {"30000/1001", "Frame Rate|30000 / 1001"}};
+    const auto folder = test::scratchFolder("card-ntsc-mxf");
+    ASSERT_TRUE(session.launchPlayer(kName));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const auto clip = folder / (std::string("clip-") + (c.rate[0] == '2' ? "23976" : "2997") + ".mxf");
+        if (!test::runFFmpeg({"-f", "lavfi", "-i",
+                              std::string("testsrc=size=320x180:duration=2:rate=") + c.rate, "-c:v",
+                              "mpeg2video", "-timecode", "01:00:00:00", "-f", "mxf", clip.string()}))
+            GTEST_SKIP() << "ffmpeg made no MXF";
+        const auto recognised = ParentCardFolder::recognise(text(clip));
+        ASSERT_TRUE(recognised);
+        session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
+                     {text(clip), recognised->metadata});
+        QVariantMap state;
+        const auto rows = [](const QVariantMap& s) {
+            return s.value(QStringLiteral("metadataRows")).toStringList();
+        };
+        EXPECT_TRUE(session.waitForState(
+                kName,
+                [&](const QVariantMap& s) {
+                    return rows(s).contains(QStringLiteral("File Path|") + text(clip)) &&
+                           rows(s).contains(QLatin1String(c.row));
+                },
+                kWaitMs, &state))
+                << rows(state).join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(rows(state).contains(QStringLiteral("Start Timecode|01:00:00:00")))
+                << rows(state).join(QLatin1Char(',')).toStdString();
+    }
+}
+
+// A P2 clip stored 1440 x 1080 (its file says 4:3) whose clip XML says 16:9: the picture on
+// screen has the clip's 16:9 shape, as its metadata's 1920 x 1080 says.
+TEST(CardChecks, AP2ClipIsShownInTheShapeOfItsClipXML)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto root = test::scratchFolder("card-p2-shape") / "card";
+    std::filesystem::create_directories(root / "CONTENTS/VIDEO");
+    if (!test::runFFmpeg({"-f", "lavfi", "-i", "color=c=0x808080:size=1440x1080:rate=25:duration=2", "-c:v",
+                          "mpeg2video", "-aspect", "4:3", "-f", "mxf",
+                          (root / "CONTENTS/VIDEO/0001AB.MXF").string()}))
+        GTEST_SKIP() << "ffmpeg made no MXF";
+    test::writeText(
+            root / "CONTENTS/CLIP/0001AB.XML",
+            "<?xml version=\"1.0\"?>\n<P2Main><ClipContent><VideoFormat><AspectRatio>16:9</AspectRatio>"
+            "</VideoFormat></ClipContent></P2Main>\n");
+    session.startParent({QStringLiteral("--name"), kName, text(root)});
+    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    ASSERT_TRUE(session.waitForPicture(kName, 1, kWaitMs));
+    QVariantMap state = session.state(kName);
+    const QStringList area = state.value(QStringLiteral("pictureArea")).toString().split(QLatin1Char('x'));
+    ASSERT_EQ(area.size(), 2);
+    EXPECT_NEAR(area[0].toDouble() / area[1].toDouble(), 16.0 / 9.0, 0.02)
+            << state.value(QStringLiteral("pictureArea")).toString().toStdString();
+    EXPECT_TRUE(state.value(QStringLiteral("metadataRows"))
+                        .toStringList()
+                        .contains(QStringLiteral("Dimensions|1920 x 1080")));
+}
+
+} // namespace
+} // namespace pellix
