@@ -1,6 +1,7 @@
 #include "CardFixtures.h"
 #include "FormatFixtures.h"
 
+#include "base/Log.h"
 #include "formats/HDFMetadataKeys.h"
 #include "formats/makers/panasonic/HDFPanasonicP2Utility.h"
 #include "formats/makers/panasonic/HDFPanasonicVaricamUtility.h"
@@ -119,18 +120,31 @@ TEST(PanasonicCards, AspectRatioFitCoversTheSizeAndRefusesNonsense)
         EXPECT_EQ(HDFPanasonicP2Utility::sizeFittedToAspectRatio(c.size, c.w, c.h), c.expected)
                 << c.size.width << "x" << c.size.height << " " << c.w << ":" << c.h;
     }
-    // A clip XML ratio without ":" or with text leaves the dimensions as the MXF file gave them.
+    // A clip XML ratio without ":", with text, or one no picture could have leaves the dimensions
+    // as the MXF file gave them; an out-of-range one says so once.
     P2Card card;
     if (!card.made)
         GTEST_SKIP();
-    for (const char* ratio : {"169", "wide:screen", "16:0"}) {
+    const struct {
+        const char* ratio;
+        bool outOfRange;
+    } ratios[] = {{"169", false},
+                  {"wide:screen", false},
+                  {"16:0", false},
+                  {"9223372036854775807:1", true},
+                  {"1:9223372036854775807", true},
+                  {"1:100000", true},
+                  {"70000:1", true}};
+    for (const auto& [ratio, outOfRange] : ratios) {
         test::writeText(card.root / "CONTENTS/CLIP/0001AB.XML",
                         std::string("<P2Main><AspectRatio>") + ratio + "</AspectRatio></P2Main>");
+        LogCapture log;
         EXPECT_EQ(HDFPanasonicP2Utility()
                           .metadataDictionaryForFileAtURL(card.video)
                           .size(kHDFMediaMetadataDimensions),
                   (Size{64, 48}))
                 << ratio;
+        EXPECT_EQ(log.contains("gives no picture size"), outOfRange) << ratio;
     }
 }
 
