@@ -2,6 +2,7 @@
 #include "FormatFixtures.h"
 
 #include "base/Log.h"
+#include "formats/HDFCardPaths.h"
 #include "formats/HDFMetadataKeys.h"
 #include "formats/makers/panasonic/HDFPanasonicP2Utility.h"
 #include "formats/makers/panasonic/HDFPanasonicVaricamUtility.h"
@@ -99,6 +100,38 @@ TEST(PanasonicCards, P2AudioChannelsZeroToFifteenInOrderFromAnyCaseOfTheTree)
     // 64x48 fitted to the clip XML's 16:9.
     EXPECT_EQ(metadata.size(kHDFMediaMetadataDimensions), (Size{96, 54}));
     EXPECT_EQ(names(p2.orderedVolumeURLsForVideoFile(card.video)), "0001AB.MXF 0002CD.MXF");
+}
+
+// Links inside a card are followed only while they stay in it: channel files linked to
+// /etc/passwd, /proc/self/mem or a file beside the card, or an AUDIO folder linked away, are not
+// taken as audio; a link to another file of the same card is.
+TEST(PanasonicCards, P2LinksLeadingOutOfTheCardAreNotRead)
+{
+    P2Card card;
+    if (!card.made)
+        GTEST_SKIP();
+    const auto& p2 = *HDFPanasonicP2Utility::sharedInstance();
+    const auto audio = card.root / "CONTENTS/AUDIO";
+    const auto beside = card.root.parent_path() / "beside.MXF";
+    ASSERT_TRUE(test::placeCopy(audio / "0001AB00.MXF", beside));
+    fs::remove(audio / "0001AB00.MXF");
+    fs::remove(audio / "0001AB01.MXF");
+    fs::create_symlink("/etc/passwd", audio / "0001AB00.MXF");
+    fs::create_symlink("/proc/self/mem", audio / "0001AB01.MXF");
+    fs::create_symlink(beside, audio / "0001AB02.MXF");
+    fs::create_symlink("0001AB15.MXF", audio / "0001AB03.MXF");
+    {
+        LogCapture log;
+        EXPECT_EQ(names(p2.audioURLsForP2VideoFileURL(card.video)), "0001AB03.MXF 0001AB15.MXF");
+        EXPECT_TRUE(log.contains("leads out of its card"));
+    }
+    EXPECT_EQ(names(card::listing(audio)), "0001AB03.MXF 0001AB15.MXF 0001AB16.MXF");
+
+    const auto away = test::scratchFolder("p2-away");
+    fs::rename(audio, away / "AUDIO");
+    fs::create_directory_symlink(away / "AUDIO", audio);
+    EXPECT_EQ(names(p2.audioURLsForP2VideoFileURL(card.video)), "");
+    EXPECT_TRUE(card::listing(audio).empty());
 }
 
 TEST(PanasonicCards, AspectRatioFitCoversTheSizeAndRefusesNonsense)
