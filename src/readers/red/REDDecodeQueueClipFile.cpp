@@ -122,7 +122,10 @@ bool REDDecodeQueue::clipFileAtURLHasAudio(const std::filesystem::path& url)
 Size REDDecodeQueue::nativeDimensionsForR3DFile(const std::filesystem::path& url)
 {
     const auto clip = openLoadableClip(url);
-    return clip ? Size{double(clip->Width()), double(clip->Height())} : Size{};
+    if (!clip || !pictureSizeFits(clip->Width(), clip->Height())) {
+        return {};
+    }
+    return Size{double(clip->Width()), double(clip->Height())};
 }
 
 double REDDecodeQueue::videoFrameRateForR3DFile(const std::filesystem::path& url)
