@@ -1,12 +1,15 @@
 #include "formats/HDFCardPaths.h"
 
 #include "base/DirectoryListing.h"
+#include "base/Guarded.h"
+#include "base/Log.h"
 #include "base/PathResolver.h"
 #include "base/RegularFile.h"
 #include "util/fs/FileContents.h"
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 
 namespace pellix::card {
 
@@ -45,11 +48,64 @@ std::string stem(const HDFURL& url)
     return url.stem().string();
 }
 
+namespace {
+
+// The folders a card keeps everything in, directly in the card's root.
+bool isCardTopFolder(const std::string& name)
+{
+    const std::string folder = upper(name);
+    return folder == "CONTENTS" || folder == "PRIVATE" || folder == "BPAV" || folder == "XDROOT" ||
+           folder == "DCIM";
+}
+
+// Whether the real path of inner is root's or lies below it.
+bool realPathWithin(const HDFURL& root, const HDFURL& inner)
+{
+    std::error_code ec;
+    const HDFURL realRoot = fs::canonical(root, ec);
+    if (ec)
+        return false;
+    const HDFURL realInner = fs::canonical(inner, ec);
+    if (ec)
+        return false;
+    const auto [rootEnd, innerEnd] =
+            std::mismatch(realRoot.begin(), realRoot.end(), realInner.begin(), realInner.end());
+    return rootEnd == realRoot.end();
+}
+
+} // namespace
+
+HDFURL cardRoot(const HDFURL& path)
+{
+    HDFURL root;
+    for (const auto& component : path.parent_path()) {
+        if (isCardTopFolder(component.string()))
+            return root;
+        root /= component;
+    }
+    return path.parent_path().parent_path();
+}
+
+bool insideCard(const HDFURL& path)
+{
+    if (realPathWithin(cardRoot(path), path))
+        return true;
+    // Recognition asks about the same files many times: each is reported once.
+    static Guarded<std::set<HDFURL>> reported;
+    if (reported.with([&](std::set<HDFURL>& paths) { return paths.insert(path).second; })) {
+        std::error_code ec;
+        logf("Card file {} leads out of its card ({}); it is not read", path.string(),
+             fs::weakly_canonical(path, ec).string());
+    }
+    return false;
+}
+
 HDFURL resolve(const HDFURL& path)
 {
     if (path.empty())
         return {};
-    return resolvePathCaseInsensitive(path).value_or(HDFURL{});
+    HDFURL found = resolvePathCaseInsensitive(path).value_or(HDFURL{});
+    return found.empty() || insideCard(found) ? found : HDFURL{};
 }
 
 HDFURL resolveFile(const HDFURL& path)
@@ -81,7 +137,9 @@ std::vector<HDFURL> listing(const HDFURL& folder)
     if (found.empty())
         return {};
     std::error_code ec;
-    return sortedDirectoryListing(found, ec);
+    std::vector<HDFURL> entries = sortedDirectoryListing(found, ec);
+    std::erase_if(entries, [](const HDFURL& entry) { return !insideCard(entry); });
+    return entries;
 }
 
 std::vector<HDFURL> volume(const HDFURL& folder, const std::function<bool(const HDFURL&)>& keep)
@@ -125,8 +183,7 @@ bool isFolder(const HDFURL& path)
 
 bool isFile(const HDFURL& path)
 {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
+    return !path.empty() && RegularFile::check(path);
 }
 
 HDFNodeType clipLevel(HDFNodeType subLevel)

@@ -23,7 +23,15 @@ std::string folderName(const HDFURL& url);
 // The item's name without its last extension.
 std::string stem(const HDFURL& url);
 
-// The existing item a built path names, matched case-insensitively; empty when there is none.
+// The folder holding the card a path lies in: the one its first card top folder (CONTENTS,
+// PRIVATE, BPAV, XDROOT, DCIM, in any case) lies in, else the folder two levels above the path.
+HDFURL cardRoot(const HDFURL& path);
+// Whether the existing path, links followed, lies inside its card's root (links followed); a
+// path that leads out of it (a link to /etc/passwd, a linked-away folder) is logged once.
+bool insideCard(const HDFURL& path);
+
+// The existing item a built path names, matched case-insensitively; empty when there is none or
+// when it leads out of its card.
 HDFURL resolve(const HDFURL& path);
 // The existing regular file a built path names (case-insensitively); empty otherwise.
 HDFURL resolveFile(const HDFURL& path);
@@ -35,8 +43,8 @@ HDFURL resolveFolder(const HDFURL& path);
 std::string replaceFolderText(std::string_view path, std::string_view folderText,
                               std::string_view replacement);
 
-// The entries of a folder (resolved case-insensitively) in natural name order; empty when it
-// cannot be listed.
+// The entries of a folder (resolved case-insensitively) in natural name order, leaving out those
+// that lead out of the card; empty when it cannot be listed.
 std::vector<HDFURL> listing(const HDFURL& folder);
 // The entries of the folder for which keep answers true, as a volume: fewer than two is none.
 std::vector<HDFURL> volume(const HDFURL& folder, const std::function<bool(const HDFURL&)>& keep);

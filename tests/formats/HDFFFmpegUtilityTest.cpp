@@ -4,6 +4,8 @@
 #include "readers/ffmpeg/FFMFileProbe.h"
 #include "formats/engines/HDFFFmpegUtility.h"
 #include "media/image/AVMImage.h"
+#include "readers/ffmpeg/FFMVideoColor.h"
+#include "support/RunFFmpeg.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,32 @@ TEST(FFMFileProbe, DurationFallsBackToTheFileThenToUnknown)
     EXPECT_DOUBLE_EQ(*probe.durationInSecondsOfStream(stream), 7.0);
     probe.context()->duration = AV_NOPTS_VALUE;
     EXPECT_FALSE(probe.durationInSecondsOfStream(stream));
+}
+
+// ProRes frames carry their colour matrix as a byte the decoder copies unchecked: 255 names no
+// colour space and must not be taken for one (the sanitizer build catches it being loaded).
+TEST(HDFFFmpegUtility, ColourSpaceWithoutAnEnumeratorHasNoName)
+{
+    const auto folder = test::scratchFolder("colour-255");
+    const auto file = folder / "matrix255.mov";
+    if (!test::runFFmpeg({"-f", "lavfi", "-i", "color=c=gray:s=64x48:d=0.2:r=25", "-c:v", "prores_ks",
+                          "-profile:v", "0", file.string()}))
+        GTEST_SKIP() << "ffmpeg cannot make ProRes here";
+    std::string bytes = test::readBytes(file);
+    int patched = 0;
+    // Frame header: "icpf", then 16 bytes up to the matrix byte.
+    for (size_t at = bytes.find("icpf"); at != std::string::npos; at = bytes.find("icpf", at + 4), ++patched)
+        bytes[at + 4 + 16] = char(255);
+    ASSERT_GT(patched, 0);
+    test::writeBytes(file, bytes);
+
+    const Dictionary metadata = HDFFFmpegUtility().metadataDictionaryForFileAtURL(file);
+    EXPECT_EQ(metadata.size(kHDFMediaMetadataDimensions), (Size{64, 48}));
+    EXPECT_FALSE(metadata.contains(kHDFMediaMetadataVideoColorSpaceName));
+    FFMFileProbe probe(file, true);
+    ASSERT_TRUE(probe.ok() && probe.firstVideoStream());
+    const VideoColorTags tags = FFMVideoColor::tagsOfStream(*probe.firstVideoStream());
+    EXPECT_FALSE(tags.standard);
 }
 
 TEST(HDFFFmpegUtility, MetadataIsLoadedOnTheGlobalQueue)

@@ -1,15 +1,19 @@
+#include "base/Log.h"
 #include "formats/HDFMetadataKeys.h"
 #include "formats/HDFNodeType.h"
 #include "formats/digital/HDFDPXUtility.h"
 #include "formats/digital/HDFImageSequenceListing.h"
 #include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "media/image/AVMImage.h"
+#include "media/time/AVMVideoFrameRate.h"
 #include "media/timecode/AVMTimeCode.h"
 #include "support/ImageSequenceFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <fstream>
 
 namespace pellix {
@@ -28,6 +32,15 @@ void addFiles(const std::filesystem::path& folder, const std::string& stem, cons
 {
     for (int i = 1; i <= count; ++i)
         touch(folder / fmt::format("{}{:04}.{}", stem, i, extension));
+}
+
+// A sequence folder CLIP of 95 pictures, without a sidecar yet.
+std::filesystem::path clipFolder(const ScratchFolder& root)
+{
+    const auto folder = root.path() / "CLIP";
+    std::filesystem::create_directories(folder);
+    addFiles(folder, "CLIP_", "jpg", 95);
+    return folder;
 }
 
 HDFNodeType nodeType(const HDFUtility& utility, const std::filesystem::path& url)
@@ -92,9 +105,7 @@ TEST(HDFRawImageSequenceUtilityTest, ListsFramesInNaturalOrderAndClaimsOnlyTheFo
 TEST(HDFRawImageSequenceUtilityTest, SidecarGivesRateAndStartTimecode)
 {
     ScratchFolder root("sidecar");
-    const auto folder = root.path() / "CLIP";
-    std::filesystem::create_directories(folder);
-    addFiles(folder, "CLIP_", "jpg", 95);
+    const auto folder = clipFolder(root);
     const auto& utility = *HDFRawImageSequenceUtility::sharedInstance();
     EXPECT_EQ(utility.videoFrameRateForFileAtURL(folder), 0u);
     EXPECT_EQ(utility.bcdStartTimecodeForVideoFileAtURL(folder), kInvalidBCDTimecode);
@@ -124,6 +135,33 @@ TEST(HDFRawImageSequenceUtilityTest, SidecarGivesRateAndStartTimecode)
     EXPECT_EQ(metadata.unsignedIntegerValue(kHDFMediaMetadataFrameRate) & 0xFFF, 24u);
     EXPECT_EQ(metadata.string(kHDFMediaMetadataTextualStartTimecode), "00:00:01:00");
     EXPECT_NE(nodeType(utility, folder), kHDFNodeTypeNone); // 95 of 96 entries
+}
+
+// Rates the code's twelve bits cannot hold are refused, not spilt into its flag bits.
+TEST(HDFRawImageSequenceUtilityTest, SidecarRateOutsideTheCodeIsRefused)
+{
+    ScratchFolder root("sidecar-range");
+    const auto folder = clipFolder(root);
+    const auto& utility = *HDFRawImageSequenceUtility::sharedInstance();
+    std::ofstream(folder / "CLIP.XML") << "<clip></clip>";
+    const uint64_t defaultRate =
+            utility.metadataDictionaryForFileAtURL(folder).unsignedIntegerValue(kHDFMediaMetadataFrameRate);
+    for (const char* rate : {"5e55", "4096000", "8192000", "2097152000", "inf", "nan", "0.2", "-25", "x"}) {
+        SCOPED_TRACE(rate);
+        std::ofstream(folder / "CLIP.XML") << "<clip><input_rate>" << rate << "</input_rate></clip>";
+        EXPECT_EQ(utility.videoFrameRateForFileAtURL(folder), 0u);
+        LogCapture log;
+        EXPECT_EQ(utility.metadataDictionaryForFileAtURL(folder).unsignedIntegerValue(
+                          kHDFMediaMetadataFrameRate),
+                  defaultRate);
+        const auto lines = log.lines();
+        EXPECT_EQ(std::count_if(
+                          lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("is out of range") != line.npos; }),
+                  1);
+    }
+    std::ofstream(folder / "CLIP.XML") << "<clip><input_rate>4095000</input_rate></clip>";
+    EXPECT_EQ(utility.videoFrameRateForFileAtURL(folder), 4095u | kAVMFrameRateProgressive);
 }
 
 TEST(HDFRawImageSequenceUtilityTest, DimensionsAndPosterFromTheFirstFrame)

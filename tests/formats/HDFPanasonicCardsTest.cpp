@@ -1,6 +1,8 @@
 #include "CardFixtures.h"
 #include "FormatFixtures.h"
 
+#include "base/Log.h"
+#include "formats/HDFCardPaths.h"
 #include "formats/HDFMetadataKeys.h"
 #include "formats/makers/panasonic/HDFPanasonicP2Utility.h"
 #include "formats/makers/panasonic/HDFPanasonicVaricamUtility.h"
@@ -100,6 +102,38 @@ TEST(PanasonicCards, P2AudioChannelsZeroToFifteenInOrderFromAnyCaseOfTheTree)
     EXPECT_EQ(names(p2.orderedVolumeURLsForVideoFile(card.video)), "0001AB.MXF 0002CD.MXF");
 }
 
+// Links inside a card are followed only while they stay in it: channel files linked to
+// /etc/passwd, /proc/self/mem or a file beside the card, or an AUDIO folder linked away, are not
+// taken as audio; a link to another file of the same card is.
+TEST(PanasonicCards, P2LinksLeadingOutOfTheCardAreNotRead)
+{
+    P2Card card;
+    if (!card.made)
+        GTEST_SKIP();
+    const auto& p2 = *HDFPanasonicP2Utility::sharedInstance();
+    const auto audio = card.root / "CONTENTS/AUDIO";
+    const auto beside = card.root.parent_path() / "beside.MXF";
+    ASSERT_TRUE(test::placeCopy(audio / "0001AB00.MXF", beside));
+    fs::remove(audio / "0001AB00.MXF");
+    fs::remove(audio / "0001AB01.MXF");
+    fs::create_symlink("/etc/passwd", audio / "0001AB00.MXF");
+    fs::create_symlink("/proc/self/mem", audio / "0001AB01.MXF");
+    fs::create_symlink(beside, audio / "0001AB02.MXF");
+    fs::create_symlink("0001AB15.MXF", audio / "0001AB03.MXF");
+    {
+        LogCapture log;
+        EXPECT_EQ(names(p2.audioURLsForP2VideoFileURL(card.video)), "0001AB03.MXF 0001AB15.MXF");
+        EXPECT_TRUE(log.contains("leads out of its card"));
+    }
+    EXPECT_EQ(names(card::listing(audio)), "0001AB03.MXF 0001AB15.MXF 0001AB16.MXF");
+
+    const auto away = test::scratchFolder("p2-away");
+    fs::rename(audio, away / "AUDIO");
+    fs::create_directory_symlink(away / "AUDIO", audio);
+    EXPECT_EQ(names(p2.audioURLsForP2VideoFileURL(card.video)), "");
+    EXPECT_TRUE(card::listing(audio).empty());
+}
+
 TEST(PanasonicCards, AspectRatioFitCoversTheSizeAndRefusesNonsense)
 {
     const struct {
@@ -119,18 +153,31 @@ TEST(PanasonicCards, AspectRatioFitCoversTheSizeAndRefusesNonsense)
         EXPECT_EQ(HDFPanasonicP2Utility::sizeFittedToAspectRatio(c.size, c.w, c.h), c.expected)
                 << c.size.width << "x" << c.size.height << " " << c.w << ":" << c.h;
     }
-    // A clip XML ratio without ":" or with text leaves the dimensions as the MXF file gave them.
+    // A clip XML ratio without ":", with text, or one no picture could have leaves the dimensions
+    // as the MXF file gave them; an out-of-range one says so once.
     P2Card card;
     if (!card.made)
         GTEST_SKIP();
-    for (const char* ratio : {"169", "wide:screen", "16:0"}) {
+    const struct {
+        const char* ratio;
+        bool outOfRange;
+    } ratios[] = {{"169", false},
+                  {"wide:screen", false},
+                  {"16:0", false},
+                  {"9223372036854775807:1", true},
+                  {"1:9223372036854775807", true},
+                  {"1:100000", true},
+                  {"70000:1", true}};
+    for (const auto& [ratio, outOfRange] : ratios) {
         test::writeText(card.root / "CONTENTS/CLIP/0001AB.XML",
                         std::string("<P2Main><AspectRatio>") + ratio + "</AspectRatio></P2Main>");
+        LogCapture log;
         EXPECT_EQ(HDFPanasonicP2Utility()
                           .metadataDictionaryForFileAtURL(card.video)
                           .size(kHDFMediaMetadataDimensions),
                   (Size{64, 48}))
                 << ratio;
+        EXPECT_EQ(log.contains("gives no picture size"), outOfRange) << ratio;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "formats/digital/HDFRawImageSequenceUtility.h"
 
 #include "base/DirectoryListing.h"
+#include "base/Log.h"
 #include "formats/HDFMetadataKeys.h"
 #include "formats/HDFSharedInstance.h"
 #include "formats/HDFormat.h"
@@ -233,15 +234,21 @@ AVMVideoFrameRate HDFRawImageSequenceUtility::videoFrameRateForFileAtURL(const H
     if (!text) {
         return 0;
     }
+    // Rates below 1000 are frames per second, the others thousandths of them.
     double rate = std::strtod(trimmed(*text).c_str(), nullptr);
-    if (!(rate > 0) || !std::isfinite(rate)) {
-        return 0;
-    }
     if (rate < 1000) {
         rate *= 1000;
     }
+    // The rate code holds whole rates of 1 to 4095 frames per second; anything else would
+    // spill into its flag bits.
+    const double whole = std::round(rate / 1000);
+    if (!(whole >= 1) || whole > double(kAVMFrameRateWholeRateMask)) {
+        logf("Image sequence sidecar {}: rate \"{}\" is out of range; the default rate stands",
+             sidecar->string(), trimmed(*text));
+        return 0;
+    }
     return AVMFrameRate::progressiveVideoFrameRateFromFramesPerSeconds(
-            AVMFramesPerSecondsMake(uint64_t(std::min(rate, 1e12)), 1000));
+            AVMFramesPerSecondsMake(uint64_t(rate), 1000));
 }
 
 std::optional<std::string> HDFRawImageSequenceUtility::sidecarStartTimecodeText(const HDFURL& url) const
@@ -286,8 +293,10 @@ HDFRawImageSequenceUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
     // plays at the sequence's own rate and time. A drop-frame start ("01:00:00;00") at an NTSC
     // rate makes the rate drop-frame, so that the time display counts as the camera did.
     AVMVideoFrameRate rate = videoFrameRateForFileAtURL(url);
-    const AVMBCDTimecode start = bcdStartTimecodeForVideoFileAtURL(url);
     const auto startText = sidecarStartTimecodeText(url);
+    const AVMBCDTimecode start =
+            startText ? AVMTimeCode::bcdTimecodeFromTextualTimecodeVideoFrameRate(*startText, rate)
+                      : kInvalidBCDTimecode;
     const bool dropFrame =
             startText && startText->find(';') != std::string::npos && AVMFrameRate::isNTSC(rate);
     if (dropFrame) {

@@ -59,7 +59,8 @@ public:
     // --- sidecar ---
     HDFURL metadataFileCorrespondingToVideoFile(const HDFURL& url) const override;
     std::optional<HDFURL> metadataFilePathForVideoFile(const HDFURL& folder) const;
-    // From the sidecar's "<input_rate>" (else "<project_rate>"); 0 without one.
+    // From the sidecar's "<input_rate>" (else "<project_rate>"); 0 without one, and 0 with a log
+    // line for a rate the code cannot hold (below 0.5 or from 4095.5 frames per second up).
     AVMVideoFrameRate videoFrameRateForFileAtURL(const HDFURL& url) const override;
     // From the sidecar's "<start_tc>"; the invalid word without one.
     AVMBCDTimecode bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const override;

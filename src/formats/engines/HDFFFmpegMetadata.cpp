@@ -6,6 +6,7 @@
 #include "formats/engines/HDFAudioFormatName.h"
 #include "media/time/AVMFrameRate.h"
 #include "readers/ffmpeg/FFMBase.h"
+#include "readers/ffmpeg/FFMVideoColor.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -31,6 +32,15 @@ std::string audioFormatName(const AudioStreamBasicDescription& description, AVCo
     return codecName ? codecName : "";
 }
 
+// The name of the stream's colour space; none for a value FFmpeg has no enumerator for.
+const char* colorSpaceName(const AVCodecParameters& parameters)
+{
+    const int value = FFMVideoColor::storedValue(parameters.color_space);
+    if (value < 0 || value >= int(AVCOL_SPC_NB))
+        return nullptr;
+    return av_color_space_name(AVColorSpace(value));
+}
+
 Value durationValue(const FFMFileProbe& probe, const AVStream* stream)
 {
     const auto seconds = probe.durationInSecondsOfStream(stream);
@@ -53,7 +63,7 @@ void addVideoMetadata(Dictionary& metadata, const FFMFileProbe& probe, const AVS
     setIfNamed(metadata, kHDFMediaMetadataVideoFormatName, avcodec_get_name(parameters->codec_id));
     const AVPixFmtDescriptor* pixelFormat = av_pix_fmt_desc_get(AVPixelFormat(parameters->format));
     setIfNamed(metadata, kHDFMediaMetadataVideoPixelFormat, pixelFormat ? pixelFormat->name : nullptr);
-    setIfNamed(metadata, kHDFMediaMetadataVideoColorSpaceName, av_color_space_name(parameters->color_space));
+    setIfNamed(metadata, kHDFMediaMetadataVideoColorSpaceName, colorSpaceName(*parameters));
     const AVRational rate = FFMBase::videoFrameRateOfStream(stream);
     const AVMFramesPerSeconds fps =
             AVMFramesPerSecondsMake(uint64_t(std::max(rate.num, 0)), uint64_t(std::max(rate.den, 0)));

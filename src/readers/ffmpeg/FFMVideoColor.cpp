@@ -60,8 +60,9 @@ VideoColorTags FFMVideoColor::tagsOfStream(const AVStream& stream)
     if (!parameters) {
         return tags;
     }
-    tags.standard = standardOf(parameters->color_space);
-    const bool full = parameters->color_range == AVCOL_RANGE_JPEG || isFullRangeFormat(parameters->format);
+    tags.standard = standardOf(storedValue(parameters->color_space));
+    const bool full =
+            storedValue(parameters->color_range) == AVCOL_RANGE_JPEG || isFullRangeFormat(parameters->format);
     tags.range = full ? VideoColorRange::Full : VideoColorRange::Limited;
     return tags;
 }
@@ -69,12 +70,13 @@ VideoColorTags FFMVideoColor::tagsOfStream(const AVStream& stream)
 VideoColorTags FFMVideoColor::resolvedTagsOfFrame(const AVFrame& frame, const AVStream* stream)
 {
     VideoColorTags tags = stream ? tagsOfStream(*stream) : VideoColorTags{};
-    if (const auto own = standardOf(frame.colorspace)) {
+    if (const auto own = standardOf(storedValue(frame.colorspace))) {
         tags.standard = own;
     }
-    if (frame.color_range == AVCOL_RANGE_JPEG || isFullRangeFormat(frame.format)) {
+    const int range = storedValue(frame.color_range);
+    if (range == AVCOL_RANGE_JPEG || isFullRangeFormat(frame.format)) {
         tags.range = VideoColorRange::Full;
-    } else if (frame.color_range == AVCOL_RANGE_MPEG) {
+    } else if (range == AVCOL_RANGE_MPEG) {
         tags.range = VideoColorRange::Limited;
     }
     if (!tags.standard) {

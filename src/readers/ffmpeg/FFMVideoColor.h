@@ -5,6 +5,8 @@
 #include "media/pixels/VideoColorMatrix.h"
 #include "readers/ffmpeg/FFMResources.h"
 
+#include <cstring>
+
 namespace pellix {
 
 class FFMVideoColor {
@@ -19,6 +21,18 @@ public:
     // Makes the scaler read Y'CbCr by the tags: into full-range RGB, or into Y'CbCr of the same
     // range (no range conversion). False when the scaler refuses.
     static bool applyTags(SwsContext& scaler, const VideoColorTags& tags, bool rgbOutput);
+
+    // The integer an FFmpeg colour field holds. Decoders copy a file's byte into these fields
+    // unchecked, so they may hold values the enum has no enumerator for, and loading such a
+    // value as the enum is undefined: the field's bytes are read instead.
+    template <typename Enum>
+    static int storedValue(const Enum& field)
+    {
+        static_assert(sizeof(Enum) == sizeof(int));
+        int value = 0;
+        std::memcpy(&value, &field, sizeof value);
+        return value;
+    }
 };
 
 } // namespace pellix

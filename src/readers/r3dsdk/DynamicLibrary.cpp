@@ -1,5 +1,6 @@
 #include "readers/r3dsdk/DynamicLibrary.h"
 
+#include "readers/r3dsdk/LibraryPathSafety.h"
 #include "readers/r3dsdk/R3DLog.h"
 
 #include <dlfcn.h>
@@ -19,7 +20,13 @@ bool DynamicLibrary::load(const std::string& path, std::string& error)
         error = "not a path: " + path;
         return false;
     }
-    handle_ = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    // Only from where no one but this user and root can change it, by its real path, so that a
+    // link changed after the check is not followed.
+    const auto real = LibraryPathSafety::safeRealPath(path, &error);
+    if (!real) {
+        return false;
+    }
+    handle_ = dlopen(real->c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle_) {
         const char* text = dlerror();
         error = text ? text : "unknown error";

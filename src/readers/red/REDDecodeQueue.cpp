@@ -4,6 +4,7 @@
 #include "base/Object.h"
 #include "base/PixelBuffer.h"
 #include "base/SerialQueue.h"
+#include "media/image/AVMBitmapImageRep.h"
 #include "media/image/AVMImage.h"
 #include "media/io/AVMOptionKeys.h"
 #include "media/pixels/AVMPixelConverter.h"
@@ -11,6 +12,7 @@
 #include "readers/r3dsdk/Clip.h"
 #include "readers/red/REDAlignedBuffer.h"
 
+#include <optional>
 #include <thread>
 
 namespace pellix {
@@ -61,6 +63,21 @@ uint64_t requestForDesiredSize(Size desired, uint64_t width, uint64_t height)
     return f;
 }
 
+// The row and picture bytes of a decoded picture; none for an empty picture or one larger than
+// any picture this player holds (so that no product wraps around).
+struct PictureBytes {
+    size_t row;
+    size_t total;
+};
+std::optional<PictureBytes> pictureBytes(uint64_t width, uint64_t height, uint64_t bytesPerPixel)
+{
+    if (!REDDecodeQueue::pictureSizeFits(width, height)) {
+        return std::nullopt;
+    }
+    const size_t row = size_t(width * bytesPerPixel);
+    return PictureBytes{row, row * size_t(height)};
+}
+
 // B, G, R, A rows from the decoder become A, R, G, B rows with an opaque alpha.
 void bgraRowsToARGB(const uint8_t* source, size_t sourceRow, uint8_t* target, size_t targetRow,
                     uint64_t width, uint64_t height)
@@ -107,6 +124,11 @@ REDDecodeQueue::REDDecodeQueue(const std::filesystem::path& url, const Dictionar
     if (!url.empty()) {
         clipLoadStatus_ = clip_ ? clip_->LoadFrom(url.c_str()) : R3DSDK::kClipSdkNotReady;
     }
+    if (clipLoadStatus_ == 0 && !pictureSizeFits(clip_->Width(), clip_->Height())) {
+        logf("RED clip {}: picture size {}x{} is out of range; it is not decoded", url.string(),
+             clip_->Width(), clip_->Height());
+        clipLoadStatus_ = kREDClipPictureTooLarge;
+    }
     chooseScale(options);
     redFrameDecodeQueue_ = SerialQueue::make("red frame decode queue");
     setDecodedPixelFormat(options ? uint32_t(options->unsignedIntegerValue(kAVMFormatTypeKey, 32)) : 32);
@@ -115,6 +137,12 @@ REDDecodeQueue::REDDecodeQueue(const std::filesystem::path& url, const Dictionar
 }
 
 REDDecodeQueue::~REDDecodeQueue() = default;
+
+bool REDDecodeQueue::pictureSizeFits(uint64_t width, uint64_t height)
+{
+    return width != 0 && height != 0 && width <= AVMBitmapImageRep::kMaxSide &&
+           height <= AVMBitmapImageRep::kMaxSide && width * height <= AVMBitmapImageRep::kMaxPixels;
+}
 
 void REDDecodeQueue::chooseScale(const Dictionary* options)
 {
@@ -205,9 +233,13 @@ int REDDecodeQueue::decodeFrame(uint64_t index, uint32_t pixelType, void* buffer
 
 std::shared_ptr<AVMImage> REDDecodeQueue::decodeARGBFrame(uint64_t index, uint64_t width, uint64_t height)
 {
-    const size_t rowBytes = size_t(4 * width);
-    REDAlignedBuffer decoded(rowBytes * height, kPictureAlignment);
-    if (!decoded || width == 0 || height == 0) {
+    const auto bytes = pictureBytes(width, height, 4);
+    if (!bytes) {
+        return nullptr;
+    }
+    const size_t rowBytes = bytes->row;
+    REDAlignedBuffer decoded(bytes->total, kPictureAlignment);
+    if (!decoded) {
         return nullptr;
     }
     if (decodeFrame(index, R3DSDK::PixelType_8Bit_BGRA_Interleaved, decoded.data(), rowBytes,
@@ -249,11 +281,14 @@ std::shared_ptr<AVMImage> REDDecodeQueue::decodedFrameAtIndex(uint64_t index)
     const auto width = uint64_t(size.width), height = uint64_t(size.height);
     const uint32_t format = decodedPixelFormat();
     const bool deep = format == kAVMFourCC_y416 || format == kAVMFourCC_b64a;
-    const size_t bytesPerPixel = deep ? 6 : 4;
-    const size_t rowBytes = size_t(bytesPerPixel * width);
-    REDAlignedBuffer decoded(rowBytes * height, kPictureAlignment);
+    const auto bytes = pictureBytes(width, height, deep ? 6 : 4);
+    if (!bytes) {
+        return nullptr;
+    }
+    const size_t rowBytes = bytes->row;
+    REDAlignedBuffer decoded(bytes->total, kPictureAlignment);
     const auto converter = pixelConverter();
-    if (!decoded || width == 0 || height == 0 || !converter) {
+    if (!decoded || !converter) {
         return nullptr;
     }
     const uint32_t pixelType =

@@ -36,6 +36,8 @@ inline constexpr char kREDDecoderFolderEnvironment[] = "PELLIX_R3D_DECODER_DIR";
 inline constexpr char kREDDefaultDecoderFolder[] = "/usr/local/lib/pellix2/red";
 // The status of a queue made without a clip file.
 inline constexpr int kREDClipNotGiven = 7;
+// The status of a clip whose picture is larger than any picture this player holds.
+inline constexpr int kREDClipPictureTooLarge = 8;
 
 class REDDecodeQueue : public std::enable_shared_from_this<REDDecodeQueue> {
 public:
@@ -48,7 +50,10 @@ public:
 
     static bool canLoadClipFileAtURL(const std::filesystem::path& url);
     static bool clipFileAtURLHasAudio(const std::filesystem::path& url);
+    // Empty for a clip whose picture size does not fit (pictureSizeFits).
     static Size nativeDimensionsForR3DFile(const std::filesystem::path& url);
+    // Whether a picture of width x height is one this player holds (neither side 0).
+    static bool pictureSizeFits(uint64_t width, uint64_t height);
     static double videoFrameRateForR3DFile(const std::filesystem::path& url);
     static double timecodeFrameRateForR3DFile(const std::filesystem::path& url);
     // The largest signed 64-bit value when the clip does not open.

@@ -4,6 +4,8 @@
 #include "base/Log.h"
 #include "base/RegularFile.h"
 #include "readers/r3dsdk/Clip.h"
+#include "readers/r3dsdk/LibraryPathSafety.h"
+#include "readers/r3dsdk/R3DDecoderInterface.h"
 #include "readers/r3dsdk/R3DApiGroups.h"
 #include "readers/r3dsdk/R3DSDK.h"
 #include "readers/red/REDAlignedBuffer.h"
@@ -98,6 +100,13 @@ bool REDDecodeQueue::decoderAvailable()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        std::string why;
+        if (!R3DSDK::LibraryPathSafety::safeRealPath(decoderFolder() / R3DSDK::kDecoderLibraryName, &why) &&
+            std::filesystem::exists(decoderFolder() / R3DSDK::kDecoderLibraryName)) {
+            logf("RED decoder library in {} refused: {}: R3D clips cannot be played",
+                 decoderFolder().string(), why);
+            return;
+        }
         const int status = R3DSDK::InitializeSdk(decoderFolder().c_str(), 0);
         if (status != R3DSDK::ISInitializeOK) {
             logf("RED decoder library not loaded from {} (status {}): R3D clips cannot be played",
@@ -122,7 +131,10 @@ bool REDDecodeQueue::clipFileAtURLHasAudio(const std::filesystem::path& url)
 Size REDDecodeQueue::nativeDimensionsForR3DFile(const std::filesystem::path& url)
 {
     const auto clip = openLoadableClip(url);
-    return clip ? Size{double(clip->Width()), double(clip->Height())} : Size{};
+    if (!clip || !pictureSizeFits(clip->Width(), clip->Height())) {
+        return {};
+    }
+    return Size{double(clip->Width()), double(clip->Height())};
 }
 
 double REDDecodeQueue::videoFrameRateForR3DFile(const std::filesystem::path& url)

@@ -1,6 +1,7 @@
 #include "FakeR3D.h"
 #include "readers/r3dsdk/Clip.h"
 #include "readers/r3dsdk/KeyValueStore.h"
+#include "readers/r3dsdk/LibraryPathSafety.h"
 #include "readers/r3dsdk/R3DApiGroups.h"
 #include "readers/r3dsdk/R3DSDK.h"
 #include "readers/r3dsdk/StringTransfer.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <unistd.h>
 
 namespace pellix::R3DSDK {
 namespace {
@@ -70,6 +73,74 @@ TEST_F(R3DSDKLoaderTest, MissingRelativeAndEmptyFoldersAreRefused)
     EXPECT_EQ(InitializeSdk("ok", 0), ISInvalidPath);
     std::filesystem::current_path(cwd);
     EXPECT_FALSE(g_clip().Loaded());
+}
+
+// A decoder library someone else could replace is never loaded: a folder on its path or the file
+// itself writable by others, or belonging to another user. Root's sticky /tmp is no such folder.
+TEST_F(R3DSDKLoaderTest, LibrariesOthersCouldChangeAreRefused)
+{
+    namespace fs = std::filesystem;
+    constexpr uid_t kOther = 4242;
+    const auto library = [](const fs::path& folder) { return folder / FakeR3D::library("ok").filename(); };
+    const struct {
+        const char* name;
+        std::function<bool(const fs::path& folder)> spoil; // false: cannot be set up here
+        const char* reason;
+    } cases[] = {
+            {"folder 0777",
+             [](const fs::path& f) {
+                 fs::permissions(f, fs::perms::all);
+                 return true;
+             },
+             "writable by anyone"},
+            {"file 0666",
+             [&](const fs::path& f) {
+                 fs::permissions(library(f), fs::perms::owner_read | fs::perms::owner_write |
+                                                     fs::perms::group_read | fs::perms::group_write |
+                                                     fs::perms::others_read | fs::perms::others_write);
+                 return true;
+             },
+             "writable by anyone"},
+            {"parent folder 0777",
+             [](const fs::path& f) {
+                 fs::permissions(f.parent_path(), fs::perms::all);
+                 return true;
+             },
+             "writable by anyone"},
+            {"folder of the group",
+             [](const fs::path& f) {
+                 fs::permissions(f, fs::perms::group_write, fs::perm_options::add);
+                 return ::chown(f.c_str(), uid_t(-1), gid_t(kOther)) == 0;
+             },
+             "writable by its group"},
+            {"file of another user",
+             [&](const fs::path& f) { return ::chown(library(f).c_str(), kOther, 0) == 0; },
+             "neither this user nor root"},
+            {"folder of another user", [](const fs::path& f) { return ::chown(f.c_str(), kOther, 0) == 0; },
+             "neither this user nor root"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir root;
+        const auto folder = FakeR3D::install(root, "ok", "outer/red");
+        fs::permissions(root.path(), fs::perms::owner_all);
+        if (!c.spoil(folder))
+            continue; // chown needs root
+        EXPECT_EQ(initialize(folder), ISLibraryNotFound);
+        EXPECT_FALSE(g_clip().Loaded());
+        std::string why;
+        EXPECT_FALSE(LibraryPathSafety::safeRealPath(library(folder), &why));
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        // Reached through a link from a safe folder, the real path still decides.
+        const auto link = root.path() / "linked";
+        fs::create_directory_symlink(folder, link);
+        EXPECT_EQ(initialize(link), ISLibraryNotFound);
+        FinalizeSdk();
+    }
+    const TempDir root;
+    const auto folder = FakeR3D::install(root, "ok", "red");
+    EXPECT_EQ(initialize(folder), ISInitializeOK);
+    EXPECT_EQ(LibraryPathSafety::safeRealPath(library(folder)), fs::canonical(library(folder)));
 }
 
 TEST_F(R3DSDKLoaderTest, OptionalGroupsBindOnlyWhenAskedFor)

@@ -1,3 +1,4 @@
+#include "base/Log.h"
 #include "base/PixelBuffer.h"
 #include "media/image/AVMImage.h"
 #include "media/io/AVMOptionKeys.h"
@@ -204,6 +205,33 @@ TEST_F(REDDecodeQueueTest, ClipQuestions)
     EXPECT_EQ(REDDecodeQueue::videoFramesInR3DFileAtURL(movie),
               uint64_t(std::numeric_limits<int64_t>::max()));
     EXPECT_EQ(REDDecodeQueue::decodeQueueForRedFileAtURL(movie), nullptr);
+}
+
+// A decoder that reports a picture no buffer could hold (4 x width x height wrapping around to a
+// few bytes) gets no decode call: the clip is refused with one log line.
+TEST_F(REDDecodeQueueTest, PictureSizesBeyondAnyBufferAreRefused)
+{
+    const std::pair<const char*, const char*> sizes[] = {{"4611686018427387904", "4611686018427387904"},
+                                                         {"9223372036854775808", "2"},
+                                                         {"65536", "16"},
+                                                         {"16000", "16000"},
+                                                         {"0", "32"}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::string(width) + "x" + height);
+        std::string text = FakeR3DClip{}.text();
+        text.replace(text.find("width 64"), 8, std::string("width ") + width);
+        text.replace(text.find("height 32"), 9, std::string("height ") + height);
+        const auto file = dir.write("huge.R3D", text);
+        LogCapture log;
+        EXPECT_EQ(REDDecodeQueue::decodeQueueForRedFileAtURL(file), nullptr);
+        EXPECT_TRUE(log.contains("is out of range"));
+        EXPECT_EQ(REDDecodeQueue::nativeDimensionsForR3DFile(file), Size{});
+        const Dictionary full{{kAVMScaleFactorKey, Value(0.0)}, {kAVMFormatTypeKey, Value(int64_t(32))}};
+        const auto queue = std::make_shared<REDDecodeQueue>(file, &full);
+        EXPECT_EQ(queue->clipLoadStatus(), kREDClipPictureTooLarge);
+        EXPECT_TRUE(decodeAndWait(*queue, {0}).empty());
+        EXPECT_EQ(queue->decodedFrameAtIndex(0), nullptr);
+    }
 }
 
 TEST_F(REDDecodeQueueTest, AudioIsWrittenAsSunAudio)

@@ -1,9 +1,11 @@
 #include "formats/makers/panasonic/HDFPanasonicP2Utility.h"
 
+#include "base/Log.h"
+#include "formats/HDFCardPaths.h"
 #include "formats/HDFMetadataKeys.h"
 #include "formats/digital/HDFMXFUtility.h"
-#include "formats/HDFCardPaths.h"
 #include "formats/makers/panasonic/PanasonicCard.h"
+#include "media/image/AVMBitmapImageRep.h"
 
 #include <fmt/format.h>
 
@@ -42,6 +44,11 @@ std::optional<std::pair<int64_t, int64_t>> aspectRatio(const std::string& xml)
     if (!w || !h)
         return std::nullopt;
     return std::pair{*w, *h};
+}
+
+bool pictureSideInRange(double side)
+{
+    return side >= 1 && side <= double(AVMBitmapImageRep::kMaxSide);
 }
 
 } // namespace
@@ -84,9 +91,15 @@ Dictionary HDFPanasonicP2Utility::metadataDictionaryForFileAtURL(const HDFURL& u
     metadata.set(kHDFMediaMetadataExternalAudioURLs, std::move(audio));
     const auto ratio = aspectRatio(card::readText(panasonic::clipXMLFile(panasonic::kP2, url)));
     const auto size = metadata.size(kHDFMediaMetadataDimensions);
-    if (ratio && size)
-        metadata.set(kHDFMediaMetadataDimensions,
-                     sizeFittedToAspectRatio(*size, ratio->first, ratio->second));
+    if (!ratio || !size)
+        return metadata;
+    const Size fitted = sizeFittedToAspectRatio(*size, ratio->first, ratio->second);
+    if (!pictureSideInRange(fitted.width) || !pictureSideInRange(fitted.height)) {
+        logf("P2 clip {}: aspect ratio {}:{} gives no picture size; the stored size stands", url.string(),
+             ratio->first, ratio->second);
+        return metadata;
+    }
+    metadata.set(kHDFMediaMetadataDimensions, fitted);
     return metadata;
 }
 
