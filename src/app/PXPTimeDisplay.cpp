@@ -23,6 +23,15 @@ const Value* knownEntry(const Dictionary& metadata, const char* key)
     return value;
 }
 
+// The first frame's number as a count of frames: "Total Frames", except in RED metadata, where
+// that key holds the clip's length.
+const Value* firstFrameNumber(const Dictionary& metadata)
+{
+    if (metadata.string(kHDFMediaMetadataManufacturer) == std::string("RED"))
+        return nullptr;
+    return knownEntry(metadata, kHDFMediaMetadataTotalFrames);
+}
+
 } // namespace
 
 AVMTimeDisplayType PXPTimeDisplay::displayTypeForIndex(uint64_t index)
@@ -70,7 +79,7 @@ PXPClipTiming PXPTimeDisplay::prepareClipTiming(Dictionary& metadata, AVMVideoFr
     if ((r & 0xFFF) == 0)
         return timing; // no frame rate, no timecode
 
-    if (const Value* totalFrames = knownEntry(metadata, kHDFMediaMetadataTotalFrames)) {
+    if (const Value* totalFrames = firstFrameNumber(metadata)) {
         timing.timecodeManager = AVMTimeCodeManager::managerWithTimecodeFrameNumberVideoFrameRate(
                 totalFrames->unsignedIntegerValue(), r);
     } else if (const Value* start = knownEntry(metadata, kHDFMediaMetadataTextualStartTimecode);

@@ -38,7 +38,8 @@ public:
     std::optional<std::string> textForFrame(uint64_t n, AVMVideoFrameRate r, AVMTimeDisplayType t,
                                             AVMTimeCodeManager* manager);
 
-    // Reads "Total Frames", "Start Timecode" and "Drop Frame", builds the manager for the clip,
+    // Reads "Total Frames" (the first frame's number; not in RED metadata, where it is the clip's
+    // length), "Start Timecode" and "Drop Frame", builds the manager for the clip,
     // and writes the presentation start timecode under "Start Timecode" and, without a colour
     // transformer, "Unknown" under "colorTransformerMoniker".
     static PXPClipTiming prepareClipTiming(Dictionary& metadata, AVMVideoFrameRate playerRate,

@@ -25,7 +25,8 @@ inline constexpr const char* kHDFMediaMetadataTextualStartTimecode = "Start Time
 inline constexpr const char* kHDFMediaMetadataEncodedStartTimecode = "Encoded Start Timecode";
 inline constexpr const char* kHDFMediaMetadataVideoBitRate = "Video Bit Rate";
 inline constexpr const char* kHDFMediaMetadataTotalFrames = "Total Frames";
-// The number of frames in the clip ("Total Frames" is the number of its first frame).
+// The number of frames in the clip. "Total Frames" is the first frame's number in MXF metadata
+// and the clip's length in RED metadata (where parents read it).
 inline constexpr const char* kHDFMediaMetadataFrameCount = "Frame Count";
 inline constexpr const char* kHDFMediaMetadataDropFrame = "Drop Frame";
 inline constexpr const char* kHDFMediaMetadataVideoCodecId = "Video Codec Id";

@@ -47,6 +47,11 @@ TEST(PXPTimeDisplay, ClipTimingFromTheMetadata)
             {{{"Total Frames", "Unknown"}, {"Start Timecode", "10:00:00:00"}}, k24, "10:00:00:00"},
             {{{"Start Timecode", "Unknown"}}, k24, "00:00:00:00"},
             {{}, k25, "00:00:00:00"},
+            // RED metadata holds the clip's length under "Total Frames".
+            {{{"Total Frames", "240"}, {"Manufacturer", "RED"}, {"Start Timecode", "01:00:00:00"}},
+             k24,
+             "01:00:00:00"},
+            {{{"Total Frames", "240"}, {"Manufacturer", "RED"}}, k24, "00:00:00:00"},
     };
     for (Case c : cases) {
         const PXPClipTiming timing = PXPTimeDisplay::prepareClipTiming(c.metadata, c.rate, false);

@@ -63,9 +63,8 @@ TEST_F(HDFRedUtilityTest, MetadataComesFromTheClip)
     fake.frames = 240;
     const auto clip = dir.write("A001.RDM/A001_C001_0101AB.RDC/A001_C001_0101AB_001.R3D", fake.text());
     const Dictionary metadata = red.metadataDictionaryForFileAtURL(clip);
+    EXPECT_EQ(metadata.string(kHDFMediaMetadataTotalFrames), "240");
     EXPECT_EQ(metadata.string(kHDFMediaMetadataFrameCount), "240");
-    // "Total Frames" names the first frame everywhere; the clip's length is not written there.
-    EXPECT_FALSE(metadata.contains(kHDFMediaMetadataTotalFrames));
     EXPECT_NEAR(metadata.doubleValue(kHDFMediaMetadataDuration), 10.01, 0.001);
     EXPECT_EQ(metadata.unsignedIntegerValue(kHDFMediaMetadataFrameRate),
               uint64_t(AVMFrameRate::videoFrameRateFromFloatingPointRate(23.976)));

@@ -26,9 +26,9 @@ public:
     // 9 for a file with a moving-picture stream, 2 for audio only, 0 otherwise; the handler is
     // called before returning.
     void discoverFormatNodeTypeOfItemAtURL(const HDFURL& url, HDFNodeTypeHandler handler) const override;
-    // The first decoded frame of the first video stream, at its decoded size (the maximum width
-    // is not applied yet: there is no picture scaler to call); the handler gets null when there
-    // is none. Runs on the reader's queues.
+    // The first decoded frame of the first video stream, halved (Lanczos) until it is no wider
+    // than the maximum width (a frame that cannot be scaled comes as decoded); the handler gets
+    // null when there is none. Runs on the reader's queues.
     void asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
             const HDFURL& url, uint64_t maximumImageWidth, HDFPosterHandler handler) const override;
 

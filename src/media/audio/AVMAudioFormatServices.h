@@ -1,6 +1,7 @@
 // The audio-format property service the encoder queries ask: a property id, an optional
-// specifier, and a status-returning size query and read. The built-in service knows the
-// encoders of this program (none); tests and future back-ends supply their own.
+// specifier, and a status-returning size query and read. The system service is the one a
+// decoding back-end installs (the FFmpeg readers install their encoder registry when they are
+// set up); until then the built-in one answers, which lists no encoders.
 #pragma once
 
 #include "media/audio/AudioStreamBasicDescription.h"
@@ -36,8 +37,10 @@ public:
     virtual int32_t getProperty(uint32_t property, const void* specifier, size_t specifierSize, size_t& size,
                                 void* data) const;
 
-    // The service of this program: it lists no encoders and knows no other property.
+    // The installed service, else the built-in one (no encoders, no other property).
     static const AVMAudioFormatServices& system();
+    // Makes the service the system one; it must live until the process ends.
+    static void installSystem(const AVMAudioFormatServices& services);
 };
 
 } // namespace pellix

@@ -61,7 +61,9 @@ public:
     // The same with no external audio and no transformer.
     void asynchronuslyConfigurePlayerToMediaFileAtURL(const std::filesystem::path& url,
                                                       ConfigureCompletion completionHandler);
-    // No RED decoder exists yet: the route logs a line and reports unsupported media.
+    // An R3D clip through the RED reader (RED's decoder library must be installed); external
+    // audio files take no part. Without the library the route logs a line and reports
+    // unsupported media.
     void asynchronuslyConfigurePlayerForREDFile(const std::filesystem::path& url,
                                                 URLList externalAudioFileURLs,
                                                 ColorTransformer colorTransformer, Dictionary decodingOptions,
@@ -83,7 +85,9 @@ public:
                                                      ColorTransformer colorTransformer,
                                                      Dictionary decodingOptions,
                                                      ConfigureCompletion completionHandler);
-    // No platform reader exists yet: the route logs a line and reports unsupported media.
+    // A file the platform decodes, read frame by frame so that every frame passes through the
+    // colour transformer before the frame player shows it; without a transformer the route
+    // logs a line and reports unsupported media.
     void asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(const std::filesystem::path& url,
                                                                  URLList externalAudioFileURLs,
                                                                  ColorTransformer colorTransformer,

@@ -1,4 +1,5 @@
 #include "readers/ffmpeg/FFMBase.h"
+#include "readers/ffmpeg/FFMAudioFormatServices.h"
 
 #include "media/time/AVMMediaType.h"
 
@@ -53,7 +54,10 @@ private:
 void FFMBase::initialize()
 {
     static std::once_flag once;
-    std::call_once(once, [] { registerCodecs(); });
+    std::call_once(once, [] {
+        registerCodecs();
+        AVMAudioFormatServices::installSystem(FFMAudioFormatServices::shared());
+    });
 }
 
 void FFMBase::registerCodecs()

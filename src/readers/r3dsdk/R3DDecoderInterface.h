@@ -8,6 +8,10 @@
 
 namespace pellix::R3DSDK {
 
+class ImageProcessingSettings;
+class HdrProcessingSettings;
+struct Marker;
+
 inline constexpr char kDecoderLibraryName[] = "REDR3D.so";
 inline constexpr uint32_t kDecoderLibraryId = 0x52334410;
 
@@ -100,6 +104,23 @@ using ClipTrackDecodeVideoFn = int (*)(void* clip, size_t track, size_t frame,
 using ClipDecodeAudioBlockFn = int (*)(void* clip, size_t block, void* buffer, size_t* size);
 using ClipDecodeAudioFn = int (*)(void* clip, uint64_t position, size_t* samples, void* buffer, size_t size);
 using ClipFrameMetadataFn = int (*)(void* clip, void* metadata, size_t frame);
+using ClipSettingsFn = int (*)(void* clip, ImageProcessingSettings* settings);
+using ClipUpdateRmdFn = bool (*)(void* clip, const ImageProcessingSettings* settings);
+using ClipUpdateRmdHdrFn = bool (*)(void* clip, int32_t mode, const HdrProcessingSettings* settings,
+                                    size_t count);
+using ClipRmdHdrFn = int (*)(void* clip, HdrProcessingSettings* settings, size_t* count);
+using ClipWhiteBalanceFn = int (*)(void* clip, ImageProcessingSettings* settings, size_t frame, float x,
+                                   float y);
+using ClipOpenColorFn = void* (*)(void* clip);
+using ClipCloseColorFn = void (*)(void* clip, void* color);
+// The colour handle, the settings, the pixel type, and four float arrays plus an optional fifth.
+using ColorMatrixAndLUTFn = int (*)(void* color, const ImageProcessingSettings* settings, uint32_t pixelType,
+                                    float* a, float* b, float* c, float* d, float* e);
+using TrimProgressFn = bool (*)(int32_t status, void* privateData, size_t done, size_t total);
+using ClipTrimFn = int (*)(void* source, const char* path, size_t first, size_t last, bool flag,
+                           void* privateData, TrimProgressFn progress);
+using ClipSnapshotFn = int (*)(void* source, const char* path, size_t frame);
+using ClipMarkerFn = bool (*)(void* clip, size_t index, Marker* marker);
 
 // Metadata entry points; the owner is a clip or a metadata set.
 using MetadataCreateFn = void* (*)();
@@ -147,6 +168,18 @@ using MetadataTypeForFn = int (*)(void* owner, const char* key);
     X(VideoTrackDecodeFrame, "R3D_ClipVideoTrackDecodeFrame")                                        \
     X(DecodeAudioBlock, "R3D_ClipDecodeAudioBlock")                                                  \
     X(DecodeAudio, "R3D_ClipDecodeAudio")                                                            \
+    X(GetDefaultImageProcessingSettings, "R3D_ClipGetDefaultImageProcessingSettings")                \
+    X(GetClipImageProcessingSettings, "R3D_ClipGetClipImageProcessingSettings")                      \
+    X(CreateOrUpdateRmd, "R3D_ClipCreateOrUpdateRmd")                                                \
+    X(CreateOrUpdateRmdHdr, "R3D_ClipCreateOrUpdateRmdHdr")                                          \
+    X(GetRmdHdrProcessingSettings, "R3D_ClipGetRmdHdrProcessingSettings")                            \
+    X(GetWhitebalance, "R3D_ClipGetWhitebalance")                                                    \
+    X(OpenColorHandle, "R3D_ClipOpenColorHandle")                                                    \
+    X(CloseColorHandle, "R3D_ClipCloseColorHandle")                                                  \
+    X(GetMatrixAndLUT, "R3D_ColorGetMatrixAndLUT")                                                   \
+    X(CreateTrimFrom, "R3D_ClipCreateTrimFrom")                                                      \
+    X(CreateSnapshotFrom, "R3D_ClipCreateSnapshotFrom")                                              \
+    X(GetMarker, "R3D_ClipGetMarker")                                                                \
     PELLIX_R3D_METADATA_ITEMS(X, "R3D_Clip")
 
 // The metadata look-ups, the same for a clip and a metadata set (prefix "R3D_Clip" or "R3D_Metadata").

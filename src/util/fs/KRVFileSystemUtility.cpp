@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "base/Process.h"
 #include "util/format/KRVConversionUtility.h"
+#include "util/fs/KRVItemIcon.h"
 #include "util/fs/PathStatus.h"
 #include "util/fs/PosixPathText.h"
 
@@ -328,10 +329,9 @@ std::string KRVFileSystemUtility::fileCopySpeedDescriptionFromPerSecondSpeed(dou
     return fmt::format("{:.2f} KB/s", bytesPerSecond / 1e3);
 }
 
-// No workspace icons on Linux: there is never an image to give.
-std::shared_ptr<PixelBuffer> KRVFileSystemUtility::imageForItemAtPath(const std::string&) const
+std::shared_ptr<PixelBuffer> KRVFileSystemUtility::imageForItemAtPath(const std::string& path) const
 {
-    return nullptr;
+    return KRVItemIcon::iconForItemAtPath(path);
 }
 
 } // namespace pellix

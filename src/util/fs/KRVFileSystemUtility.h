@@ -71,7 +71,7 @@ public:
 
     // Other.
     std::string generateUUID() const;
-    // The item's icon; there are none on Linux, so always null.
+    // The item's icon from the desktop's icon themes (KRVItemIcon); null when there is none.
     std::shared_ptr<PixelBuffer> imageForItemAtPath(const std::string& path) const;
     // "%.2f %@" of the size in KB, MB, GB or TB (decimal units).
     static std::string fileSizeDescriptionFromRawSize(int64_t bytes);

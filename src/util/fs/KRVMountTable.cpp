@@ -1,6 +1,8 @@
 #include "util/fs/KRVMountTable.h"
 
 #include "base/Process.h"
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,6 +129,15 @@ bool KRVMountTable::deviceIsRemovable(const std::string& device)
         return false;
     const auto removable = kernelText(*folder / "removable");
     return (removable && removable->starts_with("1")) || folder->string().find("/usb") != std::string::npos;
+}
+
+std::optional<uint64_t> KRVMountTable::diskNumberOfDevice(const std::string& device)
+{
+    const auto folder = diskFolderOf(device);
+    const auto text = folder ? kernelText(*folder / "diskseq") : std::nullopt;
+    if (!text || text->empty() || !std::isdigit(static_cast<unsigned char>(text->front())))
+        return std::nullopt;
+    return std::strtoull(text->c_str(), nullptr, 10);
 }
 
 std::optional<std::string> KRVMountTable::uuidOfDevice(const std::string& device)

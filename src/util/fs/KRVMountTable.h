@@ -2,6 +2,7 @@
 // entries in table order, whether a device's disk is removable, its file-system UUID.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ public:
 
     // The disk under a device node reports removable media or hangs off a USB bus.
     static bool deviceIsRemovable(const std::string& device);
+    // The kernel's sequence number of the disk under a device node ("diskseq" in sysfs).
+    static std::optional<uint64_t> diskNumberOfDevice(const std::string& device);
     // The file-system UUID of a device node, from the /dev/disk/by-uuid links or blkid.
     static std::optional<std::string> uuidOfDevice(const std::string& device);
 };

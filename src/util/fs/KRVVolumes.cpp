@@ -117,9 +117,14 @@ bool KRVVolumes::volumeMountedAtPath(const std::optional<std::string>& path)
     return path && !path->empty() && KRVMountTable::entryMountedAt(*path).has_value();
 }
 
-uint64_t KRVVolumes::diskNumberForPath(const std::string&)
+uint64_t KRVVolumes::diskNumberForPath(const std::string& path)
 {
-    return 0;
+    if (!PathStatus::occupied(path))
+        return 0;
+    const auto entry = KRVMountTable::entryHolding(path);
+    if (!entry || !KRVMountTable::isDeviceBacked(*entry))
+        return 0;
+    return KRVMountTable::diskNumberOfDevice(entry->device).value_or(0);
 }
 
 std::optional<Dictionary> KRVVolumes::diskArbitrationAttributesForURL(const std::string& volume)

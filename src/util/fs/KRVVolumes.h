@@ -28,7 +28,8 @@ public:
     // Every mount point of the mount table, in table order.
     static std::vector<std::string> allMountedVolumes();
     static bool volumeMountedAtPath(const std::optional<std::string>& path);
-    // Linux numbers no disks: always 0.
+    // The kernel's sequence number of the disk that holds the path (its "diskseq"); 0 for a path
+    // that does not exist or is on no block device.
     static uint64_t diskNumberForPath(const std::string& path);
     // The device mounted at the volume: "DAVolumePath", "DAVolumeName", "DAVolumeKind",
     // "DAMediaBSDName", "DAMediaRemovable" and, when it has one, "DAVolumeUUID".

@@ -2,6 +2,8 @@
 // frame: 8-bit B = frame, G = x, R = y, A = 0x7F; 16-bit R = frame * 257, G = x * 257, B = y * 257.
 #pragma once
 
+#include "readers/r3dsdk/HdrProcessingSettings.h"
+#include "readers/r3dsdk/ImageProcessingSettings.h"
 #include "readers/r3dsdk/R3DDecoderInterface.h"
 
 #include <atomic>
@@ -21,6 +23,11 @@ struct FakeClip {
     std::map<std::string, std::string> values;
     std::string timecode;
     std::string uuid;
+    // The look file (RMD) written through the clip, when there is one.
+    bool hasRmd = false;
+    pellix::R3DSDK::ImageProcessingSettings rmd;
+    pellix::R3DSDK::HdrProcessingSettings hdr;
+    size_t hdrCount = 0;
 
     std::string text(const std::string& key) const
     {
@@ -36,6 +43,8 @@ struct FakeClip {
     int load(const char* path)
     {
         values.clear();
+        hasRmd = false;
+        hdrCount = 0;
         std::ifstream in(path);
         std::string line;
         if (!in || !std::getline(in, line)) {

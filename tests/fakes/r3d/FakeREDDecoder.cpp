@@ -238,9 +238,9 @@ FAKE_EXPORT size_t R3D_ClipMinimumColorVersion(void*)
 {
     return 1;
 }
-FAKE_EXPORT size_t R3D_ClipMarkerCount(void*)
+FAKE_EXPORT size_t R3D_ClipMarkerCount(void* clip)
 {
-    return 0;
+    return clipOf(clip)->number("markers");
 }
 FAKE_EXPORT size_t R3D_ClipAudioBlockCountAndSize(void* clip, size_t* size)
 {

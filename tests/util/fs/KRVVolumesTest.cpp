@@ -75,8 +75,24 @@ TEST(KRVVolumes, ReadsTheMountTable)
     EXPECT_FALSE(listed(utility().allMountedVolumeURLs(), "/proc"));
     EXPECT_FALSE(utility().diskArbitrationAttributesForURL("/proc"));
     EXPECT_FALSE(utility().uuidForDiskRepresentingURL("/proc"));
-    EXPECT_EQ(utility().diskNumberForPath("/Volumes/CARD"), 0u);
+    for (const char* nowhere : {"/Volumes/CARD", "/proc/self", "/dev/shm", ""})
+        EXPECT_EQ(utility().diskNumberForPath(nowhere), 0u) << nowhere;
     EXPECT_FALSE(utility().systemOffloadRateForPathInMegaBytesPerSecond("/proc/self"));
+}
+
+TEST(KRVVolumes, DiskNumberIsTheKernelsSequenceNumberOfTheDiskHoldingThePath)
+{
+    TempDir dir;
+    const auto entry = KRVMountTable::entryHolding(dir.path().string());
+    ASSERT_TRUE(entry);
+    const auto sequence = KRVMountTable::diskNumberOfDevice(entry->device);
+    if (!KRVMountTable::isDeviceBacked(*entry) || !sequence)
+        GTEST_SKIP() << "the temporary folder is on no disk that has a sequence number";
+    EXPECT_GT(*sequence, 0u);
+    dir.write("clip/A001.MOV", "picture");
+    EXPECT_EQ(utility().diskNumberForPath(dir.path().string()), *sequence);
+    EXPECT_EQ(utility().diskNumberForPath((dir / "clip/A001.MOV").string()), *sequence);
+    EXPECT_EQ(utility().diskNumberForPath((dir / "clip/missing.MOV").string()), 0u);
 }
 
 TEST(KRVVolumes, DriveOperationsRefuseWhatIsNotARemovableDrive)
@@ -152,6 +168,13 @@ TEST(KRVVolumes, DiskImageIsAttachedListedAndDetachedWhereTheMachineAllows)
         const auto attributes = utility().diskArbitrationAttributesForURL(point);
         ASSERT_TRUE(attributes);
         EXPECT_EQ(attributes->string("DAVolumeKind"), "ext2");
+        // A file on the image lives on the loop device's disk, not on the disk of the folder.
+        const auto loopSequence = test::readAll(
+                fs::path("/sys/class/block") / attributes->string("DAMediaBSDName").value_or("") / "diskseq");
+        if (!loopSequence.empty()) {
+            EXPECT_EQ(utility().diskNumberForPath(point + "/CLIP/A001.MOV"), std::stoull(loopSequence));
+            EXPECT_NE(utility().diskNumberForPath(point), utility().diskNumberForPath(dir.path().string()));
+        }
         if (wanted) {
             const auto mounted = KRVMountTable::entryMountedAt(point);
             ASSERT_TRUE(mounted);

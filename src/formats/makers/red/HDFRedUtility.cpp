@@ -59,7 +59,8 @@ Dictionary HDFRedUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
     const uint64_t frames = REDDecodeQueue::videoFramesInR3DFileAtURL(url);
     const double rate = REDDecodeQueue::videoFrameRateForR3DFile(url);
     if (frames != kNoFrameCount) {
-        // "Total Frames" is the first frame's number everywhere; the clip's length has its own key.
+        // Parents read the clip's length under "Total Frames"; "Frame Count" says the same.
+        metadata.set(kHDFMediaMetadataTotalFrames, Value(std::to_string(frames)));
         metadata.set(kHDFMediaMetadataFrameCount, Value(std::to_string(frames)));
         if (rate != 0) {
             metadata.set(kHDFMediaMetadataFrameRate,

@@ -14,7 +14,7 @@ public:
     // 1 for an existing file named "...R3D" (any case) that the decoder loads, else 0; at once.
     void determineMediaPlaybackLevelOfItemAtURL(const HDFURL& url, HDFNodeTypeHandler handler) const override;
     void discoverFormatNodeTypeOfItemAtURL(const HDFURL& url, HDFNodeTypeHandler handler) const override;
-    // The file-system entries, "Frame Count", "Frame Rate", "Duration", "Start Timecode",
+    // The file-system entries, "Total Frames" and "Frame Count" (both the clip's length), "Frame Rate", "Duration", "Start Timecode",
     // "Encoded Start Timecode", "Dimensions", "Manufacturer" and "Additional Metadata" (its UUID).
     Dictionary metadataDictionaryForFileAtURL(const HDFURL& url,
                                               const std::vector<std::string>& keysToLoad = {}) const override;
