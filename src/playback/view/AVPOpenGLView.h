@@ -62,6 +62,9 @@ public:
     // described by the stamp and schedules a repaint. Returns 0.
     int getFrameForTime(const DisplayTimeStamp& outputTime);
 
+    // The distinct frames painted so far (GUI thread): what a viewer saw of the frames delivered.
+    uint64_t paintedFrameCount() const { return paintedFrames_; }
+
     // The hosting window when it is an AVPOpenGLWindow.
     AVPOpenGLWindow* openGLWindow() const;
 
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<VideoFrameRenderer> renderer_;
     std::shared_ptr<AVMVideoMediaFrame> drawnFrame_;
     bool drawnFrameUploaded_ = false;
+    uint64_t paintedFrames_ = 0;
     bool holdPlayback_ = false;
     BufferingIndicator* loadIndicator_ = nullptr;
     QPointer<QWidget> watchedWindow_;
