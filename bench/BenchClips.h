@@ -23,10 +23,12 @@
 namespace pellix::bench {
 
 enum class Clip {
-    Uhd5994Hevc10, // 3840x2160 HEVC Main10 59.94, 20 s, GOP 120
-    Hd50H264,      // 1920x1080 H.264 50p, 20 s, GOP 250
-    Hd50iMpeg2Mxf, // 1920x1080 MPEG-2 4:2:2 interlaced 25 frames (50 fields), MXF, 20 s
-    AvcIntraMxf,   // 1920x1080 H.264 AVC-Intra 100 class, 4:2:2 10-bit, MXF with four PCM tracks, 10 s
+    Uhd5994Hevc10,     // 3840x2160 HEVC Main10 59.94, 20 s, GOP 120
+    Hd50H264,          // 1920x1080 H.264 50p, 20 s, GOP 250
+    Hd50iMpeg2Mxf,     // 1920x1080 MPEG-2 4:2:2 interlaced 25 frames (50 fields), MXF, 20 s
+    AvcIntraMxf,       // 1920x1080 H.264 AVC-Intra 100 class, 4:2:2 10-bit, MXF with four PCM tracks, 10 s
+    Hd50iMpeg2Mxf8Pcm, // the MPEG-2 4:2:2 MXF above with eight 24-bit PCM tracks, 20 s
+    ProResHqUhd25,     // 3840x2160 ProRes 422 HQ 25p, 20 s
 };
 
 struct ClipRecipe {
@@ -91,6 +93,25 @@ inline ClipRecipe recipeFor(Clip clip)
                  "pcm_s24le",
                  "-f",
                  "mxf"}};
+    case Clip::Hd50iMpeg2Mxf8Pcm: {
+        std::vector<std::string> arguments{
+                "-f",   "lavfi", "-i", "testsrc2=size=1920x1080:duration=20:rate=50",
+                "-f",   "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=20",
+                "-map", "0:v"};
+        for (int track = 0; track < 8; ++track) {
+            arguments.insert(arguments.end(), {"-map", "1:a"});
+        }
+        arguments.insert(arguments.end(), {"-vf", "tinterlace=interleave_top,setfield=tff", "-c:v",
+                                           "mpeg2video", "-pix_fmt", "yuv422p", "-b:v", "50M", "-flags",
+                                           "+ildct+ilme", "-g", "12", "-c:a", "pcm_s24le", "-f", "mxf"});
+        return {"mpeg2-1080i50-422-8pcm.mxf", 20, 25, arguments};
+    }
+    case Clip::ProResHqUhd25:
+        return {"prores-hq-uhd-25p.mov",
+                20,
+                25,
+                {"-f", "lavfi", "-i", "testsrc2=size=3840x2160:duration=20:rate=25", "-c:v", "prores_ks",
+                 "-profile:v", "3", "-pix_fmt", "yuv422p10le"}};
     }
     return {};
 }
@@ -106,6 +127,10 @@ inline const char* clipLabel(Clip clip)
         return "1080i50_mpeg2_mxf";
     case Clip::AvcIntraMxf:
         return "1080_avc_intra_mxf";
+    case Clip::Hd50iMpeg2Mxf8Pcm:
+        return "1080i50_mpeg2_mxf_8pcm";
+    case Clip::ProResHqUhd25:
+        return "prores_hq_uhd_25p";
     }
     return "";
 }

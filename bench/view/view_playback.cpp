@@ -1,159 +1,98 @@
-// The real OpenGL view playing 20 s of UHD HEVC Main10 59.94, 1080p50 H.264 and 1080i50 MPEG-2
-// 4:2:2 MXF through the composition player (run it under Xvfb for software OpenGL, e.g. through
-// scripts/with-services): distinct frames painted per second and CPU seconds per painted frame.
-// When mpv is installed its figures for the same clip are printed beside them (an optional
-// comparator: --vo=gpu --gpu-sw=yes).
+// The real player beside mpv in the same run (under scripts/with-services for the session bus and
+// the PulseAudio sink both play to; both draw with the software rasteriser on a private 1600x900
+// Xvfb screen). Each clip plays in a new player at the size its window opens at (a 1600x794 view
+// on that screen); mpv then plays it with its window at that size. Counters: painted frames per second over the middle of the clip, CPU % and
+// peak resident size of the player, mpv's figures beside them, and the load average of the run.
 #include "../BenchClips.h"
+#include "MpvPlayback.h"
+#include "PrivateScreen.h"
+#include "RealPlayer.h"
 
-#include "playback/AVPVideoBufferingDelegate.h"
-#include "playback/AVPVideoFramePlayer.h"
-#include "playback/composition/AVPCompositionPlayer.h"
-#include "playback/view/AVPOpenGLView.h"
-#include "playback/view/VideoFrameMailbox.h"
-
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <future>
 
 namespace pellix {
 namespace {
 
 using bench::Clip;
 
-// Counts the distinct frames it paints.
-class PaintCountingView : public AVPOpenGLView {
-public:
-    int64_t painted = 0;
+constexpr int kScreenWidth = 1600;
+constexpr int kScreenHeight = 900;
+constexpr int kDefaultWidth = 1600;
+constexpr int kDefaultHeight = 794;
 
-protected:
-    void paintGL() override
-    {
-        AVPOpenGLView::paintGL();
-        const auto frame = cachedVideoFrame();
-        if (frame && frame != lastPainted_) {
-            lastPainted_ = frame;
-            ++painted;
-        }
-    }
-
-private:
-    std::shared_ptr<AVMVideoMediaFrame> lastPainted_;
-};
-
-// Resumes playback when buffering completes, as the application does.
-class Resumer : public AVPVideoBufferingDelegate {
-public:
-    std::weak_ptr<AVPCompositionPlayer> composition;
-    void bufferingHasCompleted() override
-    {
-        if (auto c = composition.lock()) {
-            c->playMediaAtNormalForwardRate();
-        }
-    }
-};
-
-// Runs the Qt event loop until the test holds or the time is up.
-bool spinUntil(const std::function<bool()>& test, int milliseconds)
+void addMpvFigures(benchmark::State& state, const std::filesystem::path& clip, int width, int height)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!test()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-// mpv's figures for the clip (frames shown and CPU seconds), when it is installed.
-void addMpvFigures(benchmark::State& state, const std::filesystem::path& clip, double seconds)
-{
-    ProcessOptions options;
-    options.timeout = std::chrono::minutes(2);
-    const auto version = runProcess({"mpv", "--version"}, options);
-    if (!version.started || version.exitStatus != 0) {
-        state.counters["mpv_installed"] = 0;
+    const bench::MpvFigures mpv = bench::playWithMpv(clip, width, height);
+    state.counters["mpv_played"] = mpv.played ? 1 : 0;
+    if (!mpv.played) {
         return;
     }
-    state.counters["mpv_installed"] = 1;
-    const double before = bench::childCpuSeconds();
-    const auto played = runProcess({"mpv", "--no-config", "--vo=gpu", "--gpu-sw=yes", "--no-audio",
-                                    "--untimed=no", "--really-quiet", "--frames=-1",
-                                    "--term-status-msg=", "--msg-level=all=no,cplayer=status",
-                                    "--term-playing-msg=", clip.string()},
-                                   options);
-    const double cpu = bench::childCpuSeconds() - before;
-    state.counters["mpv_cpu_seconds"] = cpu;
-    state.counters["mpv_exit"] = played.exitStatus;
-    state.counters["mpv_cpu_per_second"] = cpu / seconds;
+    state.counters["mpv_painted_per_s"] = mpv.shownFrames / mpv.seconds;
+    state.counters["mpv_cpu_pct"] = 100.0 * mpv.cpuSeconds / mpv.wallSeconds;
+    state.counters["mpv_peak_rss_mib"] = mpv.peakResidentMiB;
 }
 
-void BM_ViewPlay20s(benchmark::State& state)
+void BM_PlayBesideMpv(benchmark::State& state)
 {
-    const auto kind = Clip(state.range(0));
     const auto clip = bench::clipForBenchmark(state);
     if (!clip) {
         return;
     }
-    const bench::ClipRecipe recipe = bench::recipeFor(kind);
-    for (auto _ : state) {
-        PaintCountingView view;
-        view.resize(1280, 720);
-        auto composition = AVPCompositionPlayer::unconfiguredPlayer();
-        auto resumer = std::make_shared<Resumer>();
-        resumer->composition = composition;
-        std::promise<bool> configured;
-        composition->forcePause();
-        composition->asynchronuslyConfigurePlayerToMediaFileAtURL(*clip,
-                                                                  [&](bool ok) { configured.set_value(ok); });
-        auto future = configured.get_future();
-        if (future.wait_for(std::chrono::minutes(2)) != std::future_status::ready || !future.get()) {
-            state.SkipWithError("the clip did not configure");
-            return;
-        }
-        const auto player = composition->videoFramePlayer();
-        player->setVideoFrameRenderDelegate(view.renderDelegate());
-        player->setBufferingDelegate(resumer);
-        view.setVideoDataSource(player);
-        view.show();
-        if (!spinUntil([&] { return view.painted > 0; }, 60000)) {
-            state.SkipWithError("no first frame painted");
-            return;
-        }
-        const double cpuBefore = bench::cpuSeconds();
-        const int64_t paintedBefore = view.painted;
-        QElapsedTimer timer;
-        timer.start();
-        composition->playMediaAtNormalForwardRate();
-        spinUntil([&] { return player->playbackLocation() >= player->playbackDuration(); }, 120000);
-        const double seconds = double(timer.elapsed()) / 1000.0;
-        const double painted = double(view.painted - paintedBefore);
-        state.SetIterationTime(seconds);
-        state.counters["frames_painted"] = painted;
-        state.counters["frames_expected"] = std::floor(recipe.seconds * recipe.frameRate + 0.5);
-        state.counters["painted_per_second"] = painted / seconds;
-        state.counters["clip_frames_per_second"] = recipe.frameRate;
-        state.counters["cpu_s_per_painted_frame"] =
-                painted > 0 ? (bench::cpuSeconds() - cpuBefore) / painted : 0;
-        composition->forcePause();
-        view.hide();
+    const bench::ClipRecipe recipe = bench::recipeFor(Clip(state.range(0)));
+    const bench::PrivateScreen screen(kScreenWidth, kScreenHeight);
+    if (!screen.ready()) {
+        state.SkipWithError("no Xvfb screen");
+        return;
     }
-    addMpvFigures(state, *clip, recipe.seconds);
+    for (auto _ : state) {
+        const double loadBefore = bench::loadAverage();
+        int width = kDefaultWidth;
+        int height = kDefaultHeight;
+        {
+            bench::RealPlayer player;
+            if (!player.ready() || !player.load(*clip)) {
+                state.SkipWithError("the player did not show the clip");
+                return;
+            }
+            // The middle of the clip: a second after the first picture until three before the end.
+            QThread::msleep(1000);
+            const QVariantMap before = player.state();
+            const bench::ProcessFigures cpuBefore = player.figures();
+            QElapsedTimer timer;
+            timer.start();
+            QThread::msleep(static_cast<unsigned long>((recipe.seconds - 4) * 1000));
+            const QVariantMap after = player.state();
+            const bench::ProcessFigures cpuAfter = player.figures();
+            const double seconds = double(timer.elapsed()) / 1000.0;
+            const auto location = [](const QVariantMap& s) {
+                return s.value(QStringLiteral("frameLocation")).toDouble();
+            };
+            width = bench::viewWidth(after) > 0 ? bench::viewWidth(after) : width;
+            height = bench::viewHeight(after) > 0 ? bench::viewHeight(after) : height;
+            state.SetIterationTime(seconds);
+            state.counters["view_w"] = width;
+            state.counters["view_h"] = height;
+            state.counters["clip_fps"] = recipe.frameRate;
+            state.counters["painted_per_s"] =
+                    double(bench::paintedFrames(after) - bench::paintedFrames(before)) / seconds;
+            state.counters["speed"] = (location(after) - location(before)) / seconds;
+            state.counters["cpu_pct"] = 100.0 * (cpuAfter.cpuSeconds - cpuBefore.cpuSeconds) / seconds;
+            state.counters["peak_rss_mib"] = cpuAfter.peakResidentMiB;
+        }
+        addMpvFigures(state, *clip, width, height);
+        state.counters["load1"] = (loadBefore + bench::loadAverage()) / 2;
+    }
 }
 
-BENCHMARK(BM_ViewPlay20s)
+BENCHMARK(BM_PlayBesideMpv)
         ->Arg(int(Clip::Uhd5994Hevc10))
         ->Arg(int(Clip::Hd50H264))
-        ->Arg(int(Clip::Hd50iMpeg2Mxf))
+        ->Arg(int(Clip::Hd50iMpeg2Mxf8Pcm))
+        ->Arg(int(Clip::ProResHqUhd25))
         ->UseManualTime()
         ->Unit(benchmark::kSecond)
         ->Iterations(1);
@@ -163,7 +102,7 @@ BENCHMARK(BM_ViewPlay20s)
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -140,6 +140,8 @@ QVariantMap PXPTestProbeAdapter::state() const
             alerts << box->windowTitle() + QLatin1Char('|') + box->text();
     state.insert(QStringLiteral("alerts"), alerts);
     addPlayerState(state);
+    if (AVPOpenGLView* view = parts_.windows.openGLView())
+        state.insert(QStringLiteral("paintedFrames"), static_cast<qulonglong>(view->paintedFrameCount()));
     const QImage picture = shownPicture(parts_.windows.openGLView());
     state.insert(QStringLiteral("pictureChecksum"), pictureChecksum(picture));
     state.insert(QStringLiteral("pictureColors"), pictureColors(picture));

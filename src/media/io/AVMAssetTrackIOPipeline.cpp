@@ -60,11 +60,12 @@ AVMAssetTrackIOPipeline::indexOfTrackChannel(const std::shared_ptr<AVMAssetTrack
 
 namespace {
 
-// The budget less what the decoder holds.
+// The budget less what the decoder holds. The budget bounds the pictures held, not the decoder's
+// threads: however many threads a large picture's decoder runs, half the budget stays for frames.
 uint64_t budgetForFrames(uint64_t budget, const std::shared_ptr<AVMAssetTrackReader>& reader)
 {
     const uint64_t decoder = reader ? reader->decoderWorkingSetBytes() : 0;
-    return budget > decoder ? budget - decoder : 0;
+    return budget - std::min(decoder, budget / 2);
 }
 
 } // namespace

@@ -75,8 +75,8 @@ public:
     uint64_t channelMediaFrameLimit() const override;
     void updateChannelMediaFrameLimit(uint64_t limit) override { limit_.store(limit); }
     // This track's share of its clip's frame byte budget (the whole budget by default); 0: no cap.
-    // What the reader's decoder holds comes off it first; of the rest, three quarters are for the
-    // frames buffered ahead and a quarter for the frames shown most recently.
+    // What the reader's decoder holds comes off it first (half of it at most); of the rest, three
+    // quarters are for the frames buffered ahead and a quarter for the frames shown most recently.
     uint64_t frameByteBudget() const { return byteBudget_.load(); }
     uint64_t aheadFrameByteBudget() const;
     uint64_t recentlyShownFrameByteBudget() const;

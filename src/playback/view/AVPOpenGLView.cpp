@@ -224,7 +224,7 @@ void AVPOpenGLView::paintGL()
         drawnFrameUploaded_ = true;
         PixelBuffer* picture = frame ? pictureOf(frame->coreVideoCapableImage()) : nullptr;
         if (picture) {
-            renderer_->setPicture(*picture);
+            paintedFrames_ += renderer_->setPicture(*picture) ? 1 : 0;
         } else {
             renderer_->clearPicture();
         }

@@ -66,6 +66,8 @@ public:
     // The shape the picture is shown in, upright (GUI thread): a clip whose pixels are not
     // square states its own; an empty size shows the picture's pixels as they are.
     void setPictureShape(Size shape);
+    // The distinct frames painted so far (GUI thread): what a viewer saw of the frames delivered.
+    uint64_t paintedFrameCount() const { return paintedFrames_; }
 
     // The hosting window when it is an AVPOpenGLWindow.
     AVPOpenGLWindow* openGLWindow() const;
@@ -98,6 +100,7 @@ private:
     std::shared_ptr<AVMVideoMediaFrame> drawnFrame_;
     bool drawnFrameUploaded_ = false;
     Size pictureShape_;
+    uint64_t paintedFrames_ = 0;
     bool holdPlayback_ = false;
     BufferingIndicator* loadIndicator_ = nullptr;
     QPointer<QWidget> watchedWindow_;

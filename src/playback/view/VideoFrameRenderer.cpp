@@ -20,78 +20,62 @@ namespace pellix {
 
 namespace {
 
-// How the shader reads a texel of the packed picture.
+// How the picture's texels are laid out in its texture.
 enum PackedLayout : int {
-    kLayout2vuy = 0, // U Y0 V Y1: two pixels per texel
+    kLayout2vuy = 0, // U Y0 V Y1: one two-channel texel (chroma, luma) per pixel
     kLayoutARGB = 1,
     kLayoutBGRA = 2,
 };
 
-// A quad over the whole viewport made from the vertex index; the texture coordinate puts the
-// picture's first row at the top.
+// A quad over the viewport made from the vertex index. The texture coordinate of each corner is
+// the corner of the picture shown there once it is turned clockwise by quarterTurns (the picture's
+// first row at the top); the turn costs four vertices, not a branch per pixel.
 const char* const kQuadVertexShader = R"(
+uniform int quarterTurns;
 out vec2 texCoord;
 void main() {
     vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-    texCoord = vec2(corner.x, 1.0 - corner.y);
+    vec2 shown = vec2(corner.x, 1.0 - corner.y);
+    if (quarterTurns == 1) {
+        shown = vec2(shown.y, 1.0 - shown.x);
+    } else if (quarterTurns == 2) {
+        shown = vec2(1.0 - shown.x, 1.0 - shown.y);
+    } else if (quarterTurns == 3) {
+        shown = vec2(1.0 - shown.y, shown.x);
+    }
+    texCoord = shown;
     gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
-// The picture resampled to the size of the target (at most its own size): each target pixel
-// blends the four picture pixels around its centre, read from the packed texels (Y'CbCr for
-// '2vuy', each pixel with its pair's chroma) and converted after blending. At the picture's own
-// size every target pixel is exactly its picture pixel; row y of the target is row y of the
-// picture either way.
-const char* const kConvertFragmentShader = R"(
-uniform sampler2D packedPicture;
-uniform int pictureLayout;
+// '2vuy' drawn in one pass at the size it is shown at: luma filtered by the texture unit, the
+// pixel pair's chroma read as it stands, converted by the picture's matrix. At the picture's own
+// size every target pixel is exactly its picture pixel.
+const char* const kYCbCrFragmentShader = R"(
+uniform sampler2D picture;
 uniform mat4 yCbCrToRgb;
-uniform ivec2 pictureSize;
-uniform vec2 picturePixelsPerTargetPixel;
+uniform vec2 pictureSize;
+uniform vec2 textureSize;
 in vec2 texCoord;
 out vec4 fragColor;
-vec3 pixelAt(ivec2 pixel) {
-    if (pictureLayout == 0) {
-        vec4 pair = texelFetch(packedPicture, ivec2(pixel.x / 2, pixel.y), 0);
-        return vec3((pixel.x % 2 == 0) ? pair.g : pair.a, pair.r, pair.b);
-    }
-    vec4 texel = texelFetch(packedPicture, pixel, 0);
-    return pictureLayout == 1 ? texel.gba : texel.bgr;
-}
 void main() {
-    vec2 centre = gl_FragCoord.xy * picturePixelsPerTargetPixel - 0.5;
-    vec2 weight = fract(centre);
-    ivec2 last = pictureSize - 1;
-    ivec2 first = clamp(ivec2(floor(centre)), ivec2(0), last);
-    ivec2 second = min(first + 1, last);
-    vec3 top = mix(pixelAt(first), pixelAt(ivec2(second.x, first.y)), weight.x);
-    vec3 bottom = mix(pixelAt(ivec2(first.x, second.y)), pixelAt(second), weight.x);
-    vec3 value = mix(top, bottom, weight.y);
-    if (pictureLayout == 0) {
-        value = (yCbCrToRgb * vec4(value, 1.0)).rgb;
-    }
-    fragColor = vec4(clamp(value, 0.0, 1.0), 1.0);
+    vec2 position = texCoord * pictureSize;
+    float luma = texture(picture, position / textureSize).g;
+    ivec2 pixel = min(ivec2(position), ivec2(pictureSize) - 1);
+    int pair = pixel.x & ~1;
+    float cb = texelFetch(picture, ivec2(pair, pixel.y), 0).r;
+    float cr = texelFetch(picture, ivec2(pair + 1, pixel.y), 0).r;
+    fragColor = vec4(clamp((yCbCrToRgb * vec4(luma, cb, cr, 1.0)).rgb, 0.0, 1.0), 1.0);
 }
 )";
 
-// The picture turned clockwise by quarterTurns: the point of the view's quad maps back to the
-// picture's own coordinates.
-const char* const kPresentFragmentShader = R"(
-uniform sampler2D rgbPicture;
-uniform int quarterTurns;
+// RGB pictures: the texture's swizzle puts red, green and blue in place, the texture unit filters.
+const char* const kRgbFragmentShader = R"(
+uniform sampler2D picture;
 in vec2 texCoord;
 out vec4 fragColor;
 void main() {
-    vec2 shown = texCoord;
-    if (quarterTurns == 1) {
-        shown = vec2(texCoord.y, 1.0 - texCoord.x);
-    } else if (quarterTurns == 2) {
-        shown = vec2(1.0 - texCoord.x, 1.0 - texCoord.y);
-    } else if (quarterTurns == 3) {
-        shown = vec2(1.0 - texCoord.y, texCoord.x);
-    }
-    fragColor = vec4(texture(rgbPicture, shown).rgb, 1.0);
+    fragColor = vec4(texture(picture, texCoord).rgb, 1.0);
 }
 )";
 
@@ -176,8 +160,8 @@ bool VideoFrameRenderer::compile()
         logLine("OpenGL view: no vertex array object");
         return false;
     }
-    return link(convertProgram_, kConvertFragmentShader, "conversion") &&
-           link(presentProgram_, kPresentFragmentShader, "presentation");
+    return link(yCbCrProgram_, kYCbCrFragmentShader, "Y'CbCr") &&
+           link(rgbProgram_, kRgbFragmentShader, "RGB");
 }
 
 bool VideoFrameRenderer::setPicture(PixelBuffer& picture)
@@ -190,8 +174,9 @@ bool VideoFrameRenderer::setPicture(PixelBuffer& picture)
         clearPicture();
         return false;
     }
-    const int textureWidth = *layout == kLayout2vuy ? (width + 1) / 2 : width;
-    if (width <= 0 || height <= 0 || !upload(picture, textureWidth, *layout == kLayout2vuy)) {
+    // '2vuy' is uploaded a pixel to a texel, its rows made whole pairs.
+    const int textureWidth = *layout == kLayout2vuy ? (width + 1) / 2 * 2 : width;
+    if (width <= 0 || height <= 0 || !upload(picture, textureWidth, PackedLayout(*layout))) {
         clearPicture();
         return false;
     }
@@ -200,99 +185,78 @@ bool VideoFrameRenderer::setPicture(PixelBuffer& picture)
     pictureLayout_ = *layout;
     pictureMatrix_ = videoColorMatrixForPicture(picture);
     quarterTurns_ = quarterTurnsOfPicture(picture);
-    converted_ = false;
     return true;
 }
 
-bool VideoFrameRenderer::upload(PixelBuffer& picture, int textureWidth, bool pairsOfPixels)
+bool VideoFrameRenderer::prepareTexture(int textureWidth, int height, int layout)
 {
+    if (packedPicture_ && packedPicture_->width() == textureWidth && packedPicture_->height() == height &&
+        textureLayout_ == layout) {
+        return true;
+    }
+    const bool pairs = layout == kLayout2vuy;
+    packedPicture_ = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
+    packedPicture_->setFormat(pairs ? QOpenGLTexture::RG8_UNorm : QOpenGLTexture::RGBA8_UNorm);
+    packedPicture_->setSize(textureWidth, height);
+    packedPicture_->setMipLevels(1);
+    packedPicture_->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
+    packedPicture_->setWrapMode(QOpenGLTexture::ClampToEdge);
+    if (layout == kLayoutARGB) {
+        packedPicture_->setSwizzleMask(QOpenGLTexture::GreenValue, QOpenGLTexture::BlueValue,
+                                       QOpenGLTexture::AlphaValue, QOpenGLTexture::OneValue);
+    } else if (layout == kLayoutBGRA) {
+        packedPicture_->setSwizzleMask(QOpenGLTexture::BlueValue, QOpenGLTexture::GreenValue,
+                                       QOpenGLTexture::RedValue, QOpenGLTexture::OneValue);
+    }
+    packedPicture_->allocateStorage(pairs ? QOpenGLTexture::RG : QOpenGLTexture::RGBA, QOpenGLTexture::UInt8);
+    if (!packedPicture_->isStorageAllocated()) {
+        logf("OpenGL view: no {}x{} texture for the picture", textureWidth, height);
+        packedPicture_.reset();
+        return false;
+    }
+    textureLayout_ = layout;
+    return true;
+}
+
+bool VideoFrameRenderer::upload(PixelBuffer& picture, int textureWidth, int layout)
+{
+    const bool pairs = layout == kLayout2vuy;
+    const size_t texelBytes = pairs ? 2 : 4;
     const size_t bytesPerRow = picture.bytesPerRow();
-    const size_t textureRowBytes = size_t(textureWidth) * 4;
+    const size_t textureRowBytes = size_t(textureWidth) * texelBytes;
+    const size_t pictureRowBytes = size_t(picture.width()) * texelBytes;
     const int height = int(picture.height());
     if (!picture.baseAddress() || picture.heightOfPlane(0) < picture.height() ||
-        bytesPerRow + (pairsOfPixels ? 2 : 0) < textureRowBytes) {
+        bytesPerRow < pictureRowBytes) {
         logOnce(fmt::format("OpenGL view: picture planes do not hold {}x{} pixels", picture.width(),
                             picture.height()));
         return false;
     }
-    if (!packedPicture_ || packedPicture_->width() != textureWidth || packedPicture_->height() != height) {
-        packedPicture_ = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
-        packedPicture_->setFormat(QOpenGLTexture::RGBA8_UNorm);
-        packedPicture_->setSize(textureWidth, height);
-        packedPicture_->setMipLevels(1);
-        packedPicture_->setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);
-        packedPicture_->setWrapMode(QOpenGLTexture::ClampToEdge);
-        packedPicture_->allocateStorage(QOpenGLTexture::RGBA, QOpenGLTexture::UInt8);
-        if (!packedPicture_->isStorageAllocated()) {
-            logf("OpenGL view: no {}x{} texture for the picture", textureWidth, height);
-            packedPicture_.reset();
-            return false;
-        }
+    if (!prepareTexture(textureWidth, height, layout)) {
+        return false;
     }
+    const auto format = pairs ? QOpenGLTexture::RG : QOpenGLTexture::RGBA;
     QOpenGLPixelTransferOptions rows;
-    rows.setAlignment(4);
+    rows.setAlignment(1);
     ReadLock lock(picture);
     const auto* pixels = static_cast<const uint8_t*>(picture.baseAddress());
-    if (bytesPerRow % 4 == 0 && bytesPerRow >= textureRowBytes) {
-        rows.setRowLength(int(bytesPerRow / 4));
-        packedPicture_->setData(QOpenGLTexture::RGBA, QOpenGLTexture::UInt8, pixels, &rows);
+    if (bytesPerRow % texelBytes == 0 && bytesPerRow >= textureRowBytes) {
+        rows.setRowLength(int(bytesPerRow / texelBytes));
+        packedPicture_->setData(format, QOpenGLTexture::UInt8, pixels, &rows);
         return true;
     }
-    // Rows that are not whole texels (tightly packed odd widths) go through a copy; a last
-    // pixel pair without its second half gets neutral chroma and repeats its luma.
+    // Rows that are not whole texels or pairs (tightly packed odd widths) go through a copy; a
+    // last pixel without the second half of its pair gets neutral chroma and repeats its luma.
     std::vector<uint8_t> staging(textureRowBytes * size_t(height));
-    const size_t copied = std::min(bytesPerRow, textureRowBytes);
     for (int row = 0; row < height; ++row) {
         uint8_t* line = staging.data() + size_t(row) * textureRowBytes;
-        std::memcpy(line, pixels + size_t(row) * bytesPerRow, copied);
-        if (copied + 2 == textureRowBytes) {
-            line[copied] = 128;
-            line[copied + 1] = line[copied - 1];
+        std::memcpy(line, pixels + size_t(row) * bytesPerRow, pictureRowBytes);
+        if (pictureRowBytes + 2 == textureRowBytes) {
+            line[pictureRowBytes] = 128;
+            line[pictureRowBytes + 1] = line[pictureRowBytes - 1];
         }
     }
-    packedPicture_->setData(QOpenGLTexture::RGBA, QOpenGLTexture::UInt8, staging.data(), &rows);
-    return true;
-}
-
-bool VideoFrameRenderer::convertFor(const VideoViewport& area)
-{
-    // Converted at the size it is shown at, never above its own: a large picture in a small view
-    // costs the view's pixels, not the picture's.
-    const int width = std::min(area.width, pictureWidth_);
-    const int height = std::min(area.height, pictureHeight_);
-    if (converted_ && rgbPicture_ && rgbPicture_->width() == width && rgbPicture_->height() == height) {
-        return true;
-    }
-    if (!rgbPicture_ || rgbPicture_->width() != width || rgbPicture_->height() != height) {
-        rgbPicture_ = std::make_unique<QOpenGLFramebufferObject>(
-                QSize(width, height), QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D, GL_RGBA8);
-        if (!rgbPicture_->isValid()) {
-            logf("OpenGL view: no {}x{} framebuffer for the picture", width, height);
-            rgbPicture_.reset();
-            return false;
-        }
-    }
-    QOpenGLExtraFunctions& gl = *context_.extraFunctions();
-    rgbPicture_->bind();
-    gl.glViewport(0, 0, width, height);
-    gl.glDisable(GL_BLEND);
-    gl.glDisable(GL_DEPTH_TEST);
-    gl.glDisable(GL_SCISSOR_TEST);
-    convertProgram_.bind();
-    convertProgram_.setUniformValue("packedPicture", 0);
-    convertProgram_.setUniformValue("pictureLayout", pictureLayout_);
-    convertProgram_.setUniformValue("yCbCrToRgb", toQMatrix(pictureMatrix_));
-    gl.glUniform2i(convertProgram_.uniformLocation("pictureSize"), pictureWidth_, pictureHeight_);
-    convertProgram_.setUniformValue(
-            "picturePixelsPerTargetPixel",
-            QVector2D(float(pictureWidth_) / float(width), float(pictureHeight_) / float(height)));
-    gl.glActiveTexture(GL_TEXTURE0);
-    packedPicture_->bind();
-    QOpenGLVertexArrayObject::Binder vao(&quad_);
-    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    packedPicture_->release();
-    convertProgram_.release();
-    converted_ = true;
+    packedPicture_->setData(format, QOpenGLTexture::UInt8, staging.data(), &rows);
     return true;
 }
 
@@ -312,10 +276,8 @@ void VideoFrameRenderer::setDisplayShape(uint64_t width, uint64_t height)
 
 void VideoFrameRenderer::clearPicture()
 {
-    rgbPicture_.reset();
     pictureWidth_ = 0;
     pictureHeight_ = 0;
-    converted_ = false;
 }
 
 void VideoFrameRenderer::draw(GLuint targetFramebuffer, int width, int height)
@@ -323,37 +285,59 @@ void VideoFrameRenderer::draw(GLuint targetFramebuffer, int width, int height)
     QOpenGLExtraFunctions& gl = *context_.extraFunctions();
     gl.glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer);
     gl.glDisable(GL_SCISSOR_TEST);
-    gl.glViewport(0, 0, width, height);
-    gl.glClearColor(0, 0, 0, 1);
-    gl.glClear(GL_COLOR_BUFFER_BIT);
-    // A picture turned a quarter is shown as wide as it is high; it is converted unturned.
+    gl.glDisable(GL_BLEND);
+    gl.glDisable(GL_DEPTH_TEST);
+    // A picture turned a quarter is shown as wide as it is high.
     const bool sideways = quarterTurns_ % 2 == 1;
     const bool shaped = displayWidth_ > 0 && displayHeight_ > 0;
     const VideoViewport area = letterboxViewport(
             shaped ? displayWidth_ : uint64_t(sideways ? pictureHeight_ : pictureWidth_),
             shaped ? displayHeight_ : uint64_t(sideways ? pictureWidth_ : pictureHeight_), width, height);
-    const VideoViewport unturned = sideways ? VideoViewport{area.x, area.y, area.height, area.width} : area;
-    if (pictureWidth_ <= 0 || area.isEmpty() || !convertFor(unturned)) {
+    if (pictureWidth_ <= 0 || area.isEmpty() || !packedPicture_) {
+        gl.glViewport(0, 0, width, height);
+        gl.glClearColor(0, 0, 0, 1);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer);
-    gl.glDisable(GL_BLEND);
-    gl.glDisable(GL_DEPTH_TEST);
+    clearBars(gl, area, width, height);
     // GL counts rows from the bottom.
     gl.glViewport(area.x, height - area.y - area.height, area.width, area.height);
-    presentProgram_.bind();
-    presentProgram_.setUniformValue("rgbPicture", 0);
-    presentProgram_.setUniformValue("quarterTurns", quarterTurns_);
+    QOpenGLShaderProgram& program = pictureLayout_ == kLayout2vuy ? yCbCrProgram_ : rgbProgram_;
+    program.bind();
+    program.setUniformValue("picture", 0);
+    program.setUniformValue("quarterTurns", quarterTurns_);
+    if (pictureLayout_ == kLayout2vuy) {
+        program.setUniformValue("yCbCrToRgb", toQMatrix(pictureMatrix_));
+        program.setUniformValue("pictureSize", QVector2D(float(pictureWidth_), float(pictureHeight_)));
+        program.setUniformValue("textureSize",
+                                QVector2D(float(packedPicture_->width()), float(packedPicture_->height())));
+    }
     gl.glActiveTexture(GL_TEXTURE0);
-    gl.glBindTexture(GL_TEXTURE_2D, rgbPicture_->texture());
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    packedPicture_->bind();
     QOpenGLVertexArrayObject::Binder vao(&quad_);
     gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gl.glBindTexture(GL_TEXTURE_2D, 0);
-    presentProgram_.release();
+    packedPicture_->release();
+    program.release();
+}
+
+void VideoFrameRenderer::clearBars(QOpenGLExtraFunctions& gl, const VideoViewport& area, int width,
+                                   int height)
+{
+    // Only the bars beside the picture are cleared: the picture covers the rest.
+    gl.glClearColor(0, 0, 0, 1);
+    gl.glEnable(GL_SCISSOR_TEST);
+    const int top = height - area.y - area.height; // in GL rows
+    const VideoViewport bars[] = {{0, 0, width, top},
+                                  {0, height - area.y, width, area.y},
+                                  {0, top, area.x, area.height},
+                                  {area.x + area.width, top, width - area.x - area.width, area.height}};
+    for (const VideoViewport& bar : bars) {
+        if (!bar.isEmpty()) {
+            gl.glScissor(bar.x, bar.y, bar.width, bar.height);
+            gl.glClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
+    gl.glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace pellix

@@ -1,15 +1,14 @@
 // Draws video pictures with OpenGL. A picture's packed pixels are uploaded as they are into a
-// texture kept from picture to picture, turned into RGB by a shader (Y'CbCr conversion for
-// '2vuy', by the picture's colour tags) at the size it is shown at (at most its own), and that
-// RGB picture is turned upright and scaled into the letterboxed part of the target. Every GL object is owned here: create, use and destroy the
-// renderer with the same context current.
+// texture kept from picture to picture and drawn in one pass into the letterboxed part of the
+// target, turned upright, scaled and turned into RGB there (Y'CbCr conversion for '2vuy', by the
+// picture's colour tags). Every GL object is owned here: create, use and destroy the renderer with
+// the same context current.
 #pragma once
 
 #include "base/PixelBuffer.h"
 #include "media/pixels/VideoColorMatrix.h"
 #include "playback/view/VideoLetterbox.h"
 
-#include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
 #include <QOpenGLVertexArrayObject>
@@ -18,6 +17,7 @@
 #include <string>
 
 class QOpenGLContext;
+class QOpenGLExtraFunctions;
 
 namespace pellix {
 
@@ -48,18 +48,18 @@ public:
 private:
     explicit VideoFrameRenderer(QOpenGLContext& context);
     bool compile();
-    bool upload(PixelBuffer& picture, int textureWidth, bool pairsOfPixels);
-    // Converts the uploaded picture for the letterboxed area unless that is done already.
-    bool convertFor(const VideoViewport& area);
+    bool prepareTexture(int textureWidth, int height, int layout);
+    bool upload(PixelBuffer& picture, int textureWidth, int layout);
+    static void clearBars(QOpenGLExtraFunctions& gl, const VideoViewport& area, int width, int height);
     // Pictures arrive many times a second: the same complaint is logged once in a row.
     void logOnce(const std::string& line);
 
     QOpenGLContext& context_;
     QOpenGLVertexArrayObject quad_;
-    QOpenGLShaderProgram convertProgram_;
-    QOpenGLShaderProgram presentProgram_;
+    QOpenGLShaderProgram yCbCrProgram_;
+    QOpenGLShaderProgram rgbProgram_;
     std::unique_ptr<QOpenGLTexture> packedPicture_;
-    std::unique_ptr<QOpenGLFramebufferObject> rgbPicture_;
+    int textureLayout_ = -1;
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
     int quarterTurns_ = 0; // clockwise, to show the picture upright
@@ -67,7 +67,6 @@ private:
     uint64_t displayHeight_ = 0;
     int pictureLayout_ = 0;
     VideoColorMatrix pictureMatrix_{};
-    bool converted_ = false;
     std::string lastLogLine_;
 };
 

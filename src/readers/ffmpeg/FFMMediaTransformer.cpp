@@ -1,7 +1,6 @@
 #include "readers/ffmpeg/FFMMediaTransformer.h"
 
 #include "base/Log.h"
-#include "media/io/AVMFrameByteBudget.h"
 #include "readers/ffmpeg/FFMAudioMediaTransformer.h"
 #include "readers/ffmpeg/FFMBase.h"
 #include "readers/ffmpeg/FFMVideoMediaTransformer.h"
@@ -17,15 +16,17 @@ namespace pellix {
 
 namespace {
 
-// One decoding thread per processor. A ThreadSanitizer build decodes on the reader's thread
-// alone: the decoder's own threads synchronise inside libavcodec, which the sanitizer cannot see,
-// so every frame it hands back would be reported as a race.
+// One decoding thread per processor, eight at most (more gain little and each holds pictures of
+// its own). A ThreadSanitizer build decodes on the reader's thread alone: the decoder's own
+// threads synchronise inside libavcodec, which the sanitizer cannot see, so every frame it hands
+// back would be reported as a race.
 int decoderThreadCount()
 {
 #ifdef PELLIX_TSAN_BUILD
     return 1;
 #else
-    return int(std::max(1u, std::thread::hardware_concurrency()));
+    constexpr unsigned kMostThreads = 8;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
 #endif
 }
 
@@ -45,27 +46,6 @@ uint64_t pictureBytesOf(int format, int width, int height)
     }
     return uint64_t(
             std::max(av_image_get_buffer_size(static_cast<AVPixelFormat>(format), width, height, 1), 0));
-}
-
-// Decoding threads for a stream: one per processor, fewer for pictures so large that the decoder
-// would otherwise hold more than half the clip's frame byte budget (two at least).
-int decoderThreadCountForStream(const AVStream* stream)
-{
-    const int threads = decoderThreadCount();
-    const AVCodecParameters* parameters = stream->codecpar;
-    const uint64_t picture =
-            parameters->codec_type == AVMEDIA_TYPE_VIDEO
-                    ? pictureBytesOf(parameters->format, parameters->width, parameters->height)
-                    : 0;
-    if (picture == 0 || threads <= 2) {
-        return threads;
-    }
-    const uint64_t allowed = AVMClipFrameByteBudget() / 2;
-    int fitting = threads;
-    while (fitting > 2 && workingSetForPictures(picture, fitting) > allowed) {
-        --fitting;
-    }
-    return fitting;
 }
 
 } // namespace
@@ -105,7 +85,7 @@ bool FFMMediaTransformer::openDecoderForStream(const AVStream* stream)
     int result = avcodec_parameters_to_context(context.get(), stream->codecpar);
     if (result >= 0) {
         context->pkt_timebase = stream->time_base;
-        context->thread_count = decoderThreadCountForStream(stream);
+        context->thread_count = decoderThreadCount();
         context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         result = avcodec_open2(context.get(), decoder, nullptr);
     }

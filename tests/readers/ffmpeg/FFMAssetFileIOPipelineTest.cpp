@@ -146,8 +146,8 @@ TEST(FFMTrackPipelines, ClassBuilderFillsTheVideoChannelToItsLimit)
 }
 
 // A budget named by the environment caps the channel below its three seconds: the decoder's
-// working set comes off it, and at no moment of the fill do the buffered pictures hold more than
-// three quarters of the rest; the fill stops at what that part holds.
+// working set comes off it (half of it at most), and at no moment of the fill do the buffered
+// pictures hold more than three quarters of the rest; the fill stops at what that part holds.
 TEST(FFMTrackPipelines, ByteBudgetFromTheEnvironmentBoundsTheBufferedPictures)
 {
     PELLIX_REQUIRE_CLIP(clip, FixtureClip::Mpeg2Mxf); // 320x180: about 115 kB per picture
@@ -193,9 +193,8 @@ TEST(FFMTrackPipelines, ByteBudgetFromTheEnvironmentBoundsTheBufferedPictures)
     }
     const uint64_t pictureBytes = video->bytesPerBufferedFrame();
     ASSERT_GE(pictureBytes, 320u * 180 * 2);
-    const uint64_t decoder = reader->decoderWorkingSetBytes();
+    const uint64_t decoder = std::min(reader->decoderWorkingSetBytes(), kBudget / 2);
     ASSERT_GT(decoder, 0u);
-    ASSERT_LT(decoder, kBudget);
     const uint64_t ahead = video->aheadFrameByteBudget();
     EXPECT_EQ(ahead, (kBudget - decoder) / 4 * 3);
     EXPECT_EQ(video->recentlyShownFrameByteBudget(), kBudget - decoder - ahead);

@@ -1,0 +1,37 @@
+// The real player (pellix2-player) driven as its parent drives it, on a private session bus with
+// its test probe on: a load over the bus, then its state read over the bus while it plays.
+#pragma once
+
+#include "PlayerSession.h"
+#include "ProcessFigures.h"
+
+#include <QVariantMap>
+
+#include <filesystem>
+
+namespace pellix::bench {
+
+class RealPlayer {
+public:
+    // Starts the player; ready() is false when that failed.
+    RealPlayer();
+
+    bool ready() const { return player_ != nullptr; }
+    // Sends the clip as a parent does (the player recognises it itself) and waits for the picture
+    // of the `loads`th load; false when it did not come within two minutes.
+    bool load(const std::filesystem::path& clip, int loads = 1);
+    QVariantMap state();
+    bool perform(const QString& control, double value = 0);
+    ProcessFigures figures() const;
+
+private:
+    test::PlayerSession session_;
+    QProcess* player_ = nullptr;
+};
+
+// The frames the player has painted so far; the view's size.
+qulonglong paintedFrames(const QVariantMap& state);
+int viewWidth(const QVariantMap& state);
+int viewHeight(const QVariantMap& state);
+
+} // namespace pellix::bench
