@@ -21,3 +21,14 @@ if(PELLIX_TSAN)
   target_link_options(pellix_flags INTERFACE -fsanitize=thread)
   target_compile_definitions(pellix_flags INTERFACE PELLIX_SANITIZER_BUILD=1 PELLIX_TSAN_BUILD=1)
 endif()
+# The fuzzing build: every library instrumented for libFuzzer's coverage and checked by ASan and
+# UBSan; warnings stay warnings there (its compiler is Clang, the others' GCC).
+if(PELLIX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "PELLIX_FUZZ needs Clang (CXX=clang++-14)")
+  endif()
+  target_compile_options(pellix_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer -Wno-error)
+  target_link_options(pellix_flags INTERFACE -fsanitize=address,undefined)
+  target_compile_definitions(pellix_flags INTERFACE PELLIX_SANITIZER_BUILD=1)
+endif()

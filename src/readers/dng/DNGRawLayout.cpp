@@ -112,13 +112,21 @@ bool selectRawDirectory(TIFF* tif)
     return false;
 }
 
+// Whether a crop value lies in [least, 2^24), so that it converts to a whole number exactly
+// (NaN does not).
+bool cropValueInRange(float value, float least)
+{
+    return value >= least && value < 16777216.0f;
+}
+
 std::optional<std::array<uint32_t, 4>> defaultCropOf(TIFF* tif)
 {
     float* origin = nullptr;
     float* size = nullptr;
     if (!TIFFGetField(tif, TIFFTAG_DEFAULTCROPORIGIN, &origin) ||
-        !TIFFGetField(tif, TIFFTAG_DEFAULTCROPSIZE, &size) || !origin || !size || origin[0] < 0 ||
-        origin[1] < 0 || size[0] < 1 || size[1] < 1) {
+        !TIFFGetField(tif, TIFFTAG_DEFAULTCROPSIZE, &size) || !origin || !size ||
+        !cropValueInRange(origin[0], 0) || !cropValueInRange(origin[1], 0) || !cropValueInRange(size[0], 1) ||
+        !cropValueInRange(size[1], 1)) {
         return std::nullopt;
     }
     return std::array<uint32_t, 4>{uint32_t(origin[0]), uint32_t(origin[1]), uint32_t(size[0]),
