@@ -129,6 +129,13 @@ TEST_P(RawFolderPlayback, FramesSidecarTimingAndSound)
     EXPECT_NEAR(state.value(QStringLiteral("duration")).toDouble(), 2.0, 1e-6);
     EXPECT_EQ(state.value(QStringLiteral("videoFrameRate")).toULongLong() & 0xFFF, 24u);
     EXPECT_EQ(state.value(QStringLiteral("audioPlayers")).toInt(), 1);
+    // The metadata window: the sidecar's facts, and no field that was not read shown as 0.
+    const QStringList rows = state.value(QStringLiteral("metadataRows")).toStringList();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Start Timecode|01:00:00:00"))) << rows.join(u';').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Frame Rate|24000 / 1000"))) << rows.join(u';').toStdString();
+    for (const QString& row : rows)
+        EXPECT_FALSE(row.endsWith(QStringLiteral("|0")) || row.endsWith(QStringLiteral("|00:00:00:00")))
+                << row.toStdString();
 
     if (!state.value(QStringLiteral("paused")).toBool())
         perform(session, "playPause");
