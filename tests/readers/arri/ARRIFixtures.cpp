@@ -1,6 +1,7 @@
 #include "readers/arri/ARRIFixtures.h"
 
 #include "readers/dng/DNGFixtures.h"
+#include "support/FrameBarcode.h"
 
 #include <fmt/format.h>
 
@@ -23,6 +24,11 @@ void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 
 uint16_t sampleAt(const ARRIFrameRecipe& recipe, uint32_t x, uint32_t y)
 {
+    if (const int bit =
+                recipe.barcode ? frameBarcodeBit(recipe.width, recipe.height, recipe.frameIndex, x, y) : -1;
+        bit >= 0) {
+        return bit ? 3800 : 700;
+    }
     if (x < recipe.width / 2 && y < recipe.height / 2) {
         return 3800;
     }

@@ -13,6 +13,7 @@ struct ARRIFrameRecipe {
     uint32_t width = 64; // a multiple of 8
     uint32_t height = 32;
     int frameIndex = 0;
+    bool barcode = false; // the frame index drawn as a barcode (support/FrameBarcode.h)
 };
 
 bool writeARRIFrame(const std::filesystem::path& path, const ARRIFrameRecipe& recipe);
