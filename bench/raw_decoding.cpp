@@ -1,8 +1,11 @@
 // Decoding speed of 2.8K (2880 x 1620) CinemaDNG and ARRIRAW frames, at full and half size, on
-// every core: one decoder per core works through its share of the frames, as the CinemaDNG reader's
-// decoder pool does. Beside each, LibRaw's own decode of the same frames in the same way
-// (open, unpack, process, make the picture), the work LibRaw's sample program does per file.
-#include "readers/arri/ARRDecodeQueue.h"
+// every core: one thread per core, each with its own decoder, works through its share of the
+// frames, as the readers' workers do. Beside each, on the same threads and frames, a plain LibRaw
+// loop: one processor per thread opening, unpacking, developing and making the picture of each
+// file with the readers' development settings (no automatic brightness, camera white balance,
+// sRGB; 8-bit for CinemaDNG, 16-bit for ARRIRAW), then recycled for the next, the work LibRaw's
+// sample program does per file at those settings.
+#include "readers/arri/ARRCpuDecodeQueue.h"
 #include "readers/arri/ARRIFixtures.h"
 #include "readers/dng/ADBDecodeQueue.h"
 #include "readers/dng/DNGFixtures.h"
@@ -26,13 +29,16 @@ unsigned cores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// Frames per thread in each pass.
+constexpr unsigned kFramesPerThread = 3;
+
 const std::vector<std::filesystem::path>& dngFrames()
 {
     static const auto frames = [] {
         test::DNGFrameRecipe recipe;
         recipe.width = kWidth;
         recipe.height = kHeight;
-        const auto folder = test::makeDNGFolder("bench-dng", int(cores()), recipe);
+        const auto folder = test::makeDNGFolder("bench-dng", int(cores() * kFramesPerThread), recipe);
         std::vector<std::filesystem::path> paths;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             paths.push_back(entry.path());
@@ -46,7 +52,7 @@ const std::vector<std::filesystem::path>& arriFrames()
 {
     static const auto frames = [] {
         test::ARRIFrameRecipe recipe{kWidth, kHeight, 0};
-        const auto folder = test::makeARRIFolder("bench-arri", int(cores()), recipe);
+        const auto folder = test::makeARRIFolder("bench-arri", int(cores() * kFramesPerThread), recipe);
         std::vector<std::filesystem::path> paths;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             paths.push_back(entry.path());
@@ -56,15 +62,23 @@ const std::vector<std::filesystem::path>& arriFrames()
     return frames;
 }
 
-// Every frame decoded once, one thread per frame; answers how many decoded.
-template <class Decode>
-int64_t decodeAllInParallel(const std::vector<std::filesystem::path>& frames, Decode decode)
+// Every frame decoded once on one thread per core, frame i on thread i modulo the thread count;
+// each thread makes its own decoder with makeDecoder() and calls decode(decoder, frame). Answers
+// how many decoded.
+template <class MakeDecoder, class Decode>
+int64_t decodeAllInParallel(const std::vector<std::filesystem::path>& frames, MakeDecoder makeDecoder,
+                            Decode decode)
 {
     std::atomic<int64_t> decoded{0};
     std::vector<std::thread> threads;
-    threads.reserve(frames.size());
-    for (const auto& frame : frames) {
-        threads.emplace_back([&, frame] { decoded += decode(frame) ? 1 : 0; });
+    const unsigned count = cores();
+    for (unsigned t = 0; t < count; ++t) {
+        threads.emplace_back([&, t] {
+            auto decoder = makeDecoder();
+            for (size_t i = t; i < frames.size(); i += count) {
+                decoded += decode(*decoder, frames[i]) ? 1 : 0;
+            }
+        });
     }
     for (auto& thread : threads) {
         thread.join();
@@ -72,18 +86,27 @@ int64_t decodeAllInParallel(const std::vector<std::filesystem::path>& frames, De
     return decoded.load();
 }
 
-bool libRawDecode(const std::filesystem::path& path, bool half)
+// LibRaw on its own: one processor per thread, recycled between files.
+std::unique_ptr<LibRaw> makeLibRaw()
 {
-    auto processor = std::make_unique<LibRaw>();
-    processor->imgdata.params.half_size = half ? 1 : 0;
-    processor->imgdata.params.no_auto_bright = 1;
-    if (processor->open_file(path.c_str()) != LIBRAW_SUCCESS || processor->unpack() != LIBRAW_SUCCESS ||
-        processor->dcraw_process() != LIBRAW_SUCCESS) {
-        return false;
-    }
+    return std::make_unique<LibRaw>();
+}
+
+bool libRawDecode(LibRaw& processor, const std::filesystem::path& path, bool half, int bits)
+{
+    auto& params = processor.imgdata.params;
+    params.half_size = half ? 1 : 0;
+    params.no_auto_bright = 1;
+    params.use_camera_wb = 1;
+    params.output_color = 1;
+    params.output_bps = bits;
+    const bool developed = processor.open_file(path.c_str()) == LIBRAW_SUCCESS &&
+                           processor.unpack() == LIBRAW_SUCCESS &&
+                           processor.dcraw_process() == LIBRAW_SUCCESS;
     int error = 0;
-    libraw_processed_image_t* image = processor->dcraw_make_mem_image(&error);
+    libraw_processed_image_t* image = developed ? processor.dcraw_make_mem_image(&error) : nullptr;
     LibRaw::dcraw_clear_mem(image);
+    processor.recycle();
     return image != nullptr;
 }
 
@@ -102,11 +125,11 @@ void BM_DNGDecodeQueue(benchmark::State& state)
     const auto& paths = dngFrames(); // written before the timing starts
     int64_t frames = 0;
     for (auto _ : state) {
-        frames += decodeAllInParallel(paths, [&](const std::filesystem::path& path) {
-            return !ADBDecodeQueue::decodeQueueWithDecoderSettings(&settings)
-                            ->decodedFrameRegistryForFrameURLs({path}, &settings)
-                            .empty();
-        });
+        frames += decodeAllInParallel(
+                paths, [&] { return ADBDecodeQueue::decodeQueueWithDecoderSettings(&settings); },
+                [&](ADBDecodeQueue& decoder, const std::filesystem::path& path) {
+                    return !decoder.decodedFrameRegistryForFrameURLs({path}, &settings).empty();
+                });
     }
     report(state, frames);
 }
@@ -116,8 +139,9 @@ void BM_DNGLibRaw(benchmark::State& state)
     const auto& paths = dngFrames(); // written before the timing starts
     int64_t frames = 0;
     for (auto _ : state) {
-        frames += decodeAllInParallel(paths,
-                                      [&](const auto& path) { return libRawDecode(path, state.range(0)); });
+        frames += decodeAllInParallel(paths, makeLibRaw, [&](LibRaw& processor, const auto& path) {
+            return libRawDecode(processor, path, state.range(0) != 0, 8);
+        });
     }
     report(state, frames);
 }
@@ -129,9 +153,12 @@ void BM_ARRIDecodeQueue(benchmark::State& state)
     const auto& paths = arriFrames(); // written before the timing starts
     int64_t frames = 0;
     for (auto _ : state) {
-        frames += decodeAllInParallel(paths, [&](const std::filesystem::path& path) {
-            return ARRDecodeQueue::imageForSequenceFileAtURL(path, &settings) != nullptr;
-        });
+        frames += decodeAllInParallel(
+                paths, [] { return std::make_shared<ARRCpuDecodeQueue>(); },
+                [&](ARRCpuDecodeQueue& queue, const std::filesystem::path& path) {
+                    auto registry = queue.decodedFrameRegistryForFrameURLs({path}, &settings);
+                    return registry && !registry->empty();
+                });
     }
     report(state, frames);
 }
@@ -141,8 +168,9 @@ void BM_ARRILibRaw(benchmark::State& state)
     const auto& paths = arriFrames(); // written before the timing starts
     int64_t frames = 0;
     for (auto _ : state) {
-        frames += decodeAllInParallel(paths,
-                                      [&](const auto& path) { return libRawDecode(path, state.range(0)); });
+        frames += decodeAllInParallel(paths, makeLibRaw, [&](LibRaw& processor, const auto& path) {
+            return libRawDecode(processor, path, state.range(0) != 0, 16);
+        });
     }
     report(state, frames);
 }

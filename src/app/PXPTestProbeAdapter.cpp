@@ -165,6 +165,10 @@ void PXPTestProbeAdapter::addPlayerState(QVariantMap& state) const
         state.insert(QStringLiteral("duration"), frames->playbackDuration());
         state.insert(QStringLiteral("frameLocation"), frames->playbackLocation());
         state.insert(QStringLiteral("videoFrameRate"), static_cast<qulonglong>(frames->videoFrameRate()));
+        state.insert(QStringLiteral("framesShownPlaying"),
+                     static_cast<qulonglong>(frames->framesShownPlaying()));
+        state.insert(QStringLiteral("framesSkippedPlaying"),
+                     static_cast<qulonglong>(frames->framesSkippedPlaying()));
     } else if (player->primaryTrackPlayer()) { // configured, without video
         state.insert(QStringLiteral("duration"), PXPTransportController::clipDuration(*player));
         state.insert(QStringLiteral("position"), parts_.transport.currentPosition());

@@ -232,6 +232,11 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
                 return; // held over a gap in the stream
             }
             if (chosen) {
+                const uint64_t shownBefore = s.lastRendered ? s.numberOf(*s.lastRendered) : 0;
+                const uint64_t number = s.numberOf(*chosen);
+                ++s.framesShownPlaying;
+                s.framesSkippedPlaying +=
+                        s.lastRendered && number > shownBefore + 1 ? number - shownBefore - 1 : 0;
                 s.showFrame(*this, chosen);
                 stale = s.framesBefore(frames, s.numberOf(*chosen));
             } else {

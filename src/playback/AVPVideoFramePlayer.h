@@ -163,6 +163,10 @@ public:
     FrameRef lastFrame() const;
     // The frame on screen.
     FrameRef lastRenderedFrame() const;
+    // While playing, since the player was made: frames put on screen, and frames the clock
+    // passed over without showing them.
+    uint64_t framesShownPlaying() const;
+    uint64_t framesSkippedPlaying() const;
 
     bool videoFrameSearchInProgress() const;
     bool pausedLastRender() const;

@@ -150,6 +150,16 @@ AVPVideoFramePlayer::FrameRef AVPVideoFramePlayer::lastRenderedFrame() const
     return state_->read(&State::lastRendered);
 }
 
+uint64_t AVPVideoFramePlayer::framesShownPlaying() const
+{
+    return state_->read(&State::framesShownPlaying);
+}
+
+uint64_t AVPVideoFramePlayer::framesSkippedPlaying() const
+{
+    return state_->read(&State::framesSkippedPlaying);
+}
+
 bool AVPVideoFramePlayer::videoFrameSearchInProgress() const
 {
     return state_->searchInProgress.load();

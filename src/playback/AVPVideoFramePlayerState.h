@@ -122,6 +122,9 @@ struct AVPVideoFramePlayer::State : LockedFields<AVPVideoFramePlayer::State> {
     bool pausedForBuffering = false;
     // The end notification went out for this pass through the end.
     bool endReported = false;
+    // While playing: frames put on screen, and frames the clock passed over without showing.
+    uint64_t framesShownPlaying = 0;
+    uint64_t framesSkippedPlaying = 0;
 
     AVPPresentationClock clock;
     double clockTimeAtUnpause = 0.0;

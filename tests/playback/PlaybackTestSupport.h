@@ -22,6 +22,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <atomic>
 #include <vector>
 
 namespace pellix::test {
@@ -33,9 +34,15 @@ public:
         bool buffering = false;
     };
 
+    // Off: only the last call keeps its frame, so that the pictures shown before it are freed.
+    std::atomic<bool> keepFrames{true};
+
     void requestedVideoFrame(std::shared_ptr<AVMVideoMediaFrame> frame, bool showBufferingGraphic) override
     {
         std::lock_guard lock(mutex_);
+        if (!keepFrames && !calls_.empty()) {
+            calls_.back().frame.reset();
+        }
         calls_.push_back({std::move(frame), showBufferingGraphic});
     }
     std::vector<Call> calls() const

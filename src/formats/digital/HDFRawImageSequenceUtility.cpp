@@ -7,6 +7,7 @@
 #include "formats/HDFormat.h"
 #include "formats/digital/HDFImageSequenceListing.h"
 #include "media/image/AVMImage.h"
+#include "media/image/AVMPictureFileSize.h"
 #include "media/image/AVMImageResampler.h"
 #include "media/pixels/AVMPixelFormat.h"
 #include "media/time/AVMFrameRate.h"
@@ -281,13 +282,27 @@ std::shared_ptr<AVMImage> HDFRawImageSequenceUtility::firstFrameImage(const HDFU
     return size.width > 0 && size.height > 0 ? image : nullptr;
 }
 
+std::optional<Size> HDFRawImageSequenceUtility::firstFrameSize(const HDFURL& url) const
+{
+    // From the header where it tells, so that a very large picture is not decoded for it.
+    const auto frames =
+            isPlainImageSequenceUtility() ? orderedRawImageSequenceFilesAtURL(url, 1) : std::nullopt;
+    const auto header =
+            frames && !frames->empty() ? AVMPictureFileSize::ofFile(frames->front()) : std::nullopt;
+    if (header) {
+        return Size{double(header->width), double(header->height)};
+    }
+    const auto image = firstFrameImage(url);
+    return image ? std::optional<Size>(image->dimensions()) : std::nullopt;
+}
+
 Dictionary
 HDFRawImageSequenceUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
                                                            const std::vector<std::string>& keysToLoad) const
 {
     Dictionary metadata = HDFUtility::metadataDictionaryForFileAtURL(url, keysToLoad);
-    if (const auto image = firstFrameImage(url)) {
-        metadata.set(kHDFMediaMetadataDimensions, image->dimensions());
+    if (const auto size = firstFrameSize(url)) {
+        metadata.set(kHDFMediaMetadataDimensions, *size);
     }
     // The sidecar's rate and start timecode, so that a clip loaded without the parent's values
     // plays at the sequence's own rate and time. A drop-frame start ("01:00:00;00") at an NTSC

@@ -5,6 +5,7 @@
 // from it and replace the listing.
 #pragma once
 
+#include "base/Size.h"
 #include "formats/HDFDecoderUtility.h"
 #include "formats/HDFUtility.h"
 
@@ -79,6 +80,8 @@ protected:
     // Whether this object is a plain image-sequence utility, not one of the derived kinds.
     virtual bool isPlainImageSequenceUtility() const { return true; }
     std::shared_ptr<AVMImage> firstFrameImage(const HDFURL& url) const;
+    // The first picture's size; nothing when it cannot be read.
+    std::optional<Size> firstFrameSize(const HDFURL& url) const;
     // The sidecar's "<start_tc>" text, trimmed; nothing without a sidecar or element.
     std::optional<std::string> sidecarStartTimecodeText(const HDFURL& url) const;
 };

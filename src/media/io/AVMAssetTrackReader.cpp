@@ -2,6 +2,7 @@
 
 #include "base/SerialQueue.h"
 #include "media/io/AVMAssetTrackFrameManagementDelegate.h"
+#include "media/io/AVMOrderedFrameDecoder.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/model/AVMAtomicProperty.h"
 
@@ -130,6 +131,26 @@ void AVMAssetTrackReader::deliverForEpoch(uint64_t epoch, const std::function<vo
     deliveryOnThisThread = {this, epoch};
     deliver();
     deliveryOnThisThread = outer;
+}
+
+bool AVMAssetTrackReader::startDecodingInOrder(AVMOrderedFrameDecoder& decoder, uint64_t index,
+                                               std::function<FrameRef(uint64_t, size_t)> decode)
+{
+    const std::weak_ptr<AVMAssetTrackReader> weak = weak_from_this();
+    auto deliver = [weak](uint64_t epoch, const FrameRef& frame) {
+        auto self = weak.lock();
+        auto delegate = self ? self->frameManagementDelegate() : nullptr;
+        if (delegate) {
+            // As of the epoch it was asked under: a move starting meanwhile refuses it.
+            self->deliverForEpoch(epoch, [&] { delegate->enqueueFrame(frame); });
+        }
+    };
+    auto done = [weak] {
+        if (auto self = weak.lock()) {
+            self->readNextDataSegment();
+        }
+    };
+    return decoder.start(index, deliveryEpoch(), std::move(decode), std::move(deliver), std::move(done));
 }
 
 uint64_t AVMAssetTrackReader::deliveryEpoch() const

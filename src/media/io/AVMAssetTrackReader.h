@@ -24,6 +24,7 @@
 namespace pellix {
 
 class AVMAssetTrack;
+class AVMOrderedFrameDecoder;
 class AVMAssetTrackFrameManagementDelegate;
 class Dictionary;
 class SerialQueue;
@@ -88,6 +89,9 @@ public:
     // The bytes of decoded pictures the reader's decoder holds while it works (its reference and
     // in-flight pictures), as far as it can tell; they count against the track's byte budget.
     virtual uint64_t decoderWorkingSetBytes() const { return 0; }
+    // The bytes one frame holds at most while it decodes; 0 when not known. A clip whose single
+    // frame needs more than its byte budget cannot be played within it.
+    virtual uint64_t bytesToDecodeOneFrame() const { return 0; }
 
     // Queues the decoding of the next segment on the read queue and returns at once. A request
     // made while one is pending joins it. Overriders must call this base implementation.
@@ -113,6 +117,11 @@ protected:
     // For readers that hand frames over from threads of their own: the frames handed over inside
     // deliver belong to epoch, so a move that begins while they are on their way refuses them.
     void deliverForEpoch(uint64_t epoch, const std::function<void()>& deliver) const;
+    // For readers that decode frames on several workers: starts frame `index` on an idle worker of
+    // the decoder, hands it to the delegate in frame order as of this segment's epoch, and asks
+    // for the next segment once it is done. False (nothing started) when no worker is idle.
+    bool startDecodingInOrder(AVMOrderedFrameDecoder& decoder, uint64_t index,
+                              std::function<FrameRef(uint64_t index, size_t worker)> decode);
 
     std::shared_ptr<SerialQueue> readQueue;
     std::shared_ptr<SerialQueue> gatekeeperQueue;

@@ -1,6 +1,7 @@
 #include "playback/composition/AVPVolumeVideoRoute.h"
 
 #include "media/io/AVMAssetFileIOPipeline.h"
+#include "media/io/AVMAssetTrackIOPipeline.h"
 #include "media/io/AVMOptionKeys.h"
 #include "media/model/AVMAsset.h"
 #include "media/model/AVMAssetTrack.h"
@@ -9,6 +10,8 @@
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/composition/AVPCompositionBuild.h"
 #include "playback/composition/AVPCompositionPlayer.h"
+
+#include <fmt/format.h>
 
 namespace pellix {
 
@@ -75,6 +78,14 @@ ErrorStatus AVPVolumeVideoRoute::adoptVideoPipelines(
         if (!reader->configured()) {
             return {ErrorStatus::Outcome::cannotOpen,
                     "the frames of " + folder + " cannot be played: they cannot be read"};
+        }
+        // Checked before the first frame is decoded: decoding it would already take the memory.
+        const uint64_t budget = pipeline->frameByteBudget();
+        if (budget > 0 && reader->bytesToDecodeOneFrame() > budget) {
+            return {ErrorStatus::Outcome::unsupportedMedia,
+                    fmt::format("the frames of {} cannot be played: one picture needs {} MiB to decode, "
+                                "more than the clip's budget of {} MiB",
+                                folder, reader->bytesToDecodeOneFrame() >> 20, budget >> 20)};
         }
         const auto player = videoPlayerForPipeline(pipeline, volume);
         if (!player) {

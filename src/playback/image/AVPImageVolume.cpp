@@ -1,6 +1,7 @@
 #include "playback/image/AVPImageVolume.h"
 
 #include "media/image/AVMBitmapImageRep.h"
+#include "media/image/AVMPictureFileSize.h"
 
 #include <fmt/format.h>
 
@@ -53,7 +54,10 @@ std::shared_ptr<AVPImageVolume> AVPImageVolume::imageVolumeAtURL(const std::file
     volume->setXmlFileURL(xmlFile);
     volume->setVolumeId(volumeId);
     if (!videoFrameURLs.empty()) {
-        if (const auto first = AVMBitmapImageRep::imageRepWithContentsOfFile(videoFrameURLs.front())) {
+        // From the header where it tells, so that a very large picture is not decoded for it.
+        if (const auto header = AVMPictureFileSize::ofFile(videoFrameURLs.front())) {
+            volume->setNativeSize(Size{double(header->width), double(header->height)});
+        } else if (const auto first = AVMBitmapImageRep::imageRepWithContentsOfFile(videoFrameURLs.front())) {
             volume->setNativeSize(Size{double(first->width()), double(first->height())});
         }
     }

@@ -57,10 +57,6 @@ void AVPImageVolumeVideoTrackReader::configureReaderWithVolumeAtURL(const std::f
         volume_ = volume;
         frameURLs_ = volume->rawFrameURLs();
         dimensions_ = volume->nativeSize();
-        const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < processors; ++i) {
-            decodeQueues_.push_back(SerialQueue::make("imageVolumeQueue:" + std::to_string(i)));
-        }
         colorTransformer_ = options->object<CCFColorTransformer>(kAVMColorTransformerKey);
         const auto format = uint32_t(options->unsignedIntegerValue(kAVMFormatTypeKey));
         outputPixelFormat_ = format != 0 ? format : kAVMFourCC_32ARGB;
@@ -68,6 +64,7 @@ void AVPImageVolumeVideoTrackReader::configureReaderWithVolumeAtURL(const std::f
             scaleFactor_ = scaleDivisorForScaleFactor(options->doubleValue(kAVMScaleFactorKey, NAN));
         }
         scaledWidth_ = uint64_t(dimensions_.width) / scaleFactor_;
+        makeFrameDecoder();
         setConfigured(true);
     }
     if (completion) {
@@ -159,51 +156,46 @@ AVPImageVolumeVideoTrackReader::nextDecodedAndTransformedFramesAfterByPassingNum
     return target < frameCount() ? framesForIndex(target) : std::vector<FrameRef>{};
 }
 
+void AVPImageVolumeVideoTrackReader::makeFrameDecoder()
+{
+    // The picture decoded whole (up to four 16-bit samples a pixel for PNG, TIFF and DPX, three
+    // bytes for JPEG), made 32-bit at full size, then scaled.
+    const std::string extension = frameURLs_.empty() ? "" : frameURLs_.front().extension().string();
+    const bool jpeg =
+            extension == ".jpg" || extension == ".jpeg" || extension == ".JPG" || extension == ".JPEG";
+    const auto pixels = uint64_t(dimensions_.width) * uint64_t(dimensions_.height);
+    bytesPerDecode_ = pixels * (jpeg ? 3 : 8) + pixels * 4 + pixels / (scaleFactor_ * scaleFactor_) * 4;
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    frameDecoder_ = AVMOrderedFrameDecoder::forReader(weak_from_this(), processors, bytesPerDecode_,
+                                                      "imageVolumeQueue");
+}
+
+size_t AVPImageVolumeVideoTrackReader::decodingWorkers() const
+{
+    return frameDecoder_ ? frameDecoder_->workerLimit() : 0;
+}
+
+uint64_t AVPImageVolumeVideoTrackReader::decoderWorkingSetBytes() const
+{
+    return uint64_t(decodingWorkers()) * bytesPerDecode_;
+}
+
 void AVPImageVolumeVideoTrackReader::decodeNextDataSegment()
 {
     const uint64_t index = nextIndex_.load();
-    if (index >= frameCount() || decodeQueues_.empty()) {
-        return;
+    if (index >= frameCount() || !frameDecoder_ || !frameDecoder_->hasIdleWorker()) {
+        return; // a worker that finishes asks again
     }
-    nextIndex_.store(index + 1);
-    const uint64_t epoch = readHeadEpoch();
-    decoding_.fetch_add(1);
-    auto weak = std::weak_ptr<AVMAssetTrackReader>(shared_from_this());
-    decodeQueues_[index % decodeQueues_.size()]->async([weak, index, epoch] {
-        auto self = std::static_pointer_cast<AVPImageVolumeVideoTrackReader>(weak.lock());
-        if (!self) {
-            return;
+    auto decode = [weak = weak_from_this()](uint64_t frameIndex, size_t) -> FrameRef {
+        auto reader = std::static_pointer_cast<AVPImageVolumeVideoTrackReader>(weak.lock());
+        return reader ? reader->frameForIndex(frameIndex) : nullptr;
+    };
+    if (startDecodingInOrder(*frameDecoder_, index, std::move(decode))) {
+        nextIndex_.store(index + 1);
+        if (frameDecoder_->hasIdleWorker() && index + 1 < frameCount()) {
+            readNextDataSegment();
         }
-        // Pictures of a position the read head has left are not decoded.
-        auto frame = self->readHeadEpoch() == epoch ? self->frameForIndex(index) : nullptr;
-        self->deliverInOrder(index, epoch, std::move(frame));
-        self->decoding_.fetch_sub(1);
-        self->readNextDataSegment();
-    });
-    if (decoding_.load() < decodeQueues_.size()) {
-        readNextDataSegment();
     }
-}
-
-void AVPImageVolumeVideoTrackReader::deliverInOrder(uint64_t index, uint64_t epoch,
-                                                    std::shared_ptr<AVMVideoMediaFrame> frame)
-{
-    const auto delegate = frameManagementDelegate();
-    std::lock_guard lock(deliveryMutex_);
-    if (readHeadEpoch() != epoch || index < nextToDeliver_) {
-        return;
-    }
-    decodedAhead_[index] = std::move(frame);
-    // Handed over as of the epoch they were decoded for: a move starting meanwhile refuses them.
-    deliverForEpoch(epoch, [&] {
-        for (auto next = decodedAhead_.begin(); next != decodedAhead_.end() && next->first == nextToDeliver_;
-             next = decodedAhead_.erase(next)) {
-            if (next->second && delegate) {
-                delegate->enqueueFrame(next->second);
-            }
-            ++nextToDeliver_;
-        }
-    });
 }
 
 void AVPImageVolumeVideoTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIndex,
@@ -216,10 +208,8 @@ void AVPImageVolumeVideoTrackReader::repositionReadHeadToFrameAtIndex(uint64_t f
             return;
         }
         self->nextIndex_.store(frameIndex);
-        {
-            std::lock_guard lock(self->deliveryMutex_);
-            self->nextToDeliver_ = frameIndex;
-            self->decodedAhead_.clear();
+        if (self->frameDecoder_) {
+            self->frameDecoder_->restartAt(frameIndex, self->readHeadEpoch());
         }
         self->setRepositioningReadHead(false);
         if (completion) {

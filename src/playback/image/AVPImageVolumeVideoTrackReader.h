@@ -1,19 +1,19 @@
 // Decodes the pictures of an image volume: frame i of the clip is the volume's file i, decoded in
-// parallel on one serial queue per processor (at a reduced size when the options ask for one) and
-// handed to the track pipeline in index order, stamped with their index. Frames
+// parallel on one worker per processor (as many at once as the clip's byte budget allows; at a
+// reduced size when the options ask for one) and handed to the track pipeline in index order,
+// stamped with their index. Frames
 // are colour-corrected when a transformer is given. A picture that is missing or unreadable
 // shows the nearest readable picture before it.
 #pragma once
 
 #include "base/Dictionary.h"
 #include "base/Size.h"
+#include "media/io/AVMOrderedFrameDecoder.h"
 #include "playback/image/AVPImageVolumeTrackReader.h"
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace pellix {
@@ -22,7 +22,6 @@ class AVMImage;
 class AVMVideoMediaFrame;
 class AVPImageVolume;
 class CCFColorTransformer;
-class SerialQueue;
 
 class AVPImageVolumeVideoTrackReader : public AVPImageVolumeTrackReader {
 public:
@@ -58,7 +57,11 @@ public:
     uint64_t scaleFactor() const { return scaleFactor_; }
     uint64_t scaledWidth() const { return scaledWidth_; }
     Size dimensions() const { return dimensions_; }
-    size_t numberOfDecodeQueues() const { return decodeQueues_.size(); }
+    // Workers decoding at most at once; 0 before the configuration.
+    size_t decodingWorkers() const;
+    // What the pictures on their way hold at most: one decode's working set per worker allowed.
+    uint64_t decoderWorkingSetBytes() const override;
+    uint64_t bytesToDecodeOneFrame() const override { return bytesPerDecode_; }
 
 protected:
     // On the read queue: hands the next picture to a decode queue, and asks for one more segment
@@ -67,9 +70,9 @@ protected:
 
 private:
     std::shared_ptr<AVMVideoMediaFrame> frameForIndex(uint64_t index) const;
-    // Hands decoded frames on in index order: the engine takes the first frame it is given as
-    // the clip's first. Frames of a position the read head has left are dropped.
-    void deliverInOrder(uint64_t index, uint64_t epoch, std::shared_ptr<AVMVideoMediaFrame> frame);
+    // Frames go to the track pipeline in index order (the engine takes the first frame it is
+    // given as the clip's first); those of a position the read head has left are dropped.
+    void makeFrameDecoder();
     std::shared_ptr<AVMImage> imageForIndex(uint64_t index) const;
     std::vector<FrameRef> framesForIndex(uint64_t index) const;
     uint64_t frameCount() const;
@@ -81,12 +84,9 @@ private:
     uint64_t scaledWidth_ = 0;
     uint32_t outputPixelFormat_ = 32;
     Size dimensions_;
-    std::vector<std::shared_ptr<SerialQueue>> decodeQueues_;
+    uint64_t bytesPerDecode_ = 0;
+    std::shared_ptr<AVMOrderedFrameDecoder> frameDecoder_; // set at the configuration, then read only
     std::atomic<uint64_t> nextIndex_{0};
-    std::atomic<uint64_t> decoding_{0};
-    std::mutex deliveryMutex_;
-    uint64_t nextToDeliver_ = 0;                                           // under deliveryMutex_
-    std::map<uint64_t, std::shared_ptr<AVMVideoMediaFrame>> decodedAhead_; // under deliveryMutex_
 };
 
 } // namespace pellix

@@ -7,7 +7,10 @@
 #include "readers/arri/ARRCpuDecodeQueue.h"
 #include "readers/arri/ARRGpuDecodeQueue.h"
 #include "readers/arri/ARRVolume.h"
+#include "readers/dng/RawDeveloper.h"
 #include "readers/dng/RawVolumeTiming.h"
+
+#include <thread>
 
 namespace pellix {
 
@@ -31,14 +34,44 @@ bool ARRVideoAssetTrackReader::configureVolume(const std::filesystem::path& url,
     if (!volume->rawFrameURLs().empty()) {
         queue->configureSettingsBasedOnRawFile(volume->rawFrameURLs().front(), &options);
     }
+    if (std::dynamic_pointer_cast<ARRCpuDecodeQueue>(queue)) {
+        const uint64_t bytesPerDecode = makeCpuWorkers(queue, *volume, options);
+        makeFrameDecoder(cpuWorkers_.size(), bytesPerDecode);
+    }
     std::lock_guard lock(mutex_);
     rawVolume_ = volume;
     decodeQueue_ = std::move(queue);
     return true;
 }
 
+uint64_t ARRVideoAssetTrackReader::makeCpuWorkers(const std::shared_ptr<ARRDecodeQueue>& first,
+                                                  const ARRVolume& volume, const Dictionary& options)
+{
+    std::vector<std::shared_ptr<ARRDecodeQueue>> workers{first};
+    const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 1; i < count; ++i) {
+        auto worker = std::make_shared<ARRCpuDecodeQueue>();
+        worker->setColorTransformer(options.object<Object>(kAVMColorTransformerKey));
+        workers.push_back(std::move(worker));
+    }
+    const ARRDecoderSettings settings = first->settings();
+    std::error_code error;
+    const auto frames = volume.rawFrameURLs();
+    const auto fileBytes = frames.empty() ? 0 : std::filesystem::file_size(frames.front(), error);
+    {
+        std::lock_guard lock(mutex_);
+        cpuWorkers_ = std::move(workers);
+    }
+    return RawDeveloper::workingSetBytes(settings.width, settings.height, error ? 0 : fileBytes,
+                                         settings.proxyMode, true);
+}
+
 void ARRVideoAssetTrackReader::decodeNextDataSegment()
 {
+    if (!std::dynamic_pointer_cast<ARRGpuDecodeQueue>(decodeQueue())) {
+        RawVolumeTrackReader::decodeNextDataSegment();
+        return;
+    }
     const uint64_t index = takeNextIndexToDecode();
     auto options = configurationOptions();
     std::unique_lock lock(mutex_);
@@ -77,7 +110,23 @@ void ARRVideoAssetTrackReader::videoFrameDecoded(const std::shared_ptr<AVMVideoM
 std::shared_ptr<AVMImage> ARRVideoAssetTrackReader::decodeFrameNow(const std::filesystem::path& url,
                                                                    const Dictionary* settings)
 {
-    auto queue = decodeQueue();
+    return imageOf(decodeQueue(), url, settings);
+}
+
+std::shared_ptr<AVMImage> ARRVideoAssetTrackReader::decodeFrameOnWorker(const std::filesystem::path& url,
+                                                                        size_t worker,
+                                                                        const Dictionary* settings)
+{
+    std::unique_lock lock(mutex_);
+    auto queue = worker < cpuWorkers_.size() ? cpuWorkers_[worker] : nullptr;
+    lock.unlock();
+    return imageOf(queue, url, settings);
+}
+
+std::shared_ptr<AVMImage> ARRVideoAssetTrackReader::imageOf(const std::shared_ptr<ARRDecodeQueue>& queue,
+                                                            const std::filesystem::path& url,
+                                                            const Dictionary* settings)
+{
     auto registry = queue ? queue->decodedFrameRegistryForFrameURLs({url}, settings) : std::nullopt;
     if (!registry) {
         return nullptr;

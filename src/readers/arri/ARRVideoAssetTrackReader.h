@@ -1,6 +1,7 @@
-// The reader of an ARRIRAW clip: schedules one frame file per segment on its decode queue and
-// enqueues each frame the queue hands back. Frames scheduled before a read-head move are dropped
-// when they come back; a frame that failed still asks for the next one, so the fill loop goes on.
+// The reader of an ARRIRAW clip. On the processor, frames decode on several workers at once, each
+// with its own CPU decode queue, and reach the channel in frame order. On the GPU one frame file
+// per segment is scheduled on the GPU queue and each frame it hands back is enqueued. Either way
+// frames asked for before a read-head move are dropped, and a frame that failed is passed over.
 #pragma once
 
 #include "base/Dictionary.h"
@@ -36,11 +37,20 @@ protected:
     FrameList frameURLs() const override;
     std::shared_ptr<AVMImage> decodeFrameNow(const std::filesystem::path& url,
                                              const Dictionary* settings) override;
+    std::shared_ptr<AVMImage> decodeFrameOnWorker(const std::filesystem::path& url, size_t worker,
+                                                  const Dictionary* settings) override;
     void decodeNextDataSegment() override;
 
 private:
+    // One CPU queue per worker, the reader's own queue first; the decode's working set.
+    uint64_t makeCpuWorkers(const std::shared_ptr<ARRDecodeQueue>& first, const ARRVolume& volume,
+                            const Dictionary& options);
+    static std::shared_ptr<AVMImage> imageOf(const std::shared_ptr<ARRDecodeQueue>& queue,
+                                             const std::filesystem::path& url, const Dictionary* settings);
+
     mutable std::mutex mutex_; // guards the members below
     std::shared_ptr<ARRDecodeQueue> decodeQueue_;
+    std::vector<std::shared_ptr<ARRDecodeQueue>> cpuWorkers_;
     std::shared_ptr<ARRVolume> rawVolume_;
     // The read-head epoch of every frame scheduled and not answered yet, in scheduling order.
     std::deque<uint64_t> scheduledEpochs_;

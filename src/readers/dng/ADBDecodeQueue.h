@@ -73,11 +73,12 @@ public:
         colorTransformer_.set(std::move(transformer));
     }
 
-private:
-    void applyWidths(const Dictionary* settings);
     // Half-size development when a preview is asked for at half the width or less, or when the
     // full width exceeds the maximum.
     bool halfSizeForWidth(uint32_t fullWidth) const;
+
+private:
+    void applyWidths(const Dictionary* settings);
     std::shared_ptr<AVMImage> decodeOne(const std::filesystem::path& url, uint32_t fourCC) const;
 
     std::shared_ptr<SerialQueue> executionQueue_;

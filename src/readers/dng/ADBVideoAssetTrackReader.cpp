@@ -1,12 +1,9 @@
 #include "readers/dng/ADBVideoAssetTrackReader.h"
 
-#include "base/SerialQueue.h"
-#include "media/io/AVMAssetTrackFrameManagementDelegate.h"
 #include "media/io/AVMOptionKeys.h"
-#include "media/model/AVMVideoMediaFrame.h"
 #include "readers/dng/ADBCinemaDNGVolume.h"
 #include "readers/dng/ADBDecodeQueue.h"
-#include "readers/dng/RawVolumeTiming.h"
+#include "readers/dng/RawDeveloper.h"
 
 #include <thread>
 
@@ -25,9 +22,10 @@ std::optional<Size> nativeSizeOption(const Dictionary& options)
 } // namespace
 
 Dictionary ADBVideoAssetTrackReader::decoderSettingsForOptions(const Dictionary& options,
-                                                               const ADBCinemaDNGVolume& volume)
+                                                               const ADBCinemaDNGVolume& volume,
+                                                               std::optional<Size>& native)
 {
-    std::optional<Size> native = nativeSizeOption(options);
+    native = nativeSizeOption(options);
     if (!native) {
         const auto frames = volume.dngFrameURLs();
         if (!frames.empty()) {
@@ -62,7 +60,8 @@ bool ADBVideoAssetTrackReader::configureVolume(const std::filesystem::path& url,
     }
     const uint64_t count = options.unsignedIntegerValue(kADBMaximumProcessors,
                                                         std::max(1u, std::thread::hardware_concurrency()));
-    const Dictionary settings = decoderSettingsForOptions(options, *volume);
+    std::optional<Size> native;
+    const Dictionary settings = decoderSettingsForOptions(options, *volume, native);
     auto transformer = options.object<Object>(kAVMColorTransformerKey);
     std::vector<std::shared_ptr<ADBDecodeQueue>> decoders;
     for (uint64_t i = 0; i < count; ++i) {
@@ -70,6 +69,16 @@ bool ADBVideoAssetTrackReader::configureVolume(const std::filesystem::path& url,
         decoder->setColorTransformer(transformer);
         decoders.push_back(std::move(decoder));
     }
+    uint64_t bytesPerDecode = 0;
+    if (native && !decoders.empty()) {
+        const auto frames = volume->dngFrameURLs();
+        std::error_code error;
+        const auto fileBytes = frames.empty() ? 0 : std::filesystem::file_size(frames.front(), error);
+        bytesPerDecode = RawDeveloper::workingSetBytes(
+                uint32_t(native->width), uint32_t(native->height), error ? 0 : fileBytes,
+                decoders.front()->halfSizeForWidth(uint32_t(native->width)), false);
+    }
+    makeFrameDecoder(decoders.size(), bytesPerDecode);
     std::lock_guard lock(mutex_);
     rawVolume_ = volume;
     videoDecoders_ = std::move(decoders);
@@ -96,38 +105,29 @@ std::shared_ptr<AVMImage> ADBVideoAssetTrackReader::imageForDNGFileAtURL(const s
 std::shared_ptr<AVMImage> ADBVideoAssetTrackReader::decodeFrameNow(const std::filesystem::path& url,
                                                                    const Dictionary* settings)
 {
-    auto decoder = nextDecoder();
+    return imageOf(nextDecoder(), url, settings);
+}
+
+std::shared_ptr<AVMImage> ADBVideoAssetTrackReader::decodeFrameOnWorker(const std::filesystem::path& url,
+                                                                        size_t worker,
+                                                                        const Dictionary* settings)
+{
+    std::unique_lock lock(mutex_);
+    auto decoder = worker < videoDecoders_.size() ? videoDecoders_[worker] : nullptr;
+    lock.unlock();
+    return imageOf(decoder, url, settings);
+}
+
+std::shared_ptr<AVMImage> ADBVideoAssetTrackReader::imageOf(const std::shared_ptr<ADBDecodeQueue>& decoder,
+                                                            const std::filesystem::path& url,
+                                                            const Dictionary* settings)
+{
     if (!decoder) {
         return nullptr;
     }
     auto registry = decoder->decodedFrameRegistryForFrameURLs({url}, settings);
     auto found = registry.find(url);
     return found == registry.end() ? nullptr : found->second;
-}
-
-void ADBVideoAssetTrackReader::decodeNextDataSegment()
-{
-    const uint64_t index = takeNextIndexToDecode();
-    const auto frames = frameURLs();
-    auto delegate = frameManagementDelegate();
-    if (index >= frames.size() || !delegate) {
-        return;
-    }
-    auto decoder = nextDecoder();
-    if (!decoder) {
-        return;
-    }
-    auto frame =
-            AVMVideoMediaFrame::videoMediaFrameWithImage(nullptr, RawVolumeTiming::frameTimeRange(index));
-    delegate->enqueueFrame(frame);
-    const auto& url = frames[index];
-    decoder->asynchronuslyDecodeFrameURLs({url}, configurationOptions(),
-                                          [frame, url](ADBDecodeQueue::Registry registry) {
-                                              auto found = registry.find(url);
-                                              if (found != registry.end()) {
-                                                  frame->setCoreVideoCapableImage(found->second);
-                                              }
-                                          });
 }
 
 std::vector<AVMAssetTrackReader::FrameRef>

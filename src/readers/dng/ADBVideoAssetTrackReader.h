@@ -1,7 +1,5 @@
-// The reader of a CinemaDNG clip. Each segment enqueues the next frame at once, without a picture,
-// and hands its file to the next decoder of a pool (round robin); the decoder attaches the picture
-// to that same frame when it is done. The channel so fills in frame order while one frame per
-// decoder develops at a time.
+// The reader of a CinemaDNG clip. A pool of decoders, one per worker, develops frames at the same
+// time; the frames reach the channel in frame order, each with its picture.
 #pragma once
 
 #include "base/Dictionary.h"
@@ -44,10 +42,16 @@ protected:
     FrameList frameURLs() const override;
     std::shared_ptr<AVMImage> decodeFrameNow(const std::filesystem::path& url,
                                              const Dictionary* settings) override;
-    void decodeNextDataSegment() override;
+    std::shared_ptr<AVMImage> decodeFrameOnWorker(const std::filesystem::path& url, size_t worker,
+                                                  const Dictionary* settings) override;
 
 private:
-    static Dictionary decoderSettingsForOptions(const Dictionary& options, const ADBCinemaDNGVolume& volume);
+    // The decoders' widths; the frame's full size in `native` when it is known.
+    static Dictionary decoderSettingsForOptions(const Dictionary& options, const ADBCinemaDNGVolume& volume,
+                                                std::optional<Size>& native);
+    // The frame decoded on the calling thread by the decoder; null without one.
+    static std::shared_ptr<AVMImage> imageOf(const std::shared_ptr<ADBDecodeQueue>& decoder,
+                                             const std::filesystem::path& url, const Dictionary* settings);
 
     mutable std::mutex mutex_; // guards the members below
     std::vector<std::shared_ptr<ADBDecodeQueue>> videoDecoders_;

@@ -1,5 +1,6 @@
 #include "readers/dng/RawDeveloper.h"
 
+#include "base/PixelStorageRecycler.h"
 #include "base/RegularFile.h"
 
 #include "readers/dng/DNGRawLayout.h"
@@ -22,10 +23,42 @@ struct ProcessedImageDeleter {
 };
 using ProcessedImage = std::unique_ptr<libraw_processed_image_t, ProcessedImageDeleter>;
 
-// One LibRaw parse of a frame in memory; the stream outlives the processor that reads it.
-struct RawSession {
-    std::unique_ptr<RawMemoryStream> stream;
+// The thread's own LibRaw processor: a decoding worker develops every frame with the same one,
+// recycled after each. A session opened while another is open on the thread gets one of its own.
+struct ThreadProcessor {
     std::unique_ptr<LibRaw> processor;
+    bool inUse = false;
+};
+thread_local ThreadProcessor threadProcessor;
+
+// One LibRaw parse of a frame in memory; the stream outlives the parse.
+struct RawSession {
+    RawSession()
+    {
+        if (threadProcessor.inUse) {
+            own = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+            processor = own.get();
+            return;
+        }
+        if (!threadProcessor.processor) {
+            threadProcessor.processor = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+        }
+        threadProcessor.inUse = true;
+        processor = threadProcessor.processor.get();
+    }
+    RawSession(const RawSession&) = delete;
+    RawSession& operator=(const RawSession&) = delete;
+    ~RawSession()
+    {
+        processor->recycle();
+        if (!own) {
+            threadProcessor.inUse = false;
+        }
+    }
+
+    std::unique_ptr<LibRaw> own;
+    LibRaw* processor = nullptr;
+    std::unique_ptr<RawMemoryStream> stream;
     std::optional<DNGRawLayout> layout;
     int flip = 0;
 };
@@ -38,7 +71,6 @@ std::string libRawError(int code)
 bool openSession(const uint8_t* bytes, size_t size, RawSession& session, std::string* error)
 {
     session.stream = std::make_unique<RawMemoryStream>(bytes, size);
-    session.processor = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
     const int rc = session.processor->open_datastream(session.stream.get());
     if (rc != LIBRAW_SUCCESS) {
         *error = libRawError(rc);
@@ -155,6 +187,11 @@ RawPicture orientedRGB(ProcessedImage image, const CropRect& crop, int flip)
 
 } // namespace
 
+RawFileBytes::RawFileBytes(size_t size)
+    : storage_(PixelStorageRecycler::shared().allocate(std::max<size_t>(size, 1), 64)), size_(size)
+{
+}
+
 std::optional<RawFileBytes> RawDeveloper::readFile(const std::filesystem::path& path, std::string* error)
 {
     if (ErrorStatus status = RegularFile::check(path); !status) {
@@ -169,7 +206,7 @@ std::optional<RawFileBytes> RawDeveloper::readFile(const std::filesystem::path& 
         return std::nullopt;
     }
     RawFileBytes bytes(size);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
+    if (bytes.size() != size || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
         *error = "cannot read the file";
         return std::nullopt;
     }
@@ -226,6 +263,16 @@ bool RawDeveloper::canUnpack(const uint8_t* bytes, size_t size)
     RawSession session;
     std::string error;
     return openSession(bytes, size, session, &error) && unpackSession(session, &error);
+}
+
+uint64_t RawDeveloper::workingSetBytes(uint32_t width, uint32_t height, uint64_t fileBytes, bool halfSize,
+                                       bool sixteenBit)
+{
+    const uint64_t pixels = uint64_t(width) * height;
+    const uint64_t developed = halfSize ? pixels / 4 : pixels;
+    // Two bytes a raw sample; a developed pixel: LibRaw's four 16-bit samples, its made picture
+    // (three or six bytes), the 16-bit planes when asked for, and the 32-bit picture shown.
+    return fileBytes + pixels * 2 + developed * (sixteenBit ? 8 + 6 + 6 + 4 : 8 + 3 + 4);
 }
 
 std::optional<RawFrameInfo> RawDeveloper::identify(const uint8_t* bytes, size_t size)

@@ -39,23 +39,22 @@ struct RawPicture {
     size_t extent() const { return height == 0 ? 0 : (height - 1) * bytesPerRow + width * bytesPerPixel(); }
 };
 
-// Leaves the bytes of a vector unset when it grows: a file read fills them, so no pass zeroes
-// them first.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-    UninitialisedAllocator() = default;
-    template <class U>
-    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
-    {
-    }
-    template <class U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
+// The bytes of a whole frame file, in a block of the shared picture-storage recycler: the frames
+// of a clip are mostly of one size, so the block of one frame serves a later one without fresh
+// (page-faulting, cleared) memory for each.
+class RawFileBytes {
+public:
+    // Room for `size` bytes, left unset; empty when the allocator refuses it.
+    explicit RawFileBytes(size_t size);
+
+    uint8_t* data() { return static_cast<uint8_t*>(storage_.get()); }
+    const uint8_t* data() const { return static_cast<const uint8_t*>(storage_.get()); }
+    size_t size() const { return storage_ ? size_ : 0; }
+
+private:
+    std::shared_ptr<void> storage_;
+    size_t size_ = 0;
 };
-// The bytes of a whole frame file.
-using RawFileBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 struct RawFrameInfo {
     uint32_t width = 0; // the developed, cropped and oriented size at full resolution
@@ -80,6 +79,11 @@ public:
     static bool canUnpack(const uint8_t* bytes, size_t size);
     // The header's sizes and names; nothing when LibRaw cannot parse it.
     static std::optional<RawFrameInfo> identify(const uint8_t* bytes, size_t size);
+    // About the most memory one development of a frame of that size holds at once, up to the
+    // converted picture: the file, the raw samples, LibRaw's picture and the pictures made of it
+    // (8-bit, or 16-bit planes).
+    static uint64_t workingSetBytes(uint32_t width, uint32_t height, uint64_t fileBytes, bool halfSize,
+                                    bool sixteenBit);
 };
 
 } // namespace pellix

@@ -84,6 +84,11 @@ int RawMemoryStream::seek(INT64 offset, int whence)
 
 int RawMemoryStream::get_char()
 {
+    // Most calls (a loader reading packed samples byte by byte): a byte of the file before any
+    // overlay.
+    if (position_ < size_ && position_ < overlayOffset_) {
+        return bytes_[position_++];
+    }
     const int c = byteAt(position_);
     if (c >= 0) {
         ++position_;

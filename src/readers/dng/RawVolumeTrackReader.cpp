@@ -35,6 +35,9 @@ void RawVolumeTrackReader<FamilyReader>::repositionReadHeadToFrameAtIndex(uint64
             return;
         }
         self->setNextIndexToDecode(frameIndex);
+        if (auto decoder = self->frameDecoder()) {
+            decoder->restartAt(frameIndex, self->readHeadEpoch());
+        }
         self->setRepositioningReadHead(false);
         if (completion) {
             completion(true);
@@ -71,6 +74,62 @@ RawVolumeTrackReader<FamilyReader>::decodeFrameAtIndex(uint64_t index, const Dic
         return {};
     }
     return {AVMVideoMediaFrame::videoMediaFrameWithImage(image, RawVolumeTiming::frameTimeRange(index))};
+}
+
+template <class FamilyReader>
+void RawVolumeTrackReader<FamilyReader>::makeFrameDecoder(size_t workers, uint64_t bytesPerDecode)
+{
+    auto decoder = AVMOrderedFrameDecoder::forReader(this->weak_from_this(), workers, bytesPerDecode,
+                                                     "raw frame decoder");
+    bytesPerDecode_.store(bytesPerDecode);
+    frameDecoder_.set(std::move(decoder));
+}
+
+template <class FamilyReader>
+size_t RawVolumeTrackReader<FamilyReader>::decodingWorkers() const
+{
+    const auto decoder = frameDecoder();
+    return decoder ? decoder->workerLimit() : 0;
+}
+
+template <class FamilyReader>
+uint64_t RawVolumeTrackReader<FamilyReader>::decoderWorkingSetBytes() const
+{
+    return uint64_t(decodingWorkers()) * bytesPerDecode_.load();
+}
+
+template <class FamilyReader>
+void RawVolumeTrackReader<FamilyReader>::decodeNextDataSegment()
+{
+    const auto decoder = frameDecoder();
+    const FrameList frames = frameURLs();
+    const uint64_t index = nextIndexToDecode();
+    if (decoder && index >= frames.size()) {
+        setNextIndexToDecode(index + 1); // past the end: nothing to read, the index counts on
+        return;
+    }
+    if (!decoder || !decoder->hasIdleWorker()) {
+        return; // a worker that finishes asks again
+    }
+    using Self = RawVolumeTrackReader<FamilyReader>;
+    const auto weak = std::weak_ptr<Self>(std::static_pointer_cast<Self>(this->shared_from_this()));
+    const auto url = frames[index];
+    auto decode = [weak, url](uint64_t frameIndex, size_t worker) -> FrameRef {
+        auto self = weak.lock();
+        const auto options = self ? self->configurationOptions() : std::nullopt;
+        auto image = self ? self->decodeFrameOnWorker(url, worker, options ? &*options : nullptr) : nullptr;
+        if (!image) {
+            return nullptr;
+        }
+        return AVMVideoMediaFrame::videoMediaFrameWithImage(std::move(image),
+                                                            RawVolumeTiming::frameTimeRange(frameIndex));
+    };
+    if (this->startDecodingInOrder(*decoder, index, std::move(decode))) {
+        setNextIndexToDecode(index + 1);
+        if (decoder->hasIdleWorker() && index + 1 < frames.size()) {
+            this->readNextDataSegment();
+        }
+    }
 }
 
 template class RawVolumeTrackReader<ADBAssetTrackReader>;

@@ -1,12 +1,15 @@
 // The base of the frame-folder video readers (CinemaDNG and ARRIRAW), above each family's own
-// reader base: a volume of frame files read one frame a segment from a read index that seeks
-// move, with the configuration options kept for the decoders. Subclasses make the volume and the
-// decoders, and decode one frame on demand. Made for ADBAssetTrackReader and ARRAssetTrackReader.
+// reader base: a volume of frame files read from a read index that seeks move, with the
+// configuration options kept for the decoders. Frames decode on several workers at once (one
+// decoder per worker) and reach the channel in frame order, each with its picture; a frame that
+// cannot be decoded is passed over. Subclasses make the volume and the decoders, and decode one
+// frame on a worker or on demand. Made for ADBAssetTrackReader and ARRAssetTrackReader.
 #pragma once
 
 #include "base/Dictionary.h"
 #include "base/Guarded.h"
 #include "media/io/AVMAssetTrackReader.h"
+#include "media/io/AVMOrderedFrameDecoder.h"
 
 #include <atomic>
 #include <filesystem>
@@ -38,8 +41,14 @@ public:
     // advances); empty past the end or when it fails.
     std::vector<FrameRef> nextDecodedAndTransformedFrames() override;
 
+    // What the frames on their way hold at most: one decode's working set per worker allowed.
+    uint64_t decoderWorkingSetBytes() const override;
+    uint64_t bytesToDecodeOneFrame() const override { return bytesPerDecode_.load(); }
+
     uint64_t nextIndexToDecode() const { return nextIndexToDecode_.load(); }
     std::optional<Dictionary> configurationOptions() const { return configurationOptions_.get(); }
+    // Workers decoding at most at once; 0 before the configuration.
+    size_t decodingWorkers() const;
 
 protected:
     // Makes the volume (from the options or the URL) and the decoders; false when there is no
@@ -57,9 +66,25 @@ protected:
     // Frame `index` of the volume decoded at once, stamped with its index; empty past the end.
     std::vector<FrameRef> decodeFrameAtIndex(uint64_t index, const Dictionary* settings);
 
+    // Sets up `workers` workers, as many of them decoding at once as the track's byte budget
+    // allows when one decode holds `bytesPerDecode` bytes (half the budget for all of them, as
+    // for the other decoders; one at least).
+    void makeFrameDecoder(size_t workers, uint64_t bytesPerDecode);
+    // The frame file decoded on worker `worker`, with that worker's own decoder; null when it
+    // cannot be.
+    virtual std::shared_ptr<AVMImage> decodeFrameOnWorker(const std::filesystem::path& url, size_t worker,
+                                                          const Dictionary* settings) = 0;
+    // Starts the next frame on an idle worker, and asks for one more segment while workers are
+    // idle; each finished frame asks for the next.
+    void decodeNextDataSegment() override;
+
 private:
+    std::shared_ptr<AVMOrderedFrameDecoder> frameDecoder() const { return frameDecoder_.get(); }
+
     std::atomic<uint64_t> nextIndexToDecode_{0};
     Guarded<std::optional<Dictionary>> configurationOptions_;
+    Guarded<std::shared_ptr<AVMOrderedFrameDecoder>> frameDecoder_;
+    std::atomic<uint64_t> bytesPerDecode_{0};
 };
 
 } // namespace pellix

@@ -2,8 +2,10 @@
 #include "readers/arri/ARRCpuDecodeQueue.h"
 #include "readers/arri/ARRGpuDecodeQueue.h"
 #include "readers/arri/ARRIFixtures.h"
+#include "readers/arri/ARRLibRawBackend.h"
 #include "readers/arri/ARRVideoAssetTrackReader.h"
 #include "readers/arri/ARRVolume.h"
+#include "readers/arri/FakeARRBackend.h"
 #include "readers/dng/DNGFixtures.h"
 #include "readers/dng/RawPictureProbe.h"
 #include "readers/ffmpeg/ReaderHarness.h"
@@ -94,29 +96,45 @@ TEST(ARRVideoAssetTrackReader, RepositionSchedulesFromTheNewFrame)
     EXPECT_EQ(answer, false);
 }
 
-TEST(ARRVideoAssetTrackReader, FramesScheduledBeforeAMoveAreDropped)
+// LibRaw's decoding held back until the test opens the gate.
+struct GatedBackend : ARRLibRawBackend {
+    std::shared_future<void> gate;
+    bool decode(const ARRDecoderSettings& settings, const uint8_t* bytes, size_t size, ARRRgbImage& picture,
+                std::string* error) override
+    {
+        gate.wait();
+        return ARRLibRawBackend::decode(settings, bytes, size, picture, error);
+    }
+};
+
+TEST(ARRVideoAssetTrackReader, FramesAskedForBeforeAMoveAreDropped)
 {
     const auto folder = test::makeARRIFolder("stale", 8);
+    auto backend = std::make_shared<GatedBackend>();
+    std::promise<void> open;
+    backend->gate = open.get_future().share();
+    test::InstalledARRBackend installed(backend);
     auto setup = makeReader(folder, Dictionary{});
     setup.delegate->readOn = false;
-    // Three frames scheduled, then the read head moves before they come back.
-    auto queue = setup.reader->decodeQueue();
-    std::promise<void> gate;
-    queue->decodeQueue()->async([&] { gate.get_future().wait(); });
-    for (int i = 0; i < 3; ++i) {
-        setup.reader->readNextDataSegment();
+    // Frames are started on the workers, then the read head moves before they come back.
+    setup.reader->readNextDataSegment();
+    for (int i = 0; i < 100 && setup.reader->nextIndexToDecode() == 0; ++i) {
         std::this_thread::sleep_for(20ms);
     }
+    ASSERT_GT(setup.reader->nextIndexToDecode(), 0u);
     std::promise<bool> moved;
     setup.reader->repositionReadHeadToFrameAtIndex(6, [&](bool ok) { moved.set_value(ok); });
     EXPECT_TRUE(moved.get_future().get());
     setup.reader->readNextDataSegment();
-    gate.set_value();
+    open.set_value();
     ASSERT_TRUE(setup.delegate->waitForDeliveries(1));
     std::this_thread::sleep_for(300ms);
     const auto frames = setup.delegate->frames();
-    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.front()->naturalTimeRange().start, 6u);
+    for (const auto& frame : frames) {
+        EXPECT_GE(frame->naturalTimeRange().start, 6u);
+    }
 }
 
 TEST(ARRVideoAssetTrackReader, WithoutAVolumeNothingIsScheduled)

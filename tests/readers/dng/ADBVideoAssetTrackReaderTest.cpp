@@ -113,15 +113,13 @@ TEST(ADBVideoAssetTrackReader, RoundRobinRepositionAndDamagedFrames)
     EXPECT_EQ(fourth->naturalTimeRange().start, 4u);
     EXPECT_TRUE(waitForPictures(*setup.delegate, 1));
 
+    // A damaged frame is passed over (and logged): the frame after it comes next.
     LogCapture log;
-    auto damaged = readAfterMoveTo(2);
-    ASSERT_TRUE(damaged);
-    EXPECT_EQ(damaged->naturalTimeRange().start, 2u);
-    for (int i = 0; i < 200 && !log.contains("seek_000002.dng"); ++i) {
-        std::this_thread::sleep_for(20ms);
-    }
+    auto afterDamaged = readAfterMoveTo(2);
+    ASSERT_TRUE(afterDamaged);
+    EXPECT_EQ(afterDamaged->naturalTimeRange().start, 3u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<AVMVideoMediaFrame>(afterDamaged)->coreVideoCapableImage());
     EXPECT_TRUE(log.contains("seek_000002.dng"));
-    EXPECT_FALSE(std::dynamic_pointer_cast<AVMVideoMediaFrame>(damaged)->coreVideoCapableImage());
 
     // Relative moves are refused rather than left unanswered.
     std::optional<bool> answer;
