@@ -83,5 +83,41 @@ TEST(MediaWindowLoads, TheRequestsAudioFileIsHeardOnItsSides)
     }
 }
 
+// Clips loaded one after another, each paused on its first frame: the window shows the clip's
+// own first label, never the one before's or none.
+TEST(MediaWindowLoads, EachLoadShowsItsOwnFirstLabelAtOnce)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto folder = test::scratchFolder("media-window-labels");
+    const auto first = test::appClip(AppClip::TimecodeMov); // 01:02:03:04
+    const auto second = silentClip(folder, "second.mov", {"-c:v", "libx264", "-timecode", "05:06:07:08"});
+    const auto frames = test::appClip(AppClip::TimecodeMxf); // the frame player counts from zero
+    if (!first || !second || !frames)
+        GTEST_SKIP() << "ffmpeg cannot make the clips here";
+    const struct {
+        std::filesystem::path clip;
+        const char* label;
+    } loads[] = {{*first, "01:02:03:04"}, {*second, "05:06:07:08"}, {*frames, "00:00:00:00"},
+                 {*frames, "00:00:00:00"}, {*first, "01:02:03:04"}, {*second, "05:06:07:08"}};
+    ASSERT_TRUE(session.launchPlayer(kName));
+    int number = 0;
+    for (const auto& load : loads) {
+        SCOPED_TRACE(++number);
+        ASSERT_TRUE(loadClip(session, load.clip, {}));
+        QVariantMap state;
+        EXPECT_TRUE(session.waitForState(
+                kName,
+                [&load](const QVariantMap& s) {
+                    return s.value(QStringLiteral("mediaLoaded")).toBool() &&
+                           s.value(QStringLiteral("mediaWindowTitle")).toString() ==
+                                   text(load.clip.filename()) &&
+                           s.value(QStringLiteral("mediaLabel")).toString() == QLatin1String(load.label);
+                },
+                kWaitMs, &state))
+                << state.value(QStringLiteral("mediaLabel")).toString().toStdString();
+        EXPECT_EQ(state.value(QStringLiteral("mediaFrame")).toULongLong(), 0u);
+    }
+}
+
 } // namespace
 } // namespace pellix
