@@ -26,10 +26,9 @@ QString text(const std::filesystem::path& path)
 
 bool loadClip(PlayerSession& session, const std::filesystem::path& clip, const QStringList& audio)
 {
-    const QDBusMessage reply =
-            session.call(kName, QStringLiteral("LoadVideoFileAtURL"),
-                         {QString::fromStdString("file://" + clip.string()), audio,
-                          QVariantMap{{QStringLiteral("timeDisplayKey"), qlonglong{4}}}});
+    const QDBusMessage reply = session.call(kName, QStringLiteral("LoadVideoFileAtURL"),
+                                            {QString::fromStdString("file://" + clip.string()), audio,
+                                             QVariantMap{{QStringLiteral("timeDisplayKey"), qlonglong{4}}}});
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
@@ -97,8 +96,8 @@ TEST(MediaWindowLoads, EachLoadShowsItsOwnFirstLabelAtOnce)
     const struct {
         std::filesystem::path clip;
         const char* label;
-    } loads[] = {{*first, "01:02:03:04"}, {*second, "05:06:07:08"}, {*frames, "00:00:00:00"},
-                 {*frames, "00:00:00:00"}, {*first, "01:02:03:04"}, {*second, "05:06:07:08"}};
+    } loads[] = {{*first, "01:02:03:04"},  {*second, "05:06:07:08"}, {*frames, "00:00:00:00"},
+                 {*frames, "00:00:00:00"}, {*first, "01:02:03:04"},  {*second, "05:06:07:08"}};
     ASSERT_TRUE(session.launchPlayer(kName));
     int number = 0;
     for (const auto& load : loads) {
