@@ -31,7 +31,7 @@ PXPApplePlayer::~PXPApplePlayer()
 }
 
 void PXPApplePlayer::loadVideoFileAtURLForAVPlayback(const std::filesystem::path& url,
-                                                     const std::vector<std::filesystem::path>&,
+                                                     const std::vector<std::filesystem::path>& audioFileURLs,
                                                      Dictionary metadata,
                                                      std::weak_ptr<PXPApplePlayerDelegate> delegate,
                                                      LoadReport loadCompletionBlock)
@@ -39,6 +39,7 @@ void PXPApplePlayer::loadVideoFileAtURLForAVPlayback(const std::filesystem::path
     {
         std::lock_guard lock(mutex_);
         playerURL_ = url;
+        audioFiles_ = audioFileURLs;
         utilityMetadata_ = std::move(metadata);
     }
     setMediaFileURL(url);
@@ -59,9 +60,14 @@ void PXPApplePlayer::loadPlayerWithDelegate(std::weak_ptr<PXPApplePlayerDelegate
         oldToken = std::move(timeObserverToken_);
     }
     const auto url = playerURL();
+    std::vector<std::filesystem::path> audioFiles;
+    {
+        std::lock_guard lock(mutex_);
+        audioFiles = audioFiles_;
+    }
     std::weak_ptr<PXPApplePlayer> weak = std::static_pointer_cast<PXPApplePlayer>(shared_from_this());
-    GlobalQueue::shared().async([weak, pair, url] {
-        const bool opened = pair->player()->replaceCurrentItemWithFileAtURL(url, true);
+    GlobalQueue::shared().async([weak, pair, url, audioFiles] {
+        const bool opened = pair->player()->replaceCurrentItemWithFileAtURL(url, true, audioFiles);
         MainQueue::async([weak, pair, opened] {
             const auto self = weak.lock();
             if (!self || self->videoAVPair() != pair)

@@ -35,7 +35,7 @@ public:
 
     // Loads the clip off the main thread and sets it up on it; the block hears how it went:
     // "loaded" YES once the picture (or, without one, the sound) is ready, "isPlayable" NO when
-    // nothing of the clip plays. The audio file list is not read.
+    // nothing of the clip plays. The audio files play with the clip, as tracks after its own.
     void loadVideoFileAtURLForAVPlayback(const std::filesystem::path& url,
                                          const std::vector<std::filesystem::path>& audioFileURLs,
                                          Dictionary metadata, std::weak_ptr<PXPApplePlayerDelegate> delegate,
@@ -143,6 +143,7 @@ private:
     AVMFramesPerSeconds cachedAVMFps_;
     LoadReport loadCompletion_;
     std::filesystem::path playerURL_;
+    std::vector<std::filesystem::path> audioFiles_;
     Dictionary utilityMetadata_;
     TrackIndexes enabledAudioTrackIndexes_;
     std::vector<std::shared_ptr<AVPAudioPlayer>> audioPlayers_;

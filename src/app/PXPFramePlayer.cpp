@@ -42,6 +42,7 @@ void PXPFramePlayer::loadVideoFileAtURLForFFmpegPlayback(
     forcePause();
     setMediaFileURL(url);
     setVideoFrameRate(0);
+    setCurrentlyRenderedVideoFrame(0); // a new clip starts at its first frame
     auto player = AVPCompositionPlayer::unconfiguredPlayer();
     player->forcePause();
     {

@@ -107,15 +107,31 @@ void PXPMediaPlayer::asynchronuslyUpdateVideoFrameNumberAndTimecodeDisplay()
             return;
         const AVMTimeDisplayType type = delegate->preferredTimeStampDisplayType();
         const uint64_t frame = self->currentlyRenderedVideoFrame();
-        if (frame == self->lastDisplayedFrame_ && type == self->lastDisplayedType_)
+        // The same frame of another clip (or of the same clip at other rates) shows otherwise.
+        const Display display = self->displayForFrame(frame, type);
+        const Display& last = self->lastDisplay_;
+        if (frame == self->lastDisplayedFrame_ && type == self->lastDisplayedType_ &&
+            display.isFrameNumber == last.isFrameNumber && display.frameNumber == last.frameNumber &&
+            display.text == last.text)
             return;
         self->lastDisplayedFrame_ = frame;
         self->lastDisplayedType_ = type;
-        const Display display = self->displayForFrame(frame, type);
+        self->lastDisplay_ = display;
         if (display.isFrameNumber)
             delegate->frameNumberOfMostRecentleyPlayedFrame(display.frameNumber);
         else
             delegate->timecodeStringForMostRecentlyPlayedFrame(display.text);
+    });
+}
+
+void PXPMediaPlayer::forgetLastDisplay()
+{
+    std::weak_ptr<PXPMediaPlayer> weak = weak_from_this();
+    tcFrameNumberUpdateQueue_->async([weak] {
+        if (const auto self = weak.lock()) {
+            self->lastDisplayedFrame_ = kNoFrame;
+            self->lastDisplayedType_ = kNoFrame;
+        }
     });
 }
 

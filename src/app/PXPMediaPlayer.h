@@ -48,9 +48,12 @@ public:
     // The base answers null.
     virtual void asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(ImageCompletion completion);
     // Works out the text (or frame number) for the frame on screen on "tc frame queue" and
-    // hands it to the coordination delegate, unless the frame and the preferred type are those
-    // of the last display.
+    // hands it to the coordination delegate, unless the frame, the preferred type and what
+    // they show are those of the last display.
     virtual void asynchronuslyUpdateVideoFrameNumberAndTimecodeDisplay();
+    // A new clip: the next display is handed over whatever the last one was (the delegate has
+    // cleared what it showed). Ordered with the displays on "tc frame queue".
+    void forgetLastDisplay();
     // Off the caller's thread: the frame on screen as a PNG in the Desktop folder, named like the
     // playback window's snapshots after the clip and the time display of the frame; a taken name
     // gets a number. When it cannot be saved: one log line and kAVPSnapshotFailedMessage.
@@ -106,6 +109,7 @@ private:
     // "tc frame queue" only: what the last display showed.
     uint64_t lastDisplayedFrame_ = kNoFrame;
     AVMTimeDisplayType lastDisplayedType_ = kNoFrame;
+    Display lastDisplay_;
 };
 
 } // namespace pellix

@@ -96,6 +96,7 @@ void PXPMediaPlayers::choosePlayer(bool platform, const std::filesystem::path& c
     activeWindow_ = platform ? appleWindow_.get() : frameWindow_.get();
     activeWindow_->setFrameCount(0);
     showText({});
+    activePlayer_->forgetLastDisplay();
     audioRows_ = 0;
     if (hooks_.clearAudioTracks)
         hooks_.clearAudioTracks();

@@ -42,6 +42,7 @@ QVariantMap PXPMediaPlayers::probeState() const
     state.insert(QStringLiteral("mediaLoaded"), loaded_.get());
     state.insert(QStringLiteral("mediaLoadFailed"), loadFailed_.get());
     state.insert(QStringLiteral("mediaText"), QString::fromStdString(shownText_.get()));
+    state.insert(QStringLiteral("mediaLabel"), activeWindow_ ? activeWindow_->text() : QString());
     state.insert(QStringLiteral("mediaFrame"),
                  static_cast<qulonglong>(activePlayer_->currentlyRenderedVideoFrame()));
     state.insert(QStringLiteral("mediaPaused"), activePlayer_->pauseRendering());

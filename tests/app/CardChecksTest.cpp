@@ -6,6 +6,7 @@
 
 #include "formats/CardFixtures.h"
 #include "formats/FormatFixtures.h"
+#include "playback/audio/MonitorRecorder.h"
 #include "support/RunFFmpeg.h"
 
 #include <QProcess>
@@ -180,6 +181,45 @@ TEST(CardChecks, AP2ClipIsShownInTheShapeOfItsClipXML)
     EXPECT_TRUE(state.value(QStringLiteral("metadataRows"))
                         .toStringList()
                         .contains(QStringLiteral("Dimensions|1920 x 1080")));
+}
+
+// A P2 card keeps one file per audio channel: channel 1 is heard on the left, channel 2 on the
+// right, as the mono tracks inside one file are.
+TEST(CardChecks, P2ChannelFilesAlternateLeftAndRight)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto root = test::scratchFolder("card-p2-sides") / "card";
+    std::filesystem::create_directories(root / "CONTENTS/VIDEO");
+    std::filesystem::create_directories(root / "CONTENTS/AUDIO");
+    constexpr int kTones[] = {440, 1000}; // channel 1, channel 2
+    bool made = test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=10", "-c:v",
+                                 "mpeg2video", "-an", "-f", "mxf",
+                                 (root / "CONTENTS/VIDEO/0001AB.MXF").string()});
+    for (int channel = 0; channel < 2 && made; ++channel)
+        made = test::runFFmpeg(
+                {"-f", "lavfi", "-i",
+                 "sine=sample_rate=48000:duration=10:frequency=" + std::to_string(kTones[channel]), "-ac",
+                 "1", "-c:a", "pcm_s16le", "-f", "mxf_opatom",
+                 (root / "CONTENTS/AUDIO" / ("0001AB0" + std::to_string(channel) + ".MXF")).string()});
+    if (!made)
+        GTEST_SKIP() << "ffmpeg made no MXF";
+    auto recorder = test::MonitorRecorder::open(2);
+    ASSERT_TRUE(recorder) << "no null-sink monitor (run under ./scripts/with-services)";
+    session.startParent({QStringLiteral("--name"), kName, text(root)});
+    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return s.value(QStringLiteral("audioPlayers")).toInt() == 2; },
+            kWaitMs));
+    const auto [left, right] = test::recordUntilHeardOnTheirSides(*recorder, kTones[0], kTones[1]);
+    const double firstLeft = test::toneAmplitudeNear(left, kTones[0]);
+    const double firstRight = test::toneAmplitudeNear(right, kTones[0]);
+    const double secondLeft = test::toneAmplitudeNear(left, kTones[1]);
+    const double secondRight = test::toneAmplitudeNear(right, kTones[1]);
+    EXPECT_GT(firstLeft, 0.05);
+    EXPECT_GT(secondRight, 0.05);
+    // The other side hears nothing of it (below -40 dB of it).
+    EXPECT_LT(firstRight, firstLeft / 100);
+    EXPECT_LT(secondLeft, secondRight / 100);
 }
 
 } // namespace

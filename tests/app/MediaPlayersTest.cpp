@@ -103,19 +103,20 @@ TEST(MediaPlayers, AQuickTimeClipPlaysThroughThePlatformPlayer)
     stepAndSeek(session, QStringLiteral("01:02:03:04"), QStringLiteral("01:02:03:05"),
                 QStringLiteral("01:02:05:04"));
 
-    // Per-track audibility: the track's row in the audio-tracks window takes it out of the mix
-    // and back.
+    // Per-track audibility: the clip's track and the request's audio file after it; a track's
+    // row in the audio-tracks window takes it out of the mix and back.
     state = session.state(kName);
-    EXPECT_EQ(state.value(QStringLiteral("mediaTracks")).toInt(), 1);
-    EXPECT_EQ(state.value(QStringLiteral("audioTracks")).toStringList(),
-              QStringList{QStringLiteral("Track 1|1,Channel 1|1")});
-    EXPECT_EQ(state.value(QStringLiteral("mediaAudibleTracks")).toStringList(),
-              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(state.value(QStringLiteral("mediaTracks")).toInt(), 2);
+    EXPECT_EQ(
+            state.value(QStringLiteral("audioTracks")).toStringList(),
+            (QStringList{QStringLiteral("Track 1|1,Channel 1|1"), QStringLiteral("Track 2|1,Channel 1|1")}));
+    const QStringList both{QStringLiteral("0"), QStringLiteral("1")};
+    EXPECT_EQ(state.value(QStringLiteral("mediaAudibleTracks")).toStringList(), both);
     ASSERT_TRUE(session.perform(kName, QStringLiteral("checkTrack"), 0.0));
-    EXPECT_TRUE(session.state(kName).value(QStringLiteral("mediaAudibleTracks")).toStringList().isEmpty());
-    ASSERT_TRUE(session.perform(kName, QStringLiteral("checkTrack"), 0.5));
     EXPECT_EQ(session.state(kName).value(QStringLiteral("mediaAudibleTracks")).toStringList(),
-              QStringList{QStringLiteral("0")});
+              QStringList{QStringLiteral("1")});
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("checkTrack"), 0.5));
+    EXPECT_EQ(session.state(kName).value(QStringLiteral("mediaAudibleTracks")).toStringList(), both);
 
     // Playing moves the time on; pausing stops it.
     ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaPlayPause")));

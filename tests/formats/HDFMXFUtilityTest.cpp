@@ -15,6 +15,8 @@ using test::Fixture;
 
 constexpr uint64_t k25p = 0x70019;
 constexpr uint64_t k2997DropFrame = 0x4701E; // 30 fps progressive, NTSC bits and the drop-frame bit
+constexpr uint64_t k23976 = 0x45018;         // 24 fps progressive at the NTSC rate, non-drop
+constexpr uint64_t k2997 = 0x4501E;          // 30 fps progressive at the NTSC rate, non-drop
 
 // A local-set item: tag, 2-byte big-endian length, value.
 std::string item(uint16_t tag, const std::string& value)
@@ -135,6 +137,15 @@ TEST(HDFMXFUtility, RatesAndTimecodesFromHeaderItems)
             {"29.97 drop frame",
              item(0x1502, bigEndian(30, 2)) + item(0x1503, "\1"s) + item(0x1501, bigEndian(1800, 8)),
              k2997DropFrame, "00:01:00;02", 0},
+            // The timecode base stays whole for NTSC material; the edit rate tells.
+            {"23.976 by the index edit rate",
+             item(0x1502, bigEndian(24, 2)) + item(0x1503, "\0"s) + item(0x1501, bigEndian(86400, 8)) +
+                     item(0x3F0B, bigEndian(24000, 4) + bigEndian(1001, 4)),
+             k23976, "01:00:00:00", 0},
+            {"29.97 non-drop by the track edit rate",
+             item(0x1502, bigEndian(30, 2)) + item(0x1501, bigEndian(108000, 8)) +
+                     item(0x4B01, bigEndian(30000, 4) + bigEndian(1001, 4)),
+             k2997, "01:00:00:00", 0},
             {"zero timecode base", item(0x1502, bigEndian(0, 2)) + item(0x1501, bigEndian(90000, 8)), 0,
              nullptr, 0},
             {"no edit rate", item(0x1502, bigEndian(25, 2)) + item(0x0202, bigEndian(250, 8)), k25p, nullptr,

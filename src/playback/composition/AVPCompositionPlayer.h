@@ -28,6 +28,13 @@ class CCFColorTransformer;
 class PulseStreamGroup;
 class SerialQueue;
 
+// Where a file's channels are heard within a load of several files: the mono tracks of the
+// files before it, and every channel of the load (0: the file is the whole load).
+struct AVPAudioChannelSides {
+    size_t monoTracksBefore = 0;
+    size_t channelsOfLoad = 0;
+};
+
 class AVPCompositionPlayer : public AVPPlayer {
 public:
     // Called exactly once per configure call, always on a global-queue thread, with ok when at
@@ -167,9 +174,11 @@ public:
     // numbered by track from 0 (tracksPlayed tells how many tracks got players), their outputs in
     // the group (corked while paused: the first play starts them all together); each reader then
     // starts decoding.
+    using ChannelSides = AVPAudioChannelSides;
     static PlayerList
     channelPlayersForTrackPipelines(const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
-                                    const std::shared_ptr<PulseStreamGroup>& group, size_t& tracksPlayed);
+                                    const std::shared_ptr<PulseStreamGroup>& group, size_t& tracksPlayed,
+                                    ChannelSides sides = {});
 
     struct State;
 

@@ -58,17 +58,34 @@ channelSourcesOf(const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pi
     return sources;
 }
 
-// Where each channel of the file's tracks is heard: a file with one channel in all plays centred;
-// a track of one channel (as in MXF) goes left and right by turns, in track order; the channels of
-// a track with several take their layout's positions.
-std::vector<std::vector<AVMAudioChannelPosition>> channelPositions(const std::vector<ChannelSource>& sources)
+size_t channelsOf(const AVMAsset::TrackList& tracks)
 {
-    size_t total = 0;
+    size_t channels = 0;
+    for (const auto& track : tracks) {
+        channels += track->channelRegistry().size();
+    }
+    return channels;
+}
+
+size_t monoTracksOf(const AVMAsset::TrackList& tracks)
+{
+    return size_t(std::count_if(tracks.begin(), tracks.end(),
+                                [](const auto& track) { return track->channelRegistry().size() == 1; }));
+}
+
+// Where each channel of the file's tracks is heard: a load with one channel in all plays centred;
+// a track of one channel (as in MXF, or a P2 card's file per channel) goes left and right by
+// turns, in channel order across the load's files; the channels of a track with several take
+// their layout's positions.
+std::vector<std::vector<AVMAudioChannelPosition>> channelPositions(const std::vector<ChannelSource>& sources,
+                                                                   AVPCompositionPlayer::ChannelSides sides)
+{
+    size_t total = sides.channelsOfLoad;
     for (const auto& source : sources) {
-        total += source.track->channelRegistry().size();
+        total += sides.channelsOfLoad == 0 ? source.track->channelRegistry().size() : 0;
     }
     std::vector<std::vector<AVMAudioChannelPosition>> positions;
-    size_t monoTracks = 0;
+    size_t monoTracks = sides.monoTracksBefore;
     for (const auto& source : sources) {
         const size_t channels = source.track->channelRegistry().size();
         std::vector<AVMAudioChannelPosition> track(channels, AVMAudioChannelPosition::Mono);
@@ -93,11 +110,11 @@ std::vector<std::vector<AVMAudioChannelPosition>> channelPositions(const std::ve
 // all together); each reader then starts decoding.
 AVPCompositionPlayer::PlayerList AVPCompositionPlayer::channelPlayersForTrackPipelines(
         const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
-        const std::shared_ptr<PulseStreamGroup>& group, size_t& tracksPlayed)
+        const std::shared_ptr<PulseStreamGroup>& group, size_t& tracksPlayed, ChannelSides sides)
 {
     PlayerList players;
     const auto sources = channelSourcesOf(pipelines);
-    const auto positions = channelPositions(sources);
+    const auto positions = channelPositions(sources, sides);
     tracksPlayed = 0;
     for (size_t t = 0; t < sources.size(); ++t) {
         const auto& [pipeline, track, reader, facts] = sources[t];
@@ -165,14 +182,21 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
         return;
     }
     auto remaining = std::make_shared<std::atomic<size_t>>(files.size());
+    ChannelSides sides;
+    for (const auto& file : files) {
+        sides.channelsOfLoad += channelsOf(file.audioTracks);
+    }
     for (auto& file : files) {
+        const ChannelSides fileSides = sides;
+        sides.monoTracksBefore += monoTracksOf(file.audioTracks);
         filePipeline->asynchronuslyBuildTrackPipelines(
                 std::move(file.audioTracks), file.url, std::nullopt,
                 [weak = weakSelf<AVPCompositionPlayer>(), configuration, asset = file.asset, remaining, group,
-                 completion](AVMAssetIOPipeline::TrackPipelines pipelines) {
+                 completion, fileSides](AVMAssetIOPipeline::TrackPipelines pipelines) {
                     if (auto self = weak.lock()) {
                         size_t tracksPlayed = 0;
-                        const auto players = channelPlayersForTrackPipelines(pipelines, group, tracksPlayed);
+                        const auto players =
+                                channelPlayersForTrackPipelines(pipelines, group, tracksPlayed, fileSides);
                         if (tracksPlayed > 0) {
                             self->appendAsset(configuration, asset);
                         }

@@ -76,6 +76,7 @@ struct BufferingResume : AVPVideoBufferingDelegate {
 
 struct AVPPlatformPlayer::Item {
     std::shared_ptr<AVMAsset> asset;
+    std::vector<std::shared_ptr<AVMAsset>> audioFileAssets;
     std::vector<std::shared_ptr<AVPAudioChannelPlayer>> channels;
     size_t audioTracks = 0;
     std::shared_ptr<AVPAppleVideoTrackPlayer> video;
@@ -102,7 +103,25 @@ AVPPlatformPlayer::~AVPPlatformPlayer()
         player->forcePause();
 }
 
-bool AVPPlatformPlayer::replaceCurrentItemWithFileAtURL(const std::filesystem::path& url, bool withVideo)
+// The channel players of a file's audio tracks, numbered after the item's tracks so far: how
+// many tracks it added.
+size_t AVPPlatformPlayer::addAudioTracks(Item& item, const std::filesystem::path& url,
+                                         const std::shared_ptr<AVMAsset>& asset) const
+{
+    size_t tracks = 0;
+    for (auto& player : AVPCompositionPlayer::channelPlayersForTrackPipelines(
+                 buildPipelines(url, audioTracksOf(asset)), group_, tracks)) {
+        if (auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player)) {
+            channel->setTrackNumber(channel->trackNumber() + item.audioTracks);
+            item.channels.push_back(std::move(channel));
+        }
+    }
+    item.audioTracks += tracks;
+    return tracks;
+}
+
+bool AVPPlatformPlayer::replaceCurrentItemWithFileAtURL(const std::filesystem::path& url, bool withVideo,
+                                                        const std::vector<std::filesystem::path>& audioFiles)
 {
     pause();
     auto item = std::make_shared<Item>();
@@ -118,13 +137,15 @@ bool AVPPlatformPlayer::replaceCurrentItemWithFileAtURL(const std::filesystem::p
     }
     if (format.audioTrackCount > 0) {
         item->asset = ReaderCatalog::multimediaFilePipeline()->assetForMediaFileAtURL(url);
-        size_t tracks = 0;
-        for (auto& player : AVPCompositionPlayer::channelPlayersForTrackPipelines(
-                     buildPipelines(url, audioTracksOf(item->asset)), group_, tracks)) {
-            if (auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player))
-                item->channels.push_back(std::move(channel));
+        addAudioTracks(*item, url, item->asset);
+    }
+    for (const auto& file : audioFiles) {
+        auto asset = ReaderCatalog::multimediaFilePipeline()->assetForMediaFileAtURL(file);
+        if (addAudioTracks(*item, file, asset) == 0) {
+            logf("Platform player: no sound can be played from {}", file.string());
+            continue;
         }
-        item->audioTracks = tracks;
+        item->audioFileAssets.push_back(std::move(asset));
     }
     if (item->video) {
         // The picture pausing or resuming by itself (buffering, its end) takes the sound along.

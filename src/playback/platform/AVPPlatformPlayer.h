@@ -34,8 +34,11 @@ public:
 
     // Opens the file as the current item: its audio tracks' readers (and, withVideo, its
     // picture when the platform plays its format), paused at the start, every track audible.
-    // False, with one log line, when nothing of the file can be played; the item is then empty.
-    bool replaceCurrentItemWithFileAtURL(const std::filesystem::path& url, bool withVideo);
+    // The audio files' tracks follow the file's own, heard with them (a file without sound is
+    // left out with one log line). False, with one log line, when nothing of the file can be
+    // played; the item is then empty.
+    bool replaceCurrentItemWithFileAtURL(const std::filesystem::path& url, bool withVideo,
+                                         const std::vector<std::filesystem::path>& audioFiles = {});
     std::shared_ptr<AVMAsset> currentAsset() const;
     // The item's duration in seconds and the units per second it is counted in.
     double durationInSeconds() const;
@@ -86,6 +89,8 @@ public:
 private:
     std::vector<std::shared_ptr<AVPPlayer>> allPlayers() const;
     void applyGains() const;
+    size_t addAudioTracks(Item& item, const std::filesystem::path& url,
+                          const std::shared_ptr<AVMAsset>& asset) const;
     void pictureMoved(bool paused);
     // The last answer of a seek: a play asked for meanwhile starts now.
     void seekLanded();

@@ -63,4 +63,14 @@ double strongestFrequencyNear(const std::vector<float>& samples, double hz, doub
 // that runs a little fast or slow plays its tones that much higher or lower.
 double toneAmplitudeNear(const std::vector<float>& samples, double hz);
 
+// A second of a two-channel recorder's sound, split into its sides, in which the left tone is
+// heard on the left and the right tone on the right (a busy machine may pause playback for
+// buffering: up to `tries` seconds); the last second when they never are.
+struct StereoSound {
+    std::vector<float> left;
+    std::vector<float> right;
+};
+StereoSound recordUntilHeardOnTheirSides(MonitorRecorder& recorder, double leftHz, double rightHz,
+                                         int tries = 10);
+
 } // namespace pellix::test
