@@ -19,8 +19,8 @@ public:
     static void registerCodecs();
     // The file pipeline of any audio or video file the multimedia reader opens.
     static std::shared_ptr<AVMAssetFileIOPipeline> multimediaFilePipeline();
-    // The file pipeline of the platform reader, which decodes the QuickTime/ISO family with the
-    // multimedia reader; its frames go through the colour transformer of the reader options.
+    // The file pipeline the platform media player decodes the QuickTime/ISO family with (the
+    // multimedia reader): its asset loading, image generator and native players use it.
     static std::shared_ptr<AVMAssetFileIOPipeline> platformFilePipeline();
 
     struct MovieVideoFormat {

@@ -4,8 +4,10 @@
 #include "base/GlobalQueue.h"
 #include "base/Log.h"
 #include "media/io/AVMAssetFileIOPipeline.h"
+#include "media/io/AVMOptionKeys.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/image/AVPImageVolume.h"
+#include "playback/platform/AVPAppleAssetFileIOPipeline.h"
 #include "playback/composition/AVPArriRawRoute.h"
 #include "playback/composition/AVPCinemaDNGRoute.h"
 #include "playback/composition/AVPCompositionBuild.h"
@@ -23,6 +25,9 @@
 namespace pellix {
 
 namespace {
+
+// The platform reader renders at half width and half height: a quarter of the pixels to correct.
+constexpr double kPlatformReaderScale = 0.5;
 
 // A completion called at most once; when every copy is dropped without a call, it reports that
 // the configuration was abandoned. A failure's reason is logged once, here.
@@ -74,15 +79,17 @@ std::shared_ptr<const AVPCompositionRoute> multimediaRoute()
             });
 }
 
-// A file the platform decodes, played by the video frame player so its frames can be corrected.
+// A file the platform decodes, read through the platform player at half size and played by the
+// video frame player, so that its frames can be corrected.
 std::shared_ptr<const AVPCompositionRoute> platformReaderRoute()
 {
     return std::make_shared<AVPReaderVideoRoute>(
-            ReaderCatalog::platformFilePipeline(),
+            std::make_shared<AVPAppleAssetFileIOPipeline>(),
             [](const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts& facts) {
                 return AVPVideoFramePlayer::videoPlayerWithAppleVideoTrackPipeLine(pipeline,
                                                                                    facts.dimensions);
-            });
+            },
+            std::string(), Dictionary{{kAVMScaleFactorKey, Value(kPlatformReaderScale)}});
 }
 
 // An R3D clip read by the RED reader, played at the size its decode queue delivers.

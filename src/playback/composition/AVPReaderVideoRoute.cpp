@@ -13,9 +13,10 @@
 namespace pellix {
 
 AVPReaderVideoRoute::AVPReaderVideoRoute(std::shared_ptr<AVMAssetFileIOPipeline> filePipeline,
-                                         PlayerFactory playerFactory, std::string noPictureReason)
+                                         PlayerFactory playerFactory, std::string noPictureReason,
+                                         Dictionary readerOptionOverrides)
     : filePipeline_(std::move(filePipeline)), playerFactory_(std::move(playerFactory)),
-      noPictureReason_(std::move(noPictureReason))
+      noPictureReason_(std::move(noPictureReason)), readerOptionOverrides_(std::move(readerOptionOverrides))
 {
 }
 
@@ -45,8 +46,11 @@ void AVPReaderVideoRoute::addVideoPlayer(const std::shared_ptr<AVPCompositionBui
         completion(noPicture());
         return;
     }
+    Dictionary options = build->readerOptions();
+    for (const auto& [key, value] : readerOptionOverrides_)
+        options.set(key, value);
     filePipeline_->asynchronuslyBuildTrackPipelines(
-            {track}, build->url(), build->readerOptions(),
+            {track}, build->url(), options,
             [build, factory = playerFactory_, completion](AVMAssetIOPipeline::TrackPipelines pipelines) {
                 completion(adoptVideoPipelines(*build, pipelines, factory));
             });

@@ -4,6 +4,7 @@
 // without a video track has no picture; the audio step follows.
 #pragma once
 
+#include "base/Dictionary.h"
 #include "media/io/AVMTrackReaderFacts.h"
 #include "playback/composition/AVPCompositionRoute.h"
 
@@ -23,9 +24,9 @@ public:
             const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts& facts)>;
 
     // With a reason, a clip the pipeline reads no video from fails with it instead of going on
-    // to the audio step.
+    // to the audio step. The option overrides replace reader options of the same keys.
     AVPReaderVideoRoute(std::shared_ptr<AVMAssetFileIOPipeline> filePipeline, PlayerFactory playerFactory,
-                        std::string noPictureReason = {});
+                        std::string noPictureReason = {}, Dictionary readerOptionOverrides = {});
 
     void addVideoPlayer(const std::shared_ptr<AVPCompositionBuild>& build,
                         VideoStepCompletion completion) const override;
@@ -38,6 +39,7 @@ private:
     std::shared_ptr<AVMAssetFileIOPipeline> filePipeline_;
     PlayerFactory playerFactory_;
     std::string noPictureReason_;
+    Dictionary readerOptionOverrides_;
 };
 
 } // namespace pellix

@@ -57,6 +57,7 @@ std::shared_ptr<AVPImageGenerator> AVPImageGenerator::generatorForFileAtURL(cons
     generator->pipeline_ = pipeline;
     generator->queue_ = SerialQueue::make("image generator queue");
     generator->fps_ = track->naturalFrameRate();
+    generator->naturalSize_ = reader->readerFacts().dimensions;
     generator->duration_ = ReaderCatalog::audioFileFormatOfFile(url).durationInSeconds;
     return generator;
 }

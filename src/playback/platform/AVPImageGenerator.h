@@ -3,6 +3,7 @@
 // or past the end, or one whose picture does not decode, fails.
 #pragma once
 
+#include "base/Size.h"
 #include "media/time/AVMFramesPerSeconds.h"
 
 #include <cstdint>
@@ -36,6 +37,8 @@ public:
     std::shared_ptr<AVMAsset> asset() const { return asset_; }
     double durationInSeconds() const { return duration_; }
     AVMFramesPerSeconds framesPerSeconds() const { return fps_; }
+    // The track's picture size as coded.
+    Size naturalSize() const { return naturalSize_; }
 
 private:
     AVPImageGenerator() = default;
@@ -48,6 +51,7 @@ private:
     std::shared_ptr<SerialQueue> queue_;
     AVMFramesPerSeconds fps_;
     double duration_ = 0.0;
+    Size naturalSize_;
     // Generator queue only: the frame the reader gives next, and frames decoded past a request.
     uint64_t nextFrame_ = 0;
     std::deque<std::shared_ptr<AVMMediaFrame>> decoded_;

@@ -16,14 +16,22 @@ namespace {
 // The audio formats FFmpeg's encoders write, by their four-character format ids; the first
 // codec of a format is the one asked about it.
 const std::pair<uint32_t, AVCodecID> kFormats[] = {
-        {kAudioFormatLinearPCM, AV_CODEC_ID_PCM_S16LE}, {kAudioFormatLinearPCM, AV_CODEC_ID_PCM_S24LE},
-        {kAudioFormatLinearPCM, AV_CODEC_ID_PCM_F32LE}, {kAudioFormatMPEG4AAC, AV_CODEC_ID_AAC},
-        {kAudioFormatAC3, AV_CODEC_ID_AC3},             {fourCharCode("ec-3"), AV_CODEC_ID_EAC3},
-        {fourCharCode("alac"), AV_CODEC_ID_ALAC},       {fourCharCode("flac"), AV_CODEC_ID_FLAC},
-        {fourCharCode("opus"), AV_CODEC_ID_OPUS},       {fourCharCode(".mp2"), AV_CODEC_ID_MP2},
-        {fourCharCode(".mp3"), AV_CODEC_ID_MP3},        {fourCharCode("ulaw"), AV_CODEC_ID_PCM_MULAW},
-        {fourCharCode("alaw"), AV_CODEC_ID_PCM_ALAW},   {fourCharCode("ima4"), AV_CODEC_ID_ADPCM_IMA_QT},
-        {fourCharCode("samr"), AV_CODEC_ID_AMR_NB},     {fourCharCode("ilbc"), AV_CODEC_ID_ILBC},
+        {kAudioFormatLinearPCM, AV_CODEC_ID_PCM_S16LE},
+        {kAudioFormatLinearPCM, AV_CODEC_ID_PCM_S24LE},
+        {kAudioFormatLinearPCM, AV_CODEC_ID_PCM_F32LE},
+        {kAudioFormatMPEG4AAC, AV_CODEC_ID_AAC},
+        {kAudioFormatAC3, AV_CODEC_ID_AC3},
+        {fourCharCode("ec-3"), AV_CODEC_ID_EAC3},
+        {fourCharCode("alac"), AV_CODEC_ID_ALAC},
+        {fourCharCode("flac"), AV_CODEC_ID_FLAC},
+        {fourCharCode("opus"), AV_CODEC_ID_OPUS},
+        {fourCharCode(".mp2"), AV_CODEC_ID_MP2},
+        {fourCharCode(".mp3"), AV_CODEC_ID_MP3},
+        {fourCharCode("ulaw"), AV_CODEC_ID_PCM_MULAW},
+        {fourCharCode("alaw"), AV_CODEC_ID_PCM_ALAW},
+        {fourCharCode("ima4"), AV_CODEC_ID_ADPCM_IMA_QT},
+        {fourCharCode("samr"), AV_CODEC_ID_AMR_NB},
+        {fourCharCode("ilbc"), AV_CODEC_ID_ILBC},
 };
 
 // Channel layout tags: mono and stereo by name, any other count as discrete channels in order.
@@ -99,7 +107,7 @@ std::optional<std::vector<uint8_t>> channelValues(const AVCodec* encoder, bool t
 } // namespace
 
 std::optional<std::vector<uint8_t>> FFMAudioFormatServices::valueOf(uint32_t property, const void* specifier,
-                                                                     size_t specifierSize) const
+                                                                    size_t specifierSize) const
 {
     if (property == kAudioFormatProperty_EncodeFormatIDs)
         return encodableFormats();
@@ -125,8 +133,8 @@ std::optional<std::vector<uint8_t>> FFMAudioFormatServices::valueOf(uint32_t pro
     }
 }
 
-int32_t FFMAudioFormatServices::getPropertyInfo(uint32_t property, const void* specifier, size_t specifierSize,
-                                                size_t& size) const
+int32_t FFMAudioFormatServices::getPropertyInfo(uint32_t property, const void* specifier,
+                                                size_t specifierSize, size_t& size) const
 {
     const auto value = valueOf(property, specifier, specifierSize);
     size = value ? value->size() : 0;

@@ -83,8 +83,8 @@ int Clip::GetMatrixAndLUT(void* color, const ImageProcessingSettings& settings, 
     return GetMatrixAndLUT(color, settings, VideoPixelType(kNoVideoPixelType), a, b, c, d, e);
 }
 
-int Clip::GetMatrixAndLUT(const ImageProcessingSettings& settings, VideoPixelType pixelType, float* a, float* b,
-                          float* c, float* d, float* e) const
+int Clip::GetMatrixAndLUT(const ImageProcessingSettings& settings, VideoPixelType pixelType, float* a,
+                          float* b, float* c, float* d, float* e) const
 {
     void* color = OpenColorHandle();
     if (!color) {
@@ -105,7 +105,8 @@ int Clip::CreateTrimFrom(const Clip& source, const char* path, size_t first, siz
                          void* privateData, TrimProgressCallback progress)
 {
     const auto fn = entryFor<ClipTrimFn>(source.reserved_, ClipEntry::CreateTrimFrom);
-    return fn && path ? fn(source.reserved_, path, first, last, flag, privateData, progress) : kClipSdkNotReady;
+    return fn && path ? fn(source.reserved_, path, first, last, flag, privateData, progress)
+                      : kClipSdkNotReady;
 }
 
 int Clip::CreateSnapshotFrom(const Clip& source, const char* path, size_t frame)

@@ -57,8 +57,8 @@ void ImageProcessingSettings::CheckBounds()
     clampInto(DRX, L::DRXMin, L::DRXMax, L::DRXDefault);
     ISO = NearestISO(ISO);
     CustomPDLogBlackPoint = std::min<uint64_t>(CustomPDLogBlackPoint, L::CustomPDLogBlackPointMax);
-    CustomPDLogWhitePoint =
-            std::clamp<uint64_t>(CustomPDLogWhitePoint, L::CustomPDLogWhitePointMin, L::CustomPDLogWhitePointMax);
+    CustomPDLogWhitePoint = std::clamp<uint64_t>(CustomPDLogWhitePoint, L::CustomPDLogWhitePointMin,
+                                                 L::CustomPDLogWhitePointMax);
     clampInto(CustomPDLogGamma, L::CustomPDLogGammaMin, L::CustomPDLogGammaMax, L::CustomPDLogGammaDefault);
     clampInto(Shadow, L::ShadowMin, L::ShadowMax, L::ShadowDefault);
     clampInto(FLUT, L::FLUTMin, L::FLUTMax, L::FLUTDefault);

@@ -30,8 +30,9 @@ inline constexpr float LggGainMin = 0.0f, LggGainMax = 2.0f, LggGainDefault = 1.
 inline constexpr float CurveMin = 0.0f, CurveMax = 1.0f;
 
 inline constexpr size_t ISOCount = 22;
-inline constexpr size_t ISOList[ISOCount] = {50,   80,   100,  125,  160,  200,  250,  320,  400,  500,  640,
-                                             800,  1000, 1280, 1600, 2000, 2500, 3200, 4000, 5000, 6400, 12800};
+inline constexpr size_t ISOList[ISOCount] = {50,   80,   100,  125,  160,  200,  250,  320,
+                                             400,  500,  640,  800,  1000, 1280, 1600, 2000,
+                                             2500, 3200, 4000, 5000, 6400, 12800};
 inline constexpr size_t ISODefault = 320;
 
 inline constexpr size_t ColorSpaceCount = 12;
@@ -44,7 +45,7 @@ inline constexpr int32_t ColorSpaceDefault = 11;
 inline constexpr size_t GammaCurveCount = 15;
 inline constexpr int32_t GammaCurveMap[GammaCurveCount] = {12, 11, 10, 7, 9, 0, 1, 8, 14, 15, 16, 4, 5, 2, 3};
 inline constexpr const char* GammaCurveLabels[GammaCurveCount] = {
-        "REDgamma4", "REDgamma3", "REDgamma2", "REDgamma",  "REDlogFilm", "Linear",    "Rec.709", "sRGB",
+        "REDgamma4", "REDgamma3", "REDgamma2", "REDgamma",  "REDlogFilm", "Linear",   "Rec.709", "sRGB",
         "HDR-2084",  "BT.1886",   "Log 3G12",  "PDlog 685", "PDlog 985",  "REDspace", "REDlog"};
 inline constexpr int32_t GammaCurveDefault = 12;
 } // namespace ImageProcessingLimits
@@ -108,8 +109,10 @@ public:
 static_assert(sizeof(ImageProcessingSettings) == 312);
 static_assert(offsetof(ImageProcessingSettings, DRX) == 48 && offsetof(ImageProcessingSettings, ISO) == 56);
 static_assert(offsetof(ImageProcessingSettings, CustomPDLogGamma) == 88);
-static_assert(offsetof(ImageProcessingSettings, Curve1) == 92 && offsetof(ImageProcessingSettings, Reserved132) == 132);
-static_assert(offsetof(ImageProcessingSettings, Shadow) == 148 && offsetof(ImageProcessingSettings, Curve2) == 156);
+static_assert(offsetof(ImageProcessingSettings, Curve1) == 92 &&
+              offsetof(ImageProcessingSettings, Reserved132) == 132);
+static_assert(offsetof(ImageProcessingSettings, Shadow) == 148 &&
+              offsetof(ImageProcessingSettings, Curve2) == 156);
 static_assert(offsetof(ImageProcessingSettings, Lgg) == 276);
 
 } // namespace pellix::R3DSDK

@@ -74,17 +74,19 @@ FAKE_EXPORT bool R3D_ClipCreateOrUpdateRmd(void* handle, const ImageProcessingSe
     clip.hasRmd = true;
     return true;
 }
-FAKE_EXPORT bool R3D_ClipCreateOrUpdateRmdHdr(void* handle, int32_t mode, const HdrProcessingSettings* settings,
-                                              size_t count)
+FAKE_EXPORT bool R3D_ClipCreateOrUpdateRmdHdr(void* handle, int32_t mode,
+                                              const HdrProcessingSettings* settings, size_t count)
 {
     FakeClip& clip = *clipOf(handle);
-    if (clip.status != 0 || !settings || settings->size != sizeof(HdrProcessingSettings) || mode != HdrModeBlend)
+    if (clip.status != 0 || !settings || settings->size != sizeof(HdrProcessingSettings) ||
+        mode != HdrModeBlend)
         return false;
     clip.hdr = *settings;
     clip.hdrCount = count;
     return true;
 }
-FAKE_EXPORT int R3D_ClipGetRmdHdrProcessingSettings(void* handle, HdrProcessingSettings* settings, size_t* count)
+FAKE_EXPORT int R3D_ClipGetRmdHdrProcessingSettings(void* handle, HdrProcessingSettings* settings,
+                                                    size_t* count)
 {
     const FakeClip& clip = *clipOf(handle);
     if (clip.hdrCount == 0)
@@ -93,8 +95,8 @@ FAKE_EXPORT int R3D_ClipGetRmdHdrProcessingSettings(void* handle, HdrProcessingS
     *count = clip.hdrCount;
     return 0;
 }
-FAKE_EXPORT int R3D_ClipGetWhitebalance(void* handle, ImageProcessingSettings* settings, size_t frame, float x,
-                                        float y)
+FAKE_EXPORT int R3D_ClipGetWhitebalance(void* handle, ImageProcessingSettings* settings, size_t frame,
+                                        float x, float y)
 {
     const FakeClip& clip = *clipOf(handle);
     if (clip.status != 0 || !isRecord(settings) || frame >= clip.number("frames"))
@@ -115,8 +117,8 @@ FAKE_EXPORT void R3D_ClipCloseColorHandle(void*, void* color)
     --gOpenColorHandles;
     delete static_cast<FakeColor*>(color);
 }
-FAKE_EXPORT int R3D_ColorGetMatrixAndLUT(void* color, const ImageProcessingSettings* settings, uint32_t pixelType,
-                                         float* a, float* b, float* c, float* d, float* e)
+FAKE_EXPORT int R3D_ColorGetMatrixAndLUT(void* color, const ImageProcessingSettings* settings,
+                                         uint32_t pixelType, float* a, float* b, float* c, float* d, float* e)
 {
     if (!color || !isRecord(settings) || !a || !b || !c || !d)
         return 3;

@@ -45,20 +45,6 @@ int numberOf(const std::shared_ptr<AVMImage>& image)
     return frame ? test::frameNumberForLuma(test::centreLuma(*frame)) : -1;
 }
 
-// The frame number an ARGB picture carries: its grey level is the luma widened to full range.
-int numberOfARGB(const std::shared_ptr<AVMMediaFrame>& frame)
-{
-    const auto video = std::dynamic_pointer_cast<AVMVideoMediaFrame>(frame);
-    const auto image = video ? video->coreVideoCapableImage() : nullptr;
-    if (!image || !image->pixelBuffer() || image->pixelBuffer()->pixelFormatType() != kAVMFourCC_32ARGB)
-        return -1;
-    const PixelBuffer& buffer = *image->pixelBuffer();
-    const auto* row =
-            static_cast<const uint8_t*>(buffer.baseAddress()) + buffer.height() / 2 * buffer.bytesPerRow();
-    const int grey = row[buffer.width() / 2 * 4 + 1];
-    return test::frameNumberForLuma(int(std::lround(grey * 219.0 / 255.0 + 16.0)));
-}
-
 TEST(AVPImageGenerator, GivesThePictureOfTheFrameEachTimeFallsIn)
 {
     struct Ask {
@@ -121,7 +107,7 @@ TEST(AVPVideoAssetTrackReader, EachReadHandsOnOneARGBFrameOfTheWholeNumberRate)
             // all read as black, so only the later ones tell their number.
             const auto shown = int(double(i) * 25000.0 / double(c.ticksPerSecond) + 1e-9);
             if (shown >= 6) {
-                EXPECT_EQ(numberOfARGB(frame), shown) << "read " << i;
+                EXPECT_EQ(test::frameNumberOfARGBFrame(frame), shown) << "read " << i;
             }
         }
         EXPECT_NEAR(reader->nextFrameTimeStampToRead(), double(kReads) * reader->frameDurationInSeconds(),

@@ -31,8 +31,9 @@ TEST(FFMAudioFormatServices, EncoderQueriesAskTheEncoderRegistry)
     EXPECT_EQ(ac3.formatId, kAudioFormatAC3);
     EXPECT_EQ(ac3.formatDescriptions, "ATSC A/52A (AC-3)");
     ASSERT_TRUE(ac3.sampleRateRanges);
-    EXPECT_TRUE(std::any_of(ac3.sampleRateRanges->begin(), ac3.sampleRateRanges->end(),
-                            [](const AVMAudioValueRange& r) { return r.lowValue == 48000 && r.highValue == 48000; }));
+    EXPECT_TRUE(std::any_of(
+            ac3.sampleRateRanges->begin(), ac3.sampleRateRanges->end(),
+            [](const AVMAudioValueRange& r) { return r.lowValue == 48000 && r.highValue == 48000; }));
     EXPECT_FALSE(ac3.bitRateRanges); // the registry lists none
     EXPECT_TRUE(holds(ac3.listOfEncodableChannels, 2));
     EXPECT_TRUE(holds(ac3.listOfEncodableChannels, 6));
@@ -60,7 +61,7 @@ TEST(FFMAudioFormatServices, FormatsWithoutAnEncoderAnswerNothing)
     size_t size = 0;
     const uint16_t shortId = 1;
     EXPECT_NE(FFMAudioFormatServices::shared().getPropertyInfo(kAudioFormatProperty_FormatName, &shortId,
-                                                                sizeof shortId, size),
+                                                               sizeof shortId, size),
               0);
     EXPECT_EQ(size, 0u);
 }

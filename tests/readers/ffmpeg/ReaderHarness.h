@@ -14,9 +14,11 @@
 #include "readers/ffmpeg/FFMAssetFileIOPipeline.h"
 #include "readers/ffmpeg/FFMAudioAssetTrackReader.h"
 #include "readers/ffmpeg/FFMVideoAssetTrackReader.h"
+#include "readers/ffmpeg/FixtureClips.h"
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -29,6 +31,21 @@
 namespace pellix::test {
 
 inline constexpr auto kReadTimeout = std::chrono::seconds(60);
+
+// The frame number an ARGB fixture picture carries: its grey level at the centre is the luma
+// widened to full range; -1 for a frame that is not ARGB.
+inline int frameNumberOfARGBFrame(const std::shared_ptr<AVMMediaFrame>& frame)
+{
+    const auto video = std::dynamic_pointer_cast<AVMVideoMediaFrame>(frame);
+    const auto image = video ? video->coreVideoCapableImage() : nullptr;
+    if (!image || !image->pixelBuffer() || image->pixelBuffer()->pixelFormatType() != 32)
+        return -1;
+    const PixelBuffer& buffer = *image->pixelBuffer();
+    const auto* row =
+            static_cast<const uint8_t*>(buffer.baseAddress()) + buffer.height() / 2 * buffer.bytesPerRow();
+    const int grey = row[buffer.width() / 2 * 4 + 1];
+    return frameNumberForLuma(int(std::lround(grey * 219.0 / 255.0 + 16.0)));
+}
 
 class CollectingDelegate : public AVMAssetTrackFrameManagementDelegate {
 public:

@@ -27,7 +27,8 @@ TEST(R3DImageProcessingSettings, CheckBoundsClampsEverySettingIntoItsRange)
     };
     const Case cases[] = {
             {"Kelvin 1000", [](auto& s) { s.Kelvin = 1000; }, [](const auto& s) { return s.Kelvin == 1700; }},
-            {"Kelvin 200000", [](auto& s) { s.Kelvin = 200000; }, [](const auto& s) { return s.Kelvin == 100000; }},
+            {"Kelvin 200000", [](auto& s) { s.Kelvin = 200000; },
+             [](const auto& s) { return s.Kelvin == 100000; }},
             {"Tint -150", [](auto& s) { s.Tint = -150; }, [](const auto& s) { return s.Tint == -100; }},
             {"Kelvin NaN", [](auto& s) { s.Kelvin = std::nanf(""); },
              [](const auto& s) { return s.Kelvin == L::KelvinDefault; }},
@@ -41,7 +42,10 @@ TEST(R3DImageProcessingSettings, CheckBoundsClampsEverySettingIntoItsRange)
              [](const auto& s) { return s.CustomPDLogWhitePoint == 512; }},
             {"black point 600", [](auto& s) { s.CustomPDLogBlackPoint = 600; },
              [](const auto& s) { return s.CustomPDLogBlackPoint == 511; }},
-            {"lift-gamma-gain", [](auto& s) { s.Lgg[2] = {-2, 5, 3}; },
+            {"lift-gamma-gain",
+             [](auto& s) {
+                 s.Lgg[2] = {-2, 5, 3};
+             },
              [](const auto& s) { return s.Lgg[2].Lift == -1 && s.Lgg[2].Gamma == 4 && s.Lgg[2].Gain == 2; }},
             {"curve out of order", [](auto& s) { s.Curve3.points[2] = 0.5f, s.Curve3.points[4] = 0.25f; },
              [](const auto& s) { return s.Curve3.points[2] == 0.25f && s.Curve3.points[4] == 0.5f; }},

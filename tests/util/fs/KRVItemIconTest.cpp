@@ -36,9 +36,9 @@ protected:
         // A damaged icon: the theme is searched on.
         share.write("icons/hicolor/48x48/mimetypes/text-plain.png", "not a picture");
         for (const auto& [icon, colour] : {std::pair{"places/folder", "red"},
-                                          {"mimetypes/video-x-generic", "lime"},
-                                          {"mimetypes/pellix-mp4", "white"},
-                                          {"mimetypes/text-x-generic", "blue"}}) {
+                                           {"mimetypes/video-x-generic", "lime"},
+                                           {"mimetypes/pellix-mp4", "white"},
+                                           {"mimetypes/text-x-generic", "blue"}}) {
             const fs::path file = share / "icons/hicolor/32x32" / (std::string(icon) + ".png");
             fs::create_directories(file.parent_path());
             ASSERT_TRUE(test::runFFmpeg({"-f", "lavfi", "-i", std::string("color=") + colour + ":s=4x2",
@@ -94,7 +94,8 @@ TEST_F(KRVItemIconTest, IconsFollowTheItemsTypeAndTheThemesIcons)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        EXPECT_EQ(firstPixel(KRVFileSystemUtility::sharedInstance().imageForItemAtPath((items / c.item).string())),
+        EXPECT_EQ(firstPixel(KRVFileSystemUtility::sharedInstance().imageForItemAtPath(
+                          (items / c.item).string())),
                   c.pixel);
     }
     EXPECT_EQ(KRVItemIcon::mimeTypeForFileName("README.txt"), "text/x-readme");
