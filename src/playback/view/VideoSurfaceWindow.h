@@ -16,7 +16,11 @@ public:
         std::function<void()> paint;      // draw into defaultFramebufferObject()
     };
 
-    explicit VideoSurfaceWindow(Hooks hooks) : hooks_(std::move(hooks)) {}
+    // Never takes the keyboard focus: a click on the picture leaves the keys with the widgets.
+    explicit VideoSurfaceWindow(Hooks hooks) : hooks_(std::move(hooks))
+    {
+        setFlag(Qt::WindowDoesNotAcceptFocus);
+    }
 
 protected:
     void initializeGL() override { hooks_.initialize(); }
