@@ -1,5 +1,8 @@
 #include "RealPlayer.h"
 
+#include <fstream>
+#include <string>
+
 namespace pellix::bench {
 
 namespace {
@@ -17,9 +20,21 @@ RealPlayer::RealPlayer()
 
 bool RealPlayer::load(const std::filesystem::path& clip, int loads)
 {
+    send(clip);
+    return session_.waitForPicture(kName, loads, 120000);
+}
+
+void RealPlayer::send(const std::filesystem::path& clip)
+{
     session_.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
                   {QString::fromStdString(clip.string()), QVariantMap()});
-    return session_.waitForPicture(kName, loads, 120000);
+}
+
+void RealPlayer::resetPeakResidentMemory() const
+{
+    if (player_) {
+        std::ofstream("/proc/" + std::to_string(player_->processId()) + "/clear_refs") << "5";
+    }
 }
 
 QVariantMap RealPlayer::state()

@@ -20,6 +20,10 @@ public:
     // Sends the clip as a parent does (the player recognises it itself) and waits for the picture
     // of the `loads`th load; false when it did not come within two minutes.
     bool load(const std::filesystem::path& clip, int loads = 1);
+    // Sends the clip without waiting.
+    void send(const std::filesystem::path& clip);
+    // Forgets the player's peak resident size so far (the kernel's VmHWM).
+    void resetPeakResidentMemory() const;
     QVariantMap state();
     bool perform(const QString& control, double value = 0);
     ProcessFigures figures() const;

@@ -6,6 +6,7 @@
 #include "../BenchClips.h"
 #include "MpvPlayback.h"
 #include "PrivateScreen.h"
+#include "ViewBenchmark.h"
 #include "RealPlayer.h"
 
 #include <QCoreApplication>
@@ -19,21 +20,17 @@ namespace {
 
 using bench::Clip;
 
-constexpr int kScreenWidth = 1600;
-constexpr int kScreenHeight = 900;
-constexpr int kDefaultWidth = 1600;
-constexpr int kDefaultHeight = 794;
-
-void addMpvFigures(benchmark::State& state, const std::filesystem::path& clip, int width, int height)
+void addMpvFigures(benchmark::State& state, const std::filesystem::path& clip, bench::MpvWindow window)
 {
-    const bench::MpvFigures mpv = bench::playWithMpv(clip, width, height);
-    state.counters["mpv_played"] = mpv.played ? 1 : 0;
-    if (!mpv.played) {
+    const bench::MpvRun run = bench::playWithMpv(clip, window);
+    const bench::MpvPlayFigures mpv = bench::playFigures(run);
+    state.counters["mpv_played"] = run.ran ? 1 : 0;
+    if (!run.ran || mpv.seconds <= 0) {
         return;
     }
     state.counters["mpv_painted_per_s"] = mpv.shownFrames / mpv.seconds;
-    state.counters["mpv_cpu_pct"] = 100.0 * mpv.cpuSeconds / mpv.wallSeconds;
-    state.counters["mpv_peak_rss_mib"] = mpv.peakResidentMiB;
+    state.counters["mpv_cpu_pct"] = 100.0 * run.cpuSeconds / run.wallSeconds;
+    state.counters["mpv_peak_rss_mib"] = run.peakResidentMiB;
 }
 
 void BM_PlayBesideMpv(benchmark::State& state)
@@ -43,15 +40,15 @@ void BM_PlayBesideMpv(benchmark::State& state)
         return;
     }
     const bench::ClipRecipe recipe = bench::recipeFor(Clip(state.range(0)));
-    const bench::PrivateScreen screen(kScreenWidth, kScreenHeight);
+    const bench::PrivateScreen screen(bench::kScreenWidth, bench::kScreenHeight);
     if (!screen.ready()) {
         state.SkipWithError("no Xvfb screen");
         return;
     }
     for (auto _ : state) {
         const double loadBefore = bench::loadAverage();
-        int width = kDefaultWidth;
-        int height = kDefaultHeight;
+        int width = bench::kViewWidth;
+        int height = bench::kViewHeight;
         {
             bench::RealPlayer player;
             if (!player.ready() || !player.load(*clip)) {
@@ -83,7 +80,7 @@ void BM_PlayBesideMpv(benchmark::State& state)
             state.counters["cpu_pct"] = 100.0 * (cpuAfter.cpuSeconds - cpuBefore.cpuSeconds) / seconds;
             state.counters["peak_rss_mib"] = cpuAfter.peakResidentMiB;
         }
-        addMpvFigures(state, *clip, width, height);
+        addMpvFigures(state, *clip, {width, height});
         state.counters["load1"] = (loadBefore + bench::loadAverage()) / 2;
     }
 }

@@ -8,12 +8,15 @@
 #include "playback/view/BufferingIndicator.h"
 #include "playback/view/VideoFrameMailbox.h"
 #include "playback/view/VideoFrameRenderer.h"
+#include "playback/view/VideoSurfaceWindow.h"
 
 #include <QEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QScreen>
 #include <QSurfaceFormat>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -42,10 +45,16 @@ PixelBuffer* pictureOf(const std::shared_ptr<AVMImage>& image)
 } // namespace
 
 AVPOpenGLView::AVPOpenGLView(QWidget* parent, std::unique_ptr<DisplayLink> displayLink)
-    : QOpenGLWidget(parent), mailbox_(std::make_shared<VideoFrameMailbox>()),
-      displayLink_(std::move(displayLink))
+    : QWidget(parent), mailbox_(std::make_shared<VideoFrameMailbox>()), displayLink_(std::move(displayLink))
 {
-    setFormat(videoSurfaceFormat(format()));
+    surface_ = new VideoSurfaceWindow({[this] { initializeGL(); }, [this] { paintGL(); }});
+    surface_->setFormat(videoSurfaceFormat(surface_->format()));
+    auto* layout = new QVBoxLayout(this); // owned by this view
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* container = QWidget::createWindowContainer(surface_, this); // owns the surface
+    // A native container holds the surface as its own child window, below the spinner's.
+    container->setAttribute(Qt::WA_NativeWindow);
+    layout->addWidget(container);
     setMinimumSize(16, 16);
     if (displayLink_) {
         displayLink_->setCallback([this](const DisplayTimeStamp& stamp) { getFrameForTime(stamp); });
@@ -121,7 +130,7 @@ void AVPOpenGLView::applyDeliveries()
     refreshPosted_ = false;
     updateHoldPlayback(mailbox_->bufferingGraphicRequested());
     if (cachedVideoFrame() != drawnFrame_) {
-        update();
+        surface_->update();
     }
 }
 
@@ -160,6 +169,9 @@ void AVPOpenGLView::updateHoldPlayback(bool show)
     holdPlayback_ = show;
     if (!loadIndicator_) {
         loadIndicator_ = new BufferingIndicator(this); // owned by this widget
+        // A native window of its own, or the picture's native surface would cover it.
+        loadIndicator_->setAttribute(Qt::WA_NativeWindow);
+        loadIndicator_->raise();
         placeLoadIndicator();
     }
     loadIndicator_->setVisible(show);
@@ -176,6 +188,16 @@ void AVPOpenGLView::placeLoadIndicator()
         loadIndicator_->move((width() - loadIndicator_->width()) / 2,
                              (height() - loadIndicator_->height()) / 2);
     }
+}
+
+QOpenGLContext* AVPOpenGLView::context() const
+{
+    return surface_->context();
+}
+
+bool AVPOpenGLView::isValid() const
+{
+    return surface_->isValid();
 }
 
 void AVPOpenGLView::initializeGL()
@@ -196,25 +218,33 @@ void AVPOpenGLView::releaseGL()
     if (!renderer_) {
         return;
     }
-    makeCurrent();
+    surface_->makeCurrent();
     renderer_.reset();
     drawnFrame_.reset();
     drawnFrameUploaded_ = false;
-    doneCurrent();
+    surface_->doneCurrent();
 }
 
 void AVPOpenGLView::setPictureShape(Size shape)
 {
     pictureShape_ = shape;
-    update();
+    surface_->update();
 }
 
 void AVPOpenGLView::paintGL()
+{
+    const double ratio = surface_->devicePixelRatio();
+    drawInto(surface_->defaultFramebufferObject(), int(std::lround(surface_->width() * ratio)),
+             int(std::lround(surface_->height() * ratio)));
+}
+
+void AVPOpenGLView::drawInto(unsigned framebuffer, int width, int height)
 {
     const auto frame = cachedVideoFrame();
     if (!renderer_) {
         // Without shaders there is only black to show.
         QOpenGLFunctions* gl = context()->functions();
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         gl->glClearColor(0, 0, 0, 1);
         gl->glClear(GL_COLOR_BUFFER_BIT);
         return;
@@ -233,20 +263,37 @@ void AVPOpenGLView::paintGL()
     const bool shaped = usable(pictureShape_.width) && usable(pictureShape_.height);
     renderer_->setDisplayShape(shaped ? uint64_t(std::lround(pictureShape_.width)) : 0,
                                shaped ? uint64_t(std::lround(pictureShape_.height)) : 0);
-    const double ratio = devicePixelRatioF();
-    renderer_->draw(defaultFramebufferObject(), int(std::lround(width() * ratio)),
-                    int(std::lround(height() * ratio)));
+    renderer_->draw(framebuffer, width, height);
+}
+
+QImage AVPOpenGLView::grabFramebuffer()
+{
+    if (!surface_->isValid()) {
+        return {};
+    }
+    const double ratio = surface_->devicePixelRatio();
+    const QSize size(std::max(1, int(std::lround(surface_->width() * ratio))),
+                     std::max(1, int(std::lround(surface_->height() * ratio))));
+    surface_->makeCurrent();
+    QOpenGLFramebufferObject target(size);
+    QImage image;
+    if (target.isValid()) {
+        drawInto(target.handle(), size.width(), size.height());
+        image = target.toImage();
+    }
+    surface_->doneCurrent();
+    return image;
 }
 
 void AVPOpenGLView::resizeEvent(QResizeEvent* event)
 {
-    QOpenGLWidget::resizeEvent(event);
+    QWidget::resizeEvent(event);
     placeLoadIndicator();
 }
 
 void AVPOpenGLView::showEvent(QShowEvent* event)
 {
-    QOpenGLWidget::showEvent(event);
+    QWidget::showEvent(event);
     watchWindow();
 }
 
@@ -276,7 +323,7 @@ bool AVPOpenGLView::eventFilter(QObject* watched, QEvent* event)
                 },
                 Qt::QueuedConnection);
     }
-    return QOpenGLWidget::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace pellix

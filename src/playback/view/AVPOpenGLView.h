@@ -1,18 +1,21 @@
 // The on-screen surface of decoded video: a display link asks the video data source for the
 // frame of each coming refresh on its own thread; frames the player delivers are drawn on the
-// GUI thread, letterboxed, with a spinner while playback waits for buffering. Black until the
-// first frame arrives.
+// GUI thread, letterboxed, into a native OpenGL window filling the view, with a spinner while
+// playback waits for buffering. Black until the first frame arrives.
 #pragma once
 
 #include "base/DisplayLink.h"
 #include "base/Size.h"
 
-#include <QOpenGLWidget>
+#include <QImage>
 #include <QPointer>
+#include <QWidget>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+
+class QOpenGLContext;
 
 namespace pellix {
 
@@ -22,8 +25,9 @@ class AVPOpenGLWindow;
 class BufferingIndicator;
 class VideoFrameMailbox;
 class VideoFrameRenderer;
+class VideoSurfaceWindow;
 
-class AVPOpenGLView : public QOpenGLWidget {
+class AVPOpenGLView : public QWidget {
     Q_OBJECT
 public:
     // Without a display link the view makes a clock-driven one at its screen's refresh rate.
@@ -72,14 +76,23 @@ public:
     // The hosting window when it is an AVPOpenGLWindow.
     AVPOpenGLWindow* openGLWindow() const;
 
+    // The drawing surface's context, once it is made (when the view is first shown).
+    QOpenGLContext* context() const;
+    bool isValid() const;
+    // The picture as the view shows it now, drawn afresh at the view's pixel size; null before
+    // the surface is ready.
+    QImage grabFramebuffer();
+
 protected:
-    void initializeGL() override;
-    void paintGL() override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void initializeGL();
+    void paintGL();
+    // Takes up the newest frame when it changed, then draws into the framebuffer.
+    void drawInto(unsigned framebuffer, int width, int height);
     void scheduleRefresh();
     void applyDeliveries();
     void releaseGL();
@@ -96,6 +109,7 @@ private:
     std::atomic<bool> refreshPosted_{false};
 
     // GUI thread only.
+    VideoSurfaceWindow* surface_ = nullptr; // owned by its container, a child of this view
     std::unique_ptr<VideoFrameRenderer> renderer_;
     std::shared_ptr<AVMVideoMediaFrame> drawnFrame_;
     bool drawnFrameUploaded_ = false;

@@ -1,0 +1,175 @@
+// The real player beside mpv in the same run, as view_playback.cpp sets them up: five loads of one
+// clip 3.7 s apart (milliseconds from the load call to its first painted picture, peak resident
+// MiB after each), and forty steps back one after another from five seconds into a clip
+// (milliseconds until the step's picture shows: median and maximum of the first ten, mostly
+// frames the player kept, and of the last ten, beyond them).
+#include "../BenchClips.h"
+#include "MpvPlayback.h"
+#include "PrivateScreen.h"
+#include "RealPlayer.h"
+#include "ViewBenchmark.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <functional>
+
+namespace pellix {
+namespace {
+
+using bench::Clip;
+
+constexpr int kLoads = 5;
+constexpr double kLoadGapSeconds = 3.7;
+constexpr int kSteps = 40;
+constexpr double kStepStartSeconds = 5;
+
+// Polls the player's state as fast as it answers until the test holds: the milliseconds taken,
+// or -1 at the deadline.
+double millisecondsUntil(bench::RealPlayer& player, const std::function<bool(const QVariantMap&)>& test,
+                         int deadlineMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!test(player.state())) {
+        if (timer.elapsed() > deadlineMs) {
+            return -1;
+        }
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double number(const QVariantMap& state, const char* key)
+{
+    return state.value(QString::fromLatin1(key)).toDouble();
+}
+
+std::string indexed(const char* name, int index)
+{
+    return std::string(name) + "_" + std::to_string(index);
+}
+
+// False, with the benchmark skipped, without the clip or the screen.
+bool canRun(benchmark::State& state, const std::optional<std::filesystem::path>& clip,
+            const bench::PrivateScreen& screen)
+{
+    if (clip && screen.ready()) {
+        return true;
+    }
+    state.SkipWithError("no clip or no screen");
+    return false;
+}
+
+void BM_ReloadBesideMpv(benchmark::State& state)
+{
+    const auto clip = bench::clipForBenchmark(state);
+    const bench::PrivateScreen screen(bench::kScreenWidth, bench::kScreenHeight);
+    if (!canRun(state, clip, screen)) {
+        return;
+    }
+    for (auto _ : state) {
+        const double loadBefore = bench::loadAverage();
+        {
+            bench::RealPlayer player;
+            if (!player.ready()) {
+                state.SkipWithError("the player did not start");
+                return;
+            }
+            for (int load = 1; load <= kLoads; ++load) {
+                const double paintedBefore = number(player.state(), "paintedFrames");
+                player.resetPeakResidentMemory();
+                QElapsedTimer timer;
+                timer.start();
+                player.send(*clip);
+                const double ms = millisecondsUntil(player, [&](const QVariantMap& s) {
+                    return number(s, "loads") >= load && number(s, "paintedFrames") > paintedBefore;
+                });
+                state.counters[indexed("first_picture_ms", load)] = ms;
+                QThread::msleep(static_cast<unsigned long>(
+                        std::max<qint64>(0, qint64(kLoadGapSeconds * 1000) - timer.elapsed())));
+                state.counters[indexed("peak_rss_mib", load)] = player.figures().peakResidentMiB;
+            }
+        }
+        const bench::MpvRun mpv =
+                bench::reloadWithMpv(*clip, {bench::kViewWidth, bench::kViewHeight}, kLoads, kLoadGapSeconds);
+        for (size_t index = 0; index + 1 < mpv.figures.size(); index += 2) {
+            const int load = int(index / 2) + 1;
+            state.counters[indexed("mpv_first_picture_ms", load)] = mpv.figures[index];
+            state.counters[indexed("mpv_peak_rss_mib", load)] = mpv.figures[index + 1];
+        }
+        state.counters["load1"] = (loadBefore + bench::loadAverage()) / 2;
+    }
+}
+
+// The player's steps back, in milliseconds each; fewer when a step did not show its frame.
+std::vector<double> playerStepsBack(bench::RealPlayer& player)
+{
+    std::vector<double> steps;
+    // Five seconds of play from the start, then a pause.
+    if (millisecondsUntil(player, [](const QVariantMap& s) {
+            return number(s, "frameLocation") >= kStepStartSeconds;
+        }) < 0) {
+        return steps;
+    }
+    player.perform(QStringLiteral("playPause"));
+    millisecondsUntil(player,
+                      [](const QVariantMap& s) { return s.value(QStringLiteral("paused")).toBool(); });
+    QThread::msleep(500); // what was under way settles
+    for (int step = 0; step < kSteps; ++step) {
+        const double before = number(player.state(), "frameLocation");
+        QElapsedTimer timer;
+        timer.start();
+        player.perform(QStringLiteral("stepBack"));
+        if (millisecondsUntil(
+                    player, [&](const QVariantMap& s) { return number(s, "frameLocation") < before; }) < 0) {
+            break;
+        }
+        steps.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return steps;
+}
+
+void BM_StepBackBesideMpv(benchmark::State& state)
+{
+    const auto clip = bench::clipForBenchmark(state);
+    const bench::PrivateScreen screen(bench::kScreenWidth, bench::kScreenHeight);
+    if (!canRun(state, clip, screen)) {
+        return;
+    }
+    for (auto _ : state) {
+        const double loadBefore = bench::loadAverage();
+        std::vector<double> steps;
+        {
+            bench::RealPlayer player;
+            if (!player.ready() || !player.load(*clip)) {
+                state.SkipWithError("the player did not show the clip");
+                return;
+            }
+            steps = playerStepsBack(player);
+        }
+        state.counters["steps"] = double(steps.size());
+        bench::addMedianAndMaximum(state, "first10_ms", steps, 0, 10);
+        bench::addMedianAndMaximum(state, "last10_ms", steps, kSteps - 10, 10);
+        const bench::MpvRun mpv = bench::stepBackWithMpv(*clip, {bench::kViewWidth, bench::kViewHeight},
+                                                         kStepStartSeconds, kSteps);
+        state.counters["mpv_steps"] = double(mpv.figures.size());
+        bench::addMedianAndMaximum(state, "mpv_first10_ms", mpv.figures, 0, 10);
+        bench::addMedianAndMaximum(state, "mpv_last10_ms", mpv.figures, kSteps - 10, 10);
+        state.counters["load1"] = (loadBefore + bench::loadAverage()) / 2;
+    }
+}
+
+BENCHMARK(BM_ReloadBesideMpv)
+        ->Arg(int(Clip::Hd50H264))
+        ->Arg(int(Clip::Hd50iMpeg2Mxf8Pcm))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+
+BENCHMARK(BM_StepBackBesideMpv)
+        ->Arg(int(Clip::Hd50H264))
+        ->Arg(int(Clip::Uhd5994Hevc10))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+
+} // namespace
+} // namespace pellix
