@@ -121,6 +121,10 @@ std::optional<std::vector<uint8_t>> FFMAudioFormatServices::valueOf(uint32_t pro
         return std::nullopt;
     switch (property) {
     case kAudioFormatProperty_FormatName:
+        // Linear PCM is one format for every sample word: the first encoder's name would call a
+        // 24-bit track 16-bit, so such a track is named from its own codec by the caller.
+        if (formatId == kAudioFormatLinearPCM)
+            return std::nullopt;
         return formatName(encoder);
     case kAudioFormatProperty_AvailableEncodeSampleRates:
         return sampleRates(encoder);
