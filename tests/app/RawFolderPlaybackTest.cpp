@@ -108,6 +108,11 @@ struct Kind {
     bool landings;
 };
 
+void PrintTo(const Kind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
 class RawFolderPlayback : public ::testing::TestWithParam<Kind> {};
 
 // Home, steps and two seconds of play, each checked against the picture on screen; the sidecar
