@@ -11,6 +11,8 @@ inline constexpr char kAVMScaleFactorKey[] = "scaleFactor";
 inline constexpr char kAVMUseGPUAccelerationKey[] = "gpuAcceleration";
 inline constexpr char kAVMConfigureForVideoPlaybackKey[] = "configureForPlayback";
 inline constexpr char kAVMDesiredOutputAVMPixelFormatKey[] = "desiredOutputFormat";
+// The AVMImageResizeDetails a video reader brings its pictures to.
+inline constexpr char kAVMResizeDetailsKey[] = "resizeDetails";
 inline constexpr char kAVMMaintainBitDepthKey[] = "maintainBitDepth";
 inline constexpr char kAVMFormatTypeKey[] = "formatType";
 inline constexpr char kAVMPlaybackTimeRangeKey[] = "timeRange";

@@ -5,6 +5,7 @@
 #include "base/SerialQueue.h"
 #include "color/CCFColorTransformer.h"
 #include "media/image/AVMImage.h"
+#include "media/image/AVMImageResizeDetails.h"
 #include "media/io/AVMAssetTrackFrameManagementDelegate.h"
 #include "media/io/AVMOptionKeys.h"
 #include "media/model/AVMAssetTrack.h"
@@ -44,13 +45,12 @@ void AVPAppleAssetVideoTrackReader::configureReaderWithVolumeAtURL(const std::fi
     scale_ = factor > 0.0 && factor < 1.0 ? factor : 1.0;
     nextFrameToDecode_ = 0;
     lastFrameDecoded_ = kNoFrameDecoded;
-    player_ = AVPImageGenerator::generatorForFileAtURL(url);
+    player_ = openPlayer(url, scale_);
     if (player_) {
         const auto track = assetTrack();
         rate_ = track && track->naturalFrameRate().frames != 0 ? track->naturalFrameRate()
                                                                : player_->framesPerSeconds();
         durationInSeconds_ = player_->durationInSeconds();
-        trackDimensions_ = player_->naturalSize();
         setConfigured(true);
     } else {
         logf("Platform reader: {} has no video the platform decodes", url.string());
@@ -65,6 +65,23 @@ AVMTrackReaderFacts AVPAppleAssetVideoTrackReader::readerFacts() const
     facts.opened = facts.decodable = player_ != nullptr;
     facts.dimensions = trackDimensions_;
     return facts;
+}
+
+std::shared_ptr<AVPImageGenerator> AVPAppleAssetVideoTrackReader::openPlayer(const std::filesystem::path& url,
+                                                                             double scale)
+{
+    // The platform renders 8-bit ARGB, reduced when asked to (known once the track is open).
+    Dictionary options{{kAVMDesiredOutputAVMPixelFormatKey, Value(uint64_t(kAVMPixelFormat_32ARGB))}};
+    auto player = AVPImageGenerator::generatorForFileAtURL(url, options);
+    trackDimensions_ = player ? player->naturalSize() : Size{};
+    if (!player || scale >= 1.0 || trackDimensions_.width < 1 || trackDimensions_.height < 1)
+        return player;
+    const Size reduced{std::max(1.0, std::round(trackDimensions_.width * scale)),
+                       std::max(1.0, std::round(trackDimensions_.height * scale))};
+    options.set(kAVMResizeDetailsKey, Value(AVMImageResizeDetails::resizeDetailsWithOriginalDimensions(
+                                              trackDimensions_, reduced, AVMImageResizeTypeStretch)));
+    auto reducedPlayer = AVPImageGenerator::generatorForFileAtURL(url, options);
+    return reducedPlayer ? reducedPlayer : player;
 }
 
 std::shared_ptr<AVMImage> AVPAppleAssetVideoTrackReader::pictureAtTime(double seconds) const
@@ -104,10 +121,12 @@ AVPAppleAssetVideoTrackReader::frameForPicture(const std::shared_ptr<AVMImage>& 
                                                Size dimensions, double scale,
                                                const CCFColorTransformer* transformer)
 {
-    auto buffer = AVPVideoAssetTrackReader::pixelBufferFromCGImage(picture);
-    if (buffer && scale < 1.0) {
-        const Size reduced{std::max(1.0, std::round(double(buffer->width()) * scale)),
-                           std::max(1.0, std::round(double(buffer->height()) * scale))};
+    // The picture is the platform's own copy, handed over once: an ARGB one is taken as it is.
+    const bool argb = picture && picture->pixelBuffer() && picture->pixelFormat() == kAVMFourCC_32ARGB;
+    auto buffer = argb ? picture->pixelBuffer() : AVPVideoAssetTrackReader::pixelBufferFromCGImage(picture);
+    const Size reduced{std::max(1.0, std::round(dimensions.width * scale)),
+                       std::max(1.0, std::round(dimensions.height * scale))};
+    if (buffer && scale < 1.0 && double(buffer->width()) > reduced.width) {
         const auto rendered = AVMImage::lanczos3ResizedImageFromPixelBuffer(buffer, reduced);
         buffer = rendered ? rendered->pixelBuffer() : nullptr;
     }

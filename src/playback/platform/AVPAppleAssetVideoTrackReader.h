@@ -52,6 +52,8 @@ protected:
     void decodeNextDataSegment() override;
 
 private:
+    // The platform player over the file rendering ARGB at the scale; sets trackDimensions_.
+    std::shared_ptr<AVPImageGenerator> openPlayer(const std::filesystem::path& url, double scale);
     // The picture at the time, waited for with a deadline; null when there is none.
     std::shared_ptr<AVMImage> pictureAtTime(double seconds) const;
 

@@ -29,7 +29,9 @@ uint64_t frameNumberOf(const std::shared_ptr<AVMMediaFrame>& frame)
 
 } // namespace
 
-std::shared_ptr<AVPImageGenerator> AVPImageGenerator::generatorForFileAtURL(const std::filesystem::path& url)
+std::shared_ptr<AVPImageGenerator>
+AVPImageGenerator::generatorForFileAtURL(const std::filesystem::path& url,
+                                         const std::optional<Dictionary>& readerOptions)
 {
     const auto filePipeline = ReaderCatalog::platformFilePipeline();
     auto asset = filePipeline->assetForMediaFileAtURL(url);
@@ -39,7 +41,7 @@ std::shared_ptr<AVPImageGenerator> AVPImageGenerator::generatorForFileAtURL(cons
         return nullptr;
     auto built = std::make_shared<std::promise<AVMAssetIOPipeline::TrackPipelines>>();
     auto future = built->get_future();
-    filePipeline->asynchronuslyBuildTrackPipelines({track}, url, std::nullopt,
+    filePipeline->asynchronuslyBuildTrackPipelines({track}, url, readerOptions,
                                                    [built](AVMAssetIOPipeline::TrackPipelines pipelines) {
                                                        built->set_value(std::move(pipelines));
                                                    });

@@ -3,6 +3,7 @@
 // or past the end, or one whose picture does not decode, fails.
 #pragma once
 
+#include "base/Dictionary.h"
 #include "base/Size.h"
 #include "media/time/AVMFramesPerSeconds.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pellix {
 
@@ -27,8 +29,11 @@ public:
     // (the time asked for, the picture or null, kSucceeded or kFailed)
     using Handler = std::function<void(double requestedTime, std::shared_ptr<AVMImage> image, int result)>;
 
-    // A generator over the file's first video track; null when it has none that decodes.
-    static std::shared_ptr<AVPImageGenerator> generatorForFileAtURL(const std::filesystem::path& url);
+    // A generator over the file's first video track, its reader given the options (output format,
+    // resize); null when it has none that decodes.
+    static std::shared_ptr<AVPImageGenerator>
+    generatorForFileAtURL(const std::filesystem::path& url,
+                          const std::optional<Dictionary>& readerOptions = {});
     ~AVPImageGenerator();
 
     // Returns at once; the handler runs on the generator's queue.

@@ -11,12 +11,6 @@
 
 namespace pellix {
 
-namespace {
-
-constexpr char kResizeDetailsKey[] = "resizeDetails";
-
-} // namespace
-
 uint64_t FFMVideoAssetTrackReader::scaleDivisorForScaleFactor(double scaleFactor)
 {
     if (scaleFactor >= 0.5 && scaleFactor < 1) {
@@ -41,7 +35,7 @@ std::shared_ptr<FFMMediaTransformer> FFMVideoAssetTrackReader::makeTransformer(A
                                   ? o.boolValue(kAVMConfigureForVideoPlaybackKey)
                                   : true;
     const auto colorTransformer = o.object<CCFColorTransformer>(kAVMColorTransformerKey);
-    const auto resize = o.object<AVMImageResizeDetails>(kResizeDetailsKey);
+    const auto resize = o.object<AVMImageResizeDetails>(kAVMResizeDetailsKey);
     std::shared_ptr<FFMVideoMediaTransformer> transformer;
     if (colorTransformer) {
         // Corrected pictures are 32-bit ARGB at the decoded size.
