@@ -24,9 +24,9 @@ using test::PlayerSession;
 const QString kName = QStringLiteral("raw playback test");
 constexpr int kWaitMs = 60000;
 constexpr int kFrames = 48; // two seconds at the sidecar's 24 fps
-// Small enough for every frame to develop within its 42 ms on one busy core.
-constexpr uint32_t kWidth = 320;
-constexpr uint32_t kHeight = 180;
+// The picture size of a small camera proxy: frames develop on every core, in order.
+constexpr uint32_t kWidth = 1280;
+constexpr uint32_t kHeight = 720;
 
 QString text(const QVariantMap& state)
 {
@@ -103,9 +103,6 @@ std::filesystem::path makeDNG(const char* name, int bits, bool tiled)
 struct Kind {
     const char* name;
     std::filesystem::path (*make)();
-    // Whether the pictures of Home and steps are checked. Not yet for CinemaDNG: its reader hands
-    // the player a blank frame that is filled once developed, so Home or a step can show black.
-    bool landings;
 };
 
 void PrintTo(const Kind& kind, std::ostream* out)
@@ -146,17 +143,11 @@ TEST_P(RawFolderPlayback, FramesSidecarTimingAndSound)
         perform(session, "playPause");
     ASSERT_TRUE(session.waitForState(
             kName, [](const QVariantMap& s) { return s.value(QStringLiteral("paused")).toBool(); }, kWaitMs));
-    if (GetParam().landings) {
-        expectFrameAfter(session, "firstFrame", 0);
-        expectFrameAfter(session, "stepForward", 1);
-        expectFrameAfter(session, "stepForward", 2);
-        expectFrameAfter(session, "stepBack", 1);
-        expectFrameAfter(session, "firstFrame", 0);
-    } else {
-        perform(session, "firstFrame");
-        EXPECT_TRUE(session.waitForState(
-                kName, [](const QVariantMap& s) { return displayedFrame(s) == 0; }, kWaitMs));
-    }
+    expectFrameAfter(session, "firstFrame", 0);
+    expectFrameAfter(session, "stepForward", 1);
+    expectFrameAfter(session, "stepForward", 2);
+    expectFrameAfter(session, "stepBack", 1);
+    expectFrameAfter(session, "firstFrame", 0);
 
     // Two seconds of play from the start, to the last frame: the beeps are heard, and where it
     // stops the picture is the last frame's.
@@ -178,15 +169,14 @@ TEST_P(RawFolderPlayback, FramesSidecarTimingAndSound)
 
 INSTANTIATE_TEST_SUITE_P(
         Kinds, RawFolderPlayback,
-        ::testing::Values(Kind{"DNG16Strips", [] { return makeDNG("S016", 16, false); }, false},
-                          Kind{"DNG16Tiles", [] { return makeDNG("T016", 16, true); }, false},
-                          Kind{"DNG12Strips", [] { return makeDNG("S012", 12, false); }, false},
-                          Kind{"DNG12Tiles", [] { return makeDNG("T012", 12, true); }, false},
+        ::testing::Values(Kind{"DNG16Strips", [] { return makeDNG("S016", 16, false); }},
+                          Kind{"DNG16Tiles", [] { return makeDNG("T016", 16, true); }},
+                          Kind{"DNG12Strips", [] { return makeDNG("S012", 12, false); }},
+                          Kind{"DNG12Tiles", [] { return makeDNG("T012", 12, true); }},
                           Kind{"ARRIRAW",
                                [] {
                                    return test::makeARRIFolder("A001", kFrames, {kWidth, kHeight, 0, true});
-                               },
-                               true}),
+                               }}),
         [](const auto& info) { return std::string(info.param.name); });
 
 // A folder of small DNG files that declare 60000 x 60000 pixels in one tile: refused at once with
