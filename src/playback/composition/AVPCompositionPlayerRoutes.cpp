@@ -7,7 +7,6 @@
 #include "media/io/AVMOptionKeys.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/image/AVPImageVolume.h"
-#include "playback/platform/AVPAppleAssetFileIOPipeline.h"
 #include "playback/composition/AVPArriRawRoute.h"
 #include "playback/composition/AVPCinemaDNGRoute.h"
 #include "playback/composition/AVPCompositionBuild.h"
@@ -25,9 +24,6 @@
 namespace pellix {
 
 namespace {
-
-// The platform reader renders at half width and half height: a quarter of the pixels to correct.
-constexpr double kPlatformReaderScale = 0.5;
 
 // A completion called at most once; when every copy is dropped without a call, it reports that
 // the configuration was abandoned. A failure's reason is logged once, here.
@@ -79,17 +75,17 @@ std::shared_ptr<const AVPCompositionRoute> multimediaRoute()
             });
 }
 
-// A file the platform decodes, read through the platform player at half size and played by the
-// video frame player, so that its frames can be corrected.
+// A file the platform decodes, played by the video frame player so its frames can be corrected.
+// (The platform-asset pipeline reads at half size, but its pictures do not yet keep the clip's
+// own colour matrix and range, so this route stays on the FFmpeg pipeline.)
 std::shared_ptr<const AVPCompositionRoute> platformReaderRoute()
 {
     return std::make_shared<AVPReaderVideoRoute>(
-            std::make_shared<AVPAppleAssetFileIOPipeline>(),
+            ReaderCatalog::platformFilePipeline(),
             [](const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts& facts) {
                 return AVPVideoFramePlayer::videoPlayerWithAppleVideoTrackPipeLine(pipeline,
                                                                                    facts.dimensions);
-            },
-            std::string(), Dictionary{{kAVMScaleFactorKey, Value(kPlatformReaderScale)}});
+            });
 }
 
 // An R3D clip read by the RED reader, played at the size its decode queue delivers.
