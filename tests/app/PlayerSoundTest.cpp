@@ -135,9 +135,9 @@ double peak(const std::vector<float>& samples)
 }
 
 // The first second of play, as the sink hears it, is the clip's tones sample after sample: no
-// sample left out, repeated or moved while the output settles. Disabled for now: on a busy
-// machine the stereo clip still breaks once some 20-40 ms after the sound begins (the channel
-// runs dry or the stream underruns just after the start); enable it once that is mended.
+// sample left out, repeated or moved while the output settles. Disabled for now: the output
+// still splices in the first second of play (bench/audio_splices.sh counts it); enable it with
+// the output that keeps its samples whole.
 TEST(PlayerSound, DISABLED_PlayStartsCleanFromItsFirstSample)
 {
     for (AppClip which : {AppClip::StereoTones, AppClip::MonoTracksMxf}) {
