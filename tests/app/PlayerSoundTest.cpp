@@ -105,6 +105,64 @@ TEST(PlayerSound, EachChannelIsHeardAtItsPlace)
     }
 }
 
+// From the load on, the sink heard until the tone has sounded for `seconds` (or 30 s went by).
+Stereo recordFromLoad(PlayerSession& session, test::MonitorRecorder& recorder,
+                      const std::filesystem::path& clip, double seconds)
+{
+    recorder.restart();
+    session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
+                 {QString::fromStdString(clip.string()), QVariantMap{}});
+    Stereo sound;
+    size_t soundingFrom = 0;
+    for (int chunk = 0; chunk < 60; ++chunk) {
+        const Stereo part = split(recorder.record(0.5));
+        sound.left.insert(sound.left.end(), part.left.begin(), part.left.end());
+        sound.right.insert(sound.right.end(), part.right.begin(), part.right.end());
+        while (soundingFrom < sound.left.size() && std::abs(sound.left[soundingFrom]) < 0.05f)
+            ++soundingFrom;
+        if (double(sound.left.size() - soundingFrom) > (seconds + 0.2) * 48000)
+            break;
+    }
+    return sound;
+}
+
+double peak(const std::vector<float>& samples)
+{
+    float most = 0;
+    for (float s : samples)
+        most = std::max(most, std::abs(s));
+    return most;
+}
+
+// The first second of play, as the sink hears it, is the clip's tones sample after sample: no
+// sample left out, repeated or moved while the output settles. Disabled for now: the output
+// still splices in the first second of play (bench/audio_splices.sh counts it); enable it with
+// the output that keeps its samples whole.
+TEST(PlayerSound, DISABLED_PlayStartsCleanFromItsFirstSample)
+{
+    for (AppClip which : {AppClip::StereoTones, AppClip::MonoTracksMxf}) {
+        SCOPED_TRACE(which == AppClip::StereoTones ? "stereo track" : "two mono tracks");
+        PELLIX_REQUIRE_PLAYER_SESSION(session);
+        const auto clip = test::appClip(which);
+        if (!clip)
+            GTEST_SKIP() << "ffmpeg cannot make the clip here";
+        auto recorder = test::MonitorRecorder::open(2);
+        ASSERT_TRUE(recorder) << "no null-sink monitor (run under ./scripts/with-services)";
+        ASSERT_TRUE(session.ownParentName());
+        session.startPlayer({kName});
+        ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+        const Stereo sound = recordFromLoad(session, *recorder, *clip, 1.0);
+        const auto left = test::toneBreaks(sound.left, 440, peak(sound.left), 1.0);
+        const auto right = test::toneBreaks(sound.right, 1000, peak(sound.right), 1.0);
+        ASSERT_LT(left.firstSounding, sound.left.size()) << "the clip was never heard";
+        const auto after = [&](const test::ToneBreaks& b) {
+            return std::to_string(double(b.firstBreak - left.firstSounding) / 48.0) + " ms after the start";
+        };
+        EXPECT_EQ(left.breaks, 0u) << "left, the first " << after(left);
+        EXPECT_EQ(right.breaks, 0u) << "right, the first " << after(right);
+    }
+}
+
 // The lag, in samples within ±range, at which the right channel best matches the left.
 int bestLag(const Stereo& sound, int range)
 {

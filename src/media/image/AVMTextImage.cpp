@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace pellix {
@@ -77,6 +78,36 @@ uint8_t toByte(double v)
     return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
 }
 
+// Where the glyphs of a line put ink, in pixels from the pen's start on the baseline row
+// `baseline`: the first and last column and row inked (right and bottom included), and the
+// line's advance.
+struct InkBox {
+    int64_t left = std::numeric_limits<int64_t>::max() / 2, top = 0, right = -1, bottom = -1;
+    double advance = 0;
+};
+
+InkBox measureLine(FT_Face face, const std::vector<uint32_t>& points, int64_t baseline)
+{
+    InkBox box;
+    box.top = baseline; // nothing inked: the box stays within the line's own
+    for (const uint32_t point : points) {
+        if (FT_Load_Char(face, point, FT_LOAD_RENDER) != 0) {
+            continue;
+        }
+        const FT_Bitmap& glyph = face->glyph->bitmap;
+        if (glyph.width > 0 && glyph.rows > 0) {
+            const int64_t left = int64_t(std::lround(box.advance)) + face->glyph->bitmap_left;
+            const int64_t top = baseline - face->glyph->bitmap_top;
+            box.left = std::min(box.left, left);
+            box.top = std::min(box.top, top);
+            box.right = std::max(box.right, left + int64_t(glyph.width) - 1);
+            box.bottom = std::max(box.bottom, top + int64_t(glyph.rows) - 1);
+        }
+        box.advance += double(face->glyph->advance.x) / 64.0;
+    }
+    return box;
+}
+
 // The line drawn into an 8-bit RGBA canvas (not premultiplied); nothing when no font loads.
 std::optional<AVMBitmapImageRep> drawLine(const std::string& text, const AVMTextAttributes& attributes,
                                           const std::optional<AVMRGBAColor>& background, bool evenWidth)
@@ -96,18 +127,21 @@ std::optional<AVMBitmapImageRep> drawLine(const std::string& text, const AVMText
     const double size = std::clamp(attributes.fontSize, 1.0, 1000.0);
     FT_Set_Char_Size(face.get(), 0, FT_F26Dot6(size * 64), 72, 72);
     const auto points = codePoints(text);
-    double advance = 0;
-    for (const uint32_t point : points) {
-        if (FT_Load_Char(face.get(), point, FT_LOAD_DEFAULT) == 0) {
-            advance += double(face->glyph->advance.x) / 64.0;
-        }
-    }
     const double ascent = double(face->size->metrics.ascender) / 64.0;
     const double descent = -double(face->size->metrics.descender) / 64.0;
-    const uint64_t width = evenWidth ? AVMTextImage::canvasWidthForTypographicWidth(float(advance))
-                                     : uint64_t(std::ceil(float(advance)));
-    auto canvas = AVMBitmapImageRep::make(std::max<uint64_t>(width, 1), uint64_t(std::ceil(ascent + descent)),
-                                          8, 4);
+    const InkBox inked = measureLine(face.get(), points, int64_t(std::lround(ascent)));
+    // The line's own box, widened where a glyph would touch or cross its edge (a font whose
+    // glyphs reach past its stated ascent, or start left of the pen): no glyph is cut, and
+    // a transparent pixel stays between any glyph and the edge.
+    const int64_t originX = std::max<int64_t>(0, 1 - inked.left);
+    const int64_t originY = std::max<int64_t>(0, 1 - inked.top);
+    const double typographicWidth = std::max(inked.advance, double(inked.right + 2)) + double(originX);
+    const uint64_t width = evenWidth ? AVMTextImage::canvasWidthForTypographicWidth(float(typographicWidth))
+                                     : uint64_t(std::ceil(float(typographicWidth)));
+    const uint64_t height =
+            uint64_t(std::max<double>(std::ceil(ascent + descent), double(inked.bottom + 2))) +
+            uint64_t(originY);
+    auto canvas = AVMBitmapImageRep::make(std::max<uint64_t>(width, 1), height, 8, 4);
     if (!canvas) {
         return std::nullopt;
     }
@@ -117,8 +151,8 @@ std::optional<AVMBitmapImageRep> drawLine(const std::string& text, const AVMText
         std::copy(base, base + 4, canvas->bitmapData() + i * 4);
     }
     const AVMRGBAColor ink = attributes.foreground;
-    double penX = 0;
-    const auto baseline = int64_t(std::lround(ascent));
+    double penX = double(originX);
+    const auto baseline = int64_t(std::lround(ascent)) + originY;
     for (const uint32_t point : points) {
         if (FT_Load_Char(face.get(), point, FT_LOAD_RENDER) != 0) {
             continue;

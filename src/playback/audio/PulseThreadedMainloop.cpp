@@ -1,6 +1,7 @@
 #include "playback/audio/PulseThreadedMainloop.h"
 
 #include "base/Log.h"
+#include "base/ThreadPriority.h"
 
 #include <pulse/thread-mainloop.h>
 
@@ -19,6 +20,13 @@ std::unique_ptr<PulseThreadedMainloop> PulseThreadedMainloop::start()
         return nullptr;
     }
     pa_threaded_mainloop_set_name(loop, "audio output");
+    // The loop thread feeds the sink: under load it must run before picture decoding does.
+    pa_threaded_mainloop_once_unlocked(
+            loop,
+            [](pa_threaded_mainloop*, void*) {
+                raiseCurrentThreadPriority(kAudioOutputNiceLevel, "audio output");
+            },
+            nullptr);
     return std::unique_ptr<PulseThreadedMainloop>(new PulseThreadedMainloop(loop));
 }
 

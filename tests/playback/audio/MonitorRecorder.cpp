@@ -145,4 +145,45 @@ StereoSound recordUntilHeardOnTheirSides(MonitorRecorder& recorder, double leftH
     return sound;
 }
 
+ToneBreaks toneBreaks(const std::vector<float>& samples, double hz, double amplitude, double seconds)
+{
+    ToneBreaks result;
+    const size_t n = samples.size();
+    const auto sounding = [&](size_t i) { return std::abs(samples[i]) > 0.5 * amplitude; };
+    size_t first = 0;
+    while (first < n && !sounding(first))
+        ++first;
+    size_t last = n;
+    while (last > first && !sounding(last - 1))
+        --last;
+    result.firstSounding = first;
+    if (first == n)
+        return result;
+    const size_t margin = size_t(kRate / 1000);
+    const size_t end = std::min(last > margin ? last - margin : 0, first + size_t(seconds * kRate));
+    const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * hz / kRate);
+    size_t quietRun = 0;
+    size_t lastBreak = 0;
+    const auto note = [&](size_t at) {
+        if (result.breaks == 0)
+            result.firstBreak = at;
+        if (result.breaks == 0 || at - lastBreak > size_t(kRate / 100))
+            ++result.breaks;
+        lastBreak = at;
+    };
+    for (size_t i = std::max<size_t>(first + margin, 2); i < end; ++i) {
+        if (std::abs(samples[i]) < 0.002 * amplitude) {
+            ++quietRun;
+            continue;
+        }
+        if (quietRun >= 16)
+            note(i - quietRun);
+        quietRun = 0;
+        const double predicted = coefficient * samples[i - 1] - samples[i - 2];
+        if (std::abs(samples[i] - predicted) > 0.02 * amplitude)
+            note(i);
+    }
+    return result;
+}
+
 } // namespace pellix::test

@@ -62,6 +62,16 @@ double strongestFrequencyNear(const std::vector<float>& samples, double hz, doub
 // The largest amplitude within 1% of the frequency: a player keeping to the clock of a device
 // that runs a little fast or slow plays its tones that much higher or lower.
 double toneAmplitudeNear(const std::vector<float>& samples, double hz);
+// The breaks in a steady tone of the frequency and amplitude, counted from where it first sounds
+// (above half the amplitude) for `seconds` or up to where it last sounds: splices (a sample off
+// what a pure tone goes on to by more than 2% of the amplitude) and gaps (16 samples or more of
+// silence), those within 10 ms of each other counted once.
+struct ToneBreaks {
+    size_t firstSounding = 0; // samples.size() when the tone never sounds
+    size_t breaks = 0;
+    size_t firstBreak = 0; // where the first break is, when there is one
+};
+ToneBreaks toneBreaks(const std::vector<float>& samples, double hz, double amplitude, double seconds);
 
 // A second of a two-channel recorder's sound, split into its sides, in which the left tone is
 // heard on the left and the right tone on the right (a busy machine may pause playback for
