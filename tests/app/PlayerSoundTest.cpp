@@ -135,10 +135,8 @@ double peak(const std::vector<float>& samples)
 }
 
 // The first second of play, as the sink hears it, is the clip's tones sample after sample: no
-// sample left out, repeated or moved while the output settles. Disabled for now: the output
-// still splices in the first second of play (bench/audio_splices.sh counts it); enable it with
-// the output that keeps its samples whole.
-TEST(PlayerSound, DISABLED_PlayStartsCleanFromItsFirstSample)
+// sample left out, repeated or moved while the output settles.
+TEST(PlayerSound, PlayStartsCleanFromItsFirstSample)
 {
     for (AppClip which : {AppClip::StereoTones, AppClip::MonoTracksMxf}) {
         SCOPED_TRACE(which == AppClip::StereoTones ? "stereo track" : "two mono tracks");
@@ -195,15 +193,17 @@ TEST(PlayerSound, ChannelsStayLockedToTheSampleAcrossSeeksAndPauses)
 
     const auto measure = [&](const char* when) {
         recorder->restart();
+        // A busy machine may pause playback to buffer a while: the first half second with sound.
         Stereo sound;
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        bool heard = false;
+        for (int attempt = 0; attempt < 40 && !heard; ++attempt) {
             sound = split(recorder->record(0.5));
             double energy = 0;
             for (float s : sound.left)
                 energy += double(s) * s;
-            if (energy / double(sound.left.size() + 1) > 0.01)
-                break;
+            heard = energy / double(sound.left.size() + 1) > 0.01;
         }
+        ASSERT_TRUE(heard) << when;
         EXPECT_EQ(bestLag(sound, 96), 0) << when;
     };
     measure("while playing");

@@ -29,9 +29,6 @@ std::shared_ptr<AVPAudioChannelPlayer> AVPAudioChannelPlayer::audioPlayerWithPla
     if (player->outputKeepsGroupTime() && group) {
         player->clock_ = std::shared_ptr<AVPAudioPlaybackClock>(group, &group->playbackClock());
     }
-    if (player->cursor_) {
-        player->cursor_->setExactTimeStamps(player->outputKeepsGroupTime());
-    }
     return player;
 }
 

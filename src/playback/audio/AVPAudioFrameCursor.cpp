@@ -71,8 +71,6 @@ void AVPAudioFrameCursor::place(double seconds)
         }
         makeCurrent(frame, uint64_t(std::max<int64_t>(due, 0)) * word);
         placed_ = true;
-        drift_ = 0.0;
-        easeBudget_ = 0.0;
         leadSamples_ = due < 0 ? uint64_t(-due) : 0;
         return;
     }
@@ -103,54 +101,15 @@ void AVPAudioFrameCursor::advance()
     makeCurrent(next, 0);
 }
 
-void AVPAudioFrameCursor::skip(uint64_t samples)
-{
-    const uint32_t word = converter_.bytesPerWord();
-    while (samples > 0 && current_) {
-        const uint64_t available = (frameBytes(*current_) - byteOffset_) / word;
-        const uint64_t taken = std::min(available, samples);
-        byteOffset_ += taken * word;
-        samples -= taken;
-        if (frameBytes(*current_) - byteOffset_ < word) {
-            advance();
-        }
-    }
-}
-
-uint32_t AVPAudioFrameCursor::ease(double seconds, float* out, uint32_t count, float gain, bool silent)
-{
-    // The drift is averaged over renders so that the jitter of the time stamps is not followed.
-    // Behind the time asked for, a sample now and then is left out; ahead, one is held a sample
-    // longer: at most one in kEaseSpacing, a change of speed (0.1%) too small to be heard, and
-    // ten times what a sound card's clock strays from the host's.
-    drift_ += ((seconds - position()) * sampleRate_ - drift_) / kDriftAveraging;
-    easeBudget_ = std::min(easeBudget_ + double(count) / kEaseSpacing, 1.0 + double(count) / kEaseSpacing);
-    if (std::abs(drift_) < kEaseThresholdSamples || easeBudget_ < 1.0) {
-        return 0;
-    }
-    const uint32_t samples = uint32_t(std::min(easeBudget_, std::abs(drift_)));
-    easeBudget_ -= samples;
-    const bool behind = drift_ > 0;
-    drift_ -= behind ? double(samples) : -double(samples); // the correction counts at once
-    if (behind) {
-        skip(samples);
-        return 0;
-    }
-    if (!silent) {
-        converter_.convert(current_->audioBuffer() + byteOffset_, 1, gain, out);
-        std::fill(out + 1, out + samples, out[0]);
-    }
-    return samples;
-}
-
 void AVPAudioFrameCursor::read(double seconds, float* out, uint32_t count, float gain, bool silent)
 {
     std::memset(out, 0, size_t(count) * sizeof(float));
     if (!converter_.isValid() || count == 0) {
         return;
     }
-    const double tolerance = exactTimeStamps_ ? kExactToleranceSeconds : kToleranceSeconds;
-    if (!placed_ || !current_ || std::abs(position() - seconds) > tolerance) {
+    // Within the tolerance the samples are played one after another, whatever the time stamps
+    // say: leaving out or holding samples to follow them would be heard as a click.
+    if (!placed_ || !current_ || std::abs(position() - seconds) > kToleranceSeconds) {
         place(seconds);
     }
     if (!current_) {
@@ -165,8 +124,6 @@ void AVPAudioFrameCursor::read(double seconds, float* out, uint32_t count, float
         }
         written = uint32_t(leadSamples_);
         leadSamples_ = 0;
-    } else if (!exactTimeStamps_) {
-        written = ease(seconds, out, count, gain, silent);
     }
     const uint32_t word = converter_.bytesPerWord();
     while (written < count && current_) {

@@ -1,9 +1,9 @@
 // Reads one audio channel's frames in time order for the render thread. It places itself by
 // time: on the frame holding the wanted media time, releasing every frame before it, or before
-// the first later frame with silence up to it. Then it reads on from frame to frame, releasing
-// each frame once it has given all its samples, for as long as it stays within a tolerance of
-// the time it is asked for, easing small drift out as it goes; a channel that ran dry is placed
-// anew on every read, so it plays again, in step, as soon as frames arrive.
+// the first later frame with silence up to it. Then it reads on from frame to frame, sample after
+// sample, releasing each frame once it has given all its samples, for as long as it stays within
+// a tolerance of the time it is asked for; a channel that ran dry is placed anew on every read,
+// so it plays again, in step, as soon as frames arrive.
 #pragma once
 
 #include "media/model/AVMAssetTrackChannel.h"
@@ -24,14 +24,8 @@ public:
     using Release = std::function<void(const FrameRef&)>;
 
     // Drift between the time asked for and the cursor's own position beyond which it places
-    // itself anew; below it, an average drift of more than half a millisecond is eased out one
-    // sample in kEaseSpacing at most.
+    // itself anew (a seek, a pause, a channel that ran dry); below it nothing is corrected.
     static constexpr double kToleranceSeconds = 0.02;
-    static constexpr double kEaseThresholdSamples = 24.0;
-    static constexpr double kDriftAveraging = 8.0;
-    static constexpr double kEaseSpacing = 1000.0;
-    // With exact time stamps: less than a sample, more than a double's rounding.
-    static constexpr double kExactToleranceSeconds = 0.5 / 48000.0;
 
     AVPAudioFrameCursor(std::shared_ptr<AVMAssetTrackChannel> channel, AVPAudioWordConverter converter,
                         double sampleRate, Release release);
@@ -41,10 +35,6 @@ public:
     void read(double seconds, float* out, uint32_t count, float gain, bool silent);
     // The next read places the cursor by time whatever its position.
     void invalidate();
-    // Time stamps that are exact (an output in a stream group, whose members share one mapping
-    // of samples to host time): any difference from the cursor's own position is a new mapping,
-    // followed at once by every member alike, never eased out (members would ease differently).
-    void setExactTimeStamps(bool exact) { exactTimeStamps_ = exact; }
 
     // The frame being read; safe from any thread.
     FrameRef currentFrame() const { return currentFrameSnapshot_.get(); }
@@ -54,9 +44,6 @@ private:
     double position() const;
     void place(double seconds);
     void advance();
-    void skip(uint64_t samples);
-    // Eases drift out at the start of a render; returns the samples it wrote.
-    uint32_t ease(double seconds, float* out, uint32_t count, float gain, bool silent);
     void makeCurrent(FrameRef frame, uint64_t byteOffset);
 
     std::shared_ptr<AVMAssetTrackChannel> channel_;
@@ -69,9 +56,6 @@ private:
     uint64_t byteOffset_ = 0;
     bool placed_ = false;
     uint64_t leadSamples_ = 0; // silence still due before the current frame begins
-    double drift_ = 0.0;       // averaged samples the cursor is behind the time asked for
-    double easeBudget_ = 0.0;  // samples that may be eased out or held now
-    bool exactTimeStamps_ = false;
     AVMAtomicProperty<FrameRef> currentFrameSnapshot_;
 };
 

@@ -31,7 +31,9 @@ public:
     using Render = std::function<void(float* samples, uint32_t frames, int64_t hostTimeNs)>;
 
     static constexpr uint32_t kSampleRate = 48000;
-    static constexpr int64_t kTargetLatencyNs = 40'000'000;
+    // What the sink holds ahead: enough for a machine whose every core is busy to refill it in
+    // time (the host time of each sample accounts for it, so picture and sound stay together).
+    static constexpr int64_t kTargetLatencyNs = 150'000'000;
 
     using Placement = PulseStreamPlacement;
 

@@ -204,32 +204,25 @@ TEST(AVPAudioChannelPlayer, ATimeStampPastTheToleranceIsFollowedAtOnce)
     }
 }
 
-TEST(AVPAudioChannelPlayer, DriftIsEasedOutAndJitterIsNot)
+TEST(AVPAudioChannelPlayer, SmallOffsetsAndJitterArePlayedStraightThrough)
 {
-    // Stamps 1 ms late or early, with a jitter of ±10 samples, for 120 renders of 512 samples.
+    // Stamps 1 ms late or early, with a jitter of ±10 samples, for 120 renders of 512 samples:
+    // every sample follows the one before (the ramp wraps at 2^15), none left out or held.
     for (int64_t offset : {48, -48, 0}) {
         AudioTrackFixture f;
         f.appendRamp(0, 121 * 512, 1024);
         auto player = f.player();
         player->playMediaAtHostTime(kStart);
-        renderRun(*player, 0, 512, 1);
-        std::vector<float> out;
-        int held = 0;
+        float last = renderRun(*player, 0, 512, 1).back();
         for (int64_t r = 1; r <= 120; ++r) {
             const int64_t jitter = r % 2 ? 10 : -10;
-            out = renderAt(*player, hostAtSample(kStart, r * 512 + offset + jitter), 512);
-            // Samples follow each other within a render (the ramp wraps at 2^15) but for those
-            // held; samples are eased out between renders.
-            for (size_t i = 1; i < out.size(); ++i) {
-                const float step = (out[i] - out[i - 1]) * 32768;
-                held += step == 0.0f;
-                ASSERT_TRUE(step == 1.0f || step == -32767.0f || (offset < 0 && step == 0.0f))
-                        << offset << " render " << r << " at " << i;
+            const auto out = renderAt(*player, hostAtSample(kStart, r * 512 + offset + jitter), 512);
+            for (const float sample : out) {
+                const float step = (sample - last) * 32768;
+                ASSERT_TRUE(step == 1.0f || step == -32767.0f) << offset << " render " << r;
+                last = sample;
             }
         }
-        const int64_t reached = int64_t(out.front() * 32768);
-        EXPECT_NEAR(double(reached), double((120 * 512 + offset) % 32768), 30.0) << offset;
-        EXPECT_EQ(held > 0, offset < 0);
     }
 }
 
