@@ -112,6 +112,8 @@ TEST(CardChecks, ACutOffSidecarGivesNoStartTimecodeAndALogLine)
         EXPECT_EQ(log.count(QStringLiteral("339_0123_01M01.XML is damaged")), 1) << log.toStdString();
         session.call(kName, QStringLiteral("KillCommunication"), {});
         PlayerSession::waitForExit(parent, 10000);
+        // The next case's player registers under the same name.
+        EXPECT_TRUE(session.waitForNameGone(PlayerSession::playerBusName(kName), 20000));
     }
 }
 

@@ -189,6 +189,19 @@ bool PlayerSession::waitForName(const QString& busName, int timeoutMs)
     return false;
 }
 
+bool PlayerSession::waitForNameGone(const QString& busName, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (!bus_->interface()->isServiceRegistered(busName))
+            return true;
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    }
+    return false;
+}
+
 bool PlayerSession::waitForExit(QProcess& process, int timeoutMs)
 {
     return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);

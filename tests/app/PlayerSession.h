@@ -50,6 +50,8 @@ public:
     // A size as the parent sends it: (dd).
     static QVariant sizeArgument(double width, double height);
     bool waitForName(const QString& busName, int timeoutMs);
+    // Waits until nobody owns the bus name (a player told to quit has let it go).
+    bool waitForNameGone(const QString& busName, int timeoutMs);
     // Waits for the process to end; true when it did.
     static bool waitForExit(QProcess& process, int timeoutMs);
 
