@@ -33,6 +33,13 @@ struct Built {
 
 constexpr uint64_t kMiB = uint64_t(1) << 20;
 constexpr uint64_t kAllowance = 250 * kMiB;
+// Sanitizer builds keep freed blocks in quarantine and shadow memory beside every block: their
+// resident size says nothing of the pictures held.
+#ifdef PELLIX_SANITIZER_BUILD
+constexpr bool kResidentSizeTells = false;
+#else
+constexpr bool kResidentSizeTells = true;
+#endif
 
 // The process's peak resident memory (VmHWM).
 uint64_t peakResidentBytes()
@@ -138,7 +145,9 @@ TEST(AVPImageVolumeBudgetTest, LargePicturesPlayWithinTheBudget)
     rig.play();
     rig.playToTheEnd(48 * 4);
     EXPECT_EQ(numberOf(rig.render->last().frame), 47u);
-    EXPECT_LT(peakResidentBytes(), budget + kAllowance);
+    if (kResidentSizeTells) {
+        EXPECT_LT(peakResidentBytes(), budget + kAllowance);
+    }
 }
 
 TEST(AVPImageVolumeBudgetTest, APictureLargerThanTheBudgetIsRefused)
@@ -156,7 +165,9 @@ TEST(AVPImageVolumeBudgetTest, APictureLargerThanTheBudgetIsRefused)
     player->asynchronuslyConfigurePlayerForImageVolume(volume, nullptr, {}, record.handler());
     EXPECT_FALSE(record.waitForAnswer());
     EXPECT_TRUE(log.contains("more than the clip's budget"));
-    EXPECT_LT(peakResidentBytes(), AVMClipFrameByteBudget() + kAllowance);
+    if (kResidentSizeTells) {
+        EXPECT_LT(peakResidentBytes(), AVMClipFrameByteBudget() + kAllowance);
+    }
 }
 
 } // namespace
