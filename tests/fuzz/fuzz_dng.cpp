@@ -3,9 +3,13 @@
 #include "readers/dng/DNGRawLayout.h"
 #include "readers/dng/RawDeveloper.h"
 
+#include <string>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    (void)pellix::DNGRawLayout::read(data, size);
+    // LibRaw's own limit on an unpacked picture (2 GiB), as the developer passes it.
+    std::string refusal;
+    (void)pellix::DNGRawLayout::read(data, size, uint64_t(2048) << 20, &refusal);
     (void)pellix::RawDeveloper::identify(data, size);
     (void)pellix::RawDeveloper::canUnpack(data, size);
     return 0;
