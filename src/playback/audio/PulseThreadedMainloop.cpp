@@ -14,19 +14,21 @@ std::unique_ptr<PulseThreadedMainloop> PulseThreadedMainloop::start()
         logLine("audio output: could not make the sound-server event loop");
         return nullptr;
     }
-    if (pa_threaded_mainloop_start(loop) < 0) {
-        pa_threaded_mainloop_free(loop);
-        logLine("audio output: could not start the sound-server event loop");
-        return nullptr;
-    }
-    pa_threaded_mainloop_set_name(loop, "audio output");
     // The loop thread feeds the sink: under load it must run before picture decoding does.
+    // Queued before the thread starts: queued on a running loop without its lock, the loop could
+    // run and free the one-shot event while the client library is still setting it up.
     pa_threaded_mainloop_once_unlocked(
             loop,
             [](pa_threaded_mainloop*, void*) {
                 raiseCurrentThreadPriority(kAudioOutputNiceLevel, "audio output");
             },
             nullptr);
+    if (pa_threaded_mainloop_start(loop) < 0) {
+        pa_threaded_mainloop_free(loop);
+        logLine("audio output: could not start the sound-server event loop");
+        return nullptr;
+    }
+    pa_threaded_mainloop_set_name(loop, "audio output");
     return std::unique_ptr<PulseThreadedMainloop>(new PulseThreadedMainloop(loop));
 }
 
