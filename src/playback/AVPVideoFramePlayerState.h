@@ -221,8 +221,8 @@ struct AVPVideoFramePlayer::State : LockedFields<AVPVideoFramePlayer::State> {
 
     // How many frames before the target a step back has the reader deliver, to be kept for the
     // steps after it: those the recently shown part of the budget holds, a second's worth at
-    // most. None for a plain seek, and none where every picture decodes on its own (nothing on
-    // the way is decoded anyway).
+    // most, and fewer than the channel holds (the target must fit behind them). None for a plain
+    // seek, and none where every picture decodes on its own (nothing on the way is decoded anyway).
     uint64_t framesToKeepBefore(const AVPBufferedShuttleRequest& request, uint64_t target) const
     {
         const auto reader = pipeline ? pipeline->trackReader() : nullptr;
@@ -232,7 +232,8 @@ struct AVPVideoFramePlayer::State : LockedFields<AVPVideoFramePlayer::State> {
         recentFrames.setByteLimit(pipeline->recentlyShownFrameByteBudget());
         const uint64_t room = recentFrames.roomFor(pipeline->bytesPerBufferedFrame());
         const uint64_t second = std::max<uint64_t>(timeLine().frameAtSeconds(1.0), 1);
-        return std::min({target, room, second});
+        const uint64_t channelRoom = std::max<uint64_t>(pipeline->channelMediaFrameLimit(), 1) - 1;
+        return std::min({target, room, second, channelRoom});
     }
 
     // The buffered frame presented at frame number k: the one numbered k, or the latest before k

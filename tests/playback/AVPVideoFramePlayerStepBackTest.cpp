@@ -26,7 +26,8 @@ struct StepBackCase {
     bool picturesNeedEarlier; // false: every picture decodes on its own
     uint64_t from;            // the frame sought before the steps
     uint64_t steps;
-    size_t moves; // read-head moves the steps make
+    size_t moves;        // read-head moves the steps make
+    int bufferedSeconds; // what the channel holds ahead
 };
 
 void PrintTo(const StepBackCase& c, std::ostream* out)
@@ -39,7 +40,7 @@ class StepBack : public testing::TestWithParam<StepBackCase> {};
 TEST_P(StepBack, DecodesTheWayOnceForTheStepsItHolds)
 {
     const StepBackCase& c = GetParam();
-    PlayerRig rig({25, 1, 1}, 200, 3, true);
+    PlayerRig rig({25, 1, 1}, 200, c.bufferedSeconds, true);
     rig.reader->facts.picturesNeedEarlierOnes = c.picturesNeedEarlier;
     std::mutex mutex;
     std::vector<uint64_t> moves;
@@ -86,10 +87,12 @@ TEST_P(StepBack, DecodesTheWayOnceForTheStepsItHolds)
 
 INSTANTIATE_TEST_SUITE_P(
         FramePlayer, StepBack,
-        testing::Values(StepBackCase{"AllTenKept", 12, true, 100, 10, 1},
-                        StepBackCase{"ThreeKeptAtATime", 3, true, 100, 10, 3},
-                        StepBackCase{"ToTheFirstFrame", 12, true, 5, 5, 1},
-                        StepBackCase{"IntraOnlyDecodesNothingOnTheWay", 12, false, 100, 10, 10}),
+        testing::Values(StepBackCase{"AllTenKept", 12, true, 100, 10, 1, 3},
+                        StepBackCase{"ThreeKeptAtATime", 3, true, 100, 10, 3, 3},
+                        StepBackCase{"ToTheFirstFrame", 12, true, 5, 5, 1, 3},
+                        // The frames on the way and the target must fit the channel together.
+                        StepBackCase{"ChannelHoldsLessThanTheBudgetKeeps", 100, true, 100, 10, 1, 1},
+                        StepBackCase{"IntraOnlyDecodesNothingOnTheWay", 12, false, 100, 10, 10, 3}),
         [](const testing::TestParamInfo<StepBackCase>& info) { return std::string(info.param.name); });
 
 } // namespace
