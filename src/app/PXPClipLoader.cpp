@@ -81,8 +81,15 @@ bool PXPClipLoader::lacksClipMetadata(const Dictionary& metadata)
     return true;
 }
 
+void PXPClipLoader::holdClip(const std::filesystem::path& clip)
+{
+    heldClip_ = HeldFiles::hold(clip);
+    RegularFile::countOpensOf(clip);
+}
+
 void PXPClipLoader::refuse(const std::filesystem::path& clip, ErrorStatus status)
 {
+    heldClip_.reset();
     logf("could not play {}: {}", clip.string(), status.description());
     PXPPlaybackItem item;
     item.videoURL = clip;
@@ -113,6 +120,7 @@ void PXPClipLoader::loadVideoFileAtPathWithMetaData(const std::string& path, con
         if (!status && std::filesystem::exists(*audio.path()))
             return refuse(*clip, std::move(status));
     }
+    holdClip(*clip);
     auto pending = std::make_shared<Pending>();
     const auto lut = PXPPlaybackItem::lutFileIn(&metadata);
     const bool recognise = lacksClipMetadata(metadata);
@@ -170,6 +178,7 @@ void PXPClipLoader::openChosenVideoItem(const std::filesystem::path& url)
     const uint64_t load = ++loadNumber_;
     if (ErrorStatus status = RegularFile::check(url, true); !status)
         return refuse(url, std::move(status));
+    holdClip(url);
     std::weak_ptr<PXPClipLoader> weakSelf = weak_from_this();
     PXPClipRecognizer::recognise(url, Dictionary(), [weakSelf, load, url](PXPClipRecognition found) {
         MainQueue::async([weakSelf, load, url, found = std::move(found)] {

@@ -7,6 +7,7 @@
 #include "app/PXPPlaybackItem.h"
 #include "base/Dictionary.h"
 #include "base/ErrorStatus.h"
+#include "base/HeldFiles.h"
 
 #include <filesystem>
 #include <functional>
@@ -57,6 +58,9 @@ private:
     void continueLoad(uint64_t load, const std::filesystem::path& clip, const Dictionary& metadata,
                       std::shared_ptr<Pending> pending);
     void refuse(const std::filesystem::path& clip, ErrorStatus status);
+    // The clip stays open from the request until its player is configured: recognition, the
+    // asset and every probe between share that one open.
+    void holdClip(const std::filesystem::path& clip);
     void configure(const std::shared_ptr<AVPCompositionPlayer>& player, const PXPPlaybackItem& item,
                    const Dictionary& options);
 
@@ -64,6 +68,7 @@ private:
     uint64_t loadNumber_ = 0;
     uint64_t configuredLoads_ = 0;
     std::shared_ptr<AVPCompositionPlayer> compositionPlayer_;
+    HeldFiles::Hold heldClip_;
     PXPPlaybackItem item_;
     Dictionary decodeOptions_;
     std::optional<PXPConfigureRoute> lastRoute_;
