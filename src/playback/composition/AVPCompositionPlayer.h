@@ -7,6 +7,7 @@
 #include "base/Dictionary.h"
 #include "playback/AVPPlayer.h"
 #include "playback/composition/AVPConfigureCompletion.h"
+#include "readers/ReaderFamily.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -58,6 +59,13 @@ public:
     // --- Configuration. Every call tears down what the player held and returns at once; the work
     // (file probes included) runs on the global queue. ---
 
+    // A clip of a reader family, by the route of the family's row: a file family's pipeline reads
+    // the clip, a frame-folder family opens the folder. The decoding options reach frame folders.
+    void asynchronuslyConfigurePlayerForReaderFamily(ReaderFamilyID family, const std::filesystem::path& url,
+                                                     URLList externalAudioFileURLs,
+                                                     ColorTransformer colorTransformer,
+                                                     Dictionary decodingOptions,
+                                                     ConfigureCompletion completionHandler);
     // Any file FFmpeg reads: its first video track through the video frame player, then the
     // file's own audio tracks and each external audio file, one audio player per channel.
     // QuickTime files without a transformer are offered to the platform media player first.
