@@ -45,7 +45,7 @@ void PXPAppDelegate::playbackMechanismsConfigured(const std::shared_ptr<AVPCompo
         windows_->showCouldNotPlayAlert();
         return;
     }
-    if (item.route() == PXPConfigureRoute::REDFile) {
+    if (const ReaderFamily* family = item.route(); family && family->id == ReaderFamilyID::red) {
         rememberREDDecodeQueue(player);
     }
     if (auto framePlayer = player->videoFramePlayer()) {

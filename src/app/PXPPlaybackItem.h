@@ -70,7 +70,8 @@ struct PXPPlaybackItem {
 
     // The composition player's option dictionary.
     Dictionary options() const;
-    PXPConfigureRoute route() const;
+    // The reader family that plays the clip; null for a frame folder no family reads.
+    const ReaderFamily* route() const;
     bool loops() const { return loopPlayback && loopPlayback->boolValue(); }
     std::optional<std::string> sizing() const;
     std::optional<uint64_t> timeDisplayType() const;
