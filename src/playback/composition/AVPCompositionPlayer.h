@@ -18,6 +18,7 @@
 namespace pellix {
 
 class AVMAsset;
+class AVMDecodeActivity;
 class AVMAssetTrack;
 class AVMAssetTrackIOPipeline;
 class AVPCompositionBuild;
@@ -149,6 +150,9 @@ public:
     std::shared_ptr<AVPVideoPlayerProtocol> videoPlayerProtocol() const;
     // The video player when it is the video frame player (the OpenGL view's data source).
     std::shared_ptr<AVPVideoFramePlayer> videoFramePlayer() const;
+    // The decoding of the video reader that must be stopped before the process exits; null when
+    // its reader decodes only on threads of its own.
+    std::shared_ptr<AVMDecodeActivity> videoDecodeActivity() const;
     // The video player, else the first audio player: its location and duration stand for the
     // whole composition.
     std::shared_ptr<AVPPlayer> primaryTrackPlayer() const;

@@ -1,0 +1,27 @@
+#include "media/io/AVMDecodeActivity.h"
+
+#include <thread>
+
+namespace pellix {
+
+bool AVMDecodeActivity::cancelAndWaitUntilIdle(const std::weak_ptr<AVMDecodeActivity>& activity,
+                                               std::chrono::milliseconds poll,
+                                               std::chrono::milliseconds limit)
+{
+    if (auto strong = activity.lock()) {
+        strong->setCancelDecoding(true);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto strong = activity.lock();
+        if (!strong || !strong->activelyDecoding()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(poll);
+    }
+}
+
+} // namespace pellix
