@@ -184,9 +184,10 @@ void PXPAppDelegate::applicationWillTerminate()
     terminating_ = true;
     // A reader's decoding on threads it does not own stops before the process goes: cancelled,
     // then polled every 250 ms until idle.
-    if (!AVMDecodeActivity::cancelAndWaitUntilIdle(decodeActivity_, std::chrono::milliseconds(250),
-                                                   std::chrono::seconds(10))) {
-        logf("decoding did not stop within 10 seconds; quitting anyway");
+    if (const ErrorStatus stopped = AVMDecodeActivity::cancelAndWaitUntilIdle(
+                decodeActivity_, std::chrono::milliseconds(250), std::chrono::seconds(10));
+        !stopped) {
+        logf("{}; quitting anyway", stopped.details());
     }
     if (timeDisplay_)
         timeDisplay_->drain();

@@ -1,12 +1,14 @@
 #include "media/io/AVMDecodeActivity.h"
 
+#include <fmt/format.h>
+
 #include <thread>
 
 namespace pellix {
 
-bool AVMDecodeActivity::cancelAndWaitUntilIdle(const std::weak_ptr<AVMDecodeActivity>& activity,
-                                               std::chrono::milliseconds poll,
-                                               std::chrono::milliseconds limit)
+ErrorStatus AVMDecodeActivity::cancelAndWaitUntilIdle(const std::weak_ptr<AVMDecodeActivity>& activity,
+                                                      std::chrono::milliseconds poll,
+                                                      std::chrono::milliseconds limit)
 {
     if (auto strong = activity.lock()) {
         strong->setCancelDecoding(true);
@@ -15,10 +17,11 @@ bool AVMDecodeActivity::cancelAndWaitUntilIdle(const std::weak_ptr<AVMDecodeActi
     for (;;) {
         const auto strong = activity.lock();
         if (!strong || !strong->activelyDecoding()) {
-            return true;
+            return {};
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
+            return {ErrorStatus::Outcome::internalError,
+                    fmt::format("decoding did not stop within {} ms", limit.count())};
         }
         std::this_thread::sleep_for(poll);
     }

@@ -2,6 +2,8 @@
 // cancelled and seen idle before the process exits.
 #pragma once
 
+#include "base/ErrorStatus.h"
+
 #include <chrono>
 #include <memory>
 
@@ -15,9 +17,10 @@ public:
     virtual bool activelyDecoding() const = 0;
 
     // Cancels the decoding and polls until none runs (an activity that has gone counts as idle),
-    // at most `limit`; false when it was still busy then.
-    static bool cancelAndWaitUntilIdle(const std::weak_ptr<AVMDecodeActivity>& activity,
-                                       std::chrono::milliseconds poll, std::chrono::milliseconds limit);
+    // at most `limit`; an internal error saying so when it was still busy then.
+    static ErrorStatus cancelAndWaitUntilIdle(const std::weak_ptr<AVMDecodeActivity>& activity,
+                                              std::chrono::milliseconds poll,
+                                              std::chrono::milliseconds limit);
 };
 
 } // namespace pellix

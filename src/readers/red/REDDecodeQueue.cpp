@@ -100,7 +100,7 @@ bool REDDecodeQueue::cancelDecodingAndWaitUntilIdle(const std::weak_ptr<REDDecod
                                                     std::chrono::milliseconds poll,
                                                     std::chrono::milliseconds limit)
 {
-    return AVMDecodeActivity::cancelAndWaitUntilIdle(queue, poll, limit);
+    return AVMDecodeActivity::cancelAndWaitUntilIdle(queue, poll, limit).ok();
 }
 
 REDDecodeQueue::REDDecodeQueue() : REDDecodeQueue({}, nullptr) {}
