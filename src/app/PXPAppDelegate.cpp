@@ -15,7 +15,7 @@
 #include "app/ui/PXPMetadataWindowController.h"
 #include "app/ui/PXPPlaybackControllerView.h"
 #include "app/ui/PXPTimingPopUpButton.h"
-#include "readers/red/REDDecodeQueue.h"
+#include "media/io/AVMDecodeActivity.h"
 #include "base/Log.h"
 #include "readers/ReaderCatalog.h"
 #include "util/identity/BusName.h"
@@ -191,10 +191,12 @@ void PXPAppDelegate::applicationWillTerminate()
     if (terminating_)
         return;
     terminating_ = true;
-    // RED decoding stops before the process goes: cancelled, then polled every 250 ms until idle.
-    if (!REDDecodeQueue::cancelDecodingAndWaitUntilIdle(redDecodeQueue_, std::chrono::milliseconds(250),
-                                                        std::chrono::seconds(10))) {
-        logf("RED decoding did not stop within 10 seconds; quitting anyway");
+    // A reader's decoding on threads it does not own stops before the process goes: cancelled,
+    // then polled every 250 ms until idle.
+    if (const ErrorStatus stopped = AVMDecodeActivity::cancelAndWaitUntilIdle(
+                decodeActivity_, std::chrono::milliseconds(250), std::chrono::seconds(10));
+        !stopped) {
+        logf("{}; quitting anyway", stopped.details());
     }
     if (timeDisplay_)
         timeDisplay_->drain();

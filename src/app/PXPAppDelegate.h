@@ -27,7 +27,7 @@
 
 namespace pellix {
 
-class REDDecodeQueue;
+class AVMDecodeActivity;
 
 class AVPCompositionPlayer;
 class PXPClipLoader;
@@ -126,7 +126,7 @@ public:
 
 private:
     // Keeps the decode queue of the clip's RED reader, when it has one.
-    void rememberREDDecodeQueue(const std::shared_ptr<AVPCompositionPlayer>& player);
+    void rememberDecodeActivity(const std::shared_ptr<AVPCompositionPlayer>& player);
     // The load's outcome, on the main thread: the alert and a log line with the reason, or the
     // configured clip wired to the windows, the transport and the time display, then played.
     void playbackMechanismsConfigured(const std::shared_ptr<AVPCompositionPlayer>& player,
@@ -156,7 +156,7 @@ private:
     bool published_ = false;
     bool terminating_ = false;
     // The decode queue of a playing R3D clip, whose decoding is cancelled and waited for at quit.
-    std::weak_ptr<REDDecodeQueue> redDecodeQueue_;
+    std::weak_ptr<AVMDecodeActivity> decodeActivity_;
 };
 
 } // namespace pellix

@@ -20,20 +20,14 @@
 #include "playback/composition/AVPCompositionPlayer.h"
 #include "playback/view/AVPOpenGLView.h"
 #include "playback/view/VideoFrameMailbox.h"
-#include "readers/red/REDDecodeQueue.h"
-#include "readers/red/REDVideoAssetTrackReader.h"
 #include "util/fs/DesktopFiles.h"
 
 namespace pellix {
 
-void PXPAppDelegate::rememberREDDecodeQueue(const std::shared_ptr<AVPCompositionPlayer>& player)
+void PXPAppDelegate::rememberDecodeActivity(const std::shared_ptr<AVPCompositionPlayer>& player)
 {
-    const auto framePlayer = player->videoFramePlayer();
-    const auto pipeline = framePlayer ? framePlayer->videoTrackPipeline() : nullptr;
-    const auto reader =
-            std::dynamic_pointer_cast<REDVideoAssetTrackReader>(pipeline ? pipeline->trackReader() : nullptr);
-    if (reader) {
-        redDecodeQueue_ = reader->decodeQueue();
+    if (auto activity = player->videoDecodeActivity()) {
+        decodeActivity_ = activity;
     }
 }
 
@@ -45,9 +39,7 @@ void PXPAppDelegate::playbackMechanismsConfigured(const std::shared_ptr<AVPCompo
         windows_->showCouldNotPlayAlert();
         return;
     }
-    if (item.route() == PXPConfigureRoute::REDFile) {
-        rememberREDDecodeQueue(player);
-    }
+    rememberDecodeActivity(player);
     if (auto framePlayer = player->videoFramePlayer()) {
         framePlayer->setVideoFrameRenderDelegate(std::static_pointer_cast<AVPVideoFrameRenderDelegate>(
                 windows_->openGLView()->renderDelegate()));

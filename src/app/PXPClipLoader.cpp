@@ -26,10 +26,9 @@ constexpr const char* kClipFactKeys[] = {kHDFMediaFormatUtility,
                                          kHDFMediaMetadataTextualStartTimecode,
                                          kHDFMediaMetadataAdditionalMetadata};
 
-bool isFileRoute(PXPConfigureRoute route)
+bool isFileRoute(const ReaderFamily* family)
 {
-    return route == PXPConfigureRoute::MultiMedia || route == PXPConfigureRoute::PlatformReader ||
-           route == PXPConfigureRoute::REDFile;
+    return family && !family->readsFolders;
 }
 
 ErrorStatus audioPathRefusal(const std::string& audio)
@@ -236,8 +235,9 @@ void PXPClipLoader::loadPlayersForPlaybackItems(const PXPPlaybackItem& item)
 {
     item_ = item;
     decodeOptions_ = item.options();
-    lastRoute_ = item.route();
-    if (isFileRoute(*lastRoute_))
+    const ReaderFamily* family = item.route();
+    lastRoute_ = PXPPlayerChoice::routeNumber(family);
+    if (isFileRoute(family))
         if (ErrorStatus status = RegularFile::check(item.videoURL, false); !status) {
             heldClip_.reset();
             return refuse(item.videoURL, std::move(status));

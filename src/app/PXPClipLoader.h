@@ -52,7 +52,8 @@ public:
     const PXPPlaybackItem& currentItem() const { return item_; }
     // The option dictionary the current player was given (empty before the first load).
     const Dictionary& decodeOptions() const { return decodeOptions_; }
-    std::optional<PXPConfigureRoute> lastRoute() const { return lastRoute_; }
+    // The test probe's number of the last load's route.
+    std::optional<int> lastRoute() const { return lastRoute_; }
     // How many loads have configured a player so far.
     uint64_t configuredLoads() const { return configuredLoads_; }
 
@@ -86,7 +87,7 @@ private:
     HeldFiles::Hold heldMediaClip_;
     PXPPlaybackItem item_;
     Dictionary decodeOptions_;
-    std::optional<PXPConfigureRoute> lastRoute_;
+    std::optional<int> lastRoute_;
 };
 
 } // namespace pellix

@@ -40,16 +40,13 @@ void PXPClipLoader::configure(const std::shared_ptr<AVPCompositionPlayer>& playe
     };
     const auto& video = item.videoURL;
     const AVPCompositionPlayer::URLList audio(item.audioURLs.begin(), item.audioURLs.end());
-    const auto& transformer = item.colorTransformer;
-    switch (item.route()) {
-    case PXPConfigureRoute::ArriRawVolume:
-        player->asynchronuslyConfigurePlayerForArriRawVolue(video, audio, transformer, options, completion);
-        break;
-    case PXPConfigureRoute::CinemaDNGVolume:
-        player->asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(video, audio, transformer, options,
-                                                                    completion);
-        break;
-    case PXPConfigureRoute::ImageVolume:
+    const ReaderFamily* family = item.route();
+    if (!family) {
+        logf("no player reads the frame folder {}", video.string());
+        completion(ErrorStatus(ErrorStatus::Outcome::unsupportedMedia, "no player reads the frame folder"));
+        return;
+    }
+    if (family->route.kind == ReaderFamilyRoute::Kind::imageVolume) {
         // The volume lists the folder and reads its first picture: off the main thread.
         GlobalQueue::shared().async([player, item, options, completion] {
             const auto* sequence =
@@ -60,22 +57,10 @@ void PXPClipLoader::configure(const std::shared_ptr<AVPCompositionPlayer>& playe
             player->asynchronuslyConfigurePlayerForImageVolume(std::move(volume), item.colorTransformer,
                                                                options, completion);
         });
-        break;
-    case PXPConfigureRoute::UnsupportedImageSequence:
-        logf("no player reads the frame folder {}", video.string());
-        completion(ErrorStatus(ErrorStatus::Outcome::unsupportedMedia, "no player reads the frame folder"));
-        break;
-    case PXPConfigureRoute::REDFile:
-        player->asynchronuslyConfigurePlayerForREDFile(video, audio, transformer, options, completion);
-        break;
-    case PXPConfigureRoute::PlatformReader:
-        player->asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(video, audio, transformer,
-                                                                        completion);
-        break;
-    case PXPConfigureRoute::MultiMedia:
-        player->asynchronuslyConfigurePlayerForMultiMediaFileAtURL(video, audio, transformer, completion);
-        break;
+        return;
     }
+    player->asynchronuslyConfigurePlayerForReaderFamily(family->id, video, audio, item.colorTransformer,
+                                                        options, completion);
 }
 
 } // namespace pellix

@@ -178,10 +178,10 @@ Dictionary PXPPlaybackItem::options() const
     return options;
 }
 
-PXPConfigureRoute PXPPlaybackItem::route() const
+const ReaderFamily* PXPPlaybackItem::route() const
 {
-    return PXPPlayerChoice::configureRoute(playbackUtility.get(), mediaUtility.get(),
-                                           colorTransformer != nullptr);
+    return PXPPlayerChoice::readerFamily(playbackUtility.get(), mediaUtility.get(),
+                                         colorTransformer != nullptr);
 }
 
 } // namespace pellix

@@ -76,7 +76,8 @@ struct PXPPlaybackItem {
 
     // The composition player's option dictionary.
     Dictionary options() const;
-    PXPConfigureRoute route() const;
+    // The reader family that plays the clip; null for a frame folder no family reads.
+    const ReaderFamily* route() const;
     bool loops() const { return loopPlayback.value_or(false); }
     const std::optional<std::string>& sizing() const { return playbackSizing; }
     const std::optional<uint64_t>& timeDisplayType() const { return timeDisplay; }

@@ -1,41 +1,51 @@
 #include "app/PXPPlayerChoice.h"
 
-#include "formats/digital/HDFDPXUtility.h"
 #include "formats/digital/HDFRawImageSequenceUtility.h"
-#include "formats/engines/HDFAppleAVUtility.h"
-#include "formats/makers/HDFMakerUtilities.h"
-
-#include <typeinfo>
+#include "readers/ReaderFamilies.h"
 
 namespace pellix {
 
-PXPConfigureRoute PXPPlayerChoice::configureRoute(const HDFUtility* playbackUtility,
+namespace {
+
+bool isFrameFolderUtility(const HDFUtility* utility)
+{
+    return dynamic_cast<const HDFRawImageSequenceUtility*>(utility) != nullptr;
+}
+
+const ReaderFamily* familyOf(const HDFUtility* utility)
+{
+    return utility ? ReaderFamilies::recognisedBy(utility->name()) : nullptr;
+}
+
+} // namespace
+
+const ReaderFamily* PXPPlayerChoice::readerFamily(const HDFUtility* playbackUtility,
                                                   const HDFUtility* mediaUtility, bool hasColorTransformer)
 {
-    if (dynamic_cast<const HDFRawImageSequenceUtility*>(playbackUtility)) {
-        if (dynamic_cast<const HDFARRIRawUtility*>(playbackUtility))
-            return PXPConfigureRoute::ArriRawVolume;
-        if (dynamic_cast<const HDFAdobeCinemaDNGUtility*>(playbackUtility))
-            return PXPConfigureRoute::CinemaDNGVolume;
-        // DPX frames are pictures the sequence reader decodes like any other.
-        if (typeid(*playbackUtility) == typeid(HDFRawImageSequenceUtility) ||
-            dynamic_cast<const HDFDPXUtility*>(playbackUtility))
-            return PXPConfigureRoute::ImageVolume;
-        return PXPConfigureRoute::UnsupportedImageSequence;
+    if (isFrameFolderUtility(playbackUtility)) {
+        const ReaderFamily* folders = familyOf(playbackUtility);
+        return folders && folders->readsFolders ? folders : nullptr;
     }
-    if (dynamic_cast<const HDFRedUtility*>(mediaUtility))
-        return PXPConfigureRoute::REDFile;
-    if (hasColorTransformer && dynamic_cast<const HDFAppleAVUtility*>(playbackUtility))
-        return PXPConfigureRoute::PlatformReader;
-    return PXPConfigureRoute::MultiMedia;
+    if (const ReaderFamily* camera = familyOf(mediaUtility);
+        camera && !camera->readsFolders && !camera->isPlaybackEngine)
+        return camera;
+    if (const ReaderFamily* engine = familyOf(playbackUtility);
+        engine && engine->isPlaybackEngine && (hasColorTransformer || !engine->route.needsColorTransformer))
+        return engine;
+    return &ReaderFamilies::of(ReaderFamilyID::ffmpeg);
 }
 
 HDFUtilityRef PXPPlayerChoice::playbackUtilityFor(HDFUtilityRef playbackUtility,
                                                   const HDFUtilityRef& mediaUtility)
 {
-    if (!playbackUtility && dynamic_cast<const HDFRawImageSequenceUtility*>(mediaUtility.get()))
+    if (!playbackUtility && isFrameFolderUtility(mediaUtility.get()))
         return mediaUtility;
     return playbackUtility;
+}
+
+int PXPPlayerChoice::routeNumber(const ReaderFamily* family)
+{
+    return family ? static_cast<int>(family->id) : 3;
 }
 
 } // namespace pellix

@@ -1,31 +1,26 @@
-// Which configure call of the composition player a clip gets, decided by the classes of its
-// playback (decoder) and media (format) utilities and whether a colour transformer is in use.
+// Which reader family plays a clip, read from the family table by the names of the clip's playback
+// (decoder) and media (format) utilities and whether a colour transformer is in use.
 #pragma once
 
 #include "formats/HDFUtility.h"
+#include "readers/ReaderFamily.h"
 
 namespace pellix {
 
-enum class PXPConfigureRoute {
-    ArriRawVolume,
-    CinemaDNGVolume,
-    ImageVolume,
-    // A frame-folder format no configure call reads: the load fails.
-    UnsupportedImageSequence,
-    REDFile,
-    PlatformReader,
-    MultiMedia,
-};
-
 class PXPPlayerChoice {
 public:
-    // First match wins: ARRIRAW, CinemaDNG, plain or DPX image sequence, other image sequences,
-    // a RED media utility, a transformer with the platform utility, else the multimedia path.
-    static PXPConfigureRoute configureRoute(const HDFUtility* playbackUtility, const HDFUtility* mediaUtility,
+    // A frame-folder utility plays through the folder family that knows it (none: the load fails,
+    // null); a camera-file family that knows the media utility comes next; then the family of the
+    // playback utility, unless its route needs a transformer the load lacks; else the multimedia
+    // reader.
+    static const ReaderFamily* readerFamily(const HDFUtility* playbackUtility, const HDFUtility* mediaUtility,
                                             bool hasColorTransformer);
     // The playback utility a clip plays through: the one given, else a frame-folder (image
     // sequence) media utility, which reads its own frames; null when neither applies.
     static HDFUtilityRef playbackUtilityFor(HDFUtilityRef playbackUtility, const HDFUtilityRef& mediaUtility);
+    // The number the test probe reports for a load's route: the family's identity, 3 for a frame
+    // folder no family reads.
+    static int routeNumber(const ReaderFamily* family);
 };
 
 } // namespace pellix

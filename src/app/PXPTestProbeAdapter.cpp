@@ -129,7 +129,7 @@ QVariantMap PXPTestProbeAdapter::state() const
     state.insert(QStringLiteral("volumeIcon"),
                  controls->volumeLevelImageView()->property("imageName").toString());
     const auto route = parts_.loader.lastRoute();
-    state.insert(QStringLiteral("route"), route ? static_cast<int>(*route) : -1);
+    state.insert(QStringLiteral("route"), route ? *route : -1);
     state.insert(QStringLiteral("loads"), static_cast<qulonglong>(parts_.loader.configuredLoads()));
     state.insert(QStringLiteral("clipOpens"), static_cast<qulonglong>(RegularFile::countedOpens()));
     QStringList itemKeys;

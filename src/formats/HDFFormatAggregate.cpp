@@ -1,4 +1,5 @@
-// The aggregate's set-up and its ordered utility lists.
+// The aggregate's set-up and its ordered utility lists: the decoders ordered by the reader-family
+// table, the card utilities by the one list here.
 #include "formats/HDFFormatAggregate.h"
 
 #include "formats/digital/HDFAVCHDUtility.h"
@@ -23,6 +24,8 @@
 #include "formats/makers/sony/HDFSonyXDCAMExUtility.h"
 #include "formats/makers/sony/HDFSonyXDCAMHDUtility.h"
 
+#include "readers/ReaderFamilies.h"
+
 #include <algorithm>
 
 namespace pellix {
@@ -38,6 +41,105 @@ bool listHoldsClassOf(const HDFUtilityList& list, const HDFUtilityRef& utility)
 {
     return std::any_of(list.begin(), list.end(),
                        [&](const HDFUtilityRef& entry) { return entry->isEqualToUtility(utility.get()); });
+}
+
+// The utilities that recognise a reader family's clips, found by the names the family table gives.
+HDFUtilityRef familyProbeNamed(const std::string& name)
+{
+    static const auto* probes = new HDFUtilityList{HDFARRIRawUtility::sharedInstance(),
+                                                   HDFAdobeCinemaDNGUtility::sharedInstance(),
+                                                   HDFDPXUtility::sharedInstance(),
+                                                   HDFRedUtility::sharedInstance(),
+                                                   HDFRawImageSequenceUtility::sharedInstance(),
+                                                   HDFAppleAVUtility::sharedInstance(),
+                                                   HDFFFmpegUtility::sharedInstance()};
+    for (const auto& utility : *probes) {
+        if (utility->name() == name)
+            return utility;
+    }
+    return nullptr;
+}
+
+// The card utilities (which decode nothing themselves) in discovery order, each with its group.
+enum class CardGroup { other, avchd, mxf };
+struct Card {
+    HDFUtilityRef utility;
+    CardGroup group;
+};
+
+const std::vector<Card>& cards()
+{
+    static const auto* list =
+            new std::vector<Card>{{HDFCanonEOSConsumerUtility::sharedInstance(), CardGroup::other},
+                                  {HDFGoProHeroUtility::sharedInstance(), CardGroup::other},
+                                  {HDFJVCProHDProResUtility::sharedInstance(), CardGroup::other},
+                                  {HDFSonyXDCAMExUtility::sharedInstance(), CardGroup::other},
+                                  {HDFJVCProHDXDCAMUtility::sharedInstance(), CardGroup::other},
+                                  {HDFSonyNXCAMUtility::sharedInstance(), CardGroup::avchd},
+                                  {HDFPanasonicAVCCAMUtility::sharedInstance(), CardGroup::avchd},
+                                  {HDFCanonAVCHDUtility::sharedInstance(), CardGroup::avchd},
+                                  {HDFCanonXFUtility::sharedInstance(), CardGroup::mxf},
+                                  {HDFCanonEOSCinemaUtility::sharedInstance(), CardGroup::mxf},
+                                  {HDFPanasonicP2Utility::sharedInstance(), CardGroup::mxf},
+                                  {HDFPanasonicVaricamUtility::sharedInstance(), CardGroup::mxf},
+                                  {HDFSonyXDCAMHDUtility::sharedInstance(), CardGroup::mxf},
+                                  {HDFSonyXAVCMXFUtility::sharedInstance(), CardGroup::mxf},
+                                  {HDFAVCHDUtility::sharedInstance(), CardGroup::avchd},
+                                  {HDFMXFUtility::sharedInstance(), CardGroup::mxf}};
+    return *list;
+}
+
+HDFUtilityList cardsOf(CardGroup group)
+{
+    HDFUtilityList list;
+    for (const Card& card : cards()) {
+        if (card.group == group)
+            list.push_back(card.utility);
+    }
+    return list;
+}
+
+// The utilities of these recognisers, in discovery order.
+HDFUtilityList inDiscoveryOrder(std::vector<ReaderFamilyProbe> probes)
+{
+    std::stable_sort(probes.begin(), probes.end(),
+                     [](const ReaderFamilyProbe& a, const ReaderFamilyProbe& b) {
+                         return a.discoveryRank < b.discoveryRank;
+                     });
+    HDFUtilityList list;
+    for (const ReaderFamilyProbe& probe : probes) {
+        if (auto utility = familyProbeNamed(probe.utilityName))
+            list.push_back(std::move(utility));
+    }
+    return list;
+}
+
+// The recognisers of the families that pass the filter; with primaryOnly, each family's own
+// recogniser alone.
+template <class Filter>
+HDFUtilityList familyProbes(Filter filter, bool primaryOnly = false)
+{
+    std::vector<ReaderFamilyProbe> chosen;
+    for (const ReaderFamily& family : ReaderFamilies::all()) {
+        if (!filter(family))
+            continue;
+        const size_t count = primaryOnly ? std::min<size_t>(1, family.probes.size()) : family.probes.size();
+        chosen.insert(chosen.end(), family.probes.begin(), family.probes.begin() + long(count));
+    }
+    return inDiscoveryOrder(std::move(chosen));
+}
+
+// The recognisers asked before the card utilities, or those asked after them.
+HDFUtilityList familyProbesAskedBeforeCards(bool before)
+{
+    std::vector<ReaderFamilyProbe> chosen;
+    for (const ReaderFamily& family : ReaderFamilies::all()) {
+        for (const ReaderFamilyProbe& probe : family.probes) {
+            if ((probe.discoveryRank < kCardDiscoveryRank) == before)
+                chosen.push_back(probe);
+        }
+    }
+    return inDiscoveryOrder(std::move(chosen));
 }
 
 } // namespace
@@ -99,19 +201,17 @@ HDFUtilityList HDFFormatAggregate::playbackUtilities() const
 
 HDFUtilityList HDFFormatAggregate::formatUtilitiesOrderedByPrecedence()
 {
-    return {HDFAppleAVUtility::sharedInstance(), HDFFFmpegUtility::sharedInstance()};
+    return familyProbes([](const ReaderFamily& family) { return family.isPlaybackEngine; });
 }
 
 HDFUtilityList HDFFormatAggregate::videoFileDecoders() const
 {
-    return {HDFRedUtility::sharedInstance(), HDFAppleAVUtility::sharedInstance(),
-            HDFFFmpegUtility::sharedInstance()};
+    return familyProbes([](const ReaderFamily& family) { return !family.readsFolders; });
 }
 
 HDFUtilityList HDFFormatAggregate::imageSequenceDecoders() const
 {
-    return {HDFARRIRawUtility::sharedInstance(), HDFAdobeCinemaDNGUtility::sharedInstance(),
-            HDFDPXUtility::sharedInstance(), HDFRawImageSequenceUtility::sharedInstance()};
+    return familyProbes([](const ReaderFamily& family) { return family.readsFolders; });
 }
 
 HDFUtilityList HDFFormatAggregate::directoryVolumeDecoders() const
@@ -131,57 +231,35 @@ HDFUtilityList HDFFormatAggregate::videoDecoderUtilities() const
 
 HDFUtilityList HDFFormatAggregate::mediaDecoderUtilities() const
 {
-    return {HDFARRIRawUtility::sharedInstance(), HDFAdobeCinemaDNGUtility::sharedInstance(),
-            HDFRedUtility::sharedInstance(),     HDFRawImageSequenceUtility::sharedInstance(),
-            HDFAppleAVUtility::sharedInstance(), HDFFFmpegUtility::sharedInstance()};
+    return familyProbes([](const ReaderFamily&) { return true; }, true);
 }
 
 HDFUtilityList HDFFormatAggregate::avchdUtilities() const
 {
-    return {HDFSonyNXCAMUtility::sharedInstance(), HDFPanasonicAVCCAMUtility::sharedInstance(),
-            HDFCanonAVCHDUtility::sharedInstance(), HDFAVCHDUtility::sharedInstance()};
+    return cardsOf(CardGroup::avchd);
 }
 
 HDFUtilityList HDFFormatAggregate::mxfUtilities() const
 {
-    return {HDFCanonXFUtility::sharedInstance(),     HDFCanonEOSCinemaUtility::sharedInstance(),
-            HDFPanasonicP2Utility::sharedInstance(), HDFPanasonicVaricamUtility::sharedInstance(),
-            HDFSonyXDCAMHDUtility::sharedInstance(), HDFSonyXAVCMXFUtility::sharedInstance(),
-            HDFMXFUtility::sharedInstance()};
+    return cardsOf(CardGroup::mxf);
 }
 
 HDFUtilityList HDFFormatAggregate::allUtilities() const
 {
     HDFUtilityList list = concatenated(mxfUtilities(), playbackUtilities());
     list = concatenated(std::move(list), avchdUtilities());
-    list.push_back(HDFRedUtility::sharedInstance());
+    list = concatenated(std::move(list), familyProbes([](const ReaderFamily& family) {
+                            return !family.readsFolders && !family.isPlaybackEngine;
+                        }));
     return concatenated(std::move(list), imageSequenceUtilities());
 }
 
 HDFUtilityList HDFFormatAggregate::orderedUtilitiesByFormatDiscoverySpeed() const
 {
-    HDFUtilityList list{HDFARRIRawUtility::sharedInstance(),
-                        HDFAdobeCinemaDNGUtility::sharedInstance(),
-                        HDFDPXUtility::sharedInstance(),
-                        HDFRedUtility::sharedInstance(),
-                        HDFRawImageSequenceUtility::sharedInstance(),
-                        HDFCanonEOSConsumerUtility::sharedInstance(),
-                        HDFGoProHeroUtility::sharedInstance(),
-                        HDFJVCProHDProResUtility::sharedInstance(),
-                        HDFSonyXDCAMExUtility::sharedInstance(),
-                        HDFJVCProHDXDCAMUtility::sharedInstance(),
-                        HDFSonyNXCAMUtility::sharedInstance(),
-                        HDFPanasonicAVCCAMUtility::sharedInstance(),
-                        HDFCanonAVCHDUtility::sharedInstance(),
-                        HDFCanonXFUtility::sharedInstance(),
-                        HDFCanonEOSCinemaUtility::sharedInstance(),
-                        HDFPanasonicP2Utility::sharedInstance(),
-                        HDFPanasonicVaricamUtility::sharedInstance(),
-                        HDFSonyXDCAMHDUtility::sharedInstance(),
-                        HDFSonyXAVCMXFUtility::sharedInstance(),
-                        HDFAVCHDUtility::sharedInstance(),
-                        HDFMXFUtility::sharedInstance()};
-    return concatenated(std::move(list), playbackUtilities());
+    HDFUtilityList list = familyProbesAskedBeforeCards(true);
+    for (const Card& card : cards())
+        list.push_back(card.utility);
+    return concatenated(std::move(list), familyProbesAskedBeforeCards(false));
 }
 
 HDFUtilityList HDFFormatAggregate::orderedNonDecoderUtilitiesByFormatDiscoverySpeed() const

@@ -1,25 +1,13 @@
 #include "readers/ReaderCatalog.h"
 
-#include "readers/ffmpeg/FFMAssetFileIOPipeline.h"
 #include "readers/ffmpeg/FFMBase.h"
 #include "readers/ffmpeg/FFMFileProbe.h"
-#include "readers/red/REDAssetIOPipeline.h"
 
 namespace pellix {
 
 void ReaderCatalog::registerCodecs()
 {
     FFMBase::initialize();
-}
-
-std::shared_ptr<AVMAssetFileIOPipeline> ReaderCatalog::multimediaFilePipeline()
-{
-    return std::make_shared<FFMAssetFileIOPipeline>();
-}
-
-std::shared_ptr<AVMAssetFileIOPipeline> ReaderCatalog::platformFilePipeline()
-{
-    return multimediaFilePipeline();
 }
 
 ReaderCatalog::MovieVideoFormat ReaderCatalog::movieVideoFormatOfFile(const std::filesystem::path& url)
@@ -53,11 +41,6 @@ ReaderCatalog::AudioFileFormat ReaderCatalog::audioFileFormatOfFile(const std::f
     format.durationInSeconds = probe.durationInSecondsOfStream(nullptr).value_or(
             probe.durationInSecondsOfStream(counted).value_or(0.0));
     return format;
-}
-
-std::shared_ptr<AVMAssetFileIOPipeline> ReaderCatalog::redFilePipeline()
-{
-    return std::make_shared<REDAssetIOPipeline>();
 }
 
 } // namespace pellix

@@ -1,5 +1,5 @@
-// The reader families of this system as the engine sees them: each gives the media-level file
-// pipeline that opens its clips, so nothing above the readers depends on how a family decodes.
+// What the platform player asks of the readers beside a family's file pipeline (ReaderFamilies):
+// the decoding libraries set up, and the facts of a file it plays whole. No FFmpeg in it.
 #pragma once
 
 #include <cstddef>
@@ -9,19 +9,12 @@
 
 namespace pellix {
 
-class AVMAssetFileIOPipeline;
-
 class ReaderCatalog {
 public:
     ReaderCatalog() = delete;
 
     // Sets the decoding libraries up; safe any number of times, from any thread.
     static void registerCodecs();
-    // The file pipeline of any audio or video file the multimedia reader opens.
-    static std::shared_ptr<AVMAssetFileIOPipeline> multimediaFilePipeline();
-    // The file pipeline the platform media player decodes the QuickTime/ISO family with (the
-    // multimedia reader): its asset loading, image generator and native players use it.
-    static std::shared_ptr<AVMAssetFileIOPipeline> platformFilePipeline();
 
     struct MovieVideoFormat {
         // The file is a movie of the QuickTime/ISO family with a moving-picture track.
@@ -45,9 +38,6 @@ public:
     };
     // What the platform player sees of a file's sound.
     static AudioFileFormat audioFileFormatOfFile(const std::filesystem::path& url);
-
-    // The file pipeline of R3D clips (none load without RED's decoder library).
-    static std::shared_ptr<AVMAssetFileIOPipeline> redFilePipeline();
 };
 
 } // namespace pellix

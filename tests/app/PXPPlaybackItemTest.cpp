@@ -95,11 +95,12 @@ TEST(PXPPlaybackItem, AFrameFolderKnownByItsFormatAlonePlaysAsAnImageVolume)
     const Dictionary named{{"Format Utility", "DPX"}};
     const PXPPlaybackItem fromParent = PXPPlaybackItem::fromRequest("/clips/SHOT", &named, discoveryList());
     EXPECT_EQ(fromParent.playbackUtility, HDFDPXUtility::sharedInstance());
-    EXPECT_EQ(fromParent.route(), PXPConfigureRoute::ImageVolume);
+    EXPECT_EQ(fromParent.route()->id, ReaderFamilyID::imageSequence);
     const PXPClipRecognition found{HDFDPXUtility::sharedInstance(), nullptr, {}, {}};
-    EXPECT_EQ(PXPPlaybackItem::fromRequest("/clips/SHOT", nullptr, discoveryList(), &found).route(),
-              PXPConfigureRoute::ImageVolume);
-    EXPECT_EQ(PXPPlaybackItem::fromOpenPanel("/clips/SHOT", found).route(), PXPConfigureRoute::ImageVolume);
+    EXPECT_EQ(PXPPlaybackItem::fromRequest("/clips/SHOT", nullptr, discoveryList(), &found).route()->id,
+              ReaderFamilyID::imageSequence);
+    EXPECT_EQ(PXPPlaybackItem::fromOpenPanel("/clips/SHOT", found).route()->id,
+              ReaderFamilyID::imageSequence);
     // A named decoder is kept, and a format that is no frame folder gives no decoder.
     const Dictionary both{{"Format Utility", "DPX"}, {"Decoder Utility", "FFmpeg Utility"}};
     EXPECT_EQ(PXPPlaybackItem::fromRequest("/clips/SHOT", &both, discoveryList()).playbackUtility,
@@ -108,6 +109,12 @@ TEST(PXPPlaybackItem, AFrameFolderKnownByItsFormatAlonePlaysAsAnImageVolume)
     EXPECT_EQ(PXPPlaybackItem::fromRequest("/clips/r.R3D", &movie, discoveryList()).playbackUtility, nullptr);
 }
 
+// A frame-folder format no family reads.
+class UnreadFrameFolderUtility : public HDFRawImageSequenceUtility {
+public:
+    UnreadFrameFolderUtility() { setName("Unread Frames"); }
+};
+
 TEST(PXPPlayerChoice, FirstMatchingRowWins)
 {
     const auto arri = HDFARRIRawUtility::sharedInstance();
@@ -115,27 +122,34 @@ TEST(PXPPlayerChoice, FirstMatchingRowWins)
     const auto images = HDFRawImageSequenceUtility::sharedInstance();
     const auto dpx = HDFDPXUtility::sharedInstance();
     const auto red = HDFRedUtility::sharedInstance();
+    const auto redOne = HDFRedONEUtility::sharedInstance();
     const auto apple = HDFAppleAVUtility::sharedInstance();
     const auto ffmpeg = HDFFFmpegUtility::sharedInstance();
+    const UnreadFrameFolderUtility unread;
     struct Case {
         const HDFUtility* playback;
         const HDFUtility* media;
         bool transformer;
-        PXPConfigureRoute route;
+        int route; // as the test probe reports it; 3: no family reads the folder
     };
     const Case cases[] = {
-            {arri.get(), red.get(), true, PXPConfigureRoute::ArriRawVolume},
-            {dng.get(), nullptr, false, PXPConfigureRoute::CinemaDNGVolume},
-            {images.get(), nullptr, false, PXPConfigureRoute::ImageVolume},
-            {dpx.get(), nullptr, false, PXPConfigureRoute::ImageVolume},
-            {apple.get(), red.get(), true, PXPConfigureRoute::REDFile}, // RED wins over the platform
-            {apple.get(), apple.get(), true, PXPConfigureRoute::PlatformReader},
-            {apple.get(), apple.get(), false, PXPConfigureRoute::MultiMedia},
-            {ffmpeg.get(), nullptr, true, PXPConfigureRoute::MultiMedia},
-            {nullptr, nullptr, false, PXPConfigureRoute::MultiMedia},
+            {arri.get(), red.get(), true, 0},
+            {dng.get(), nullptr, false, 1},
+            {images.get(), nullptr, false, 2},
+            {dpx.get(), nullptr, false, 2},
+            {&unread, nullptr, false, 3},
+            {apple.get(), red.get(), true, 4}, // RED wins over the platform
+            {ffmpeg.get(), redOne.get(), false, 4},
+            {red.get(), nullptr, false, 6},
+            {apple.get(), apple.get(), true, 5},
+            {apple.get(), apple.get(), false, 6},
+            {ffmpeg.get(), nullptr, true, 6},
+            {nullptr, nullptr, false, 6},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PXPPlayerChoice::configureRoute(c.playback, c.media, c.transformer), c.route)
+        EXPECT_EQ(PXPPlayerChoice::routeNumber(
+                          PXPPlayerChoice::readerFamily(c.playback, c.media, c.transformer)),
+                  c.route)
                 << (c.playback ? c.playback->name() : "none") << " / "
                 << (c.media ? c.media->name() : "none");
 }

@@ -12,6 +12,7 @@
 #include "formats/makers/canon/HDFCanonEOSUtility.h"
 #include "formats/makers/jvc/HDFJVCProHDUtility.h"
 #include "formats/makers/sony/HDFSonyXDCAMUtility.h"
+#include "readers/ReaderFamilies.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,24 @@ TEST(HDFFormatAggregate, ClassesOutsideTheListAndTheHierarchy)
     EXPECT_TRUE(dynamic_cast<HDFJVCProHDUtility*>(aggregate->utilityWithName("JVC XDCAM Utility").get()));
     EXPECT_TRUE(dynamic_cast<HDFPlaybackEngineUtility*>(aggregate->utilityWithName("Apple").get()));
     EXPECT_TRUE(dynamic_cast<HDFRedUtility*>(HDFRedONEUtility::sharedInstance().get()));
+}
+
+// The family table names its recognisers: a name no utility bears would drop the family from
+// recognition without a word.
+TEST(HDFFormatAggregate, EveryReaderFamilyRecogniserIsAKnownUtility)
+{
+    const auto aggregate = HDFFormatAggregate::sharedInstance();
+    for (const ReaderFamily& family : ReaderFamilies::all()) {
+        ASSERT_FALSE(family.probes.empty()) << family.name;
+        for (const ReaderFamilyProbe& probe : family.probes) {
+            EXPECT_TRUE(aggregate->utilityWithName(probe.utilityName)) << probe.utilityName;
+            EXPECT_EQ(ReaderFamilies::recognisedBy(probe.utilityName), &family) << probe.utilityName;
+        }
+        EXPECT_EQ(&ReaderFamilies::of(family.id), &family);
+        EXPECT_EQ(family.readsFolders, !family.filePipeline) << family.name;
+    }
+    EXPECT_EQ(ReaderFamilies::recognisedBy("RED ONE"), &ReaderFamilies::of(ReaderFamilyID::red));
+    EXPECT_FALSE(ReaderFamilies::recognisedBy("MXF"));
 }
 
 TEST(HDFFormatAggregate, ListsNamesAndPrecedence)

@@ -24,6 +24,7 @@
 namespace pellix {
 
 class AVMAssetTrack;
+class AVMDecodeActivity;
 class AVMOrderedFrameDecoder;
 class AVMAssetTrackFrameManagementDelegate;
 class Dictionary;
@@ -92,6 +93,9 @@ public:
     // The bytes one frame holds at most while it decodes; 0 when not known. A clip whose single
     // frame needs more than its byte budget cannot be played within it.
     virtual uint64_t bytesToDecodeOneFrame() const { return 0; }
+    // Decoding on threads the reader does not own, which must stop before the process exits;
+    // null when the reader has none.
+    virtual std::shared_ptr<AVMDecodeActivity> decodeActivity() const { return nullptr; }
 
     // Queues the decoding of the next segment on the read queue and returns at once. A request
     // made while one is pending joins it. Overriders must call this base implementation.

@@ -3,6 +3,8 @@
 #include "base/HostClock.h"
 #include "base/SerialQueue.h"
 #include "base/Subscription.h"
+#include "media/io/AVMAssetTrackIOPipeline.h"
+#include "media/io/AVMAssetTrackReader.h"
 #include "media/model/AVMAsset.h"
 #include "media/model/AVMAssetTrack.h"
 #include "playback/AVPVideoFramePlayer.h"
@@ -252,6 +254,14 @@ std::shared_ptr<AVPVideoPlayerProtocol> AVPCompositionPlayer::videoPlayerProtoco
 std::shared_ptr<AVPVideoFramePlayer> AVPCompositionPlayer::videoFramePlayer() const
 {
     return std::dynamic_pointer_cast<AVPVideoFramePlayer>(videoPlayer());
+}
+
+std::shared_ptr<AVMDecodeActivity> AVPCompositionPlayer::videoDecodeActivity() const
+{
+    const auto framePlayer = videoFramePlayer();
+    const auto pipeline = framePlayer ? framePlayer->videoTrackPipeline() : nullptr;
+    const auto reader = pipeline ? pipeline->trackReader() : nullptr;
+    return reader ? reader->decodeActivity() : nullptr;
 }
 
 std::shared_ptr<AVPPlayer> AVPCompositionPlayer::primaryTrackPlayer() const

@@ -7,6 +7,7 @@
 #include "base/Dictionary.h"
 #include "playback/AVPPlayer.h"
 #include "playback/composition/AVPConfigureCompletion.h"
+#include "readers/ReaderFamily.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,7 @@
 namespace pellix {
 
 class AVMAsset;
+class AVMDecodeActivity;
 class AVMAssetTrack;
 class AVMAssetTrackIOPipeline;
 class AVPCompositionBuild;
@@ -58,6 +60,13 @@ public:
     // --- Configuration. Every call tears down what the player held and returns at once; the work
     // (file probes included) runs on the global queue. ---
 
+    // A clip of a reader family, by the route of the family's row: a file family's pipeline reads
+    // the clip, a frame-folder family opens the folder. The decoding options reach frame folders.
+    void asynchronuslyConfigurePlayerForReaderFamily(ReaderFamilyID family, const std::filesystem::path& url,
+                                                     URLList externalAudioFileURLs,
+                                                     ColorTransformer colorTransformer,
+                                                     Dictionary decodingOptions,
+                                                     ConfigureCompletion completionHandler);
     // Any file FFmpeg reads: its first video track through the video frame player, then the
     // file's own audio tracks and each external audio file, one audio player per channel.
     // QuickTime files without a transformer are offered to the platform media player first.
@@ -141,6 +150,9 @@ public:
     std::shared_ptr<AVPVideoPlayerProtocol> videoPlayerProtocol() const;
     // The video player when it is the video frame player (the OpenGL view's data source).
     std::shared_ptr<AVPVideoFramePlayer> videoFramePlayer() const;
+    // The decoding of the video reader that must be stopped before the process exits; null when
+    // its reader decodes only on threads of its own.
+    std::shared_ptr<AVMDecodeActivity> videoDecodeActivity() const;
     // The video player, else the first audio player: its location and duration stand for the
     // whole composition.
     std::shared_ptr<AVPPlayer> primaryTrackPlayer() const;

@@ -9,7 +9,7 @@
 #include "playback/audio/AVPAudioChannelPlayer.h"
 #include "playback/composition/AVPCompositionPlayerState.h"
 #include "playback/platform/AVPPlatformMediaFacade.h"
-#include "readers/ReaderCatalog.h"
+#include "readers/ReaderFamilies.h"
 
 #include <algorithm>
 #include <atomic>
@@ -152,7 +152,7 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
 {
     const std::shared_ptr<PulseStreamGroup> group = state_->read(&State::streamGroup);
     const auto facade = AVPPlatformMediaFacade::shared();
-    const auto filePipeline = ReaderCatalog::multimediaFilePipeline();
+    const auto filePipeline = ReaderFamilies::filePipelineOf(ReaderFamilyID::ffmpeg);
     std::vector<AudioFile> files;
     for (const auto& url : urls) {
         // An external AAC file plays whole through the platform; the clip's own sound stays with

@@ -7,15 +7,14 @@
 #include "media/io/AVMOptionKeys.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/image/AVPImageVolume.h"
-#include "playback/composition/AVPArriRawRoute.h"
-#include "playback/composition/AVPCinemaDNGRoute.h"
 #include "playback/composition/AVPCompositionBuild.h"
 #include "playback/composition/AVPCompositionPlayerState.h"
+#include "playback/composition/AVPFrameFolderRoute.h"
 #include "playback/composition/AVPImageVolumeRoute.h"
 #include "playback/composition/AVPPlatformVideoRoute.h"
 #include "playback/composition/AVPReaderVideoRoute.h"
 #include "playback/composition/AVPRefusedRoute.h"
-#include "readers/ReaderCatalog.h"
+#include "readers/ReaderFamilies.h"
 
 #include <algorithm>
 #include <atomic>
@@ -65,38 +64,43 @@ bool isQuickTimeFile(const std::filesystem::path& url)
     return text.ends_with(".MOV");
 }
 
-// Any file the multimedia reader opens, played by the video frame player.
-std::shared_ptr<const AVPCompositionRoute> multimediaRoute()
+// The frame player of a file route, at the size the family's route names.
+AVPReaderVideoRoute::PlayerFactory framePlayerFactory(ReaderFamilyRoute::PictureSize size)
 {
-    return std::make_shared<AVPReaderVideoRoute>(
-            ReaderCatalog::multimediaFilePipeline(),
-            [](const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts&) {
-                return AVPVideoFramePlayer::videoPlayerWithFFMAssetTrackIOPipeline(pipeline);
-            });
+    if (size == ReaderFamilyRoute::PictureSize::rotatedFacts) {
+        return [](const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts&) {
+            return AVPVideoFramePlayer::videoPlayerWithFFMAssetTrackIOPipeline(pipeline);
+        };
+    }
+    return [](const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts& facts) {
+        return AVPVideoFramePlayer::videoPlayerWithTrackPipeline(pipeline, facts.dimensions);
+    };
 }
 
-// A file the platform decodes, played by the video frame player so its frames can be corrected.
-// (The platform-asset pipeline reads at half size, but its pictures do not yet keep the clip's
-// own colour matrix and range, so this route stays on the FFmpeg pipeline.)
-std::shared_ptr<const AVPCompositionRoute> platformReaderRoute()
+// The route a family's row gives a clip. A route that needs a transformer refuses a load without one.
+std::shared_ptr<const AVPCompositionRoute> familyRoute(const ReaderFamily& family,
+                                                       const std::filesystem::path& url, bool hasTransformer,
+                                                       Dictionary decodingOptions)
 {
-    return std::make_shared<AVPReaderVideoRoute>(
-            ReaderCatalog::platformFilePipeline(),
-            [](const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts& facts) {
-                return AVPVideoFramePlayer::videoPlayerWithAppleVideoTrackPipeLine(pipeline,
-                                                                                   facts.dimensions);
-            });
-}
-
-// An R3D clip read by the RED reader, played at the size its decode queue delivers.
-std::shared_ptr<const AVPCompositionRoute> redRoute()
-{
-    return std::make_shared<AVPReaderVideoRoute>(
-            ReaderCatalog::redFilePipeline(),
-            [](const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts& facts) {
-                return AVPVideoFramePlayer::videoPlayerWithREDVideoTrackPipeLine(pipeline, facts.dimensions);
-            },
-            "no RED decoder opens it");
+    const ReaderFamilyRoute& route = family.route;
+    if (route.needsColorTransformer && !hasTransformer) {
+        return std::make_shared<AVPRefusedRoute>(std::string("without a colour transformer the ") +
+                                                 family.name + "-reader route has no use; the file");
+    }
+    if (route.kind == ReaderFamilyRoute::Kind::frameFolder && route.frameFolder) {
+        return std::make_shared<AVPFrameFolderRoute>(*route.frameFolder, std::move(decodingOptions));
+    }
+    if (route.kind != ReaderFamilyRoute::Kind::file || !family.filePipeline) {
+        return std::make_shared<AVPRefusedRoute>(std::string("the ") + family.name +
+                                                 " reader needs the clip's volume; the folder");
+    }
+    std::shared_ptr<const AVPCompositionRoute> reader = std::make_shared<AVPReaderVideoRoute>(
+            family.filePipeline(), framePlayerFactory(route.pictureSize),
+            route.noPictureReason ? route.noPictureReason : "");
+    if (route.offersQuickTimeToPlatformPlayer && !hasTransformer && isQuickTimeFile(url)) {
+        return std::make_shared<AVPPlatformVideoRoute>(std::move(reader));
+    }
+    return reader;
 }
 
 } // namespace
@@ -156,17 +160,26 @@ void AVPCompositionPlayer::continueWithAudio(const std::shared_ptr<AVPCompositio
                      {build->url(), build->clipAsset()});
 }
 
+void AVPCompositionPlayer::asynchronuslyConfigurePlayerForReaderFamily(
+        ReaderFamilyID family, const std::filesystem::path& url, URLList externalAudioFileURLs,
+        ColorTransformer colorTransformer, Dictionary decodingOptions, ConfigureCompletion completionHandler)
+{
+    const ReaderFamily& row = ReaderFamilies::of(family);
+    auto route = familyRoute(row, url, colorTransformer != nullptr, std::move(decodingOptions));
+    if (!row.route.playsExternalAudio) {
+        externalAudioFileURLs.clear();
+    }
+    configureThroughRoute(std::move(route), url, std::move(externalAudioFileURLs),
+                          std::move(colorTransformer), std::move(completionHandler));
+}
+
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForMultiMediaFileAtURL(
         const std::filesystem::path& url, URLList externalAudioFileURLs, ColorTransformer colorTransformer,
         ConfigureCompletion completionHandler)
 {
-    auto route = multimediaRoute();
-    // QuickTime files without a transformer are offered to the platform media player first.
-    if (!colorTransformer && isQuickTimeFile(url)) {
-        route = std::make_shared<AVPPlatformVideoRoute>(std::move(route));
-    }
-    configureThroughRoute(std::move(route), url, std::move(externalAudioFileURLs),
-                          std::move(colorTransformer), std::move(completionHandler));
+    asynchronuslyConfigurePlayerForReaderFamily(ReaderFamilyID::ffmpeg, url, std::move(externalAudioFileURLs),
+                                                std::move(colorTransformer), {},
+                                                std::move(completionHandler));
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerToMediaFileAtURL(const std::filesystem::path& url,
@@ -186,13 +199,15 @@ bool AVPCompositionPlayer::installVideoPlayer(uint64_t configuration, std::share
 }
 
 // The decoding options are the external configuration options, which the reader already gets.
-// External audio files take no part in an R3D clip's playback.
-void AVPCompositionPlayer::asynchronuslyConfigurePlayerForREDFile(const std::filesystem::path& url, URLList,
+void AVPCompositionPlayer::asynchronuslyConfigurePlayerForREDFile(const std::filesystem::path& url,
+                                                                  URLList externalAudioFileURLs,
                                                                   ColorTransformer colorTransformer,
                                                                   Dictionary,
                                                                   ConfigureCompletion completionHandler)
 {
-    configureThroughRoute(redRoute(), url, {}, std::move(colorTransformer), std::move(completionHandler));
+    asynchronuslyConfigurePlayerForReaderFamily(ReaderFamilyID::red, url, std::move(externalAudioFileURLs),
+                                                std::move(colorTransformer), {},
+                                                std::move(completionHandler));
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForImageVolume(std::shared_ptr<AVPImageVolume> volume,
@@ -210,9 +225,9 @@ void AVPCompositionPlayer::asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(
         const std::filesystem::path& folderURL, URLList externalAudioFileURLs,
         ColorTransformer colorTransformer, Dictionary decodingOptions, ConfigureCompletion completionHandler)
 {
-    configureThroughRoute(std::make_shared<AVPCinemaDNGRoute>(std::move(decodingOptions)), folderURL,
-                          std::move(externalAudioFileURLs), std::move(colorTransformer),
-                          std::move(completionHandler));
+    asynchronuslyConfigurePlayerForReaderFamily(ReaderFamilyID::cinemaDNG, folderURL,
+                                                std::move(externalAudioFileURLs), std::move(colorTransformer),
+                                                std::move(decodingOptions), std::move(completionHandler));
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForArriRawVolue(const std::filesystem::path& folderURL,
@@ -221,24 +236,18 @@ void AVPCompositionPlayer::asynchronuslyConfigurePlayerForArriRawVolue(const std
                                                                        Dictionary decodingOptions,
                                                                        ConfigureCompletion completionHandler)
 {
-    configureThroughRoute(std::make_shared<AVPArriRawRoute>(std::move(decodingOptions)), folderURL,
-                          std::move(externalAudioFileURLs), std::move(colorTransformer),
-                          std::move(completionHandler));
+    asynchronuslyConfigurePlayerForReaderFamily(ReaderFamilyID::arriRaw, folderURL,
+                                                std::move(externalAudioFileURLs), std::move(colorTransformer),
+                                                std::move(decodingOptions), std::move(completionHandler));
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(
         const std::filesystem::path& url, URLList externalAudioFileURLs, ColorTransformer colorTransformer,
         ConfigureCompletion completionHandler)
 {
-    if (!colorTransformer) {
-        configureThroughRoute(
-                std::make_shared<AVPRefusedRoute>(
-                        "without a colour transformer the platform-reader route has no use; the file"),
-                url, std::move(externalAudioFileURLs), nullptr, std::move(completionHandler));
-        return;
-    }
-    configureThroughRoute(platformReaderRoute(), url, std::move(externalAudioFileURLs),
-                          std::move(colorTransformer), std::move(completionHandler));
+    asynchronuslyConfigurePlayerForReaderFamily(ReaderFamilyID::platform, url,
+                                                std::move(externalAudioFileURLs), std::move(colorTransformer),
+                                                {}, std::move(completionHandler));
 }
 
 } // namespace pellix

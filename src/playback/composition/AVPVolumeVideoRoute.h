@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/Dictionary.h"
+#include "media/io/AVMFrameFolderFamily.h"
 #include "playback/composition/AVPCompositionRoute.h"
 
 #include <cstdint>
@@ -25,13 +26,7 @@ public:
 
 protected:
     // What a kind of folder hands to the common steps.
-    struct Volume {
-        std::shared_ptr<AVMAsset> composition;
-        std::shared_ptr<AVMAssetFileIOPipeline> filePipeline;
-        // Where the track pipelines are built.
-        std::filesystem::path url;
-        Dictionary readerOptions;
-    };
+    using Volume = AVMFrameFolderFamily::Volume;
 
     // The volume of the folder; an error (with the folder named) when it has nothing to play.
     virtual ErrorStatus prepareVolume(const AVPCompositionBuild& build, Volume& volume) const = 0;

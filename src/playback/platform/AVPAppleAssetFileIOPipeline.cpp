@@ -9,6 +9,7 @@
 #include "media/time/AVMSecondsPerClockTicks.h"
 #include "playback/platform/AVPAppleAssetTrackIOPipeline.h"
 #include "readers/ReaderCatalog.h"
+#include "readers/ReaderFamilies.h"
 
 namespace pellix {
 
@@ -53,7 +54,8 @@ AVPAppleAssetFileIOPipeline::addVideoTrackToComposition(AVMMutableComposition& c
 std::shared_ptr<AVMMutableComposition>
 AVPAppleAssetFileIOPipeline::compositionForMediaFileAtURL(const std::filesystem::path& url)
 {
-    const auto platformAsset = ReaderCatalog::platformFilePipeline()->assetForMediaFileAtURL(url);
+    const auto platformAsset =
+            ReaderFamilies::filePipelineOf(ReaderFamilyID::platform)->assetForMediaFileAtURL(url);
     const auto tracks = platformAsset ? platformAsset->tracks() : AVMAsset::TrackList{};
     if (tracks.empty())
         return nullptr;

@@ -9,6 +9,7 @@
 #include "media/time/AVMMediaType.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 #include "readers/ReaderCatalog.h"
+#include "readers/ReaderFamilies.h"
 
 #include <chrono>
 #include <cmath>
@@ -33,7 +34,7 @@ std::shared_ptr<AVPImageGenerator>
 AVPImageGenerator::generatorForFileAtURL(const std::filesystem::path& url,
                                          const std::optional<Dictionary>& readerOptions)
 {
-    const auto filePipeline = ReaderCatalog::platformFilePipeline();
+    const auto filePipeline = ReaderFamilies::filePipelineOf(ReaderFamilyID::platform);
     auto asset = filePipeline->assetForMediaFileAtURL(url);
     const auto track =
             asset ? AVPCompositionPlayer::firstTrackOfMediaType(AVMMediaTypeVideo, asset) : nullptr;

@@ -9,6 +9,7 @@
 #include "playback/platform/AVPAppleAudioAssetPlayer.h"
 #include "playback/platform/AVPAppleVideoTrackPlayer.h"
 #include "readers/ReaderCatalog.h"
+#include "readers/ReaderFamilies.h"
 
 #include <chrono>
 #include <future>
@@ -23,7 +24,7 @@ using TrackPipelines = AVMAssetIOPipeline::TrackPipelines;
 // The first video track's pipeline with its reader configured; empty when it does not come in time.
 TrackPipelines buildVideoPipeline(const std::filesystem::path& url, const std::shared_ptr<AVMAsset>& asset)
 {
-    const auto filePipeline = ReaderCatalog::platformFilePipeline();
+    const auto filePipeline = ReaderFamilies::filePipelineOf(ReaderFamilyID::platform);
     const auto track =
             asset ? AVPCompositionPlayer::firstTrackOfMediaType(AVMMediaTypeVideo, asset) : nullptr;
     if (!track)
@@ -50,7 +51,7 @@ AVPNativePlatformMediaFacade::nativeVideoPlayerForFile(const std::filesystem::pa
         !AVPAppleVideoTrackPlayer::isCVPlaybackCapableFormat(format.sampleDescriptionCode))
         return {format.hasVideoTrack, nullptr};
     // The pipeline refers to its track weakly: the player keeps the asset.
-    const auto asset = ReaderCatalog::platformFilePipeline()->assetForMediaFileAtURL(url);
+    const auto asset = ReaderFamilies::filePipelineOf(ReaderFamilyID::platform)->assetForMediaFileAtURL(url);
     for (const auto& pipeline : buildVideoPipeline(url, asset)) {
         const auto track = pipeline ? pipeline->assetTrack() : nullptr;
         const auto reader = pipeline ? pipeline->trackReader() : nullptr;

@@ -16,6 +16,7 @@
 #include "playback/platform/AVPPlatformMediaFacade.h"
 #include "playback/platform/AVPPlatformShuttle.h"
 #include "readers/ReaderCatalog.h"
+#include "readers/ReaderFamilies.h"
 
 #include <algorithm>
 #include <atomic>
@@ -46,10 +47,11 @@ AVMAssetIOPipeline::TrackPipelines buildPipelines(const std::filesystem::path& u
         return {};
     auto built = std::make_shared<std::promise<AVMAssetIOPipeline::TrackPipelines>>();
     auto future = built->get_future();
-    ReaderCatalog::multimediaFilePipeline()->asynchronuslyBuildTrackPipelines(
-            std::move(tracks), url, std::nullopt, [built](AVMAssetIOPipeline::TrackPipelines pipelines) {
-                built->set_value(std::move(pipelines));
-            });
+    ReaderFamilies::filePipelineOf(ReaderFamilyID::ffmpeg)
+            ->asynchronuslyBuildTrackPipelines(std::move(tracks), url, std::nullopt,
+                                               [built](AVMAssetIOPipeline::TrackPipelines pipelines) {
+                                                   built->set_value(std::move(pipelines));
+                                               });
     if (future.wait_for(kReaderOpenTimeout) != std::future_status::ready) {
         logf("Platform player: the readers of {} did not open in time", url.string());
         return {};
@@ -136,11 +138,11 @@ bool AVPPlatformPlayer::replaceCurrentItemWithFileAtURL(const std::filesystem::p
         }
     }
     if (format.audioTrackCount > 0) {
-        item->asset = ReaderCatalog::multimediaFilePipeline()->assetForMediaFileAtURL(url);
+        item->asset = ReaderFamilies::filePipelineOf(ReaderFamilyID::ffmpeg)->assetForMediaFileAtURL(url);
         addAudioTracks(*item, url, item->asset);
     }
     for (const auto& file : audioFiles) {
-        auto asset = ReaderCatalog::multimediaFilePipeline()->assetForMediaFileAtURL(file);
+        auto asset = ReaderFamilies::filePipelineOf(ReaderFamilyID::ffmpeg)->assetForMediaFileAtURL(file);
         if (addAudioTracks(*item, file, asset) == 0) {
             logf("Platform player: no sound can be played from {}", file.string());
             continue;

@@ -100,20 +100,7 @@ bool REDDecodeQueue::cancelDecodingAndWaitUntilIdle(const std::weak_ptr<REDDecod
                                                     std::chrono::milliseconds poll,
                                                     std::chrono::milliseconds limit)
 {
-    if (auto strong = queue.lock()) {
-        strong->setCancelDecoding(true);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const auto strong = queue.lock();
-        if (!strong || !strong->activelyDecoding()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(poll);
-    }
+    return AVMDecodeActivity::cancelAndWaitUntilIdle(queue, poll, limit).ok();
 }
 
 REDDecodeQueue::REDDecodeQueue() : REDDecodeQueue({}, nullptr) {}

@@ -6,6 +6,7 @@
 #include "base/Dictionary.h"
 #include "base/Guarded.h"
 #include "base/Size.h"
+#include "media/io/AVMDecodeActivity.h"
 
 #include <atomic>
 #include <chrono>
@@ -39,7 +40,7 @@ inline constexpr int kREDClipNotGiven = 7;
 // The status of a clip whose picture is larger than any picture this player holds.
 inline constexpr int kREDClipPictureTooLarge = 8;
 
-class REDDecodeQueue : public std::enable_shared_from_this<REDDecodeQueue> {
+class REDDecodeQueue : public AVMDecodeActivity, public std::enable_shared_from_this<REDDecodeQueue> {
 public:
     using DecodedFrames = std::map<uint64_t, std::shared_ptr<AVMImage>>;
     using DecodeCompletion = std::function<void(DecodedFrames)>;
@@ -97,8 +98,8 @@ public:
     std::shared_ptr<AVMImage> decodedFrameAtIndex(uint64_t index);
 
     bool cancelDecoding() const { return cancelDecoding_.load(); }
-    void setCancelDecoding(bool cancel) { cancelDecoding_.store(cancel); }
-    bool activelyDecoding() const { return activelyDecoding_.load(); }
+    void setCancelDecoding(bool cancel) override { cancelDecoding_.store(cancel); }
+    bool activelyDecoding() const override { return activelyDecoding_.load(); }
     uint32_t decodedPixelFormat() const;
     int clipLoadStatus() const { return clipLoadStatus_; }
     uint32_t decodeMode() const;

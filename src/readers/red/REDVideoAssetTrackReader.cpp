@@ -156,4 +156,9 @@ std::shared_ptr<REDDecodeQueue> REDVideoAssetTrackReader::decodeQueue() const
     return decodeQueue_;
 }
 
+std::shared_ptr<AVMDecodeActivity> REDVideoAssetTrackReader::decodeActivity() const
+{
+    return decodeQueue();
+}
+
 } // namespace pellix

@@ -34,6 +34,7 @@ public:
 
     uint64_t nextVideoFrameToDecode() const { return nextVideoFrameToDecode_.load(); }
     std::shared_ptr<REDDecodeQueue> decodeQueue() const;
+    std::shared_ptr<AVMDecodeActivity> decodeActivity() const override;
 
     // The scale request of a "scaleFactor" value: 1 or more its whole part, else 2, 4 or 8.
     static uint64_t scaleRequestForFactor(double factor);

@@ -1,11 +1,10 @@
-#include "playback/composition/AVPArriRawRoute.h"
+#include "readers/arri/ARRFrameFolderFamily.h"
 
 #include "base/Log.h"
 #include "media/image/AVMImage.h"
-#include "media/model/AVMMutableComposition.h"
+#include "media/io/AVMAssetTrackIOPipeline.h"
 #include "media/io/AVMOptionKeys.h"
-#include "playback/AVPVideoFramePlayer.h"
-#include "playback/composition/AVPCompositionBuild.h"
+#include "media/model/AVMMutableComposition.h"
 #include "readers/arri/ARRAssetVolumeIOPipeline.h"
 #include "readers/arri/ARRDecodeQueue.h"
 #include "readers/arri/ARRVideoAssetTrackReader.h"
@@ -36,9 +35,9 @@ void applyProxyRule(const Dictionary& decodingOptions, Dictionary& settings)
 
 } // namespace
 
-Dictionary AVPArriRawRoute::decoderSettings(const Dictionary& decodingOptions,
-                                            const Dictionary& readerOptions,
-                                            const std::shared_ptr<Object>& volume)
+Dictionary ARRFrameFolderFamily::decoderSettings(const Dictionary& decodingOptions,
+                                                 const Dictionary& readerOptions,
+                                                 const std::shared_ptr<Object>& volume)
 {
     Dictionary settings = ARRDecodeQueue::defaultProxySettings();
     if (decodingOptions.boolValue(kAVMUseGPUAccelerationKey)) {
@@ -52,40 +51,36 @@ Dictionary AVPArriRawRoute::decoderSettings(const Dictionary& decodingOptions,
     return settings;
 }
 
-std::optional<float> AVPArriRawRoute::metadataFramesPerSecond() const
+ErrorStatus ARRFrameFolderFamily::openVolume(const Request& request, Volume& volume) const
 {
-    const auto code = metadataFrameRateCode(decodingOptions_);
-    return code ? RawVolumeTiming::framesPerSecondOfCode(*code) : std::nullopt;
-}
-
-ErrorStatus AVPArriRawRoute::prepareVolume(const AVPCompositionBuild& build, Volume& volume) const
-{
-    const auto raw = ARRVolume::volumeForURL(build.url());
-    volume.composition =
-            raw && !raw->rawFrameURLs().empty()
-                    ? ARRAssetVolumeIOPipeline::assetForMediaVolume(raw, metadataFramesPerSecond())
-                    : nullptr;
+    const auto raw = ARRVolume::volumeForURL(request.folder);
+    // The rate of the clip's metadata (from the parent, or the sidecar found at recognition)
+    // times a clip whose frames give none.
+    const auto rate = request.metadataFrameRateCode
+                              ? RawVolumeTiming::framesPerSecondOfCode(*request.metadataFrameRateCode)
+                              : std::nullopt;
+    volume.composition = raw && !raw->rawFrameURLs().empty()
+                                 ? ARRAssetVolumeIOPipeline::assetForMediaVolume(raw, rate)
+                                 : nullptr;
     if (!volume.composition) {
         return {ErrorStatus::Outcome::unsupportedMedia,
-                "the ARRIRAW folder " + build.url().string() + " cannot be played: it holds no frames"};
+                "the ARRIRAW folder " + request.folder.string() + " cannot be played: it holds no frames"};
     }
     volume.filePipeline = std::make_shared<ARRAssetVolumeIOPipeline>();
     volume.url = raw->volumeURL();
-    volume.readerOptions =
-            decoderSettings(decodingOptions_, readerOptionsWithDecodingOptions(build, decodingOptions_),
-                            std::static_pointer_cast<Object>(raw));
+    volume.readerOptions = decoderSettings(request.decodingOptions, request.readerOptions,
+                                           std::static_pointer_cast<Object>(raw));
     return {};
 }
 
-std::shared_ptr<AVPVideoFramePlayer>
-AVPArriRawRoute::videoPlayerForPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
-                                        const Volume& volume) const
+std::optional<Size> ARRFrameFolderFamily::firstPictureSize(const AVMAssetTrackIOPipeline& pipeline,
+                                                           const Volume& volume) const
 {
-    const auto reader = std::dynamic_pointer_cast<ARRVideoAssetTrackReader>(pipeline->trackReader());
+    const auto reader = std::dynamic_pointer_cast<ARRVideoAssetTrackReader>(pipeline.trackReader());
     const auto raw = reader ? reader->rawVolume() : nullptr;
     const auto queue = reader ? reader->decodeQueue() : nullptr;
     if (!raw || raw->rawFrameURLs().empty() || !queue) {
-        return nullptr;
+        return std::nullopt;
     }
     const auto& first = raw->rawFrameURLs().front();
     const auto image = queue->configureSettingsBasedOnRawFile(first, &volume.readerOptions)
@@ -93,13 +88,13 @@ AVPArriRawRoute::videoPlayerForPipeline(const std::shared_ptr<AVMAssetTrackIOPip
                                : nullptr;
     if (!image) {
         logf("ARRIRAW: the first frame of {} cannot be decoded", volume.url.string());
-        return nullptr;
+        return std::nullopt;
     }
-    return AVPVideoFramePlayer::videoPlayerWithARRAssetVolumeTrackPipeline(pipeline, image->dimensions());
+    return image->dimensions();
 }
 
-AVPArriRawRoute::URLList AVPArriRawRoute::audioFileURLs(const std::filesystem::path& folder,
-                                                        const URLList& external) const
+ARRFrameFolderFamily::URLList ARRFrameFolderFamily::audioFileURLs(const std::filesystem::path& folder,
+                                                                  const URLList& external) const
 {
     URLList audio;
     const auto raw = ARRVolume::volumeForURL(folder);

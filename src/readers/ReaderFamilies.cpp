@@ -1,0 +1,134 @@
+#include "readers/ReaderFamilies.h"
+
+#include "readers/arri/ARRFrameFolderFamily.h"
+#include "readers/dng/ADBFrameFolderFamily.h"
+#include "readers/ffmpeg/FFMAssetFileIOPipeline.h"
+#include "readers/red/REDAssetIOPipeline.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace pellix {
+
+namespace {
+
+template <class Pipeline>
+std::shared_ptr<AVMAssetFileIOPipeline> make()
+{
+    return std::make_shared<Pipeline>();
+}
+
+const ARRFrameFolderFamily kArriRawFolders;
+const ADBFrameFolderFamily kCinemaDNGFolders;
+
+using Route = ReaderFamilyRoute;
+
+std::vector<ReaderFamily> makeTable()
+{
+    return {
+            {ReaderFamilyID::arriRaw,
+             "ARRIRAW",
+             true,
+             false,
+             {{"ARRI Alexa Raw", 10}},
+             {},
+             nullptr,
+             {.kind = Route::Kind::frameFolder,
+              .pictureSize = Route::PictureSize::firstPicture,
+              .frameFolder = &kArriRawFolders}},
+            {ReaderFamilyID::cinemaDNG,
+             "CinemaDNG",
+             true,
+             false,
+             {{"Adobe CinemaDNG", 20}},
+             {},
+             nullptr,
+             {.kind = Route::Kind::frameFolder,
+              .pictureSize = Route::PictureSize::firstPicture,
+              .frameFolder = &kCinemaDNGFolders}},
+            {ReaderFamilyID::red,
+             "RED",
+             false,
+             false,
+             {{"RED", 40}},
+             {"RED ONE"},
+             &make<REDAssetIOPipeline>,
+             {.kind = Route::Kind::file,
+              .pictureSize = Route::PictureSize::facts,
+              .playsExternalAudio = false,
+              .noPictureReason = "no RED decoder opens it"}},
+            {ReaderFamilyID::imageSequence,
+             "image sequence",
+             true,
+             false,
+             {{"Raw Image Sequence", 50}, {"DPX", 30}},
+             {},
+             nullptr,
+             {.kind = Route::Kind::imageVolume, .pictureSize = Route::PictureSize::firstPicture}},
+            // The platform decodes the QuickTime/ISO family through the multimedia reader.
+            {ReaderFamilyID::platform,
+             "platform",
+             false,
+             true,
+             {{"Apple", kCardDiscoveryRank + 100}},
+             {},
+             &make<FFMAssetFileIOPipeline>,
+             {.kind = Route::Kind::file,
+              .pictureSize = Route::PictureSize::facts,
+              .needsColorTransformer = true}},
+            {ReaderFamilyID::ffmpeg,
+             "FFmpeg",
+             false,
+             true,
+             {{"FFmpeg Utility", kCardDiscoveryRank + 110}},
+             {},
+             &make<FFMAssetFileIOPipeline>,
+             {.kind = Route::Kind::file,
+              .pictureSize = Route::PictureSize::rotatedFacts,
+              .offersQuickTimeToPlatformPlayer = true}},
+    };
+}
+
+} // namespace
+
+bool ReaderFamily::recognisedBy(const std::string& utilityName) const
+{
+    return std::any_of(probes.begin(), probes.end(),
+                       [&](const ReaderFamilyProbe& probe) { return utilityName == probe.utilityName; }) ||
+           std::any_of(alsoPlays.begin(), alsoPlays.end(),
+                       [&](const char* name) { return utilityName == name; });
+}
+
+const std::vector<ReaderFamily>& ReaderFamilies::all()
+{
+    static const auto* table = new std::vector<ReaderFamily>(makeTable());
+    return *table;
+}
+
+const ReaderFamily& ReaderFamilies::of(ReaderFamilyID id)
+{
+    for (const ReaderFamily& family : all()) {
+        if (family.id == id) {
+            return family;
+        }
+    }
+    std::abort(); // every identity has its row
+}
+
+const ReaderFamily* ReaderFamilies::recognisedBy(const std::string& utilityName)
+{
+    for (const ReaderFamily& family : all()) {
+        if (family.recognisedBy(utilityName)) {
+            return &family;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<AVMAssetFileIOPipeline> ReaderFamilies::filePipelineOf(ReaderFamilyID id)
+{
+    const ReaderFamily& family = of(id);
+    return family.filePipeline ? family.filePipeline() : nullptr;
+}
+
+} // namespace pellix
