@@ -1,20 +1,19 @@
 // How the C library's allocator is set up in a process that decodes large pictures on many threads.
 #pragma once
 
-#include <cstddef>
-
 namespace pellix {
 
 // Every load starts decoding and queue threads; with glibc's default of eight heaps per core each
 // new thread may take a heap of its own that keeps its freed memory, and the resident size climbs
 // load after load although nothing is kept. Two shared heaps reuse it (after a few UHD loads: about
 // 80 MiB resident at rest instead of 520 MiB) and also make a cold load's first picture sooner.
-// Blocks of at least kAllocatorMapThresholdBytes are mapped on their own and go back to the
-// system when freed: left to itself, glibc raises that threshold to the largest block freed so
-// far, and the pictures and decoder buffers of one clip then stay in the heaps, scattered, after
-// its unload; the next load's peak climbs on top of them.
 // Call first thing in main, before any thread starts.
-inline constexpr size_t kAllocatorMapThresholdBytes = size_t(1) << 20;
 void limitAllocatorArenas();
+
+// Hands the free pages inside the heaps back to the system. A clip's pictures and decoder buffers
+// are carved from the heaps (glibc raises its threshold for mapping blocks on their own to the
+// largest block freed so far); once the clip is gone, its freed blocks stay resident, scattered
+// among live ones, and each reload's peak climbs on the last. Takes a while: not on the main thread.
+void returnFreedHeapMemory();
 
 } // namespace pellix
