@@ -13,4 +13,9 @@ void limitAllocatorArenas()
     }
 }
 
+void returnFreedHeapMemory()
+{
+    malloc_trim(0);
+}
+
 } // namespace pellix

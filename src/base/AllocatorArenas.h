@@ -10,4 +10,10 @@ namespace pellix {
 // Call first thing in main, before any thread starts.
 void limitAllocatorArenas();
 
+// Hands the free pages inside the heaps back to the system. A clip's pictures and decoder buffers
+// are carved from the heaps (glibc raises its threshold for mapping blocks on their own to the
+// largest block freed so far); once the clip is gone, its freed blocks stay resident, scattered
+// among live ones, and each reload's peak climbs on the last. Takes a while: not on the main thread.
+void returnFreedHeapMemory();
+
 } // namespace pellix

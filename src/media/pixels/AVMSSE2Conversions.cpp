@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <cstring>
+
 namespace pellix {
 
 #if defined(__SSE2__)
@@ -96,19 +98,57 @@ struct PairTerms {
     SplitTerm r, g, b;
 };
 
-inline PairTerms termsFor8Pairs(const uint8_t* cb, const uint8_t* cr)
+// Chroma bytes widened and centred: 16-bit (sample - 128) in each lane.
+inline __m128i centred(__m128i bytes, bool high)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i mid = _mm_set1_epi16(128);
-    const __m128i u = _mm_sub_epi16(
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero), mid);
-    const __m128i v = _mm_sub_epi16(
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero), mid);
+    return _mm_sub_epi16(high ? _mm_unpackhi_epi8(bytes, zero) : _mm_unpacklo_epi8(bytes, zero),
+                         _mm_set1_epi16(128));
+}
+
+// R, G and B chroma products of 8 centred (Cb, Cr) lanes, 4 in each of two 32-bit halves.
+struct Products {
+    __m128i r[2], g[2], b[2];
+};
+
+inline Products products(__m128i u, __m128i v)
+{
     const __m128i uvLo = _mm_unpacklo_epi16(u, v), uvHi = _mm_unpackhi_epi16(u, v);
     const __m128i forR = coefficients(0, 409), forG = coefficients(-100, -208), forB = coefficients(516, 0);
-    return {split(_mm_madd_epi16(uvLo, forR), _mm_madd_epi16(uvHi, forR)),
-            split(_mm_madd_epi16(uvLo, forG), _mm_madd_epi16(uvHi, forG)),
-            split(_mm_madd_epi16(uvLo, forB), _mm_madd_epi16(uvHi, forB))};
+    return {{_mm_madd_epi16(uvLo, forR), _mm_madd_epi16(uvHi, forR)},
+            {_mm_madd_epi16(uvLo, forG), _mm_madd_epi16(uvHi, forG)},
+            {_mm_madd_epi16(uvLo, forB), _mm_madd_epi16(uvHi, forB)}};
+}
+
+// Terms of 8 pairs from the low 8 bytes of Cb and Cr (each term shared by two pixels).
+inline PairTerms termsForPairs(__m128i cb, __m128i cr)
+{
+    const Products p = products(centred(cb, false), centred(cr, false));
+    return {split(p.r[0], p.r[1]), split(p.g[0], p.g[1]), split(p.b[0], p.b[1])};
+}
+
+inline PairTerms termsFor8Pairs(const uint8_t* cb, const uint8_t* cr)
+{
+    return termsForPairs(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)));
+}
+
+// As split, for 16 pixels that each have their own chroma term.
+inline SplitTerm splitEach(const __m128i lo[2], const __m128i hi[2])
+{
+    const __m128i mask = _mm_set1_epi32(255);
+    return {{_mm_packs_epi32(_mm_srai_epi32(lo[0], 8), _mm_srai_epi32(lo[1], 8)),
+             _mm_packs_epi32(_mm_srai_epi32(hi[0], 8), _mm_srai_epi32(hi[1], 8))},
+            {_mm_packs_epi32(_mm_and_si128(lo[0], mask), _mm_and_si128(lo[1], mask)),
+             _mm_packs_epi32(_mm_and_si128(hi[0], mask), _mm_and_si128(hi[1], mask))}};
+}
+
+// Terms of 16 pixels from 16 bytes each of Cb and Cr (4:4:4).
+inline PairTerms termsFor16Pixels(__m128i cb, __m128i cr)
+{
+    const Products lo = products(centred(cb, false), centred(cr, false));
+    const Products hi = products(centred(cb, true), centred(cr, true));
+    return {splitEach(lo.r, hi.r), splitEach(lo.g, hi.g), splitEach(lo.b, hi.b)};
 }
 
 // Clamped channel bytes of 16 pixels from their luma words, luma terms and chroma terms.
@@ -122,16 +162,31 @@ inline __m128i channel(const __m128i y[2], const __m128i lumaTerm[2], const Spli
     return _mm_packus_epi16(v[0], v[1]);
 }
 
-// Decodes 16 pixels of one row into 64 bytes of ARGB.
-inline void decode16(uint8_t* d, const uint8_t* luma, const PairTerms& t)
+// Decodes 16 pixels of one row from their 16 luma bytes into 64 bytes of ARGB.
+inline void decode16(uint8_t* d, __m128i yb, const PairTerms& t)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i yb = load(luma);
     const __m128i y[2] = {_mm_unpacklo_epi8(yb, zero), _mm_unpackhi_epi8(yb, zero)};
     const __m128i k42 = _mm_set1_epi16(42), offset = _mm_set1_epi16(-4640);
     const __m128i lumaTerm[2] = {_mm_add_epi16(_mm_mullo_epi16(y[0], k42), offset),
                                  _mm_add_epi16(_mm_mullo_epi16(y[1], k42), offset)};
     storeARGB64(d, channel(y, lumaTerm, t.r), channel(y, lumaTerm, t.g), channel(y, lumaTerm, t.b));
+}
+
+// Eight 10-bit words (masked, >> 2) as the low 8 bytes.
+inline __m128i tenTo8Low(const uint8_t* p)
+{
+    const __m128i w = _mm_srli_epi16(_mm_and_si128(load(p), _mm_set1_epi16(0x3FF)), 2);
+    return _mm_packus_epi16(w, w);
+}
+
+// Four bytes, each repeated twice, as the low 8 bytes.
+inline __m128i fourDoubled(const uint8_t* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    const __m128i b = _mm_cvtsi32_si128(v);
+    return _mm_unpacklo_epi8(b, b);
 }
 
 inline __m128i highBytes(const uint8_t* p)
@@ -175,7 +230,7 @@ void AVMDecodePairsRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, cons
 {
     int64_t k = 0;
     for (; k + 8 <= pairs; k += 8) {
-        decode16(d + 8 * k, y + 2 * k, termsFor8Pairs(cb + k, cr + k));
+        decode16(d + 8 * k, load(y + 2 * k), termsFor8Pairs(cb + k, cr + k));
     }
     AVMDecodePairsRowScalar(d + 8 * k, y + 2 * k, cb + k, cr + k, pairs - k);
 }
@@ -186,11 +241,40 @@ void AVMDecodePairsTwoRowsSSE2(uint8_t* d0, uint8_t* d1, const uint8_t* y0, cons
     int64_t k = 0;
     for (; k + 8 <= pairs; k += 8) {
         const PairTerms t = termsFor8Pairs(cb + k, cr + k);
-        decode16(d0 + 8 * k, y0 + 2 * k, t);
-        decode16(d1 + 8 * k, y1 + 2 * k, t);
+        decode16(d0 + 8 * k, load(y0 + 2 * k), t);
+        decode16(d1 + 8 * k, load(y1 + 2 * k), t);
     }
     AVMDecodePairsRowScalar(d0 + 8 * k, y0 + 2 * k, cb + k, cr + k, pairs - k);
     AVMDecodePairsRowScalar(d1 + 8 * k, y1 + 2 * k, cb + k, cr + k, pairs - k);
+}
+
+void AVMDecode10PairsRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                             int64_t pairs)
+{
+    int64_t k = 0;
+    for (; k + 8 <= pairs; k += 8) {
+        decode16(d + 8 * k, tenTo8(y + 4 * k), termsForPairs(tenTo8Low(cb + 2 * k), tenTo8Low(cr + 2 * k)));
+    }
+    AVMDecode10PairsRowScalar(d + 8 * k, y + 4 * k, cb + 2 * k, cr + 2 * k, pairs - k);
+}
+
+void AVMDecode444x10RowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                            int64_t pixels)
+{
+    int64_t i = 0;
+    for (; i + 16 <= pixels; i += 16) {
+        decode16(d + 4 * i, tenTo8(y + 2 * i), termsFor16Pixels(tenTo8(cb + 2 * i), tenTo8(cr + 2 * i)));
+    }
+    AVMDecode444x10RowScalar(d + 4 * i, y + 2 * i, cb + 2 * i, cr + 2 * i, pixels - i);
+}
+
+void AVMDecode411RowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t groups)
+{
+    int64_t g = 0;
+    for (; g + 4 <= groups; g += 4) {
+        decode16(d + 16 * g, load(y + 4 * g), termsForPairs(fourDoubled(cb + g), fourDoubled(cr + g)));
+    }
+    AVMDecode411RowScalar(d + 16 * g, y + 4 * g, cb + g, cr + g, groups - g);
 }
 
 void AVMRGB48PlanarRowSSE2(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t pixels)
@@ -226,6 +310,20 @@ void AVMDecodePairsTwoRowsSSE2(uint8_t* d0, uint8_t* d1, const uint8_t* y0, cons
 {
     AVMDecodePairsRowScalar(d0, y0, cb, cr, pairs);
     AVMDecodePairsRowScalar(d1, y1, cb, cr, pairs);
+}
+void AVMDecode10PairsRowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                             int64_t pairs)
+{
+    AVMDecode10PairsRowScalar(d, y, cb, cr, pairs);
+}
+void AVMDecode444x10RowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                            int64_t pixels)
+{
+    AVMDecode444x10RowScalar(d, y, cb, cr, pixels);
+}
+void AVMDecode411RowSSE2(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t groups)
+{
+    AVMDecode411RowScalar(d, y, cb, cr, groups);
 }
 void AVMRGB48PlanarRowSSE2(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t pixels)
 {

@@ -78,7 +78,7 @@ bool decode2vuy(AVMPixelConversionEssence* e, const char* name, PixelWriter writ
 bool YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
     return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved", kAVMLayout444x10,
-                                kARGBPixel, decodeRow<1, 2, AVMDecodeARGB8, 4>);
+                                kARGBPixel, AVMDecode444x10RowSSE2);
 }
 
 bool YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_MultiCore(AVMPixelConversionEssence* e, int32_t f,
@@ -90,7 +90,7 @@ bool YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved_MultiCore(AVMPixelConversion
 bool YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
     return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved", kAVMLayout422x10,
-                                kARGBPair, decodeRow<2, 2, AVMDecodeARGB8, 4>);
+                                kARGBPair, AVMDecode10PairsRowSSE2);
 }
 
 bool YUV422_10Bit_PlanarLE_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
@@ -136,7 +136,7 @@ bool YUV420_8Bit_Planar_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence* e, 
 bool YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
     return AVMConvertPlanarRows(e, "YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved", kAVMLayout411,
-                                kARGBGroupOf4, decodeRow<4, 1, AVMDecodeARGB8, 4>);
+                                kARGBGroupOf4, AVMDecode411RowSSE2);
 }
 
 bool YUV411_8Bit_PlanarLE_To_ARGB_64Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)

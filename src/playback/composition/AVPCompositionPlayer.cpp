@@ -1,5 +1,7 @@
 #include "playback/composition/AVPCompositionPlayer.h"
 
+#include "base/AllocatorArenas.h"
+#include "base/GlobalQueue.h"
 #include "base/HostClock.h"
 #include "base/SerialQueue.h"
 #include "base/Subscription.h"
@@ -46,6 +48,8 @@ AVPCompositionPlayer::~AVPCompositionPlayer()
 {
     state_->configuration.fetch_add(1);
     state_->takeTrackPlayers().release();
+    // The clip's memory is free now (bar pictures still on their way out): give it back.
+    GlobalQueue::shared().async(returnFreedHeapMemory);
 }
 
 void AVPCompositionPlayer::tearDownCurrentPlaybackStructures()

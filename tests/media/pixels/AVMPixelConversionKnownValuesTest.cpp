@@ -34,6 +34,15 @@ Bytes words32(std::initializer_list<uint32_t> values)
     return b;
 }
 
+Bytes repeated(const Bytes& b, size_t times)
+{
+    Bytes all;
+    for (size_t i = 0; i < times; ++i) {
+        all.insert(all.end(), b.begin(), b.end());
+    }
+    return all;
+}
+
 // Runs a member over planes given as rows back to back (each plane's line size = size / h) into
 // destination planes of the given sizes; returns the destination planes one after the other.
 Bytes run(AVMPixelConversionMethod m, const std::vector<Bytes>& planes, uint64_t w, uint64_t h,
@@ -175,6 +184,28 @@ TEST(AVMPixelConversionKnownValues, Members)
              {32},
              words({0xFFFF, 60574, 60260, 60622, 0xFFFF, 60574, 60260, 60622, 0xFFFF, 60574, 60260, 60622,
                     0xFFFF, 60574, 60260, 60622})},
+            // 16 pixels take the vector path; the words' upper bits are noise to be masked off.
+            {"P210 to ARGB",
+             YUV422_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved,
+             {repeated(words({0xFD93}), 16), repeated(words({0xFD68}), 8), repeated(words({0x0721}), 8)},
+             16,
+             1,
+             {64},
+             repeated({255, 213, 54, 21}, 16)},
+            {"P410 to ARGB",
+             YUV444_10Bit_PlanarLE_To_ARGB_8Bit_Interleaved,
+             {repeated(words({0xFD93}), 16), repeated(words({0xFD68}), 16), repeated(words({0x0721}), 16)},
+             16,
+             1,
+             {64},
+             repeated({255, 213, 54, 21}, 16)},
+            {"p411 to ARGB",
+             YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved,
+             {Bytes(16, 100), Bytes(4, 90), Bytes(4, 200)},
+             16,
+             1,
+             {64},
+             repeated({255, 213, 54, 21}, 16)},
             {"2vuy to y416",
              YUV422_8Bit_Interleaved_To_YUV4444_16Bit_Interleaved,
              {{1, 2, 3, 4}},

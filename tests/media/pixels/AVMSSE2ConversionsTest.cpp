@@ -97,6 +97,9 @@ TEST(AVMSSE2Conversions, VectorRowsEqualScalarRowsAtAnyAddress)
             {AVMPack10To2vuyRowSSE2, AVMPack10To2vuyRowScalar, 4, 2, 4},
             {AVMPack444x10To2vuyRowSSE2, AVMPack444x10To2vuyRowScalar, 4, 4, 4},
             {AVMRGB48PlanarRowSSE2, AVMRGB48PlanarRowScalar, 2, 2, 4},
+            {AVMDecode10PairsRowSSE2, AVMDecode10PairsRowScalar, 4, 2, 8},
+            {AVMDecode444x10RowSSE2, AVMDecode444x10RowScalar, 2, 2, 4},
+            {AVMDecode411RowSSE2, AVMDecode411RowScalar, 4, 1, 16},
     };
     for (const RowTwin& r : rows) {
         for (int64_t units : {0, 1, 7, 8, 9, 15, 16, 17, 31, 33, 960}) {
