@@ -92,6 +92,13 @@ public:
     // The bytes one frame holds at most while it decodes; 0 when not known. A clip whose single
     // frame needs more than its byte budget cannot be played within it.
     virtual uint64_t bytesToDecodeOneFrame() const { return 0; }
+    // For a frame this reader decoded smaller than its full picture (to keep up while playing):
+    // the same frame decoded again at full size, on the calling thread. Null when the frame
+    // already holds the full picture or cannot be decoded again; the base never decodes smaller.
+    virtual FrameRef fullSizeFrameFor(const AVMMediaFrame&) { return nullptr; }
+    // The width in pixels the pictures are shown at (0: not known). A reader may decode smaller
+    // pictures while they still cover it; the base always decodes the same.
+    virtual void setPresentationWidth(uint64_t) {}
 
     // Queues the decoding of the next segment on the read queue and returns at once. A request
     // made while one is pending joins it. Overriders must call this base implementation.
