@@ -1,8 +1,10 @@
 // Steps back 60 times from deep inside a GOP (1080p50 H.264 with GOP 250; UHD HEVC Main10 59.94
 // with GOP 120), after a second of playback there: milliseconds per step until the player shows
 // the frame before, median and maximum, for the steps through recently shown frames and for the
-// steps beyond them (which decode from the key frame), and the ratio of each median to one
-// forward frame decode (ffmpeg's decode-only rate for the clip, in the same run).
+// steps beyond them (a step that decodes from the key frame keeps what it decoded on the way for
+// the steps after it), the ratio of each median to one forward frame decode (ffmpeg's
+// decode-only rate for the clip, in the same run), and the first ten steps beyond together
+// beside one GOP's decode plus ten frame times.
 #include "BenchClips.h"
 #include "PresentationHarness.h"
 
@@ -61,6 +63,7 @@ void BM_StepBack60(benchmark::State& state)
 {
     const auto kind = Clip(state.range(0));
     const double startSeconds = double(state.range(1)) / 1000.0; // where playback starts, inside a GOP
+    const auto gopFrames = double(state.range(2));
     const auto clip = bench::clipForBenchmark(state);
     if (!clip) {
         return;
@@ -111,6 +114,11 @@ void BM_StepBack60(benchmark::State& state)
         state.counters["decoded_steps"] = double(decoded.size());
         state.counters["decoded_median_ms"] = d.median;
         state.counters["decoded_max_ms"] = d.maximum;
+        double firstTen = 0;
+        for (size_t k = 0; k < std::min<size_t>(10, decoded.size()); ++k) {
+            firstTen += decoded[k];
+        }
+        state.counters["decoded_first10_total_ms"] = firstTen;
         state.counters["frame_time_ms"] = 1000.0 / recipe.frameRate;
         state.SetIterationTime(std::max(r.median, d.median) / 1000.0);
     }
@@ -120,12 +128,14 @@ void BM_StepBack60(benchmark::State& state)
     if (forwardMs > 0) {
         state.counters["recent_median_per_forward_decode"] = state.counters["recent_median_ms"] / forwardMs;
         state.counters["decoded_median_per_forward_decode"] = state.counters["decoded_median_ms"] / forwardMs;
+        state.counters["gop_decode_and_ten_frames_ms"] =
+                gopFrames * forwardMs + 10 * 1000.0 / recipe.frameRate;
     }
 }
 
 BENCHMARK(BM_StepBack60)
-        ->Args({int(Clip::Hd50H264), 3000})      // frame 150 of GOP 0-249
-        ->Args({int(Clip::Uhd5994Hevc10), 2700}) // frame 161 of GOP 120-239
+        ->Args({int(Clip::Hd50H264), 3000, 250})      // frame 150 of GOP 0-249
+        ->Args({int(Clip::Uhd5994Hevc10), 2700, 120}) // frame 161 of GOP 120-239
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);

@@ -49,56 +49,62 @@ std::string indexed(const char* name, int index)
     return std::string(name) + "_" + std::to_string(index);
 }
 
-// False, with the benchmark skipped, without the clip or the screen.
-bool canRun(benchmark::State& state, const std::optional<std::filesystem::path>& clip,
-            const bench::PrivateScreen& screen)
-{
-    if (clip && screen.ready()) {
-        return true;
-    }
-    state.SkipWithError("no clip or no screen");
-    return false;
-}
-
-void BM_ReloadBesideMpv(benchmark::State& state)
+// One run of a benchmark beside mpv: the player's part on a started player, then mpv's part, with
+// the load average over both. The benchmark is skipped without the clip, the screen or the player,
+// and when the player's part answers false.
+void runBesideMpv(benchmark::State& state,
+                  const std::function<bool(bench::RealPlayer&, const std::filesystem::path&)>& playerPart,
+                  const std::function<void(const std::filesystem::path&)>& mpvPart)
 {
     const auto clip = bench::clipForBenchmark(state);
     const bench::PrivateScreen screen(bench::kScreenWidth, bench::kScreenHeight);
-    if (!canRun(state, clip, screen)) {
+    if (!clip || !screen.ready()) {
+        state.SkipWithError("no clip or no screen");
         return;
     }
     for (auto _ : state) {
         const double loadBefore = bench::loadAverage();
         {
             bench::RealPlayer player;
-            if (!player.ready()) {
-                state.SkipWithError("the player did not start");
+            if (!player.ready() || !playerPart(player, *clip)) {
+                state.SkipWithError("the player did not start or did not show the clip");
                 return;
             }
-            for (int load = 1; load <= kLoads; ++load) {
-                const double paintedBefore = number(player.state(), "paintedFrames");
-                player.resetPeakResidentMemory();
-                QElapsedTimer timer;
-                timer.start();
-                player.send(*clip);
-                const double ms = millisecondsUntil(player, [&](const QVariantMap& s) {
-                    return number(s, "loads") >= load && number(s, "paintedFrames") > paintedBefore;
-                });
-                state.counters[indexed("first_picture_ms", load)] = ms;
-                QThread::msleep(static_cast<unsigned long>(
-                        std::max<qint64>(0, qint64(kLoadGapSeconds * 1000) - timer.elapsed())));
-                state.counters[indexed("peak_rss_mib", load)] = player.figures().peakResidentMiB;
-            }
         }
+        mpvPart(*clip);
+        state.counters["load1"] = (loadBefore + bench::loadAverage()) / 2;
+    }
+}
+
+void BM_ReloadBesideMpv(benchmark::State& state)
+{
+    const auto playerPart = [&](bench::RealPlayer& player, const std::filesystem::path& clip) {
+        for (int load = 1; load <= kLoads; ++load) {
+            const double paintedBefore = number(player.state(), "paintedFrames");
+            player.resetPeakResidentMemory();
+            QElapsedTimer timer;
+            timer.start();
+            player.send(clip);
+            const double ms = millisecondsUntil(player, [&](const QVariantMap& s) {
+                return number(s, "loads") >= load && number(s, "paintedFrames") > paintedBefore;
+            });
+            state.counters[indexed("first_picture_ms", load)] = ms;
+            QThread::msleep(static_cast<unsigned long>(
+                    std::max<qint64>(0, qint64(kLoadGapSeconds * 1000) - timer.elapsed())));
+            state.counters[indexed("peak_rss_mib", load)] = player.figures().peakResidentMiB;
+        }
+        return true;
+    };
+    const auto mpvPart = [&](const std::filesystem::path& clip) {
         const bench::MpvRun mpv =
-                bench::reloadWithMpv(*clip, {bench::kViewWidth, bench::kViewHeight}, kLoads, kLoadGapSeconds);
+                bench::reloadWithMpv(clip, {bench::kViewWidth, bench::kViewHeight}, kLoads, kLoadGapSeconds);
         for (size_t index = 0; index + 1 < mpv.figures.size(); index += 2) {
             const int load = int(index / 2) + 1;
             state.counters[indexed("mpv_first_picture_ms", load)] = mpv.figures[index];
             state.counters[indexed("mpv_peak_rss_mib", load)] = mpv.figures[index + 1];
         }
-        state.counters["load1"] = (loadBefore + bench::loadAverage()) / 2;
-    }
+    };
+    runBesideMpv(state, playerPart, mpvPart);
 }
 
 // The player's steps back, in milliseconds each; fewer when a step did not show its frame.
@@ -131,32 +137,24 @@ std::vector<double> playerStepsBack(bench::RealPlayer& player)
 
 void BM_StepBackBesideMpv(benchmark::State& state)
 {
-    const auto clip = bench::clipForBenchmark(state);
-    const bench::PrivateScreen screen(bench::kScreenWidth, bench::kScreenHeight);
-    if (!canRun(state, clip, screen)) {
-        return;
-    }
-    for (auto _ : state) {
-        const double loadBefore = bench::loadAverage();
-        std::vector<double> steps;
-        {
-            bench::RealPlayer player;
-            if (!player.ready() || !player.load(*clip)) {
-                state.SkipWithError("the player did not show the clip");
-                return;
-            }
-            steps = playerStepsBack(player);
+    const auto playerPart = [&](bench::RealPlayer& player, const std::filesystem::path& clip) {
+        if (!player.load(clip)) {
+            return false;
         }
+        const std::vector<double> steps = playerStepsBack(player);
         state.counters["steps"] = double(steps.size());
         bench::addMedianAndMaximum(state, "first10_ms", steps, 0, 10);
         bench::addMedianAndMaximum(state, "last10_ms", steps, kSteps - 10, 10);
-        const bench::MpvRun mpv = bench::stepBackWithMpv(*clip, {bench::kViewWidth, bench::kViewHeight},
+        return true;
+    };
+    const auto mpvPart = [&](const std::filesystem::path& clip) {
+        const bench::MpvRun mpv = bench::stepBackWithMpv(clip, {bench::kViewWidth, bench::kViewHeight},
                                                          kStepStartSeconds, kSteps);
         state.counters["mpv_steps"] = double(mpv.figures.size());
         bench::addMedianAndMaximum(state, "mpv_first10_ms", mpv.figures, 0, 10);
         bench::addMedianAndMaximum(state, "mpv_last10_ms", mpv.figures, kSteps - 10, 10);
-        state.counters["load1"] = (loadBefore + bench::loadAverage()) / 2;
-    }
+    };
+    runBesideMpv(state, playerPart, mpvPart);
 }
 
 BENCHMARK(BM_ReloadBesideMpv)

@@ -109,6 +109,15 @@ void PXPAppDelegate::makeMediaPlayers()
     };
     mediaPlayers_ = std::make_shared<PXPMediaPlayers>(std::move(hooks));
     mediaPlayers_->awakeFromNib();
+    std::weak_ptr<PXPMediaPlayers> players = mediaPlayers_;
+    loader_->setMediaPlayersHooks({[players] {
+                                       if (const auto live = players.lock())
+                                           live->loadRequested();
+                                   },
+                                   [players](const PXPPlaybackItem& item) {
+                                       if (const auto live = players.lock())
+                                           live->loadPlaybackItem(item);
+                                   }});
 }
 
 void PXPAppDelegate::connectWindow()

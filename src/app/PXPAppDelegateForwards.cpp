@@ -10,10 +10,7 @@
 #include "app/PXPPlaybackWindows.h"
 #include "app/PXPTimeDisplayController.h"
 #include "app/PXPTransportController.h"
-#include "base/Log.h"
 #include "base/MainQueue.h"
-#include "base/RegularFile.h"
-#include "formats/HDFFormatAggregate.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 
 namespace pellix {
@@ -53,35 +50,7 @@ void PXPAppDelegate::loadMultipleFilePlaybackWithDictionary(const Dictionary& re
 void PXPAppDelegate::loadVideoFileAtURL(const std::string& url, const List& audioFiles,
                                         const Dictionary& metadata)
 {
-    const auto clip = PXPClipLoader::clipPathOfRequest(url);
-    ErrorStatus status = clip ? RegularFile::check(*clip, true)
-                              : ErrorStatus(ErrorStatus::Outcome::invalidArgument, "not an absolute path");
-    if (!status) {
-        logf("could not play {}: {}", url, status.description());
-        windows_->showCouldNotPlayAlert();
-        return;
-    }
-    if (const auto relative = PXPClipLoader::unacceptedAudioPath(audioFiles)) {
-        logf("could not play {}: the audio file path {} is neither absolute nor a file:// URI", url,
-             *relative);
-        windows_->showCouldNotPlayAlert();
-        return;
-    }
-    std::vector<std::filesystem::path> audio;
-    for (const Value& file : audioFiles) {
-        const std::string text = file.stringValue();
-        const auto path = text.empty() ? std::nullopt : PXPClipLoader::clipPathOfRequest(text);
-        if (!path)
-            continue;
-        // Nothing is opened that could hang the load (a FIFO, a device).
-        if (ErrorStatus refused = RegularFile::check(*path, false); !refused) {
-            logf("could not play {}: {}", path->string(), refused.description());
-            windows_->showCouldNotPlayAlert();
-            return;
-        }
-        audio.push_back(*path);
-    }
-    mediaPlayers_->loadVideoFileAtURL(*clip, std::move(audio), metadata);
+    loader_->loadVideoFileAtURL(url, audioFiles, metadata);
 }
 
 void PXPAppDelegate::loadVideoFileAtPath(const std::string& path)

@@ -32,6 +32,12 @@ bool isFileRoute(PXPConfigureRoute route)
            route == PXPConfigureRoute::REDFile;
 }
 
+ErrorStatus audioPathRefusal(const std::string& audio)
+{
+    return {ErrorStatus::Outcome::invalidArgument,
+            fmt::format("the audio file path {} is neither absolute nor a file:// URI", audio)};
+}
+
 // The LUT's transformer, read here (never on the main thread); null when the file yields none.
 std::shared_ptr<CCFColorTransformer> transformerFromLUT(const std::filesystem::path& lut)
 {
@@ -81,6 +87,12 @@ bool PXPClipLoader::lacksClipMetadata(const Dictionary& metadata)
     return true;
 }
 
+void PXPClipLoader::holdClip(const std::filesystem::path& clip)
+{
+    heldClip_ = HeldFiles::hold(clip);
+    RegularFile::countOpensOf(clip);
+}
+
 void PXPClipLoader::refuse(const std::filesystem::path& clip, ErrorStatus status)
 {
     logf("could not play {}: {}", clip.string(), status.description());
@@ -104,15 +116,14 @@ void PXPClipLoader::loadVideoFileAtPathWithMetaData(const std::string& path, con
         return refuse(*clip, std::move(status));
     if (const List* audioFiles = metadata.list(kPXPAudioURLsKey))
         if (const auto audio = unacceptedAudioPath(*audioFiles))
-            return refuse(*clip, {ErrorStatus::Outcome::invalidArgument,
-                                  fmt::format("the audio file path {} is neither absolute nor a file:// URI",
-                                              *audio)});
+            return refuse(*clip, audioPathRefusal(*audio));
     for (const Value& audio : PXPPlaybackItem::audioFilePaths(metadata.find(kPXPAudioURLsKey))) {
         // A missing audio file is skipped by the engine; a special one is never opened.
         ErrorStatus status = RegularFile::check(*audio.path(), false);
         if (!status && std::filesystem::exists(*audio.path()))
             return refuse(*clip, std::move(status));
     }
+    holdClip(*clip);
     auto pending = std::make_shared<Pending>();
     const auto lut = PXPPlaybackItem::lutFileIn(&metadata);
     const bool recognise = lacksClipMetadata(metadata);
@@ -165,11 +176,52 @@ bool PXPClipLoader::loadRegistryEntry(const Dictionary& registry, const std::str
     return true;
 }
 
+void PXPClipLoader::loadVideoFileAtURL(const std::string& url, const List& audioFiles,
+                                       const Dictionary& metadata)
+{
+    const auto clip = clipPathOfRequest(url);
+    ErrorStatus status = clip ? RegularFile::check(*clip, true)
+                              : ErrorStatus(ErrorStatus::Outcome::invalidArgument, "not an absolute path");
+    if (!status)
+        return refuse(url, std::move(status));
+    if (const auto relative = unacceptedAudioPath(audioFiles))
+        return refuse(url, audioPathRefusal(*relative));
+    std::vector<std::filesystem::path> audio;
+    for (const Value& file : audioFiles) {
+        const std::string text = file.stringValue();
+        const auto path = text.empty() ? std::nullopt : clipPathOfRequest(text);
+        if (!path)
+            continue;
+        // Nothing is opened that could hang the load (a FIFO, a device).
+        if (ErrorStatus refused = RegularFile::check(*path, false); !refused)
+            return refuse(*path, std::move(refused));
+        audio.push_back(*path);
+    }
+    const uint64_t load = ++mediaLoadNumber_;
+    heldMediaClip_ = HeldFiles::hold(*clip);
+    if (mediaPlayers_.accepted)
+        mediaPlayers_.accepted();
+    std::weak_ptr<PXPClipLoader> weakSelf = weak_from_this();
+    PXPClipRecognizer::recognise(
+            *clip, metadata, [weakSelf, load, clip = *clip, audio](PXPClipRecognition found) {
+                MainQueue::async([weakSelf, load, clip, audio, found = std::move(found)] {
+                    auto self = weakSelf.lock();
+                    if (!self || load != self->mediaLoadNumber_)
+                        return;
+                    self->heldMediaClip_.reset();
+                    if (self->mediaPlayers_.load)
+                        self->mediaPlayers_.load(
+                                PXPPlaybackItem::fromMediaPlayersRequest(clip, audio, found));
+                });
+            });
+}
+
 void PXPClipLoader::openChosenVideoItem(const std::filesystem::path& url)
 {
     const uint64_t load = ++loadNumber_;
     if (ErrorStatus status = RegularFile::check(url, true); !status)
         return refuse(url, std::move(status));
+    holdClip(url);
     std::weak_ptr<PXPClipLoader> weakSelf = weak_from_this();
     PXPClipRecognizer::recognise(url, Dictionary(), [weakSelf, load, url](PXPClipRecognition found) {
         MainQueue::async([weakSelf, load, url, found = std::move(found)] {
@@ -186,8 +238,10 @@ void PXPClipLoader::loadPlayersForPlaybackItems(const PXPPlaybackItem& item)
     decodeOptions_ = item.options();
     lastRoute_ = item.route();
     if (isFileRoute(*lastRoute_))
-        if (ErrorStatus status = RegularFile::check(item.videoURL, false); !status)
+        if (ErrorStatus status = RegularFile::check(item.videoURL, false); !status) {
+            heldClip_.reset();
             return refuse(item.videoURL, std::move(status));
+        }
     auto player = AVPCompositionPlayer::unconfiguredPlayer();
     if (!player)
         return;

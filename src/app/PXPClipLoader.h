@@ -7,6 +7,7 @@
 #include "app/PXPPlaybackItem.h"
 #include "base/Dictionary.h"
 #include "base/ErrorStatus.h"
+#include "base/HeldFiles.h"
 
 #include <filesystem>
 #include <functional>
@@ -25,11 +26,23 @@ public:
     using Outcome = std::function<void(const std::shared_ptr<AVPCompositionPlayer>& player,
                                        const PXPPlaybackItem& item, const ErrorStatus& status)>;
 
+    // Where LoadVideoFileAtURL requests go (the application's own media players): told when a
+    // request has passed its checks, then handed its recognised item on the main thread.
+    struct MediaPlayersHooks {
+        std::function<void()> accepted;
+        std::function<void(const PXPPlaybackItem& item)> load;
+    };
+
     explicit PXPClipLoader(Outcome outcome);
+    void setMediaPlayersHooks(MediaPlayersHooks hooks) { mediaPlayers_ = std::move(hooks); }
 
     void loadVideoFileAtPathWithMetaData(const std::string& path, const Dictionary& metadata);
     // The registry entry's "playbackFile" with the entry as its metadata; false when it names none.
     bool loadRegistryEntry(const Dictionary& registry, const std::string& key);
+    // Checks the clip and every audio file as any load does (a missing audio file is refused
+    // here), recognises the clip and hands the item to the media players; a later request
+    // supersedes one still being recognised.
+    void loadVideoFileAtURL(const std::string& url, const List& audioFiles, const Dictionary& metadata);
     // Recognises the item (file or card folder) and plays it with the open panel's options.
     void openChosenVideoItem(const std::filesystem::path& url);
     // A new composition player for the item, configured by the item's route.
@@ -57,13 +70,20 @@ private:
     void continueLoad(uint64_t load, const std::filesystem::path& clip, const Dictionary& metadata,
                       std::shared_ptr<Pending> pending);
     void refuse(const std::filesystem::path& clip, ErrorStatus status);
+    // The clip stays open from the request until its player is configured: recognition, the
+    // asset and every probe between share that one open.
+    void holdClip(const std::filesystem::path& clip);
     void configure(const std::shared_ptr<AVPCompositionPlayer>& player, const PXPPlaybackItem& item,
                    const Dictionary& options);
 
     Outcome outcome_;
+    MediaPlayersHooks mediaPlayers_;
     uint64_t loadNumber_ = 0;
+    uint64_t mediaLoadNumber_ = 0;
     uint64_t configuredLoads_ = 0;
     std::shared_ptr<AVPCompositionPlayer> compositionPlayer_;
+    HeldFiles::Hold heldClip_;
+    HeldFiles::Hold heldMediaClip_;
     PXPPlaybackItem item_;
     Dictionary decodeOptions_;
     std::optional<PXPConfigureRoute> lastRoute_;

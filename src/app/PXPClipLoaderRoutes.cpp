@@ -32,6 +32,7 @@ void PXPClipLoader::configure(const std::shared_ptr<AVPCompositionPlayer>& playe
             // Only the player of the current load: a later load has replaced any other.
             if (!self || !configured || configured != self->compositionPlayer_)
                 return;
+            self->heldClip_.reset();
             if (status)
                 ++self->configuredLoads_;
             self->outcome_(configured, item, status);

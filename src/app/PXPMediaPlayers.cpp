@@ -2,13 +2,10 @@
 
 #include "app/PXPApplePlayer.h"
 #include "app/PXPApplePlayerView.h"
-#include "app/PXPClipRecognizer.h"
 #include "app/PXPFramePlayer.h"
 #include "base/Log.h"
 #include "base/MainQueue.h"
-#include "formats/HDFFormatAggregate.h"
 #include "formats/engines/HDFAppleAVUtility.h"
-#include "media/io/AVMOptionKeys.h"
 #include "playback/view/AVPOpenGLView.h"
 
 #include <QWidget>
@@ -50,36 +47,16 @@ void PXPMediaPlayers::awakeFromNib()
     framePlayer_->setMediaCoordinationDelegate(weak);
 }
 
-void PXPMediaPlayers::loadVideoFileAtURL(const std::filesystem::path& clip,
-                                         std::vector<std::filesystem::path> audioFiles, Dictionary metadata)
+void PXPMediaPlayers::loadRequested()
 {
-    const uint64_t request = ++request_;
     loaded_.set(false);
     loadFailed_.set(false);
-    std::weak_ptr<PXPMediaPlayers> weak = weak_from_this();
-    HDFFormatAggregate::sharedInstance()->discoverCoreUtilityForItemAtURL(
-            clip, 1,
-            [weak, request, clip, audioFiles = std::move(audioFiles),
-             metadata = std::move(metadata)](HDFUtilityRef utility, const HDFURL&, HDFNodeType) mutable {
-                const bool platform = std::dynamic_pointer_cast<HDFAppleAVUtility>(utility) != nullptr;
-                // The clip's own facts (its start timecode) under what the parent sent.
-                PXPClipRecognizer::loadMetadataForVideoVolumeAtURL(
-                        clip, std::move(metadata),
-                        [weak, request, platform, clip, audioFiles](HDFUtilityRef, Dictionary merged) {
-                            MainQueue::async([weak, request, platform, clip, audioFiles,
-                                              merged = std::move(merged)]() mutable {
-                                const auto self = weak.lock();
-                                if (self && self->request_ == request)
-                                    self->choosePlayer(platform, clip, std::move(audioFiles),
-                                                       std::move(merged));
-                            });
-                        });
-            });
 }
 
-void PXPMediaPlayers::choosePlayer(bool platform, const std::filesystem::path& clip,
-                                   std::vector<std::filesystem::path> audioFiles, Dictionary metadata)
+void PXPMediaPlayers::loadPlaybackItem(const PXPPlaybackItem& item)
 {
+    const bool platform = dynamic_cast<const HDFAppleAVUtility*>(item.playbackUtility.get()) != nullptr;
+    const std::filesystem::path& clip = item.videoURL;
     if (activePlayer_)
         activePlayer_->forcePause();
     if (activeWindow_)
@@ -89,8 +66,8 @@ void PXPMediaPlayers::choosePlayer(bool platform, const std::filesystem::path& c
         appleView_->haltRenderCallback();
     if (frameView_)
         frameView_->haltRenderCallback();
-    if (metadata.contains(kAVMTimeDisplayTypeKey))
-        establishNativeTimeStampDisplayType(metadata.unsignedIntegerValue(kAVMTimeDisplayTypeKey));
+    if (const auto type = item.timeDisplayType())
+        establishNativeTimeStampDisplayType(*type);
     activePlayer_ = platform ? std::static_pointer_cast<PXPMediaPlayer>(applePlayer_)
                              : std::static_pointer_cast<PXPMediaPlayer>(framePlayer_);
     activeWindow_ = platform ? appleWindow_.get() : frameWindow_.get();
@@ -107,7 +84,7 @@ void PXPMediaPlayers::choosePlayer(bool platform, const std::filesystem::path& c
     std::weak_ptr<PXPMediaPlayers> weak = weak_from_this();
     if (platform) {
         applePlayer_->loadVideoFileAtURLForAVPlayback(
-                clip, audioFiles, std::move(metadata), weak, [weak, clip](const Dictionary& outcome) {
+                clip, item.audioURLs, item.metadata, weak, [weak, clip](const Dictionary& outcome) {
                     const auto self = weak.lock();
                     if (!self || outcome.boolValue("loaded"))
                         return;
@@ -116,7 +93,7 @@ void PXPMediaPlayers::choosePlayer(bool platform, const std::filesystem::path& c
                 });
         return;
     }
-    framePlayer_->loadVideoFileAtURLForFFmpegPlayback(clip, audioFiles, [weak, clip](bool built) {
+    framePlayer_->loadVideoFileAtURLForFFmpegPlayback(clip, item.audioURLs, [weak, clip](bool built) {
         const auto self = weak.lock();
         if (!self)
             return;

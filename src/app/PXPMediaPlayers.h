@@ -1,7 +1,7 @@
 // The application's own two media players and their windows: the frame-clock player and the
-// platform media player. A LoadVideoFileAtURL request recognises the clip, makes the platform
-// player (for clips of the platform-framework utility) or the frame player the active one, brings
-// its window to the front and loads the clip into it. It is the players' delegate: it shows their
+// platform media player. The item of a LoadVideoFileAtURL request (recognised by the clip loader)
+// makes the platform player (for clips of the platform-framework utility) or the frame player the
+// active one, brings its window to the front and loads the clip into it. It is the players' delegate: it shows their
 // time display in their window and hands their audio tracks to the audio-tracks window.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "app/PXPApplePlayerView.h"
 #include "app/PXPMediaCoordinationDelegate.h"
 #include "app/PXPMediaWindow.h"
+#include "app/PXPPlaybackItem.h"
 #include "base/Dictionary.h"
 #include "base/Guarded.h"
 
@@ -48,9 +49,11 @@ public:
 
     // GUI thread, at launch: the players, their windows (hidden), and this as their delegate.
     void awakeFromNib();
-    // GUI thread. Recognition runs off it; the choice and the load come back to it.
-    void loadVideoFileAtURL(const std::filesystem::path& clip, std::vector<std::filesystem::path> audioFiles,
-                            Dictionary metadata);
+    // GUI thread: a request has been accepted; its clip is not loaded yet.
+    void loadRequested();
+    // GUI thread: the platform player for a clip of the platform-framework utility, else the
+    // frame player, becomes the active one and loads the recognised item.
+    void loadPlaybackItem(const PXPPlaybackItem& item);
 
     std::shared_ptr<PXPMediaPlayer> activePlayer() const { return activePlayer_; }
     QWidget* activeWindow() const { return activeWindow_; }
@@ -77,8 +80,6 @@ public:
     void slideActionEnded() override;
 
 private:
-    void choosePlayer(bool platform, const std::filesystem::path& clip,
-                      std::vector<std::filesystem::path> audioFiles, Dictionary metadata);
     void showText(const std::string& text);
     PXPMediaWindow::Transport applePlayerTransport();
     PXPMediaWindow::Transport framePlayerTransport();
@@ -102,7 +103,6 @@ private:
     Guarded<std::string> shownText_;
     Guarded<bool> loaded_{false};
     Guarded<bool> loadFailed_{false};
-    uint64_t request_ = 0;
     uint64_t audioRows_ = 0; // GUI thread
 };
 

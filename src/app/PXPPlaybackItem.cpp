@@ -23,10 +23,16 @@ bool equalIgnoringCase(const std::string& a, const std::string& b)
                       [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-std::optional<Value> valueOf(const Dictionary& metadata, const char* key)
+// The parent's typed choices, each read as the engine reads it.
+void readChoices(PXPPlaybackItem& item, const Dictionary& sent)
 {
-    const Value* value = metadata.find(key);
-    return value ? std::optional<Value>(*value) : std::nullopt;
+    if (sent.contains(kAVMScaleFactorKey))
+        item.scaleFactor = sent.doubleValue(kAVMScaleFactorKey);
+    item.playbackSizing = sent.string(kAVMPlaybackSizingKey);
+    if (sent.contains(kAVMTimeDisplayTypeKey))
+        item.timeDisplay = sent.unsignedIntegerValue(kAVMTimeDisplayTypeKey);
+    if (sent.contains(kAVMLoopPlaybackKey))
+        item.loopPlayback = sent.boolValue(kAVMLoopPlaybackKey);
 }
 
 List pathList(const std::vector<std::filesystem::path>& paths)
@@ -109,10 +115,7 @@ PXPPlaybackItem PXPPlaybackItem::fromRequest(const std::filesystem::path& clip, 
         item.mediaUtility = recognition->formatUtility;
     // A frame folder whose format alone is known (the core search passes over DPX) still plays.
     item.playbackUtility = PXPPlayerChoice::playbackUtilityFor(item.playbackUtility, item.mediaUtility);
-    item.scaleFactor = valueOf(sent, kAVMScaleFactorKey);
-    item.playbackSizing = valueOf(sent, kAVMPlaybackSizingKey);
-    item.timeDisplay = valueOf(sent, kAVMTimeDisplayTypeKey);
-    item.loopPlayback = valueOf(sent, kAVMLoopPlaybackKey);
+    readChoices(item, sent);
     return item;
 }
 
@@ -126,9 +129,24 @@ PXPPlaybackItem PXPPlaybackItem::fromOpenPanel(const std::filesystem::path& url,
     item.mediaUtility = found.formatUtility;
     item.playbackUtility = PXPPlayerChoice::playbackUtilityFor(found.coreUtility, item.mediaUtility);
     item.secondsToBuffer = kOpenPanelSecondsToBuffer;
-    item.scaleFactor = Value(kOpenPanelScaleFactor);
+    item.scaleFactor = kOpenPanelScaleFactor;
     item.gpuAcceleration = false;
-    item.playbackSizing = Value(std::string(kAVMFitToScreenSizingValue));
+    item.playbackSizing = kAVMFitToScreenSizingValue;
+    return item;
+}
+
+PXPPlaybackItem PXPPlaybackItem::fromMediaPlayersRequest(const std::filesystem::path& clip,
+                                                         std::vector<std::filesystem::path> audioFiles,
+                                                         const PXPClipRecognition& found)
+{
+    PXPPlaybackItem item;
+    item.videoURL = clip;
+    item.audioURLs = std::move(audioFiles);
+    item.metadata = found.metadata;
+    item.mediaUtility = found.formatUtility;
+    item.playbackUtility = found.coreUtility;
+    if (item.metadata.contains(kAVMTimeDisplayTypeKey))
+        item.timeDisplay = item.metadata.unsignedIntegerValue(kAVMTimeDisplayTypeKey);
     return item;
 }
 
@@ -149,14 +167,14 @@ Dictionary PXPPlaybackItem::options() const
         options.set(kAVMColorTransformerKey, colorTransformer);
     if (secondsToBuffer)
         options.set(kAVMTotalNumberOfSecondsToBufferKey, *secondsToBuffer);
-    const std::pair<const char*, const std::optional<Value>*> passedOn[] = {
-            {kAVMScaleFactorKey, &scaleFactor},
-            {kAVMPlaybackSizingKey, &playbackSizing},
-            {kAVMTimeDisplayTypeKey, &timeDisplay},
-            {kAVMLoopPlaybackKey, &loopPlayback}};
-    for (const auto& [key, value] : passedOn)
-        if (*value)
-            options.set(key, **value);
+    if (scaleFactor)
+        options.set(kAVMScaleFactorKey, *scaleFactor);
+    if (playbackSizing)
+        options.set(kAVMPlaybackSizingKey, *playbackSizing);
+    if (timeDisplay)
+        options.set(kAVMTimeDisplayTypeKey, *timeDisplay);
+    if (loopPlayback)
+        options.set(kAVMLoopPlaybackKey, *loopPlayback);
     return options;
 }
 
@@ -164,16 +182,6 @@ PXPConfigureRoute PXPPlaybackItem::route() const
 {
     return PXPPlayerChoice::configureRoute(playbackUtility.get(), mediaUtility.get(),
                                            colorTransformer != nullptr);
-}
-
-std::optional<std::string> PXPPlaybackItem::sizing() const
-{
-    return playbackSizing ? playbackSizing->string() : std::nullopt;
-}
-
-std::optional<uint64_t> PXPPlaybackItem::timeDisplayType() const
-{
-    return timeDisplay ? std::optional<uint64_t>(timeDisplay->unsignedIntegerValue()) : std::nullopt;
 }
 
 } // namespace pellix

@@ -44,11 +44,11 @@ struct PXPPlaybackItem {
     HDFUtilityRef mediaUtility;
     std::shared_ptr<CCFColorTransformer> colorTransformer;
     bool gpuAcceleration = true;
-    // The parent's values, passed on as sent; absent when not sent.
-    std::optional<Value> scaleFactor;
-    std::optional<Value> playbackSizing;
-    std::optional<Value> timeDisplay;
-    std::optional<Value> loopPlayback;
+    // The parent's choices; absent when not sent (a sizing that is no text is none).
+    std::optional<double> scaleFactor;
+    std::optional<std::string> playbackSizing;
+    std::optional<uint64_t> timeDisplay;
+    std::optional<bool> loopPlayback;
     std::optional<int64_t> secondsToBuffer;
 
     // The item of a parent's request; `metadata` null or empty means none was sent. Utilities
@@ -59,6 +59,12 @@ struct PXPPlaybackItem {
     // The item of a clip chosen in the open panel: fixed options (small decode scale, fit to
     // the screen, no GPU).
     static PXPPlaybackItem fromOpenPanel(const std::filesystem::path& url, const PXPClipRecognition& found);
+
+    // The item of a LoadVideoFileAtURL request for the application's own media players: the
+    // request's audio files, the recognised utilities and metadata (merged under the request's).
+    static PXPPlaybackItem fromMediaPlayersRequest(const std::filesystem::path& clip,
+                                                   std::vector<std::filesystem::path> audioFiles,
+                                                   const PXPClipRecognition& found);
 
     // The LUT file the metadata names, when a regular file is there (else a log line).
     static std::optional<std::filesystem::path> lutFileIn(const Dictionary* metadata);
@@ -71,9 +77,9 @@ struct PXPPlaybackItem {
     // The composition player's option dictionary.
     Dictionary options() const;
     PXPConfigureRoute route() const;
-    bool loops() const { return loopPlayback && loopPlayback->boolValue(); }
-    std::optional<std::string> sizing() const;
-    std::optional<uint64_t> timeDisplayType() const;
+    bool loops() const { return loopPlayback.value_or(false); }
+    const std::optional<std::string>& sizing() const { return playbackSizing; }
+    const std::optional<uint64_t>& timeDisplayType() const { return timeDisplay; }
 };
 
 } // namespace pellix

@@ -13,6 +13,7 @@
 #include "app/ui/PXPPlaybackControllerView.h"
 #include "app/ui/PXPPlaybackSlider.h"
 #include "app/ui/PXPTimingPopUpButton.h"
+#include "base/RegularFile.h"
 #include "media/image/AVMImage.h"
 #include "media/model/AVMVideoMediaFrame.h"
 #include "playback/AVPVideoFramePlayer.h"
@@ -132,6 +133,7 @@ QVariantMap PXPTestProbeAdapter::state() const
     const auto route = parts_.loader.lastRoute();
     state.insert(QStringLiteral("route"), route ? static_cast<int>(*route) : -1);
     state.insert(QStringLiteral("loads"), static_cast<qulonglong>(parts_.loader.configuredLoads()));
+    state.insert(QStringLiteral("clipOpens"), static_cast<qulonglong>(RegularFile::countedOpens()));
     QStringList itemKeys;
     for (const auto& [key, value] : parts_.loader.decodeOptions())
         itemKeys << QString::fromStdString(key);

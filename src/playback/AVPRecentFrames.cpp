@@ -44,6 +44,15 @@ void AVPRecentFrames::setByteLimit(uint64_t bytes)
     trimLocked();
 }
 
+uint64_t AVPRecentFrames::roomFor(uint64_t frameBytes) const
+{
+    std::lock_guard lock(mutex_);
+    if (byteLimit_ == 0) {
+        return 0;
+    }
+    return frameBytes == 0 ? kMaximumFrames : std::min<uint64_t>(byteLimit_ / frameBytes, kMaximumFrames);
+}
+
 uint64_t AVPRecentFrames::heldBytes() const
 {
     std::lock_guard lock(mutex_);

@@ -23,6 +23,8 @@ public:
     FrameRef find(const std::function<bool(const AVMVideoMediaFrame&)>& test) const;
     // Lowers or raises the limit; 0 keeps nothing.
     void setByteLimit(uint64_t bytes);
+    // How many frames of the given size the limit holds (frames of no size: the most kept by number).
+    uint64_t roomFor(uint64_t frameBytes) const;
     uint64_t heldBytes() const;
     size_t count() const;
     void clear();

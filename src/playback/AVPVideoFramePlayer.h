@@ -119,7 +119,9 @@ public:
     // folder (a taken name gets a number); kAVPSnapshotFailedMessage when it cannot be saved.
     void takeSnapShotOfCurrentFrame() override;
     // Forward: the next buffered frame, or the frame a little over one frame on; nothing at the
-    // end. Back: a seek to one frame before the frame shown; nothing at the first frame.
+    // end. Back: a kept frame when there is one, else a seek to one frame before the frame shown
+    // that keeps the frames decoded on the way (as many as the recently shown part of the budget
+    // holds), so the steps after it need no decoding; nothing at the first frame.
     void stepToNextVideoFrame() override;
     void stepToPriorVideoFrame() override;
     void tiePlaybackToView(void* view) override;
@@ -192,6 +194,9 @@ private:
     using RequestRef = std::shared_ptr<AVPBufferedShuttleRequest>;
     using Snapshot = std::vector<std::shared_ptr<AVMMediaFrame>>;
 
+    // Carries the request out at once, or has it wait for the one carried out (replacing the one
+    // waiting, whose handler gets false).
+    void queueShuttleRequest(const RequestRef& request);
     // True when the pending request's look-up goes on in a later step, which ends the search.
     bool presentWhilePaused(int64_t nowNs, const RequestRef& pending);
     void presentWhilePlaying(int64_t nowNs);

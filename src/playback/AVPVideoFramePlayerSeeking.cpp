@@ -22,6 +22,11 @@ void AVPVideoFramePlayer::updatePlaybackLocationToTimeStamp(double timeStamp,
 {
     auto request = AVPBufferedShuttleRequest::shuttleRequestWithTimeStamp(timeStamp);
     request->setCompletionHandler(std::move(completionHandler));
+    queueShuttleRequest(request);
+}
+
+void AVPVideoFramePlayer::queueShuttleRequest(const RequestRef& request)
+{
     RequestRef replaced;
     bool waits = false;
     {
@@ -57,7 +62,8 @@ void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRe
     {
         std::lock_guard lock(s.mutex);
         target = s.targetNumberFor(request->timeStamp(), playbackDuration());
-        readerIndex = target + s.firstTick;
+        // A step back has the reader deliver the frames before the target too, for the steps after it.
+        readerIndex = target - s.framesToKeepBefore(*request, target) + s.firstTick;
         // Frames behind the one on screen are on their way out: only those from it on count.
         const uint64_t shown = s.lastRendered ? s.numberOf(*s.lastRendered) : 0;
         Snapshot current;
@@ -156,7 +162,15 @@ bool AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
         std::lock_guard lock(s.mutex);
         const uint64_t target = s.targetNumberFor(request->timeStamp(), playbackDuration());
         if (!found) {
-            found = s.frameForNumber(frames, target);
+            // Frames of the old position may still be buffered after the frames delivered before
+            // the target: only the new position's own frames count.
+            Snapshot moved;
+            for (const auto& entry : frames) {
+                if (!afterMove || !s.fromBeforeMove(asVideoFrame(entry))) {
+                    moved.push_back(entry);
+                }
+            }
+            found = s.frameForNumber(moved, target);
         }
         if (!found && afterMove) {
             // The reader landed after the target (no frame there): the first frame it gave.
@@ -332,7 +346,9 @@ void AVPVideoFramePlayer::stepToPriorVideoFrame()
         }
     }
     if (!kept) {
-        updatePlaybackLocationToTimeStamp(seekTo, [](bool) {});
+        auto request = AVPBufferedShuttleRequest::shuttleRequestWithTimeStamp(seekTo);
+        request->setKeepsFramesOnTheWay(true);
+        queueShuttleRequest(request);
     }
 }
 

@@ -16,30 +16,22 @@
 namespace pellix {
 namespace {
 
+using test::alerts;
 using test::Fixture;
+using test::pathText;
 using test::PlayerSession;
 
 const QString kName = QStringLiteral("card checks");
 constexpr int kWaitMs = 40000;
 
-QString text(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
 // What `pellix-parent --list` prints for the card.
 std::string parentListing(const std::filesystem::path& card)
 {
     QProcess parent;
-    parent.start(QStringLiteral(PELLIX_PARENT_PATH), {QStringLiteral("--list"), text(card)});
+    parent.start(QStringLiteral(PELLIX_PARENT_PATH), {QStringLiteral("--list"), pathText(card)});
     if (!parent.waitForFinished(60000))
         return "the parent did not finish";
     return parent.readAllStandardOutput().toStdString();
-}
-
-QStringList alerts(const QVariantMap& state)
-{
-    return state.value(QStringLiteral("alerts")).toStringList();
 }
 
 // A clip that did not survive the copy off the card (an empty file) is listed as unreadable
@@ -56,7 +48,7 @@ TEST(CardChecks, AnEmptyClipIsListedAsUnreadableAndPlayingItAlerts)
     test::writeText(root / "XDROOT/Clip/C0001M01.XML", ""); // an empty sidecar is no clip
     EXPECT_EQ(parentListing(root), "XDROOT/Clip/C0001.MXF\tunreadable\nXDROOT/Clip/C0002.MXF\tSony XAVC\n");
     session.startParent({QStringLiteral("--name"), kName, QStringLiteral("--clip"),
-                         QStringLiteral("C0001.MXF"), text(root)});
+                         QStringLiteral("C0001.MXF"), pathText(root)});
     ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
     QVariantMap state;
     ASSERT_TRUE(session.waitForState(
@@ -88,14 +80,14 @@ TEST(CardChecks, ACutOffSidecarGivesNoStartTimecodeAndALogLine)
         ASSERT_TRUE(test::placeCopy(mp4, clip));
         test::writeText(clip.parent_path() / "339_0123_01M01.XML", whole.substr(0, cut.length));
         QString error;
-        const auto chosen = ParentCardFolder::choose(text(root), {}, error);
+        const auto chosen = ParentCardFolder::choose(pathText(root), {}, error);
         ASSERT_TRUE(chosen) << error.toStdString();
         const QString start = chosen->metadata.value(QStringLiteral("Start Timecode")).toString();
         EXPECT_TRUE(start.isEmpty() || start == QLatin1String("Unknown")) << start.toStdString();
 
         QProcess& parent =
                 session.startParent({QStringLiteral("--name"), kName, QStringLiteral("--time-display"),
-                                     QStringLiteral("4"), text(root)},
+                                     QStringLiteral("4"), pathText(root)},
                                     true);
         ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
         QVariantMap state;
@@ -136,10 +128,10 @@ TEST(CardChecks, TheMetadataWindowGivesTheNTSCRateOfAnMXFClip)
                               std::string("testsrc=size=320x180:duration=2:rate=") + c.rate, "-c:v",
                               "mpeg2video", "-timecode", "01:00:00:00", "-f", "mxf", clip.string()}))
             GTEST_SKIP() << "ffmpeg made no MXF";
-        const auto recognised = ParentCardFolder::recognise(text(clip));
+        const auto recognised = ParentCardFolder::recognise(pathText(clip));
         ASSERT_TRUE(recognised);
         session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
-                     {text(clip), recognised->metadata});
+                     {pathText(clip), recognised->metadata});
         QVariantMap state;
         const auto rows = [](const QVariantMap& s) {
             return s.value(QStringLiteral("metadataRows")).toStringList();
@@ -147,7 +139,7 @@ TEST(CardChecks, TheMetadataWindowGivesTheNTSCRateOfAnMXFClip)
         EXPECT_TRUE(session.waitForState(
                 kName,
                 [&](const QVariantMap& s) {
-                    return rows(s).contains(QStringLiteral("File Path|") + text(clip)) &&
+                    return rows(s).contains(QStringLiteral("File Path|") + pathText(clip)) &&
                            rows(s).contains(QLatin1String(c.row));
                 },
                 kWaitMs, &state))
@@ -172,7 +164,7 @@ TEST(CardChecks, AP2ClipIsShownInTheShapeOfItsClipXML)
             root / "CONTENTS/CLIP/0001AB.XML",
             "<?xml version=\"1.0\"?>\n<P2Main><ClipContent><VideoFormat><AspectRatio>16:9</AspectRatio>"
             "</VideoFormat></ClipContent></P2Main>\n");
-    session.startParent({QStringLiteral("--name"), kName, text(root)});
+    session.startParent({QStringLiteral("--name"), kName, pathText(root)});
     ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
     ASSERT_TRUE(session.waitForPicture(kName, 1, kWaitMs));
     QVariantMap state = session.state(kName);
@@ -207,7 +199,7 @@ TEST(CardChecks, P2ChannelFilesAlternateLeftAndRight)
         GTEST_SKIP() << "ffmpeg made no MXF";
     auto recorder = test::MonitorRecorder::open(2);
     ASSERT_TRUE(recorder) << "no null-sink monitor (run under ./scripts/with-services)";
-    session.startParent({QStringLiteral("--name"), kName, text(root)});
+    session.startParent({QStringLiteral("--name"), kName, pathText(root)});
     ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
     ASSERT_TRUE(session.waitForState(
             kName, [](const QVariantMap& s) { return s.value(QStringLiteral("audioPlayers")).toInt() == 2; },

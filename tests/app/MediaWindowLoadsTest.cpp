@@ -14,15 +14,11 @@ namespace pellix {
 namespace {
 
 using test::AppClip;
+using test::pathText;
 using test::PlayerSession;
 
 const QString kName = QStringLiteral("media window loads");
 constexpr int kWaitMs = 20000;
-
-QString text(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
 
 bool loadClip(PlayerSession& session, const std::filesystem::path& clip, const QStringList& audio)
 {
@@ -64,7 +60,7 @@ TEST(MediaWindowLoads, TheRequestsAudioFileIsHeardOnItsSides)
         SCOPED_TRACE(c.player);
         if (!c.clip || !wav)
             GTEST_SKIP() << "ffmpeg cannot make the clips here";
-        ASSERT_TRUE(loadClip(session, *c.clip, {text(*wav)}));
+        ASSERT_TRUE(loadClip(session, *c.clip, {pathText(*wav)}));
         ASSERT_TRUE(session.waitForState(
                 kName,
                 [&c](const QVariantMap& s) {
@@ -109,7 +105,7 @@ TEST(MediaWindowLoads, EachLoadShowsItsOwnFirstLabelAtOnce)
                 [&load](const QVariantMap& s) {
                     return s.value(QStringLiteral("mediaLoaded")).toBool() &&
                            s.value(QStringLiteral("mediaWindowTitle")).toString() ==
-                                   text(load.clip.filename()) &&
+                                   pathText(load.clip.filename()) &&
                            s.value(QStringLiteral("mediaLabel")).toString() == QLatin1String(load.label);
                 },
                 kWaitMs, &state))

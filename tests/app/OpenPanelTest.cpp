@@ -13,13 +13,9 @@ namespace pellix {
 namespace {
 
 using test::PlayerSession;
+using test::strings;
 
 const QString kName = QStringLiteral("open panel test");
-
-QStringList strings(const QVariantMap& state, const char* key)
-{
-    return state.value(QLatin1String(key)).toStringList();
-}
 
 bool startPlayer(PlayerSession& session)
 {

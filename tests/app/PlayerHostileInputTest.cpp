@@ -22,6 +22,7 @@
 namespace pellix {
 namespace {
 
+using test::alerts;
 using test::PlayerSession;
 
 const QString kName = QStringLiteral("hostile input test");
@@ -35,11 +36,6 @@ double residentMB(qint64 pid)
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stod(line.substr(6)) / 1024.0;
     return 0;
-}
-
-QStringList alerts(const QVariantMap& state)
-{
-    return state.value(QStringLiteral("alerts")).toStringList();
 }
 
 QProcess* startPlayer(PlayerSession& session, bool captureLog = false)

@@ -18,6 +18,7 @@ namespace pellix {
 namespace {
 
 using test::PlayerSession;
+using test::strings;
 
 const QString kName = QStringLiteral("load road test");
 constexpr int kWaitMs = 15000;
@@ -25,11 +26,6 @@ constexpr int kWaitMs = 15000;
 QString text(const QVariantMap& state)
 {
     return state.value(QStringLiteral("timeText")).toString();
-}
-
-QStringList strings(const QVariantMap& state, const char* key)
-{
-    return state.value(QLatin1String(key)).toStringList();
 }
 
 QProcess* startPlayer(PlayerSession& session, bool captureLog = false)

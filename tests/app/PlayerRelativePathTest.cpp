@@ -14,6 +14,7 @@
 namespace pellix {
 namespace {
 
+using test::alerts;
 using test::AppClip;
 using test::PlayerSession;
 
@@ -29,11 +30,6 @@ QVariant registryNaming(const QString& clip)
     registry.endMapEntry();
     registry.endMap();
     return QVariant::fromValue(registry);
-}
-
-QStringList alerts(const QVariantMap& state)
-{
-    return state.value(QStringLiteral("alerts")).toStringList();
 }
 
 TEST(PlayerRelativePath, EveryLoadRequestRefusesARelativeClipOrAudioPath)

@@ -17,6 +17,21 @@
 
 namespace pellix::test {
 
+QString pathText(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+QStringList strings(const QVariantMap& state, const char* key)
+{
+    return state.value(QLatin1String(key)).toStringList();
+}
+
+QStringList alerts(const QVariantMap& state)
+{
+    return strings(state, "alerts");
+}
+
 namespace {
 
 void ensureApplication()

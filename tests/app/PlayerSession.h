@@ -10,11 +10,18 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace pellix::test {
+
+// A path as the bus arguments and the player's state carry it.
+QString pathText(const std::filesystem::path& path);
+// The list under `key` in the player's state; its "alerts" ("title|text" each).
+QStringList strings(const QVariantMap& state, const char* key);
+QStringList alerts(const QVariantMap& state);
 
 class PlayerSession {
 public:

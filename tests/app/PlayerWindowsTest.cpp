@@ -16,13 +16,9 @@ namespace pellix {
 namespace {
 
 using test::PlayerSession;
+using test::strings;
 
 const QString kName = QStringLiteral("windows test");
-
-QStringList strings(const QVariantMap& state, const char* key)
-{
-    return state.value(QLatin1String(key)).toStringList();
-}
 
 struct Tones {
     double left = 0;  // 440 Hz, channel 1

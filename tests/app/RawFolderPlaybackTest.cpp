@@ -163,9 +163,19 @@ TEST_P(RawFolderPlayback, FramesSidecarTimingAndSound)
     // stops the picture is the last frame's.
     recorder->restart();
     perform(session, "playPause");
+    // A busy machine may make the player wait for frames on the way: listen until it has played
+    // to its end, not for a fixed time.
+    const auto playedToTheEnd = [](const QVariantMap& s) {
+        return s.value(QStringLiteral("paused")).toBool() && displayedFrame(s) == kFrames - 1;
+    };
+    QElapsedTimer listening;
+    listening.start();
     double beep = 0;
-    for (int attempt = 0; attempt < 8 && beep <= 0.05; ++attempt)
+    bool ended = false;
+    while (beep <= 0.05 && !ended && listening.elapsed() < kWaitMs) {
         beep = std::max(beep, test::toneAmplitude(recorder->record(0.5), 1000));
+        ended = playedToTheEnd(session.state(kName));
+    }
     EXPECT_GT(beep, 0.05);
     EXPECT_TRUE(session.waitForState(
             kName,

@@ -19,12 +19,8 @@ namespace {
 
 const QString kName = QStringLiteral("snapshot test");
 
+using test::alerts;
 using test::HomeFolder;
-
-QStringList alerts(const QVariantMap& state)
-{
-    return state.value(QStringLiteral("alerts")).toStringList();
-}
 
 TEST(PlayerSnapshot, SavesTheFrameOnScreenToTheDesktopAndNeverOverwrites)
 {

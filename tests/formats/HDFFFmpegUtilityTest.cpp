@@ -159,7 +159,7 @@ TEST(FFMFileProbe, DurationFallsBackToTheFileThenToUnknown)
     EXPECT_DOUBLE_EQ(*probe.durationInSecondsOfStream(stream), double(int64_t(1) << 40) / 1000);
     stream->duration = AV_NOPTS_VALUE;
     EXPECT_DOUBLE_EQ(*probe.durationInSecondsOfStream(stream), 7.0);
-    probe.context()->duration = AV_NOPTS_VALUE;
+    probe.contextForReading()->duration = AV_NOPTS_VALUE;
     EXPECT_FALSE(probe.durationInSecondsOfStream(stream));
 }
 

@@ -63,6 +63,21 @@ TEST(AVPVideoFramePlayerFFmpeg, PlaysSeeksAndStepsThroughADecodedClip)
         return !rig.player->pendingShuttleRequest() && !rig.player->videoFrameSearchInProgress();
     }));
     EXPECT_EQ(pictureNumber(rig.render->last().frame), 49);
+    // The frames decoded on the way to 49 were kept: the steps after it show the right pictures.
+    for (int expected = 48; expected >= 44; --expected) {
+        rig.player->stepToPriorVideoFrame();
+        ASSERT_TRUE(test::eventually([&] {
+            rig.refresh();
+            return !rig.player->pendingShuttleRequest() && !rig.player->videoFrameSearchInProgress();
+        }));
+        EXPECT_EQ(pictureNumber(rig.render->last().frame), expected);
+    }
+    rig.player->updatePlaybackLocationToTimeStamp(49 / 25.0);
+    ASSERT_TRUE(test::eventually([&] {
+        rig.refresh();
+        return !rig.player->pendingShuttleRequest() && !rig.player->videoFrameSearchInProgress();
+    }));
+    EXPECT_EQ(pictureNumber(rig.render->last().frame), 49);
     rig.waitForFrame(50);
     rig.player->stepToNextVideoFrame();
     rig.refresh();

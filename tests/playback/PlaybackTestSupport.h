@@ -125,6 +125,8 @@ class ScriptedReader : public SyntheticReader {
 public:
     using SyntheticReader::SyntheticReader;
     std::function<void(uint64_t, MoveCompletion)> onMove;
+    AVMTrackReaderFacts facts;
+    AVMTrackReaderFacts readerFacts() const override { return facts; }
     void repositionReadHeadToFrameAtIndex(uint64_t frameIndex, MoveCompletion completion) override
     {
         if (onMove) {

@@ -34,7 +34,7 @@ bool startsWithPartitionKey(const HDFURL& url)
     uint8_t head[HDFMXFUtility::kHeaderProbeBytes];
     ssize_t got = -1;
     do {
-        got = ::read(file.get(), head, sizeof head);
+        got = ::pread(file.get(), head, sizeof head, 0); // from the start, whatever the position
     } while (got < 0 && errno == EINTR);
     if (got <= 0)
         return false;

@@ -70,13 +70,14 @@ HDFQuickTimeTimecodeTrack::frameNumberForFirstFrame(const std::filesystem::path&
         return std::nullopt;
     // A reader of its own, so the probe's read position stays where it was.
     FFMFileProbe reader(file, false);
-    if (!reader.ok() || int(reader.context()->nb_streams) <= stream_->index)
+    AVFormatContext* context = reader.contextForReading();
+    if (!context || int(context->nb_streams) <= stream_->index)
         return std::nullopt;
-    const AVStream* stream = reader.context()->streams[stream_->index];
+    const AVStream* stream = context->streams[stream_->index];
     const uint32_t quanta = frameQuanta_ ? frameQuanta_ : uint32_t(std::lround(rate));
-    readOnlyStream(reader.context(), stream);
+    readOnlyStream(context, stream);
     FFMPacketPtr packet(av_packet_alloc());
-    while (packet && av_read_frame(reader.context(), packet.get()) >= 0) {
+    while (packet && av_read_frame(context, packet.get()) >= 0) {
         const bool ours = packet->stream_index == stream->index;
         const CVSMPTETime time = ours ? outputTimecodeDescriptionForSample(subtype_, quanta, flags_,
                                                                            packet->data, size_t(packet->size))

@@ -26,6 +26,9 @@ struct AVMTrackReaderFacts {
     VideoColorTags colorTags;
     // Video: the clockwise turn (0, 90, 180 or 270 degrees) that shows the picture upright.
     int rotationDegrees = 0;
+    // Video: pictures are coded from earlier ones, so a move of the read head decodes from the key
+    // frame before the wanted picture (false for streams of pictures each decoded on its own).
+    bool picturesNeedEarlierOnes = false;
     // Audio: the word each delivered sample is in, after the reader's conversion.
     AVMAudioWordBasicDescription audioWord;
     uint64_t audioChannelCount = 0;

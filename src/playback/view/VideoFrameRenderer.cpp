@@ -235,14 +235,11 @@ bool VideoFrameRenderer::upload(PixelBuffer& picture, int textureWidth, int layo
     if (!prepareTexture(textureWidth, height, layout)) {
         return false;
     }
-    const auto format = pairs ? QOpenGLTexture::RG : QOpenGLTexture::RGBA;
-    QOpenGLPixelTransferOptions rows;
-    rows.setAlignment(1);
     ReadLock lock(picture);
     const auto* pixels = static_cast<const uint8_t*>(picture.baseAddress());
     if (bytesPerRow % texelBytes == 0 && bytesPerRow >= textureRowBytes) {
-        rows.setRowLength(int(bytesPerRow / texelBytes));
-        packedPicture_->setData(format, QOpenGLTexture::UInt8, pixels, &rows);
+        fillTexture(pixels, bytesPerRow * size_t(height - 1) + textureRowBytes,
+                    int(bytesPerRow / texelBytes));
         return true;
     }
     // Rows that are not whole texels or pairs (tightly packed odd widths) go through a copy; a
@@ -256,8 +253,32 @@ bool VideoFrameRenderer::upload(PixelBuffer& picture, int textureWidth, int layo
             line[pictureRowBytes + 1] = line[pictureRowBytes - 1];
         }
     }
-    packedPicture_->setData(format, QOpenGLTexture::UInt8, staging.data(), &rows);
+    fillTexture(staging.data(), staging.size(), textureWidth);
     return true;
+}
+
+void VideoFrameRenderer::fillTexture(const uint8_t* pixels, size_t size, int rowLength)
+{
+    const bool pairs = textureLayout_ == kLayout2vuy;
+    if (!uploads_.stage(pixels, size)) {
+        // Without a buffer object the texture is filled from the picture's memory.
+        QOpenGLPixelTransferOptions rows;
+        rows.setAlignment(1);
+        rows.setRowLength(rowLength);
+        packedPicture_->setData(pairs ? QOpenGLTexture::RG : QOpenGLTexture::RGBA, QOpenGLTexture::UInt8,
+                                pixels, &rows);
+        return;
+    }
+    QOpenGLExtraFunctions& gl = *context_.extraFunctions();
+    packedPicture_->bind();
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, packedPicture_->width(), packedPicture_->height(),
+                       pairs ? GL_RG : GL_RGBA, GL_UNSIGNED_BYTE, nullptr); // from the buffer's start
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    packedPicture_->release();
+    uploads_.release();
 }
 
 void VideoFrameRenderer::logOnce(const std::string& line)

@@ -1,12 +1,13 @@
-// Draws video pictures with OpenGL. A picture's packed pixels are uploaded as they are into a
-// texture kept from picture to picture and drawn in one pass into the letterboxed part of the
-// target, turned upright, scaled and turned into RGB there (Y'CbCr conversion for '2vuy', by the
-// picture's colour tags). Every GL object is owned here: create, use and destroy the renderer with
+// Draws video pictures with OpenGL. A picture's packed pixels are uploaded as they are, through a
+// pixel-buffer object, into a texture kept from picture to picture and drawn in one pass into the
+// letterboxed part of the target, turned upright, scaled and turned into RGB there (Y'CbCr
+// conversion for '2vuy', by the picture's colour tags). Every GL object is owned here: create, use and destroy the renderer with
 // the same context current.
 #pragma once
 
 #include "base/PixelBuffer.h"
 #include "media/pixels/VideoColorMatrix.h"
+#include "playback/view/PictureUploadBuffer.h"
 #include "playback/view/VideoLetterbox.h"
 
 #include <QOpenGLShaderProgram>
@@ -50,6 +51,8 @@ private:
     bool compile();
     bool prepareTexture(int textureWidth, int height, int layout);
     bool upload(PixelBuffer& picture, int textureWidth, int layout);
+    // Fills the whole texture from rows rowLength texels apart, through a pixel-buffer object.
+    void fillTexture(const uint8_t* pixels, size_t size, int rowLength);
     static void clearBars(QOpenGLExtraFunctions& gl, const VideoViewport& area, int width, int height);
     // Pictures arrive many times a second: the same complaint is logged once in a row.
     void logOnce(const std::string& line);
@@ -59,6 +62,7 @@ private:
     QOpenGLShaderProgram yCbCrProgram_;
     QOpenGLShaderProgram rgbProgram_;
     std::unique_ptr<QOpenGLTexture> packedPicture_;
+    PictureUploadBuffer uploads_;
     int textureLayout_ = -1;
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;

@@ -6,6 +6,7 @@
 #include "media/time/AVMMediaType.h"
 #include "readers/ffmpeg/FFMAssetTrackIOPipeline.h"
 #include "readers/ffmpeg/FFMBase.h"
+#include "readers/ffmpeg/FFMLentDemuxer.h"
 
 #include <algorithm>
 
@@ -67,20 +68,23 @@ std::shared_ptr<AVMMutableComposition> FFMAssetFileIOPipeline::assetForMediaFile
 {
     FFMBase::initialize();
     std::string why;
-    FFMFormatContextPtr context = FFMOpenFile(url, why);
+    // The clip's recognition may have left its demuxer open: this look borrows it.
+    FFMLentDemuxer demuxer(url, false, &why);
+    // Its audio tracks' packets are sampled: the demuxer is not lent on.
+    AVFormatContext* context = demuxer.contextForReading();
     if (!context) {
         logf("could not open {}: {}", url.string(), why);
         return nullptr;
     }
     if (findStreamInfo) {
-        const int found = avformat_find_stream_info(context.get(), nullptr);
+        const int found = demuxer.findStreamInformation();
         if (found < 0) {
             logf("could not read the streams of {}: {}", url.string(), FFMErrorString(found));
             return nullptr;
         }
     }
     auto composition = AVMMutableComposition::mutableCompositionWithTimeBaseDurationInTimeBaseUnits(
-            FFMBase::formatContextTimeBase(), compositionDuration(context.get()));
+            FFMBase::formatContextTimeBase(), compositionDuration(context));
     if (!composition) {
         return nullptr;
     }
@@ -90,9 +94,9 @@ std::shared_ptr<AVMMutableComposition> FFMAssetFileIOPipeline::assetForMediaFile
             continue;
         }
         if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            addAudioTrackToComposition(composition, stream, context.get(), audioFramesToSample);
+            addAudioTrackToComposition(composition, stream, context, audioFramesToSample);
         } else {
-            addVideoTrackToComposition(composition, stream, context.get());
+            addVideoTrackToComposition(composition, stream, context);
         }
     }
     return composition;

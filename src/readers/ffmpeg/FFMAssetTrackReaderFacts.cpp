@@ -22,6 +22,8 @@ void addStreamFacts(const AVStream& stream, AVMTrackReaderFacts& facts)
         facts.dimensions = {double(parameters->width), double(parameters->height)};
         facts.colorTags = FFMVideoColor::tagsOfStream(stream);
         facts.rotationDegrees = FFMBase::clockwiseTurnOfStream(&stream);
+        const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters->codec_id);
+        facts.picturesNeedEarlierOnes = !descriptor || !(descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
     } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO) {
         const AVChannelLayout& layout = parameters->ch_layout;
         facts.audioChannelCount = uint64_t(std::max(layout.nb_channels, 0));

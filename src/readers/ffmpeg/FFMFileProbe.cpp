@@ -6,20 +6,10 @@
 
 namespace pellix {
 
+// A probe fails quietly: a recogniser asks about any kind of path.
 FFMFileProbe::FFMFileProbe(const std::filesystem::path& path, bool findStreamInfo)
+    : demuxer_(path, findStreamInfo)
 {
-    if (path.empty())
-        return;
-    FFMBase::initialize();
-    std::string why; // a probe fails quietly: a recogniser asks about any kind of path
-    FFMFormatContextPtr context = FFMOpenFile(path, why);
-    if (!context)
-        return;
-    // Containers without a header (program streams) reveal their streams only in packets.
-    const bool streamsInPacketsOnly = (context->ctx_flags & AVFMTCTX_NOHEADER) != 0;
-    if ((findStreamInfo || streamsInPacketsOnly) && avformat_find_stream_info(context.get(), nullptr) < 0)
-        return;
-    context_ = std::move(context);
 }
 
 bool FFMFileProbe::isAttachedPicture(const AVStream* stream)
@@ -29,7 +19,7 @@ bool FFMFileProbe::isAttachedPicture(const AVStream* stream)
 
 bool FFMFileProbe::isQuickTimeFamily() const
 {
-    const char* name = context_ && context_->iformat ? context_->iformat->name : nullptr;
+    const char* name = context() && context()->iformat ? context()->iformat->name : nullptr;
     return name && std::string_view(name).starts_with("mov,mp4");
 }
 
@@ -43,12 +33,12 @@ uint32_t FFMFileProbe::sampleDescriptionCode(const AVStream* stream)
 
 AVStream* FFMFileProbe::firstVideoStream() const
 {
-    return FFMBase::firstVideoStreamInContext(context_.get());
+    return FFMBase::firstVideoStreamInContext(context());
 }
 
 AVStream* FFMFileProbe::firstAudioStream() const
 {
-    return FFMBase::firstAudioStreamInContext(context_.get());
+    return FFMBase::firstAudioStreamInContext(context());
 }
 
 std::optional<double> FFMFileProbe::durationInSecondsOfStream(const AVStream* stream) const
@@ -56,8 +46,8 @@ std::optional<double> FFMFileProbe::durationInSecondsOfStream(const AVStream* st
     if (stream && stream->duration != AV_NOPTS_VALUE && stream->duration >= 0 &&
         FFMBase::timeBaseIsValid(stream->time_base))
         return FFMBase::streamDurationInSeconds(stream);
-    if (context_ && context_->duration != AV_NOPTS_VALUE && context_->duration >= 0)
-        return FFMBase::contextDurationInSeconds(context_.get());
+    if (context() && context()->duration != AV_NOPTS_VALUE && context()->duration >= 0)
+        return FFMBase::contextDurationInSeconds(context());
     return std::nullopt;
 }
 

@@ -2,7 +2,7 @@
 // when it goes; the first picture stream that is not cover art; durations that know "unknown".
 #pragma once
 
-#include "readers/ffmpeg/FFMResources.h"
+#include "readers/ffmpeg/FFMLentDemuxer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,15 +12,17 @@ namespace pellix {
 
 class FFMFileProbe {
 public:
-    // Opens the file with no forced format and no options; with findStreamInfo, or for a
-    // container whose streams only its packets reveal, also runs the stream-information pass.
-    // ok() is false when either fails.
+    // Opens the file with no forced format and no options (a held file's demuxer is lent, see
+    // FFMLentDemuxer); with findStreamInfo, or for a container whose streams only its packets
+    // reveal, also runs the stream-information pass. ok() is false when either fails.
     FFMFileProbe(const std::filesystem::path& path, bool findStreamInfo);
     // Over a context opened (or made) elsewhere.
-    explicit FFMFileProbe(FFMFormatContextPtr context) : context_(std::move(context)) {}
+    explicit FFMFileProbe(FFMFormatContextPtr context) : demuxer_(std::move(context)) {}
 
-    bool ok() const { return context_ != nullptr; }
-    AVFormatContext* context() const { return context_.get(); }
+    bool ok() const { return demuxer_.ok(); }
+    const AVFormatContext* context() const { return demuxer_.context(); }
+    // For a probe that reads packets: see FFMLentDemuxer::contextForReading.
+    AVFormatContext* contextForReading() { return demuxer_.contextForReading(); }
 
     // The first video stream that carries moving pictures; attached pictures (cover art) are
     // not video. Null when there is none.
@@ -37,7 +39,7 @@ public:
     std::optional<double> durationInSecondsOfStream(const AVStream* stream) const;
 
 private:
-    FFMFormatContextPtr context_;
+    FFMLentDemuxer demuxer_;
 };
 
 } // namespace pellix

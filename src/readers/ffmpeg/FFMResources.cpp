@@ -38,6 +38,7 @@ FFMFormatContextPtr FFMOpenFile(const std::filesystem::path& path, std::string& 
         why = FFMErrorString(opened); // FFmpeg frees the context of a failed open
         return nullptr;
     }
+    RegularFile::noteOpened(path);
     return FFMFormatContextPtr(raw);
 }
 

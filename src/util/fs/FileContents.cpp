@@ -44,7 +44,8 @@ std::optional<std::string> FileContents::read(const std::filesystem::path& path,
     std::string bytes(static_cast<size_t>(info.st_size), '\0');
     size_t filled = 0;
     while (filled < bytes.size()) {
-        ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        // pread: the descriptor may be a copy of a held file's, whose position others move.
+        ssize_t got = ::pread(fd.get(), bytes.data() + filled, bytes.size() - filled, off_t(filled));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {

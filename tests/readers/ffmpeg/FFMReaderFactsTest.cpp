@@ -20,18 +20,20 @@ TEST(FFMReaderFacts, AConfiguredReaderDescribesItsStream)
         uint64_t channelMask;
         uint64_t bytesPerWord;
         std::vector<AVMAudioChannelPosition> positions;
+        bool needsEarlierPictures; // an intra-only codec's pictures decode on their own
     };
     const std::vector<AVMAudioChannelPosition> stereo = {AVMAudioChannelPosition::FrontLeft,
                                                          AVMAudioChannelPosition::FrontRight};
     const Case cases[] = {
-            {FixtureClip::H264AacMp4, AVMMediaTypeVideo, {160, 90}, false, 0, 0, 0, {}},
-            {FixtureClip::Mpeg2Mxf, AVMMediaTypeVideo, {320, 180}, false, 0, 0, 0, {}},
+            {FixtureClip::H264AacMp4, AVMMediaTypeVideo, {160, 90}, false, 0, 0, 0, {}, true},
+            {FixtureClip::Mpeg2Mxf, AVMMediaTypeVideo, {320, 180}, false, 0, 0, 0, {}, true},
+            {FixtureClip::ProResMov, AVMMediaTypeVideo, {160, 90}, false, 0, 0, 0, {}, false},
             // MPEG-TS clocks start well after zero.
-            {FixtureClip::H264AacTs, AVMMediaTypeVideo, {160, 90}, true, 0, 0, 0, {}},
+            {FixtureClip::H264AacTs, AVMMediaTypeVideo, {160, 90}, true, 0, 0, 0, {}, true},
             // A plain WAV does not say where its channels go; AAC stereo does (front left and
             // right). Both are delivered in 4-byte words and heard left and right.
-            {FixtureClip::StereoWav, AVMMediaTypeAudio, {}, false, 2, 0, 4, stereo},
-            {FixtureClip::H264AacMp4, AVMMediaTypeAudio, {}, false, 2, 0x3, 4, stereo},
+            {FixtureClip::StereoWav, AVMMediaTypeAudio, {}, false, 2, 0, 4, stereo, false},
+            {FixtureClip::H264AacMp4, AVMMediaTypeAudio, {}, false, 2, 0x3, 4, stereo, false},
     };
     for (const Case& c : cases) {
         const auto clip = test::fixtureClip(c.clip);
@@ -51,6 +53,7 @@ TEST(FFMReaderFacts, AConfiguredReaderDescribesItsStream)
         EXPECT_EQ(facts.audioChannelMask, c.channelMask);
         EXPECT_EQ(facts.audioWord.bytesPerWord, c.bytesPerWord);
         EXPECT_EQ(facts.audioChannelPositions, c.positions);
+        EXPECT_EQ(facts.picturesNeedEarlierOnes, c.needsEarlierPictures);
     }
 }
 
