@@ -9,6 +9,7 @@
 #include "readers/arri/ARRIFixtures.h"
 #include "readers/dng/ADBDecodeQueue.h"
 #include "readers/dng/DNGFixtures.h"
+#include "readers/dng/RawDeveloper.h"
 
 #include <benchmark/benchmark.h>
 #include <libraw/libraw.h>
@@ -63,8 +64,8 @@ const std::vector<std::filesystem::path>& arriFrames()
 }
 
 // Every frame decoded once on one thread per core, frame i on thread i modulo the thread count;
-// each thread makes its own decoder with makeDecoder() and calls decode(decoder, frame). Answers
-// how many decoded.
+// each thread, set to use no threads of LibRaw's own as a reader's worker is, makes its own
+// decoder with makeDecoder() and calls decode(decoder, frame). Answers how many decoded.
 template <class MakeDecoder, class Decode>
 int64_t decodeAllInParallel(const std::vector<std::filesystem::path>& frames, MakeDecoder makeDecoder,
                             Decode decode)
@@ -74,6 +75,7 @@ int64_t decodeAllInParallel(const std::vector<std::filesystem::path>& frames, Ma
     const unsigned count = cores();
     for (unsigned t = 0; t < count; ++t) {
         threads.emplace_back([&, t] {
+            RawDeveloper::developOnCallingThreadOnly();
             auto decoder = makeDecoder();
             for (size_t i = t; i < frames.size(); i += count) {
                 decoded += decode(*decoder, frames[i]) ? 1 : 0;

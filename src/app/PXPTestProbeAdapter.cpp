@@ -14,6 +14,8 @@
 #include "app/ui/PXPPlaybackSlider.h"
 #include "app/ui/PXPTimingPopUpButton.h"
 #include "base/RegularFile.h"
+#include "media/image/AVMImage.h"
+#include "media/model/AVMVideoMediaFrame.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 #include "playback/view/AVPOpenGLView.h"
@@ -171,6 +173,9 @@ void PXPTestProbeAdapter::addPlayerState(QVariantMap& state) const
                      static_cast<qulonglong>(frames->framesShownPlaying()));
         state.insert(QStringLiteral("framesSkippedPlaying"),
                      static_cast<qulonglong>(frames->framesSkippedPlaying()));
+        const auto shown = frames->lastRenderedFrame();
+        const auto image = shown ? shown->coreVideoCapableImage() : nullptr;
+        state.insert(QStringLiteral("shownFrameWidth"), image ? image->dimensions().width : 0.0);
     } else if (player->primaryTrackPlayer()) { // configured, without video
         state.insert(QStringLiteral("duration"), PXPTransportController::clipDuration(*player));
         state.insert(QStringLiteral("position"), parts_.transport.currentPosition());

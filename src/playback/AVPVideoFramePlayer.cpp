@@ -176,7 +176,9 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
         locateFrameCorrespondingToScrubRequest(pending);
         return true;
     }
+    catchUpWithTheLastFrameAtTheEnd();
     s.deliver(showBuffering);
+    showFullPictureOfFrameOnScreen();
     return false;
 }
 

@@ -84,6 +84,8 @@ public:
     bool suppressPlayback() override;
     // Whole frames per second of videoFrameRate (30 for 29.97); 0.0 without video.
     double playbackFrameRate() override;
+    // Tells the reader how wide the view shows the pictures.
+    void setPresentationPixelSize(Size size) override;
 
     // --- Seeking ---
     // Queues a seek to the presentation time and returns at once; the player pauses and stays
@@ -198,6 +200,13 @@ private:
     // True when the pending request's look-up goes on in a later step, which ends the search.
     bool presentWhilePaused(int64_t nowNs, const RequestRef& pending);
     void presentWhilePlaying(int64_t nowNs);
+    // While paused, a frame on screen that its reader decoded smaller than full size is decoded
+    // again at full size, off the refresh thread, and takes its place when playback is still
+    // paused on it.
+    void showFullPictureOfFrameOnScreen();
+    // Stopped at the end before the last frames were decoded (the clock ran past them), the
+    // picture becomes the last frame once it is there.
+    void catchUpWithTheLastFrameAtTheEnd();
     // Shows the first buffered frame once the channel holds enough; true from the refresh after.
     bool allVideoPlaybackMechanismsAreConfigured(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
                                                  const std::shared_ptr<AVMAssetTrackChannel>& channel);

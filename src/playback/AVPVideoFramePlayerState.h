@@ -91,6 +91,8 @@ struct AVPVideoFramePlayer::State : LockedFields<AVPVideoFramePlayer::State> {
     using Snapshot = frameplayer::Snapshot;
     using RequestRef = frameplayer::RequestRef;
     std::shared_ptr<SerialQueue> frameQueue = SerialQueue::make("frame queue");
+    // Decodes the full picture of a frame shown paused that was decoded smaller.
+    std::shared_ptr<SerialQueue> stillPictureQueue = SerialQueue::make("still picture queue");
     std::atomic<bool> searchInProgress{false};
 
     // The search for one look-up, when no other look-up holds it.
@@ -114,6 +116,8 @@ struct AVPVideoFramePlayer::State : LockedFields<AVPVideoFramePlayer::State> {
     FrameRef firstFrame;
     FrameRef lastFrame;
     FrameRef lastRendered;
+    // The last frame on screen whose full picture was asked for while paused.
+    std::weak_ptr<AVMVideoMediaFrame> fullPictureAskedFor;
     uint64_t firstTick = 0;
     double inTimeOfFirstFrame = kFirstFrameStartsAtZero;
 

@@ -110,6 +110,16 @@ void PrintTo(const Kind& kind, std::ostream* out)
     *out << kind.name;
 }
 
+double shownWidth(const QVariantMap& state)
+{
+    return state.value(QStringLiteral("shownFrameWidth")).toDouble();
+}
+
+bool paused(const QVariantMap& state)
+{
+    return state.value(QStringLiteral("paused")).toBool();
+}
+
 class RawFolderPlayback : public ::testing::TestWithParam<Kind> {};
 
 // Home, steps and two seconds of play, each checked against the picture on screen; the sidecar
@@ -186,6 +196,50 @@ INSTANTIATE_TEST_SUITE_P(
                           Kind{"ARRIRAW",
                                [] {
                                    return test::makeARRIFolder("A001", kFrames, {kWidth, kHeight, 0, true});
+                               }}),
+        [](const auto& info) { return std::string(info.param.name); });
+
+class RawFolderStillPicture : public ::testing::TestWithParam<Kind> {};
+
+// Asked for at half size, a raw folder plays half-size pictures and shows the full picture
+// wherever it stands paused: at the end of the play and after a step back.
+TEST_P(RawFolderStillPicture, PausedFramesShowTheFullPicture)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto folder = GetParam().make();
+    ASSERT_TRUE(session.launchPlayer(kName));
+    session.call(
+            kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
+            {QString::fromStdString(folder.string()), QVariantMap{{QStringLiteral("scaleFactor"), 0.5}}});
+    ASSERT_TRUE(session.waitForPicture(kName, 1, kWaitMs));
+    if (paused(session.state(kName)))
+        perform(session, "playPause");
+    double narrowestPlaying = kWidth;
+    QVariantMap state;
+    EXPECT_TRUE(session.waitForState(
+            kName,
+            [&](const QVariantMap& s) {
+                if (!paused(s) && shownWidth(s) > 0)
+                    narrowestPlaying = std::min(narrowestPlaying, shownWidth(s));
+                return paused(s) && shownFrame(s) == kFrames - 1 && shownWidth(s) == kWidth;
+            },
+            kWaitMs, &state))
+            << "picture " << shownFrame(state) << ", " << shownWidth(state) << " wide";
+    EXPECT_EQ(narrowestPlaying, kWidth / 2);
+    perform(session, "stepBack");
+    EXPECT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) { return shownFrame(s) == kFrames - 2 && shownWidth(s) == kWidth; },
+            kWaitMs, &state))
+            << "picture " << shownFrame(state) << ", " << shownWidth(state) << " wide";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Kinds, RawFolderStillPicture,
+        ::testing::Values(Kind{"DNG12Tiles", [] { return makeDNG("P012", 12, true); }},
+                          Kind{"ARRIRAW",
+                               [] {
+                                   return test::makeARRIFolder("P001", kFrames, {kWidth, kHeight, 0, true});
                                }}),
         [](const auto& info) { return std::string(info.param.name); });
 

@@ -223,6 +223,42 @@ TEST(AVPVideoFramePlayerPresentation, AMissingFrameNearTheEndDoesNotPauseForBuff
     EXPECT_EQ(end.posted, 1); // the clock still reached the end
 }
 
+TEST(AVPVideoFramePlayerPresentation, StoppedAtTheEndItShowsTheLastFrameOnceItIsDecoded)
+{
+    PlayerRig rig({25, 1, 1}, 50); // 2 s; decoding stalls at frame 46 until released
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool open = false;
+    rig.reader->beforeDelivery = [&](uint64_t index) {
+        if (index == 46) {
+            std::unique_lock lock(gateMutex);
+            gate.wait_for(lock, test::kWaitLimit, [&] { return open; });
+        }
+    };
+    rig.start();
+    rig.play();
+    int refreshes = 0;
+    while (!rig.player->pauseRendering() && refreshes++ < 500) {
+        rig.waitForFrame(
+                std::min<uint64_t>(rig.expectedFrameAt(rig.link.nowNs() + rig.link.refreshPeriodNs()), 45));
+        rig.refresh();
+    }
+    ASSERT_EQ(rig.player->playbackLocation(), rig.player->playbackDuration());
+    EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 45u);
+
+    {
+        std::lock_guard lock(gateMutex);
+        open = true;
+    }
+    gate.notify_all();
+    rig.waitForFrame(49);
+    rig.refresh();
+    EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 49u);
+    EXPECT_EQ(numberOf(rig.render->last().frame), 49u);
+    EXPECT_EQ(rig.player->playbackLocation(), rig.player->playbackDuration());
+    EXPECT_TRUE(rig.player->pauseRendering());
+}
+
 TEST(AVPVideoFramePlayerPresentation, AnUnknownDurationPlaysTheFramesThereAre)
 {
     PlayerRig rig({25, 1, 1}, 30);

@@ -96,6 +96,13 @@ public:
     // Decoding on threads the reader does not own, which must stop before the process exits;
     // null when the reader has none.
     virtual std::shared_ptr<AVMDecodeActivity> decodeActivity() const { return nullptr; }
+    // For a frame this reader decoded smaller than its full picture (to keep up while playing):
+    // the same frame decoded again at full size, on the calling thread. Null when the frame
+    // already holds the full picture or cannot be decoded again; the base never decodes smaller.
+    virtual FrameRef fullSizeFrameFor(const AVMMediaFrame&) { return nullptr; }
+    // The width in pixels the pictures are shown at (0: not known). A reader may decode smaller
+    // pictures while they still cover it; the base always decodes the same.
+    virtual void setPresentationWidth(uint64_t) {}
 
     // Queues the decoding of the next segment on the read queue and returns at once. A request
     // made while one is pending joins it. Overriders must call this base implementation.

@@ -65,11 +65,17 @@ AVMOrderedFrameDecoder::forReader(std::weak_ptr<AVMAssetTrackReader> reader, siz
         auto self = weak.lock();
         return self ? self->readHeadEpoch() : UINT64_MAX;
     });
+    decoder->setWorkerLimit(workersWithinBudget(workers, bytesPerDecode));
+    return decoder;
+}
+
+size_t AVMOrderedFrameDecoder::workersWithinBudget(size_t workers, uint64_t bytesPerDecode)
+{
     // Up to three quarters of the budget for the pictures being decoded; the rest is for the
     // frames ahead and those just shown.
     const uint64_t forDecoding = AVMClipFrameByteBudget() / 4 * 3;
-    decoder->setWorkerLimit(bytesPerDecode == 0 ? workers : size_t(forDecoding / bytesPerDecode));
-    return decoder;
+    const uint64_t fit = bytesPerDecode == 0 ? workers : forDecoding / bytesPerDecode;
+    return std::clamp<size_t>(size_t(std::min<uint64_t>(fit, workers)), 1, std::max<size_t>(workers, 1));
 }
 
 void AVMOrderedFrameDecoder::setWorkerLimit(size_t limit)

@@ -42,6 +42,10 @@ public:
                                                              size_t workers, uint64_t bytesPerDecode,
                                                              const std::string& label);
 
+    // How many of `workers` may decode at once within three quarters of the clip's frame byte
+    // budget when one decode holds `bytesPerDecode` bytes (one at least; all when not known).
+    static size_t workersWithinBudget(size_t workers, uint64_t bytesPerDecode);
+
     size_t workerCount() const { return queues_.size(); }
     // How many frames may be on their way at the same time, decoding or waiting for an earlier
     // one to be handed over (1 to workerCount).

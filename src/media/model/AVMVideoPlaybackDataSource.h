@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/DisplayLink.h"
+#include "base/Size.h"
 #include "media/model/AVMPlaybackDataSource.h"
 
 namespace pellix {
@@ -12,6 +13,9 @@ public:
     virtual void requestVideoFrameCorrespondingToClockTimeStamp(const DisplayTimeStamp& timeStamp) = 0;
     // Frames per second the source presents.
     virtual double playbackFrameRate() = 0;
+    // The size in device pixels of the area the view draws the picture in. A source may then
+    // prepare smaller pictures that still cover it; the base ignores it.
+    virtual void setPresentationPixelSize(Size) {}
 };
 
 } // namespace pellix

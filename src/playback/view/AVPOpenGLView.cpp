@@ -80,8 +80,19 @@ AVPOpenGLView::~AVPOpenGLView()
 
 void AVPOpenGLView::setVideoDataSource(std::weak_ptr<AVMVideoPlaybackDataSource> source)
 {
-    std::lock_guard lock(sourceMutex_);
-    dataSource_ = std::move(source);
+    {
+        std::lock_guard lock(sourceMutex_);
+        dataSource_ = std::move(source);
+    }
+    tellSourceTheDrawingSize();
+}
+
+void AVPOpenGLView::tellSourceTheDrawingSize()
+{
+    if (auto source = videoDataSource()) {
+        const double ratio = devicePixelRatioF();
+        source->setPresentationPixelSize(Size{std::round(width() * ratio), std::round(height() * ratio)});
+    }
 }
 
 std::shared_ptr<AVMVideoPlaybackDataSource> AVPOpenGLView::videoDataSource() const
@@ -289,6 +300,7 @@ void AVPOpenGLView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeLoadIndicator();
+    tellSourceTheDrawingSize();
 }
 
 void AVPOpenGLView::showEvent(QShowEvent* event)

@@ -89,6 +89,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The data source learns the size the picture area has in device pixels.
+    void tellSourceTheDrawingSize();
     void initializeGL();
     void paintGL();
     // Takes up the newest frame when it changed, then draws into the framebuffer.

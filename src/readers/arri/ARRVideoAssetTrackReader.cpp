@@ -35,35 +35,38 @@ bool ARRVideoAssetTrackReader::configureVolume(const std::filesystem::path& url,
         queue->configureSettingsBasedOnRawFile(volume->rawFrameURLs().front(), &options);
     }
     if (std::dynamic_pointer_cast<ARRCpuDecodeQueue>(queue)) {
-        const uint64_t bytesPerDecode = makeCpuWorkers(queue, *volume, options);
-        makeFrameDecoder(cpuWorkers_.size(), bytesPerDecode);
+        setFullPictureWidth(queue->settings().width);
+        makeCpuWorkers(queue, *volume, options);
     }
+    auto still = std::make_shared<ARRCpuDecodeQueue>();
+    still->setColorTransformer(options.object<Object>(kAVMColorTransformerKey));
+    cpuWorkers_.setStillDecoder(std::move(still));
     std::lock_guard lock(mutex_);
     rawVolume_ = volume;
     decodeQueue_ = std::move(queue);
     return true;
 }
 
-uint64_t ARRVideoAssetTrackReader::makeCpuWorkers(const std::shared_ptr<ARRDecodeQueue>& first,
-                                                  const ARRVolume& volume, const Dictionary& options)
+void ARRVideoAssetTrackReader::makeCpuWorkers(const std::shared_ptr<ARRDecodeQueue>& first,
+                                              const ARRVolume& volume, const Dictionary& options)
 {
-    std::vector<std::shared_ptr<ARRDecodeQueue>> workers{first};
-    const unsigned count = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 1; i < count; ++i) {
+    const size_t count = std::max(1u, std::thread::hardware_concurrency());
+    auto transformer = options.object<Object>(kAVMColorTransformerKey);
+    size_t made = 0;
+    cpuWorkers_.fill(count, [&]() -> std::shared_ptr<ARRDecodeQueue> {
+        if (made++ == 0) {
+            return first;
+        }
         auto worker = std::make_shared<ARRCpuDecodeQueue>();
-        worker->setColorTransformer(options.object<Object>(kAVMColorTransformerKey));
-        workers.push_back(std::move(worker));
-    }
+        worker->setColorTransformer(transformer);
+        return worker;
+    });
     const ARRDecoderSettings settings = first->settings();
-    std::error_code error;
-    const auto frames = volume.rawFrameURLs();
-    const auto fileBytes = frames.empty() ? 0 : std::filesystem::file_size(frames.front(), error);
-    {
-        std::lock_guard lock(mutex_);
-        cpuWorkers_ = std::move(workers);
-    }
-    return RawDeveloper::workingSetBytes(settings.width, settings.height, error ? 0 : fileBytes,
-                                         settings.proxyMode, true);
+    const uint64_t fileBytes = AVMWorkerDecoders<ARRDecodeQueue>::firstFileBytes(volume.rawFrameURLs());
+    makeFrameDecoder(cpuWorkers_.size(),
+                     RawDeveloper::workingSetBytes(settings.width, settings.height, fileBytes,
+                                                   settings.proxyMode, true),
+                     RawDeveloper::workingSetBytes(settings.width, settings.height, fileBytes, true, true));
 }
 
 void ARRVideoAssetTrackReader::decodeNextDataSegment()
@@ -110,29 +113,31 @@ void ARRVideoAssetTrackReader::videoFrameDecoded(const std::shared_ptr<AVMVideoM
 std::shared_ptr<AVMImage> ARRVideoAssetTrackReader::decodeFrameNow(const std::filesystem::path& url,
                                                                    const Dictionary* settings)
 {
-    return imageOf(decodeQueue(), url, settings);
+    return AVMWorkerDecoders<ARRDecodeQueue>::imageOf(decodeQueue(), url, settings);
 }
 
 std::shared_ptr<AVMImage> ARRVideoAssetTrackReader::decodeFrameOnWorker(const std::filesystem::path& url,
                                                                         size_t worker,
                                                                         const Dictionary* settings)
 {
-    std::unique_lock lock(mutex_);
-    auto queue = worker < cpuWorkers_.size() ? cpuWorkers_[worker] : nullptr;
-    lock.unlock();
-    return imageOf(queue, url, settings);
+    // Proxy decoding while the view shows no more than half the picture, when the options do
+    // not ask for it already.
+    if (!viewAllowsHalfSize() || (settings && settings->boolValue(kARRProxyModeKey))) {
+        return cpuWorkers_.imageOnWorker(worker, url, settings);
+    }
+    Dictionary half = settings ? *settings : Dictionary{};
+    half.set(kARRProxyModeKey, Value(true));
+    half.set(kARRProxyFactorKey, Value(uint64_t(1)));
+    return cpuWorkers_.imageOnWorker(worker, url, &half);
 }
 
-std::shared_ptr<AVMImage> ARRVideoAssetTrackReader::imageOf(const std::shared_ptr<ARRDecodeQueue>& queue,
-                                                            const std::filesystem::path& url,
-                                                            const Dictionary* settings)
+std::shared_ptr<AVMImage> ARRVideoAssetTrackReader::decodeFullSizeNow(const std::filesystem::path& url,
+                                                                      const Dictionary* settings)
 {
-    auto registry = queue ? queue->decodedFrameRegistryForFrameURLs({url}, settings) : std::nullopt;
-    if (!registry) {
-        return nullptr;
-    }
-    auto found = registry->find(url);
-    return found == registry->end() ? nullptr : found->second;
+    // The options' output format and transformer, without proxy decoding.
+    Dictionary full = settings ? *settings : Dictionary{};
+    full.set(kARRProxyModeKey, Value(false));
+    return cpuWorkers_.stillImage(url, &full);
 }
 
 ARRVideoAssetTrackReader::FrameList ARRVideoAssetTrackReader::frameURLs() const

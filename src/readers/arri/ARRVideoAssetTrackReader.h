@@ -2,9 +2,11 @@
 // with its own CPU decode queue, and reach the channel in frame order. On the GPU one frame file
 // per segment is scheduled on the GPU queue and each frame it hands back is enqueued. Either way
 // frames asked for before a read-head move are dropped, and a frame that failed is passed over.
+// A frame decoded in proxy mode is decoded again at full size, on the processor, when asked.
 #pragma once
 
 #include "base/Dictionary.h"
+#include "media/io/AVMWorkerDecoders.h"
 #include "readers/arri/ARRAssetTrackReader.h"
 #include "readers/arri/ARRDecodeQueueDelegate.h"
 #include "readers/dng/RawVolumeTrackReader.h"
@@ -39,18 +41,18 @@ protected:
                                              const Dictionary* settings) override;
     std::shared_ptr<AVMImage> decodeFrameOnWorker(const std::filesystem::path& url, size_t worker,
                                                   const Dictionary* settings) override;
+    std::shared_ptr<AVMImage> decodeFullSizeNow(const std::filesystem::path& url,
+                                                const Dictionary* settings) override;
     void decodeNextDataSegment() override;
 
 private:
-    // One CPU queue per worker, the reader's own queue first; the decode's working set.
-    uint64_t makeCpuWorkers(const std::shared_ptr<ARRDecodeQueue>& first, const ARRVolume& volume,
-                            const Dictionary& options);
-    static std::shared_ptr<AVMImage> imageOf(const std::shared_ptr<ARRDecodeQueue>& queue,
-                                             const std::filesystem::path& url, const Dictionary* settings);
+    // One CPU queue per worker, the reader's own queue first, and the frame decoder over them.
+    void makeCpuWorkers(const std::shared_ptr<ARRDecodeQueue>& first, const ARRVolume& volume,
+                        const Dictionary& options);
 
+    AVMWorkerDecoders<ARRDecodeQueue> cpuWorkers_;
     mutable std::mutex mutex_; // guards the members below
     std::shared_ptr<ARRDecodeQueue> decodeQueue_;
-    std::vector<std::shared_ptr<ARRDecodeQueue>> cpuWorkers_;
     std::shared_ptr<ARRVolume> rawVolume_;
     // The read-head epoch of every frame scheduled and not answered yet, in scheduling order.
     std::deque<uint64_t> scheduledEpochs_;

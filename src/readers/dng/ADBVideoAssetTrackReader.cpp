@@ -63,38 +63,45 @@ bool ADBVideoAssetTrackReader::configureVolume(const std::filesystem::path& url,
     std::optional<Size> native;
     const Dictionary settings = decoderSettingsForOptions(options, *volume, native);
     auto transformer = options.object<Object>(kAVMColorTransformerKey);
-    std::vector<std::shared_ptr<ADBDecodeQueue>> decoders;
-    for (uint64_t i = 0; i < count; ++i) {
+    decoders_.fill(count, [&] {
         auto decoder = ADBDecodeQueue::decodeQueueWithDecoderSettings(&settings);
         decoder->setColorTransformer(transformer);
-        decoders.push_back(std::move(decoder));
-    }
+        return decoder;
+    });
+    // No widths: never developed at half size.
+    auto still = ADBDecodeQueue::decodeQueueWithDecoderSettings(nullptr);
+    still->setMinimumWidth(0);
+    still->setMaximumWidth(0);
+    still->setColorTransformer(transformer);
+    decoders_.setStillDecoder(std::move(still));
     uint64_t bytesPerDecode = 0;
-    if (native && !decoders.empty()) {
-        const auto frames = volume->dngFrameURLs();
-        std::error_code error;
-        const auto fileBytes = frames.empty() ? 0 : std::filesystem::file_size(frames.front(), error);
+    uint64_t bytesPerHalfDecode = 0;
+    if (native && count > 0) {
+        const auto width = uint32_t(native->width);
+        const auto height = uint32_t(native->height);
+        const uint64_t fileBytes = AVMWorkerDecoders<ADBDecodeQueue>::firstFileBytes(volume->dngFrameURLs());
         bytesPerDecode = RawDeveloper::workingSetBytes(
-                uint32_t(native->width), uint32_t(native->height), error ? 0 : fileBytes,
-                decoders.front()->halfSizeForWidth(uint32_t(native->width)), false);
+                width, height, fileBytes, decoders_.forWorker(0)->halfSizeForWidth(width), false);
+        bytesPerHalfDecode = RawDeveloper::workingSetBytes(width, height, fileBytes, true, false);
     }
-    makeFrameDecoder(decoders.size(), bytesPerDecode);
+    setFullPictureWidth(native ? uint64_t(native->width) : 0);
+    makeFrameDecoder(size_t(count), bytesPerDecode, bytesPerHalfDecode);
     std::lock_guard lock(mutex_);
     rawVolume_ = volume;
-    videoDecoders_ = std::move(decoders);
     decoderToUseIndex_ = 0;
+    playingWidths_ = settings;
     return true;
 }
 
 std::shared_ptr<ADBDecodeQueue> ADBVideoAssetTrackReader::nextDecoder()
 {
+    const auto decoders = decoders_.all();
     std::lock_guard lock(mutex_);
-    if (videoDecoders_.empty()) {
+    if (decoders.empty()) {
         return nullptr;
     }
-    auto decoder = videoDecoders_[decoderToUseIndex_];
-    decoderToUseIndex_ = (decoderToUseIndex_ + 1) % videoDecoders_.size();
-    return decoder;
+    decoderToUseIndex_ %= decoders.size();
+    return decoders[decoderToUseIndex_++];
 }
 
 std::shared_ptr<AVMImage> ADBVideoAssetTrackReader::imageForDNGFileAtURL(const std::filesystem::path& url)
@@ -105,29 +112,44 @@ std::shared_ptr<AVMImage> ADBVideoAssetTrackReader::imageForDNGFileAtURL(const s
 std::shared_ptr<AVMImage> ADBVideoAssetTrackReader::decodeFrameNow(const std::filesystem::path& url,
                                                                    const Dictionary* settings)
 {
-    return imageOf(nextDecoder(), url, settings);
+    return AVMWorkerDecoders<ADBDecodeQueue>::imageOf(nextDecoder(), url, settings);
 }
 
 std::shared_ptr<AVMImage> ADBVideoAssetTrackReader::decodeFrameOnWorker(const std::filesystem::path& url,
                                                                         size_t worker,
                                                                         const Dictionary* settings)
 {
-    std::unique_lock lock(mutex_);
-    auto decoder = worker < videoDecoders_.size() ? videoDecoders_[worker] : nullptr;
-    lock.unlock();
-    return imageOf(decoder, url, settings);
+    // The widths for playing, unless the options set widths of their own: those the options ask
+    // for, or half size while the view shows no more.
+    const Dictionary given = settings ? *settings : Dictionary{};
+    if (given.contains(kADBPreferredWidth) || given.contains(kADBMinimumWidth) ||
+        given.contains(kADBMaximumWidth)) {
+        return decoders_.imageOnWorker(worker, url, &given);
+    }
+    Dictionary asked = given;
+    const uint64_t full = fullPictureWidth();
+    if (viewAllowsHalfSize()) {
+        asked.set(kADBMaximumWidth, full);
+        asked.set(kADBPreferredWidth, full / 2);
+        asked.set(kADBMinimumWidth, full / 4);
+    } else {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, value] : playingWidths_) {
+            asked.set(key, value);
+        }
+    }
+    return decoders_.imageOnWorker(worker, url, &asked);
 }
 
-std::shared_ptr<AVMImage> ADBVideoAssetTrackReader::imageOf(const std::shared_ptr<ADBDecodeQueue>& decoder,
-                                                            const std::filesystem::path& url,
-                                                            const Dictionary* settings)
+std::shared_ptr<AVMImage> ADBVideoAssetTrackReader::decodeFullSizeNow(const std::filesystem::path& url,
+                                                                      const Dictionary* settings)
 {
-    if (!decoder) {
-        return nullptr;
+    // The options' output format and transformer, without widths that would ask for less.
+    Dictionary full = settings ? *settings : Dictionary{};
+    for (const char* key : {kADBPreferredWidth, kADBMinimumWidth, kADBMaximumWidth}) {
+        full.remove(key);
     }
-    auto registry = decoder->decodedFrameRegistryForFrameURLs({url}, settings);
-    auto found = registry.find(url);
-    return found == registry.end() ? nullptr : found->second;
+    return decoders_.stillImage(url, &full);
 }
 
 std::vector<AVMAssetTrackReader::FrameRef>
@@ -140,8 +162,7 @@ ADBVideoAssetTrackReader::nextDecodedAndTransformedFramesAfterByPassingNumberOfF
 
 std::vector<std::shared_ptr<ADBDecodeQueue>> ADBVideoAssetTrackReader::videoDecoders() const
 {
-    std::lock_guard lock(mutex_);
-    return videoDecoders_;
+    return decoders_.all();
 }
 
 std::shared_ptr<ADBCinemaDNGVolume> ADBVideoAssetTrackReader::rawVolume() const

@@ -1,8 +1,10 @@
 // The reader of a CinemaDNG clip. A pool of decoders, one per worker, develops frames at the same
-// time; the frames reach the channel in frame order, each with its picture.
+// time; the frames reach the channel in frame order, each with its picture. One more decoder
+// develops a frame again at full size when it was developed smaller.
 #pragma once
 
 #include "base/Dictionary.h"
+#include "media/io/AVMWorkerDecoders.h"
 #include "readers/dng/ADBAssetTrackReader.h"
 #include "readers/dng/RawVolumeTrackReader.h"
 
@@ -44,18 +46,18 @@ protected:
                                              const Dictionary* settings) override;
     std::shared_ptr<AVMImage> decodeFrameOnWorker(const std::filesystem::path& url, size_t worker,
                                                   const Dictionary* settings) override;
+    std::shared_ptr<AVMImage> decodeFullSizeNow(const std::filesystem::path& url,
+                                                const Dictionary* settings) override;
 
 private:
     // The decoders' widths; the frame's full size in `native` when it is known.
     static Dictionary decoderSettingsForOptions(const Dictionary& options, const ADBCinemaDNGVolume& volume,
                                                 std::optional<Size>& native);
-    // The frame decoded on the calling thread by the decoder; null without one.
-    static std::shared_ptr<AVMImage> imageOf(const std::shared_ptr<ADBDecodeQueue>& decoder,
-                                             const std::filesystem::path& url, const Dictionary* settings);
 
+    AVMWorkerDecoders<ADBDecodeQueue> decoders_;
     mutable std::mutex mutex_; // guards the members below
-    std::vector<std::shared_ptr<ADBDecodeQueue>> videoDecoders_;
     size_t decoderToUseIndex_ = 0;
+    Dictionary playingWidths_; // the decoders' widths as the options set them
     std::shared_ptr<ADBCinemaDNGVolume> rawVolume_;
 };
 

@@ -7,6 +7,9 @@
 #include "readers/dng/RawMemoryStream.h"
 
 #include <libraw/libraw.h>
+#if __has_include(<omp.h>)
+#include <omp.h>
+#endif
 
 #include <algorithm>
 #include <fstream>
@@ -256,6 +259,14 @@ std::optional<RawPicture> RawDeveloper::developFile(const std::filesystem::path&
         return std::nullopt;
     }
     return develop(bytes->data(), bytes->size(), options, error);
+}
+
+void RawDeveloper::developOnCallingThreadOnly()
+{
+#if __has_include(<omp.h>)
+    // The thread's own setting: LibRaw's parallel loops started from it run on this thread alone.
+    omp_set_num_threads(1);
+#endif
 }
 
 bool RawDeveloper::canUnpack(const uint8_t* bytes, size_t size)

@@ -75,6 +75,9 @@ public:
                                              const RawDevelopOptions& options, std::string* error);
     static std::optional<RawPicture> developFile(const std::filesystem::path& path,
                                                  const RawDevelopOptions& options, std::string* error);
+    // Frames developed on the calling thread from now on use no threads of LibRaw's own: for a
+    // decoding worker, where the workers side by side already keep every core busy.
+    static void developOnCallingThreadOnly();
     // Parses the header and unpacks the raw data, without developing.
     static bool canUnpack(const uint8_t* bytes, size_t size);
     // The header's sizes and names; nothing when LibRaw cannot parse it.

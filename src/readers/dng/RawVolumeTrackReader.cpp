@@ -1,9 +1,11 @@
 #include "readers/dng/RawVolumeTrackReader.h"
 
 #include "base/SerialQueue.h"
+#include "media/image/AVMImage.h"
 #include "media/model/AVMVideoMediaFrame.h"
 #include "readers/arri/ARRAssetTrackReader.h"
 #include "readers/dng/ADBAssetTrackReader.h"
+#include "readers/dng/RawDeveloper.h"
 #include "readers/dng/RawVolumeTiming.h"
 
 namespace pellix {
@@ -77,12 +79,55 @@ RawVolumeTrackReader<FamilyReader>::decodeFrameAtIndex(uint64_t index, const Dic
 }
 
 template <class FamilyReader>
-void RawVolumeTrackReader<FamilyReader>::makeFrameDecoder(size_t workers, uint64_t bytesPerDecode)
+AVMAssetTrackReader::FrameRef RawVolumeTrackReader<FamilyReader>::fullSizeFrameFor(const AVMMediaFrame& frame)
 {
-    auto decoder = AVMOrderedFrameDecoder::forReader(this->weak_from_this(), workers, bytesPerDecode,
-                                                     "raw frame decoder");
+    const auto* video = dynamic_cast<const AVMVideoMediaFrame*>(&frame);
+    const auto image = video ? video->coreVideoCapableImage() : nullptr;
+    const uint64_t fullWidth = fullPictureWidth_.load();
+    const AVMTimeRange range = frame.naturalTimeRange();
+    const uint64_t index = range.start;
+    const FrameList frames = frameURLs();
+    if (!image || fullWidth == 0 || image->dimensions().width >= double(fullWidth) ||
+        !(range == RawVolumeTiming::frameTimeRange(index)) || index >= frames.size()) {
+        return nullptr;
+    }
+    const auto options = configurationOptions();
+    auto full = decodeFullSizeNow(frames[index], options ? &*options : nullptr);
+    return full ? AVMVideoMediaFrame::videoMediaFrameWithImage(std::move(full), range) : nullptr;
+}
+
+template <class FamilyReader>
+void RawVolumeTrackReader<FamilyReader>::makeFrameDecoder(size_t workers, uint64_t bytesPerDecode,
+                                                          uint64_t bytesPerHalfDecode)
+{
     bytesPerDecode_.store(bytesPerDecode);
-    frameDecoder_.set(std::move(decoder));
+    bytesPerHalfDecode_.store(bytesPerHalfDecode);
+    frameDecoder_.set(AVMOrderedFrameDecoder::forReader(this->weak_from_this(), workers, bytesPerDecodeNow(),
+                                                        "raw frame decoder"));
+}
+
+template <class FamilyReader>
+bool RawVolumeTrackReader<FamilyReader>::viewAllowsHalfSize() const
+{
+    const uint64_t shown = presentationWidth_.load();
+    return shown > 0 && shown * 2 <= fullPictureWidth_.load();
+}
+
+template <class FamilyReader>
+uint64_t RawVolumeTrackReader<FamilyReader>::bytesPerDecodeNow() const
+{
+    const uint64_t half = bytesPerHalfDecode_.load();
+    return viewAllowsHalfSize() && half > 0 ? std::min(half, bytesPerDecode_.load()) : bytesPerDecode_.load();
+}
+
+template <class FamilyReader>
+void RawVolumeTrackReader<FamilyReader>::setPresentationWidth(uint64_t pixels)
+{
+    presentationWidth_.store(pixels);
+    if (const auto decoder = frameDecoder()) {
+        decoder->setWorkerLimit(
+                AVMOrderedFrameDecoder::workersWithinBudget(decoder->workerCount(), bytesPerDecodeNow()));
+    }
 }
 
 template <class FamilyReader>
@@ -95,7 +140,7 @@ size_t RawVolumeTrackReader<FamilyReader>::decodingWorkers() const
 template <class FamilyReader>
 uint64_t RawVolumeTrackReader<FamilyReader>::decoderWorkingSetBytes() const
 {
-    return uint64_t(decodingWorkers()) * bytesPerDecode_.load();
+    return uint64_t(decodingWorkers()) * bytesPerDecodeNow();
 }
 
 template <class FamilyReader>
@@ -115,6 +160,7 @@ void RawVolumeTrackReader<FamilyReader>::decodeNextDataSegment()
     const auto weak = std::weak_ptr<Self>(std::static_pointer_cast<Self>(this->shared_from_this()));
     const auto url = frames[index];
     auto decode = [weak, url](uint64_t frameIndex, size_t worker) -> FrameRef {
+        RawDeveloper::developOnCallingThreadOnly();
         auto self = weak.lock();
         const auto options = self ? self->configurationOptions() : std::nullopt;
         auto image = self ? self->decodeFrameOnWorker(url, worker, options ? &*options : nullptr) : nullptr;

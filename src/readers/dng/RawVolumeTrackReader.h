@@ -44,6 +44,12 @@ public:
     // What the frames on their way hold at most: one decode's working set per worker allowed.
     uint64_t decoderWorkingSetBytes() const override;
     uint64_t bytesToDecodeOneFrame() const override { return bytesPerDecode_.load(); }
+    // A frame of this volume whose picture is narrower than the full picture, developed again at
+    // full size with the configuration options.
+    FrameRef fullSizeFrameFor(const AVMMediaFrame& frame) override;
+    // While the pictures are shown at most half as wide as the full picture, frames decode at
+    // half size (and more of them at once, as the byte budget allows).
+    void setPresentationWidth(uint64_t pixels) override;
 
     uint64_t nextIndexToDecode() const { return nextIndexToDecode_.load(); }
     std::optional<Dictionary> configurationOptions() const { return configurationOptions_.get(); }
@@ -59,6 +65,13 @@ protected:
     // The frame file decoded on the calling thread; null when it cannot be.
     virtual std::shared_ptr<AVMImage> decodeFrameNow(const std::filesystem::path& url,
                                                      const Dictionary* settings) = 0;
+    // The frame file developed at full size on the calling thread, whatever size the options ask
+    // for while playing; null when it cannot be.
+    virtual std::shared_ptr<AVMImage> decodeFullSizeNow(const std::filesystem::path& url,
+                                                        const Dictionary* settings) = 0;
+    // The width of a frame's full picture (0: not known, frames are never decoded again).
+    void setFullPictureWidth(uint64_t width) { fullPictureWidth_.store(width); }
+    uint64_t fullPictureWidth() const { return fullPictureWidth_.load(); }
 
     // The index of the next frame to read, which then advances by one.
     uint64_t takeNextIndexToDecode() { return nextIndexToDecode_.fetch_add(1); }
@@ -67,9 +80,11 @@ protected:
     std::vector<FrameRef> decodeFrameAtIndex(uint64_t index, const Dictionary* settings);
 
     // Sets up `workers` workers, as many of them decoding at once as the track's byte budget
-    // allows when one decode holds `bytesPerDecode` bytes (half the budget for all of them, as
-    // for the other decoders; one at least).
-    void makeFrameDecoder(size_t workers, uint64_t bytesPerDecode);
+    // allows when one decode holds `bytesPerDecode` bytes, or `bytesPerHalfDecode` while the
+    // view allows half size (one at least).
+    void makeFrameDecoder(size_t workers, uint64_t bytesPerDecode, uint64_t bytesPerHalfDecode);
+    // True while the pictures are shown at most half as wide as the full picture.
+    bool viewAllowsHalfSize() const;
     // The frame file decoded on worker `worker`, with that worker's own decoder; null when it
     // cannot be.
     virtual std::shared_ptr<AVMImage> decodeFrameOnWorker(const std::filesystem::path& url, size_t worker,
@@ -80,11 +95,16 @@ protected:
 
 private:
     std::shared_ptr<AVMOrderedFrameDecoder> frameDecoder() const { return frameDecoder_.get(); }
+    // What one decode holds at the size frames decode at now.
+    uint64_t bytesPerDecodeNow() const;
 
     std::atomic<uint64_t> nextIndexToDecode_{0};
     Guarded<std::optional<Dictionary>> configurationOptions_;
     Guarded<std::shared_ptr<AVMOrderedFrameDecoder>> frameDecoder_;
     std::atomic<uint64_t> bytesPerDecode_{0};
+    std::atomic<uint64_t> fullPictureWidth_{0};
+    std::atomic<uint64_t> bytesPerHalfDecode_{0};
+    std::atomic<uint64_t> presentationWidth_{0};
 };
 
 } // namespace pellix

@@ -137,6 +137,25 @@ TEST(ARRVideoAssetTrackReader, FramesAskedForBeforeAMoveAreDropped)
     }
 }
 
+// A frame decoded in proxy mode to keep up while playing is decoded again at full size, as the
+// same frame; one that already holds the full picture is not. A view showing the pictures small
+// enough makes the workers decode in proxy mode.
+TEST(ARRVideoAssetTrackReader, ProxyDecodingWhilePlayingAndFullSizeAgain)
+{
+    const auto folder = test::makeARRIFolder("still", 2);
+    auto setup = makeReader(folder, Dictionary{{kARRProxyModeKey, true}, {kARRProxyFactorKey, 1}});
+    test::expectDecodedAgainAtFullSize(*setup.reader, 1, 32, 64);
+
+    // Shown no wider than half the picture, frames decode in proxy mode without being asked to.
+    auto shownSmall = makeReader(folder, Dictionary{});
+    shownSmall.reader->setPresentationWidth(32);
+    shownSmall.reader->readNextDataSegment();
+    ASSERT_TRUE(shownSmall.delegate->waitForDeliveries(2));
+    for (const auto& frame : shownSmall.delegate->frames()) {
+        EXPECT_EQ(test::pictureWidth(frame), 32);
+    }
+}
+
 TEST(ARRVideoAssetTrackReader, WithoutAVolumeNothingIsScheduled)
 {
     auto setup = makeReader({}, Dictionary{});

@@ -156,6 +156,44 @@ TEST(ADBVideoAssetTrackReader, DecoderWidthsFollowTheOptions)
     }
 }
 
+// A frame developed at half size to keep up while playing is developed again at full size, as the
+// same frame; one that already holds the full picture is not.
+TEST(ADBVideoAssetTrackReader, HalfSizeFramesAreDevelopedAgainAtFullSize)
+{
+    test::DNGFrameRecipe recipe;
+    recipe.width = 96;
+    recipe.height = 64;
+    const auto folder = test::makeDNGFolder("still", 2, recipe);
+    auto setup = makeReader(folder, Dictionary{{kADBMaximumProcessors, 1}, {kAVMScaleFactorKey, 0.5}});
+    test::expectDecodedAgainAtFullSize(*setup.reader, 1, 48, 96);
+}
+
+// While the view shows pictures at most half as wide as the full picture, the workers develop
+// frames at half size; wider, at the size the options ask for.
+TEST(ADBVideoAssetTrackReader, TheViewWidthChoosesHalfSizeWhilePlaying)
+{
+    test::DNGFrameRecipe recipe;
+    recipe.width = 96;
+    recipe.height = 64;
+    const auto folder = test::makeDNGFolder("view", 2, recipe);
+    const struct {
+        double scale;
+        uint64_t shown;
+        double developed;
+    } cases[] = {{1.0, 48, 48}, {1.0, 49, 96}, {1.0, 0, 96}, {0.5, 96, 48}};
+    for (const auto& c : cases) {
+        auto setup =
+                makeReader(folder, Dictionary{{kADBMaximumProcessors, 2}, {kAVMScaleFactorKey, c.scale}});
+        setup.reader->setPresentationWidth(c.shown);
+        setup.reader->readNextDataSegment();
+        ASSERT_TRUE(setup.delegate->waitForDeliveries(2));
+        ASSERT_TRUE(waitForPictures(*setup.delegate, 2));
+        for (const auto& frame : setup.delegate->frames()) {
+            EXPECT_EQ(test::pictureWidth(frame), c.developed) << "scale " << c.scale << ", shown " << c.shown;
+        }
+    }
+}
+
 TEST(ADBVideoAssetTrackReader, WithoutAVolumeNothingIsRead)
 {
     auto setup = makeReader({}, Dictionary{});
