@@ -36,15 +36,22 @@ std::shared_ptr<AVMImage> FFMVideoMediaTransformer::resizedAndConvertedAVMImageF
     }
     const int key[3] = {frame->format, frame->width, frame->height};
     if (!transformationFrame_ || !std::equal(key, key + 3, transformationKey_) ||
-        transformationFrame_->width != width || transformationFrame_->height != height) {
+        transformationFrame_->width != width || transformationFrame_->height != height ||
+        transformationFrame_->format != scaledFormat || transformationColor_ != frameColor_) {
+        // Y'CbCr scaled straight into RGB is read by the picture's tags, rounded exactly.
+        const bool toRGB = !converterReadsInput && AVMImage::pixelFormatIsRGB(outputFourCC_) &&
+                           isYCbCrFormat(frame->format);
+        const int exact = toRGB ? SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT : 0;
         transformationScaleContext_.reset(sws_getContext(
                 frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height,
-                static_cast<AVPixelFormat>(scaledFormat), flags, nullptr, nullptr, nullptr));
+                static_cast<AVPixelFormat>(scaledFormat), flags | exact, nullptr, nullptr, nullptr));
         transformationFrame_.reset(av_frame_alloc());
-        if (!transformationScaleContext_ || !transformationFrame_) {
+        if (!transformationScaleContext_ || !transformationFrame_ ||
+            (toRGB && !FFMVideoColor::applyTags(*transformationScaleContext_, frameColor_, true))) {
             transformationFrame_.reset();
             return nullptr;
         }
+        transformationColor_ = frameColor_;
         transformationFrame_->format = scaledFormat;
         transformationFrame_->width = width;
         transformationFrame_->height = height;
