@@ -15,6 +15,7 @@
 #include "playback/composition/AVPPlatformVideoRoute.h"
 #include "playback/composition/AVPReaderVideoRoute.h"
 #include "playback/composition/AVPRefusedRoute.h"
+#include "playback/platform/AVPAppleAssetFileIOPipeline.h"
 #include "readers/ReaderCatalog.h"
 
 #include <algorithm>
@@ -24,6 +25,9 @@
 namespace pellix {
 
 namespace {
+
+// The platform reader renders at half width and half height: a quarter of the pixels to correct.
+constexpr double kPlatformReaderScale = 0.5;
 
 // A completion called at most once; when every copy is dropped without a call, it reports that
 // the configuration was abandoned. A failure's reason is logged once, here.
@@ -75,17 +79,17 @@ std::shared_ptr<const AVPCompositionRoute> multimediaRoute()
             });
 }
 
-// A file the platform decodes, played by the video frame player so its frames can be corrected.
-// (The platform-asset pipeline reads at half size, but its pictures do not yet keep the clip's
-// own colour matrix and range, so this route stays on the FFmpeg pipeline.)
+// A file the platform decodes, read through the platform player at half size and played by the
+// video frame player, so that its frames can be corrected.
 std::shared_ptr<const AVPCompositionRoute> platformReaderRoute()
 {
     return std::make_shared<AVPReaderVideoRoute>(
-            ReaderCatalog::platformFilePipeline(),
+            std::make_shared<AVPAppleAssetFileIOPipeline>(),
             [](const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts& facts) {
                 return AVPVideoFramePlayer::videoPlayerWithAppleVideoTrackPipeLine(pipeline,
                                                                                    facts.dimensions);
-            });
+            },
+            std::string(), Dictionary{{kAVMScaleFactorKey, Value(kPlatformReaderScale)}});
 }
 
 // An R3D clip read by the RED reader, played at the size its decode queue delivers.
