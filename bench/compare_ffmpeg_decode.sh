@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Decodes a 1920x1080 H.264 clip and a 1920x1080 ProRes clip two ways in the same run: through the
 # FFmpeg video reader into '2vuy' pictures (bench_ffmpeg_reader) and with `ffmpeg -f null` at the
-# same decoder thread count, and prints both frame rates and their ratio.
+# same decoder thread count, and prints both frame rates and their ratio; then the same into
+# 960x540 8-bit ARGB (Lanczos, exact rounding, by the clip's colour tags) both ways.
 # Usage: bench/compare_ffmpeg_decode.sh [build-dir]   (default: build)
 set -euo pipefail
 
@@ -22,10 +23,10 @@ ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duratio
 # ffmpeg's own decode rate: frames / the wall time of its decoding loop (-benchmark's rtime, which
 # leaves out opening and probing the file, as the reader's figure leaves out configuring), best of three.
 ffmpeg_fps() {
-  local clip=$1 frames best="" t
+  local clip=$1 filter=${2:-} frames best="" t
   frames=$(ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 "$clip")
   for _ in 1 2 3; do
-    ffmpeg -nostdin -hide_banner -nostats -benchmark -threads "$threads" -i "$clip" -map 0:v -f null - 2>"$work/log.txt"
+    ffmpeg -nostdin -hide_banner -nostats -benchmark -threads "$threads" -i "$clip" -map 0:v ${filter:+-vf "$filter"} -f null - 2>"$work/log.txt"
     t=$(sed -n 's/.*rtime=\([0-9.]*\)s.*/\1/p' "$work/log.txt")
     best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (a == "" || b < a) ? b : a }')
   done
@@ -39,12 +40,17 @@ reader_fps() {
 }
 
 export PELLIX_BENCH_H264="$h264" PELLIX_BENCH_PRORES="$prores"
-printf '%-8s %10s %12s %8s   (decoder threads: %s)\n' clip reader_fps ffmpeg_fps ratio "$threads"
+printf '%-15s %10s %12s %8s   (decoder threads: %s)\n' clip reader_fps ffmpeg_fps ratio "$threads"
+half="scale=960:540:flags=lanczos+accurate_rnd+full_chroma_int:in_color_matrix=bt709,format=argb"
 for pair in "H264:$h264" "ProRes:$prores"; do
   name=${pair%%:*}
   clip=${pair#*:}
-  ours=$(reader_fps "BM_Reader${name}To2vuy")
-  theirs=$(ffmpeg_fps "$clip")
-  ratio=$(echo "$ours / $theirs * 100" | bc -l)
-  printf '%-8s %10.1f %12.1f %7.1f%%\n' "$name" "$ours" "$theirs" "$ratio"
+  for output in 2vuy HalfARGB; do
+    filter=""
+    [ "$output" = HalfARGB ] && filter=$half
+    ours=$(reader_fps "BM_Reader${name}To${output}")
+    theirs=$(ffmpeg_fps "$clip" "$filter")
+    ratio=$(echo "$ours / $theirs * 100" | bc -l)
+    printf '%-15s %10.1f %12.1f %7.1f%%\n' "$name/$output" "$ours" "$theirs" "$ratio"
+  done
 done

@@ -1,7 +1,13 @@
 // Decoding speed of the FFmpeg video reader: a whole clip read through the fill loop into '2vuy'
-// pictures, as frames per second. The clips come from the environment (PELLIX_BENCH_H264,
-// PELLIX_BENCH_PRORES); bench/compare_ffmpeg_decode.sh makes them and runs ffmpeg beside this.
+// pictures, and into half-size 8-bit ARGB converted by the clip's colour tags (what the platform
+// reader asks for), as frames per second. The 1920x1080 clips come from the environment
+// (PELLIX_BENCH_H264, PELLIX_BENCH_PRORES); bench/compare_ffmpeg_decode.sh makes them and runs
+// ffmpeg beside this.
 #include "CountingFrameDelegate.h"
+#include "base/Dictionary.h"
+#include "media/image/AVMImageResizeDetails.h"
+#include "media/io/AVMOptionKeys.h"
+#include "media/pixels/AVMPixelFormat.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/model/AVMMutableComposition.h"
 #include "media/time/AVMMediaType.h"
@@ -30,7 +36,7 @@ public:
     }
 };
 
-void readWholeClip(benchmark::State& state, const char* variable)
+void readWholeClip(benchmark::State& state, const char* variable, const Dictionary* options = nullptr)
 {
     const char* path = std::getenv(variable);
     if (!path) {
@@ -56,7 +62,7 @@ void readWholeClip(benchmark::State& state, const char* variable)
         auto reader = std::make_shared<TimedReader>(track, delegate);
         reader->counter = delegate;
         delegate->reader = reader;
-        reader->configureReaderWithVolumeAtURL(path, nullptr, nullptr);
+        reader->configureReaderWithVolumeAtURL(path, options, nullptr);
         const auto start = std::chrono::steady_clock::now();
         reader->readNextDataSegment();
         frames = delegate->wait();
@@ -78,8 +84,28 @@ void BM_ReaderProResTo2vuy(benchmark::State& state)
     readWholeClip(state, "PELLIX_BENCH_PRORES");
 }
 
+// 960x540 ARGB out of the 1920x1080 clips, scaled with Lanczos.
+Dictionary halfSizeARGB()
+{
+    return {{kAVMDesiredOutputAVMPixelFormatKey, Value(uint64_t(kAVMPixelFormat_32ARGB))},
+            {kAVMResizeDetailsKey, Value(AVMImageResizeDetails::resizeDetailsWithOriginalDimensions(
+                                           {1920, 1080}, {960, 540}, AVMImageResizeTypeStretch))}};
+}
+void BM_ReaderH264ToHalfARGB(benchmark::State& state)
+{
+    const Dictionary options = halfSizeARGB();
+    readWholeClip(state, "PELLIX_BENCH_H264", &options);
+}
+void BM_ReaderProResToHalfARGB(benchmark::State& state)
+{
+    const Dictionary options = halfSizeARGB();
+    readWholeClip(state, "PELLIX_BENCH_PRORES", &options);
+}
+
 BENCHMARK(BM_ReaderH264To2vuy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReaderProResTo2vuy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReaderH264ToHalfARGB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReaderProResToHalfARGB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace pellix

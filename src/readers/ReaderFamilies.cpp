@@ -65,7 +65,8 @@ std::vector<ReaderFamily> makeTable()
              {},
              nullptr,
              {.kind = Route::Kind::imageVolume, .pictureSize = Route::PictureSize::firstPicture}},
-            // The platform decodes the QuickTime/ISO family through the multimedia reader.
+            // The platform decodes the QuickTime/ISO family; beneath the platform player, the multimedia
+            // reader opens its files.
             {ReaderFamilyID::platform,
              "platform",
              false,
@@ -73,7 +74,7 @@ std::vector<ReaderFamily> makeTable()
              {{"Apple", kCardDiscoveryRank + 100}},
              {},
              &make<FFMAssetFileIOPipeline>,
-             {.kind = Route::Kind::file,
+             {.kind = Route::Kind::platformReader,
               .pictureSize = Route::PictureSize::facts,
               .needsColorTransformer = true}},
             {ReaderFamilyID::ffmpeg,

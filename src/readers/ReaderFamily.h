@@ -43,6 +43,8 @@ struct ReaderFamilyRoute {
         frameFolder,
         // The application hands the engine the picture sequence's image volume.
         imageVolume,
+        // The engine's platform player reads the clip through its asset reader, at half size.
+        platformReader,
     };
     // The size the frame player shows: the reader's facts turned by the stream's rotation (an
     // unopened stream plays nothing), the reader's facts as they stand, or the first picture.

@@ -101,9 +101,9 @@ public:
                                                      ColorTransformer colorTransformer,
                                                      Dictionary decodingOptions,
                                                      ConfigureCompletion completionHandler);
-    // A file the platform decodes, read frame by frame so that every frame passes through the
-    // colour transformer before the frame player shows it; without a transformer the route logs
-    // a line and reports unsupported media.
+    // A file the platform decodes, read frame by frame through the platform player at half size
+    // so that every frame passes through the colour transformer before the frame player shows
+    // it; without a transformer the route logs a line and reports unsupported media.
     void asynchronuslyConfigurePlayerForAVPlayableMediaFileAtURL(const std::filesystem::path& url,
                                                                  URLList externalAudioFileURLs,
                                                                  ColorTransformer colorTransformer,

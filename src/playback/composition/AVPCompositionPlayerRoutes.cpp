@@ -14,6 +14,7 @@
 #include "playback/composition/AVPPlatformVideoRoute.h"
 #include "playback/composition/AVPReaderVideoRoute.h"
 #include "playback/composition/AVPRefusedRoute.h"
+#include "playback/platform/AVPAppleAssetFileIOPipeline.h"
 #include "readers/ReaderFamilies.h"
 
 #include <algorithm>
@@ -23,6 +24,9 @@
 namespace pellix {
 
 namespace {
+
+// The platform reader renders at half width and half height: a quarter of the pixels to correct.
+constexpr double kPlatformReaderScale = 0.5;
 
 // A completion called at most once; when every copy is dropped without a call, it reports that
 // the configuration was abandoned. A failure's reason is logged once, here.
@@ -77,6 +81,19 @@ AVPReaderVideoRoute::PlayerFactory framePlayerFactory(ReaderFamilyRoute::Picture
     };
 }
 
+// A file the platform decodes, read through the platform player at half size and played by the
+// video frame player, so that its frames can be corrected.
+std::shared_ptr<const AVPCompositionRoute> platformReaderRoute()
+{
+    return std::make_shared<AVPReaderVideoRoute>(
+            std::make_shared<AVPAppleAssetFileIOPipeline>(),
+            [](const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts& facts) {
+                return AVPVideoFramePlayer::videoPlayerWithAppleVideoTrackPipeLine(pipeline,
+                                                                                   facts.dimensions);
+            },
+            std::string(), Dictionary{{kAVMScaleFactorKey, Value(kPlatformReaderScale)}});
+}
+
 // The route a family's row gives a clip. A route that needs a transformer refuses a load without one.
 std::shared_ptr<const AVPCompositionRoute> familyRoute(const ReaderFamily& family,
                                                        const std::filesystem::path& url, bool hasTransformer,
@@ -86,6 +103,9 @@ std::shared_ptr<const AVPCompositionRoute> familyRoute(const ReaderFamily& famil
     if (route.needsColorTransformer && !hasTransformer) {
         return std::make_shared<AVPRefusedRoute>(std::string("without a colour transformer the ") +
                                                  family.name + "-reader route has no use; the file");
+    }
+    if (route.kind == ReaderFamilyRoute::Kind::platformReader) {
+        return platformReaderRoute();
     }
     if (route.kind == ReaderFamilyRoute::Kind::frameFolder && route.frameFolder) {
         return std::make_shared<AVPFrameFolderRoute>(*route.frameFolder, std::move(decodingOptions));

@@ -102,11 +102,22 @@ FFMVideoMediaTransformer::make(AVStream* stream, AVMPixelFormat outputWord, bool
     return transformer;
 }
 
-bool FFMVideoMediaTransformer::convertsThroughScaler(int pixelFormat, AVMPixelFormat input) const
+bool FFMVideoMediaTransformer::isYCbCrFormat(int pixelFormat)
 {
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
-    const bool yuvInput = descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0;
-    return input == 0 || (colorTransformer_ && yuvInput);
+    return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0;
+}
+
+bool FFMVideoMediaTransformer::convertsThroughScaler(int pixelFormat, AVMPixelFormat input) const
+{
+    const bool yuvInput = isYCbCrFormat(pixelFormat);
+    // The table's Y'CbCr-to-RGB conversions are BT.601 limited range; pictures tagged otherwise
+    // go by their tags.
+    const bool tableMatrix =
+            frameColor_.standard.value_or(VideoColorStandard::BT601) == VideoColorStandard::BT601 &&
+            frameColor_.range == VideoColorRange::Limited;
+    const bool rgbOutput = AVMImage::pixelFormatIsRGB(outputFourCC_);
+    return input == 0 || (yuvInput && (colorTransformer_ || (rgbOutput && !tableMatrix)));
 }
 
 bool FFMVideoMediaTransformer::prepareConversion(int pixelFormat, int width, int height)
@@ -134,9 +145,7 @@ bool FFMVideoMediaTransformer::prepareConversion(int pixelFormat, int width, int
             const bool rgbOutput = AVMImage::pixelFormatIsRGB(outputFourCC_);
             const int exact = rgbOutput ? SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT : 0;
             formatScaler_ = FFMBandedScaler::make(pixelFormat, target, width, height, SWS_BICUBIC | exact);
-            const AVPixFmtDescriptor* descriptor =
-                    av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
-            if (formatScaler_ && descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0) {
+            if (formatScaler_ && isYCbCrFormat(pixelFormat)) {
                 formatScaler_->configureEach([this, rgbOutput](SwsContext& scaler) {
                     return FFMVideoColor::applyTags(scaler, frameColor_, rgbOutput);
                 });

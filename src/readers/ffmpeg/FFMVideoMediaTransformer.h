@@ -84,7 +84,8 @@ private:
          std::shared_ptr<AVMPixelConverter> converter, std::shared_ptr<AVMImageResizeDetails> resizeOptions);
     // Readies the conversion for pictures of this format and size: the table converter, else
     // libswscale straight to the output (always for Y'CbCr pictures that are colour-corrected in
-    // RGB, so the stream's colour tags decide the maths). Rebuilt whenever format, size or the
+    // RGB, and for Y'CbCr pictures into RGB whose tags are not the table's BT.601 limited range,
+    // so the picture's colour tags decide the maths). Rebuilt whenever format, size or the
     // pictures' colour tags change.
     bool prepareConversion(int pixelFormat, int width, int height);
     // Converts width x height pixels of the planes into the image.
@@ -92,6 +93,8 @@ private:
                        int height, AVMImage& image);
     bool convertWithConverter(const uint8_t* const data[], const int linesize[], int pixelFormat, int width,
                               int height, AVMImage& image) const;
+    // Y'CbCr (or grey) pictures, which a scaler into RGB reads by their colour tags.
+    static bool isYCbCrFormat(int pixelFormat);
     bool convertsThroughScaler(int pixelFormat, AVMPixelFormat input) const;
     bool convertWithScaler(const uint8_t* const data[], const int linesize[], int width, int height,
                            AVMImage& image);
@@ -124,6 +127,7 @@ private:
     FFMFramePtr transformationFrame_;
     FFMScaleContextPtr transformationScaleContext_;
     int transformationKey_[3] = {-1, 0, 0};
+    VideoColorTags transformationColor_;
 
     std::optional<int64_t> lastFrameIndex_;
     uint64_t convertedPictures_ = 0;

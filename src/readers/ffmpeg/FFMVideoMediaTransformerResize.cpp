@@ -1,5 +1,5 @@
-// Resized and cropped pictures: scaled with libswscale in the decoder's format when the
-// converter reads it (else straight into the output format), or cut out of a whole one.
+// Resized and cropped pictures: scaled with libswscale in the decoder's format and converted at
+// their new size (else scaled straight into the output format), or cut out of a whole one.
 #include "readers/ffmpeg/FFMVideoMediaTransformer.h"
 
 #include "readers/ffmpeg/FFMVideoColor.h"
@@ -27,24 +27,33 @@ std::shared_ptr<AVMImage> FFMVideoMediaTransformer::resizedAndConvertedAVMImageF
         return nullptr;
     }
     frameColor_ = FFMVideoColor::resolvedTagsOfFrame(*frame, videoStream_);
-    // Resize in the decoder's format when the converter reads it, else straight into the output format.
-    const bool converterReadsInput = prepareConversion(frame->format, width, height) && pixelConverter_;
+    // Resize in the decoder's format, then convert the smaller picture as a whole one of its size
+    // (by its tags, in bands); a format libswscale cannot write is scaled straight into the output.
+    const bool inDecoderFormat = prepareConversion(frame->format, width, height) &&
+                                 sws_isSupportedOutput(static_cast<AVPixelFormat>(frame->format)) > 0;
     const int scaledFormat =
-            converterReadsInput ? frame->format : ffmpegPixelFormatForOutputPixelFormat(outputWord_);
+            inDecoderFormat ? frame->format : ffmpegPixelFormatForOutputPixelFormat(outputWord_);
     if (scaledFormat == AV_PIX_FMT_NONE) {
         return nullptr;
     }
     const int key[3] = {frame->format, frame->width, frame->height};
     if (!transformationFrame_ || !std::equal(key, key + 3, transformationKey_) ||
-        transformationFrame_->width != width || transformationFrame_->height != height) {
+        transformationFrame_->width != width || transformationFrame_->height != height ||
+        transformationFrame_->format != scaledFormat || transformationColor_ != frameColor_) {
+        // Y'CbCr scaled straight into RGB is read by the picture's tags, rounded exactly.
+        const bool toRGB =
+                !inDecoderFormat && AVMImage::pixelFormatIsRGB(outputFourCC_) && isYCbCrFormat(frame->format);
+        const int exact = toRGB ? SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT : 0;
         transformationScaleContext_.reset(sws_getContext(
                 frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height,
-                static_cast<AVPixelFormat>(scaledFormat), flags, nullptr, nullptr, nullptr));
+                static_cast<AVPixelFormat>(scaledFormat), flags | exact, nullptr, nullptr, nullptr));
         transformationFrame_.reset(av_frame_alloc());
-        if (!transformationScaleContext_ || !transformationFrame_) {
+        if (!transformationScaleContext_ || !transformationFrame_ ||
+            (toRGB && !FFMVideoColor::applyTags(*transformationScaleContext_, frameColor_, true))) {
             transformationFrame_.reset();
             return nullptr;
         }
+        transformationColor_ = frameColor_;
         transformationFrame_->format = scaledFormat;
         transformationFrame_->width = width;
         transformationFrame_->height = height;
@@ -62,9 +71,9 @@ std::shared_ptr<AVMImage> FFMVideoMediaTransformer::resizedAndConvertedAVMImageF
     if (!picture) {
         return nullptr;
     }
-    if (converterReadsInput) {
-        if (!convertWithConverter(transformationFrame_->data, transformationFrame_->linesize, scaledFormat,
-                                  width, height, *picture)) {
+    if (inDecoderFormat) {
+        if (!convertPlanes(transformationFrame_->data, transformationFrame_->linesize, scaledFormat, width,
+                           height, *picture)) {
             return nullptr;
         }
     } else {

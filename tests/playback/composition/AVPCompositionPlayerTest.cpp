@@ -2,9 +2,14 @@
 
 #include "base/Log.h"
 #include "color/CCFColorTransformer.h"
+#include "media/image/AVMImage.h"
+#include "media/io/AVMAssetTrackIOPipeline.h"
+#include "media/model/AVMAssetTrackChannel.h"
+#include "media/model/AVMVideoMediaFrame.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/audio/AVPAudioChannelPlayer.h"
 #include "playback/composition/CompositionTestSupport.h"
+#include "playback/platform/AVPAppleAssetVideoTrackReader.h"
 #include "readers/ffmpeg/FixtureClips.h"
 #include "util/TempDir.h"
 
@@ -366,6 +371,22 @@ TEST(AVPCompositionPlayerTest, ThePlatformReaderPlaysAFileWithItsTransformerThro
     EXPECT_EQ(player->videoFramePlayer()->videoDimensions().width, 160);
     EXPECT_EQ(trackNumbers(*player), std::vector<uint64_t>{0});
     EXPECT_TRUE(facade->videoOffers().empty()); // the platform player is not asked
+    // The platform reader renders half width and half height; the pictures keep the full size.
+    const auto pipeline = player->videoFramePlayer()->videoTrackPipeline();
+    const auto reader = std::dynamic_pointer_cast<AVPAppleAssetVideoTrackReader>(pipeline->trackReader());
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(reader->colorTransformer());
+    std::shared_ptr<AVMImage> picture;
+    ASSERT_TRUE(eventually([&] {
+        const auto frames = pipeline->trackChannelAtIndex(0)->channelFrames();
+        const auto video =
+                frames.empty() ? nullptr : std::dynamic_pointer_cast<AVMVideoMediaFrame>(frames[0]);
+        picture = video ? video->coreVideoCapableImage() : nullptr;
+        return picture != nullptr;
+    }));
+    EXPECT_EQ(picture->dimensions().width, 160);
+    EXPECT_EQ(picture->pixelBuffer()->width(), 80u);
+    EXPECT_EQ(picture->pixelBuffer()->height(), 45u);
 
     LogCapture log;
     CompletionRecord missing;

@@ -1,7 +1,9 @@
 // Pictures are shown in the colours the stream is tagged with, with or without a LUT.
 #include "color/CCFColorTransformer.h"
 #include "media/image/AVMImageBitmap.h"
+#include "media/image/AVMImageResizeDetails.h"
 #include "media/io/AVMOptionKeys.h"
+#include "media/pixels/AVMPixelFormat.h"
 #include "readers/ffmpeg/FixtureClips.h"
 #include "readers/ffmpeg/ReaderHarness.h"
 
@@ -48,12 +50,14 @@ std::vector<std::array<int, 3>> barColours(const std::filesystem::path& clip, co
 }
 
 // Each clip's tags decide the matrix and range, also against what its size suggests; an
-// untagged clip goes by its size. An identity LUT leaves every bar within one code.
+// untagged clip goes by its size. An identity LUT leaves every bar within one code, and
+// pictures asked for as 8-bit ARGB, whole or reduced to half size, show the same colours.
 TEST(FFMVideoColor, BarsShowTheirTaggedColoursWithAndWithoutALUT)
 {
     const Dictionary plain;
     Dictionary withLUT;
     withLUT.set(kAVMColorTransformerKey, std::shared_ptr<Object>(identityTable()));
+    const Dictionary argb{{kAVMDesiredOutputAVMPixelFormatKey, Value(uint64_t(kAVMPixelFormat_32ARGB))}};
     for (FixtureClip kind : {FixtureClip::Bt709BarsSd, FixtureClip::Bt601BarsHd, FixtureClip::Bt709FullBarsSd,
                              FixtureClip::UntaggedBarsSd}) {
         const auto clip = test::fixtureClip(kind);
@@ -61,16 +65,33 @@ TEST(FFMVideoColor, BarsShowTheirTaggedColoursWithAndWithoutALUT)
             continue;
         }
         SCOPED_TRACE(clip->filename().string());
+        const Size size = kind == FixtureClip::Bt601BarsHd ? Size{1280, 720} : Size{320, 240};
+        Dictionary halfARGB = argb;
+        halfARGB.set(kAVMResizeDetailsKey,
+                     Value(AVMImageResizeDetails::resizeDetailsWithOriginalDimensions(
+                             size, Size{size.width / 2, size.height / 2}, AVMImageResizeTypeStretch)));
         const auto shown = barColours(*clip, &plain);
-        const auto corrected = barColours(*clip, &withLUT);
         ASSERT_EQ(shown.size(), 8u);
-        ASSERT_EQ(corrected.size(), 8u);
         for (size_t bar = 0; bar < 8; ++bar) {
             for (size_t c = 0; c < 3; ++c) {
-                SCOPED_TRACE(testing::Message() << "bar " << bar << " component " << c);
                 // Coding in 8-bit Y'CbCr costs the source up to two codes.
-                EXPECT_LE(std::abs(shown[bar][c] - test::kFixtureBarColours[bar][c]), 2);
-                EXPECT_LE(std::abs(corrected[bar][c] - shown[bar][c]), 1);
+                EXPECT_LE(std::abs(shown[bar][c] - test::kFixtureBarColours[bar][c]), 2)
+                        << "bar " << bar << " component " << c;
+            }
+        }
+        const struct {
+            const char* name;
+            const Dictionary* options;
+            int tolerance;
+        } others[] = {{"identity LUT", &withLUT, 1}, {"ARGB", &argb, 2}, {"half-size ARGB", &halfARGB, 2}};
+        for (const auto& other : others) {
+            const auto colours = barColours(*clip, other.options);
+            ASSERT_EQ(colours.size(), 8u) << other.name;
+            for (size_t bar = 0; bar < 8; ++bar) {
+                for (size_t c = 0; c < 3; ++c) {
+                    EXPECT_LE(std::abs(colours[bar][c] - shown[bar][c]), other.tolerance)
+                            << other.name << ", bar " << bar << " component " << c;
+                }
             }
         }
     }
