@@ -93,6 +93,10 @@ public:
     // frame needs more than its byte budget cannot be played within it.
     virtual uint64_t bytesToDecodeOneFrame() const { return 0; }
 
+    // Raises the priority of the threads that decode and hand over this reader's frames (for
+    // sound, which must not wait behind pictures on a busy machine).
+    void raiseQueuePriority(int niceLevel, const char* role);
+
     // Queues the decoding of the next segment on the read queue and returns at once. A request
     // made while one is pending joins it. Overriders must call this base implementation.
     virtual void readNextDataSegment();
