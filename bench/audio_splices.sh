@@ -52,12 +52,16 @@ bus_name="com.pellix.Pellix2.Registered.audio-20bench"
 # Records the monitor for the time played, with $@ playing; prints the count.
 record_while() {
   local recording="$work/recording.f32" pid
+  # A process group of its own (job control on), so that the player the parent started ends
+  # with it.
+  set -m
   "$@" >"$work/run.log" 2>&1 &
   pid=$!
+  set +m
   sleep 3 # the player starts and its clip plays
   timeout "$played" parec --device="$PELLIX_NULL_SINK_MONITOR" --format=float32le --rate=48000 \
     --channels=2 --raw >"$recording" || true
-  kill "$pid" 2>/dev/null || true
+  kill -- -"$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   [ -z "${KEEP_RECORDINGS:-}" ] || cp "$recording" "$KEEP_RECORDINGS/$(date +%s%N).f32"
   python3 "$here/count_discontinuities.py" "$recording" 48000 440 1000

@@ -156,15 +156,18 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
             s.pausedLastRender = true;
         }
         s.startHostNs = 0;
-        if (s.pausedForBuffering && !pending && s.channel && s.pipeline) {
-            const uint64_t n = s.channel->totalEnqueuedMediaFrames();
-            const double reach = playbackLocation() + double(n) * s.timeLine().frameDuration();
-            if (n >= s.pipeline->channelMediaFrameLimit() || reach >= playbackDuration() - kBufferingMargin) {
-                s.pausedForBuffering = false;
-                buffered = true;
-            }
+        if (s.preRollFrames > 0 && s.preRollSinceNs == 0) {
+            s.preRollSinceNs = nowNs;
         }
-        showBuffering = s.pausedForBuffering;
+        // A pre-roll that a tight picture budget keeps short ends after a while all the same.
+        const bool preRollOver = s.preRollFrames > 0 && nowNs - s.preRollSinceNs > kPreRollLimitNs;
+        if (s.pausedForBuffering && !pending && s.channel && s.pipeline &&
+            (preRollOver || s.buffered(*this, s.preRollFrames))) {
+            s.pausedForBuffering = false;
+            s.preRollFrames = 0;
+            buffered = true;
+        }
+        showBuffering = s.pausedForBuffering && s.preRollFrames == 0;
     }
     if (buffered) {
         const std::shared_ptr<AVPVideoBufferingDelegate> delegate = s.read(&State::bufferingDelegate).lock();

@@ -44,6 +44,10 @@ public:
     // Within this many seconds of the end a missing frame does not pause for buffering, and
     // buffered frames reaching this close to the end end a buffering pause.
     static constexpr double kBufferingMargin = 0.5;
+    // Frames decoded ahead before play starts from a paused frame, so that none of the first
+    // is skipped while the decoder gets going.
+    static constexpr uint64_t kPreRollFrames = 24;
+    static constexpr int64_t kPreRollLimitNs = 3'000'000'000;
 
     // An unconfigured player: no pipeline, paused, scale factor 1. Use a factory, or make_shared
     // and setVideoTrackPipeline.
@@ -178,6 +182,11 @@ public:
     // The first frame is taken from the channel within one refresh: never true between refreshes.
     bool findingFirstTangibleFrame() const;
     bool pausedForBuffering() const;
+    // True when play may start now: the frames from the current location on are decoded
+    // kPreRollFrames ahead (or to the end, or as far as the channel holds), or the player has no
+    // buffering delegate to ask for play later. Otherwise the player pauses for buffering until
+    // they are, and then tells its delegate.
+    bool readyToPlayOrPreRoll();
     // Host seconds of the first refresh after the last resume / the last pause.
     double clockTimeAtUnpause() const;
     double clockTimeAtLastPause() const;

@@ -185,6 +185,24 @@ bool AVPVideoFramePlayer::pausedForBuffering() const
     return state_->read(&State::pausedForBuffering);
 }
 
+bool AVPVideoFramePlayer::readyToPlayOrPreRoll()
+{
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    if (s.pausedForBuffering) {
+        return false;
+    }
+    // A seek under way ends in a paused frame of its own; its frames are not the ones to count.
+    if (!s.channel || !s.pipeline || s.pending || s.waiting || s.bufferingDelegate.expired() ||
+        s.buffered(*this, kPreRollFrames)) {
+        return true;
+    }
+    s.pausedForBuffering = true;
+    s.preRollFrames = kPreRollFrames;
+    s.preRollSinceNs = 0;
+    return false;
+}
+
 double AVPVideoFramePlayer::clockTimeAtUnpause() const
 {
     return state_->read(&State::clockTimeAtUnpause);

@@ -188,6 +188,7 @@ bool AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
             // The seek ends a buffering pause: the player stays paused where it now stands,
             // and resuming is the caller's business, not the buffering delegate's.
             s.pausedForBuffering = false;
+            s.preRollFrames = 0;
             stale = s.framesBefore(frames, s.numberOf(*found));
             s.endRequest(request);
         }

@@ -125,6 +125,10 @@ struct AVPVideoFramePlayer::State : LockedFields<AVPVideoFramePlayer::State> {
     bool firstTangibleFrameDisplayed = false;
     bool findingFirstTangibleFrame = false;
     bool pausedForBuffering = false;
+    // A pause for buffering before play began: ends once this many frames are decoded (0: a
+    // pause in play, which ends when the channel is full), and shows no buffering graphic.
+    uint64_t preRollFrames = 0;
+    int64_t preRollSinceNs = 0; // the first paused refresh of the pre-roll; 0 before it
     // The end notification went out for this pass through the end.
     bool endReported = false;
     // While playing: frames put on screen, and frames the clock passed over without showing.
@@ -177,6 +181,17 @@ struct AVPVideoFramePlayer::State : LockedFields<AVPVideoFramePlayer::State> {
     uint64_t targetNumberFor(double seconds, double duration) const
     {
         return std::min(timeLine().frameAtSeconds(seconds), lastFrameNumber(duration));
+    }
+
+    // With the lock held: the channel holds frames enough to play on, `frames` of them (0: as
+    // many as it may hold), or up to within kBufferingMargin of the end.
+    bool buffered(const AVPPlayer& player, uint64_t frames) const
+    {
+        const uint64_t n = channel->totalEnqueuedMediaFrames();
+        const uint64_t limit = pipeline->channelMediaFrameLimit();
+        const double reach = player.playbackLocation() + double(n) * timeLine().frameDuration();
+        return n >= (frames > 0 ? std::min(frames, limit) : limit) ||
+               reach >= player.playbackDuration() - AVPVideoFramePlayer::kBufferingMargin;
     }
 
     // The frame becomes the one on screen; playback stands at its start.

@@ -182,6 +182,49 @@ TEST(AVPVideoFramePlayerPresentation, PausesForBufferingAndReportsWhenEnoughIsBu
     EXPECT_EQ(rig.player->playbackLocation(), rig.player->playbackDuration());
 }
 
+TEST(AVPVideoFramePlayerPresentation, PlayFromAPausedFrameWaitsForItsFirstFramesAndSkipsNone)
+{
+    PlayerRig rig({25, 1, 1}, 250); // three seconds buffered
+    // Decoding is slow to get going: it stalls at frame 8 until released.
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool open = false;
+    rig.reader->beforeDelivery = [&](uint64_t index) {
+        if (index == 8) {
+            std::unique_lock lock(gateMutex);
+            gate.wait_for(lock, test::kWaitLimit, [&] { return open; });
+        }
+    };
+    // As the application does: play once the player reports its frames ready.
+    rig.buffering->onCompletion = [&] { rig.play(); };
+    rig.start();
+    ASSERT_FALSE(rig.player->readyToPlayOrPreRoll()) << "play would start with 8 frames decoded";
+    rig.refresh();
+    EXPECT_TRUE(rig.player->pauseRendering());
+    EXPECT_FALSE(rig.render->last().buffering) << "no buffering graphic before play begins";
+    EXPECT_EQ(rig.buffering->completions, 0);
+
+    {
+        std::lock_guard lock(gateMutex);
+        open = true;
+    }
+    gate.notify_all();
+    ASSERT_TRUE(test::eventually(
+            [&] { return rig.channel->totalEnqueuedMediaFrames() >= AVPVideoFramePlayer::kPreRollFrames; }));
+    rig.refresh(); // ready: the delegate is told once and play begins
+    ASSERT_EQ(rig.buffering->completions, 1);
+    ASSERT_FALSE(rig.player->pauseRendering());
+
+    // The first 20 frames (0.8 s) all shown in turn, on the time line, none passed over.
+    for (int refresh = 0; refresh < 48; ++refresh) {
+        const uint64_t due = rig.expectedFrameAt(rig.link.nowNs() + rig.link.refreshPeriodNs());
+        rig.refresh();
+        ASSERT_EQ(numberOf(rig.player->lastRenderedFrame()), due) << "refresh " << refresh;
+    }
+    EXPECT_EQ(rig.player->framesSkippedPlaying(), 0u);
+    EXPECT_FALSE(rig.player->pausedForBuffering());
+}
+
 TEST(AVPVideoFramePlayerPresentation, ASeekEndsABufferingPause)
 {
     PlayerRig rig({25, 1, 1}, 250, 1);

@@ -1,6 +1,7 @@
 #include "media/io/AVMAssetTrackReader.h"
 
 #include "base/SerialQueue.h"
+#include "base/ThreadPriority.h"
 #include "media/io/AVMAssetTrackFrameManagementDelegate.h"
 #include "media/io/AVMOrderedFrameDecoder.h"
 #include "media/model/AVMAssetTrack.h"
@@ -77,6 +78,13 @@ void AVMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
 {
     if (completion) {
         completion();
+    }
+}
+
+void AVMAssetTrackReader::raiseQueuePriority(int niceLevel, const char* role)
+{
+    for (const auto& queue : {readQueue, gatekeeperQueue}) {
+        queue->async([niceLevel, role] { raiseCurrentThreadPriority(niceLevel, role); });
     }
 }
 

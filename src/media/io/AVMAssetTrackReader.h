@@ -104,6 +104,10 @@ public:
     // pictures while they still cover it; the base always decodes the same.
     virtual void setPresentationWidth(uint64_t) {}
 
+    // Raises the priority of the threads that decode and hand over this reader's frames (for
+    // sound, which must not wait behind pictures on a busy machine).
+    void raiseQueuePriority(int niceLevel, const char* role);
+
     // Queues the decoding of the next segment on the read queue and returns at once. A request
     // made while one is pending joins it. Overriders must call this base implementation.
     virtual void readNextDataSegment();

@@ -2,10 +2,13 @@
 
 #include "base/HostClock.h"
 #include "base/Log.h"
+#include "base/ThreadPriority.h"
 #include "playback/AVPPlaybackFoundation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace pellix {
 
@@ -28,6 +31,7 @@ std::shared_ptr<AVPAudioChannelPlayer> AVPAudioChannelPlayer::audioPlayerWithPla
     player->openOutput(std::move(connection), std::move(placement));
     if (player->outputKeepsGroupTime() && group) {
         player->clock_ = std::shared_ptr<AVPAudioPlaybackClock>(group, &group->playbackClock());
+        player->group_ = group;
     }
     return player;
 }
@@ -35,17 +39,17 @@ std::shared_ptr<AVPAudioChannelPlayer> AVPAudioChannelPlayer::audioPlayerWithPla
 AVPAudioChannelPlayer::AVPAudioChannelPlayer()
 {
     // The clock runs exactly while the player is not paused, however the flag is switched.
-    // The paused output of a stream group is corked (the group with it): it asks for no samples
-    // and costs nothing; started again, the group takes up one time line anew. An output of its
-    // own keeps running, so that its time line stays settled for a start at a chosen time.
+    // The outputs of a stream group start with the first play (all members have joined by then)
+    // and keep running, silent, while paused, so that their time line stays settled for the next
+    // start at a chosen time.
     pauseSubscription_ = observePauseRendering([this](const bool& paused) {
         if (paused) {
             clock_->stop(hostTimeNs());
         } else {
             clock_->startIfStopped(hostTimeNs());
         }
-        if (outputKeepsGroupTime()) {
-            paused ? haltRenderCallback() : invokeRenderCallback();
+        if (!paused && outputKeepsGroupTime()) {
+            invokeRenderCallback();
         }
     });
 }
@@ -72,6 +76,14 @@ void AVPAudioChannelPlayer::adoptChannel(const std::shared_ptr<AVMAssetTrackChan
 
 void AVPAudioChannelPlayer::setAudioPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline)
 {
+    // The sound is decoded, and its frames come and go, ahead of pictures on a busy machine.
+    if (const auto reader = pipeline ? pipeline->trackReader() : nullptr) {
+        reader->raiseQueuePriority(kAudioDecodingNiceLevel, "audio decoding");
+    }
+    if (audioChannel_) {
+        audioChannel_->bufferGatekeeper()->async(
+                [] { raiseCurrentThreadPriority(kAudioDecodingNiceLevel, "audio decoding"); });
+    }
     audioPipeline_.set(pipeline);
     channelIndex_.store(pipeline && audioChannel_ ? pipeline->indexOfTrackChannel(audioChannel_)
                                                   : kAVMNotFound);
@@ -91,6 +103,36 @@ void AVPAudioChannelPlayer::releaseFrame(const std::shared_ptr<AVMAudioMediaFram
     } else if (audioChannel_) {
         audioChannel_->asynchronuslyRemoveFrameFromTheFrameBuffer(frame, {});
     }
+}
+
+int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
+                                                      int64_t wantedHostNs)
+{
+    std::vector<std::shared_ptr<PulseStreamGroup>> groups;
+    for (const auto& player : players) {
+        const auto channelPlayer = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player);
+        if (!channelPlayer || !channelPlayer->group_) {
+            continue;
+        }
+        channelPlayer->invokeRenderCallback(); // silent while paused; nothing to do when running
+        if (std::find(groups.begin(), groups.end(), channelPlayer->group_) == groups.end()) {
+            groups.push_back(channelPlayer->group_);
+        }
+    }
+    int64_t start = wantedHostNs;
+    for (const auto& group : groups) {
+        // A busy machine may take a while to deliver the readings; past the deadline the start
+        // goes ahead on what there is.
+        const int64_t deadline = hostTimeNs() + kSettleDeadlineNs;
+        while (!group->settled() && hostTimeNs() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const int64_t unwritten = group->hostTimeOfFirstUnwrittenSample();
+        if (unwritten > 0) {
+            start = std::max(start, unwritten + kStartMarginNs);
+        }
+    }
+    return start;
 }
 
 void AVPAudioChannelPlayer::playMediaAtHostTime(int64_t hostTimeNs)

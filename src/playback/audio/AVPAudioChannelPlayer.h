@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pellix {
 
@@ -37,6 +38,19 @@ public:
 
     AVPAudioChannelPlayer();
     ~AVPAudioChannelPlayer() override;
+
+    // How long a start waits for the sound server's timing readings at most, and how far past
+    // the samples already written the sound of a start begins (a render may still come first).
+    static constexpr int64_t kSettleDeadlineNs = 1'000'000'000;
+    static constexpr int64_t kStartMarginNs = 50'000'000;
+
+    // Before players start together at wantedHostNs: starts the outputs of the channel players
+    // among them that play in a stream group (silent while paused), waits until each group's
+    // time line has settled, and returns the host time to start at instead: wantedHostNs, or
+    // later when the sound server already holds samples written up to then, so that the sound
+    // is heard from its first sample.
+    static int64_t prepareToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
+                                          int64_t wantedHostNs);
 
     // Transport: play and pause go through pauseRendering (base class); the clock follows it.
     // Starts playback so that the current location is heard at the host time (several players
@@ -83,6 +97,7 @@ private:
 
     // Its own, or the stream group's when the output plays in the group.
     std::shared_ptr<AVPAudioPlaybackClock> clock_ = std::make_shared<AVPAudioPlaybackClock>();
+    std::shared_ptr<PulseStreamGroup> group_; // the output's group, when it keeps its time
     std::unique_ptr<AVPAudioFrameCursor> cursor_;
     uint64_t seenGeneration_ = 0; // render thread only
     Subscription pauseSubscription_;

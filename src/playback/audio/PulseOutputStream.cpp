@@ -169,8 +169,9 @@ PulseOutputStream::~PulseOutputStream()
 
 bool PulseOutputStream::start()
 {
-    const bool started = cork(false);
-    if (started && placement_.group) {
+    bool uncorked = false;
+    const bool started = cork(false, &uncorked);
+    if (uncorked && placement_.group) {
         placement_.group->markStarted();
     }
     return started;
@@ -178,18 +179,36 @@ bool PulseOutputStream::start()
 
 bool PulseOutputStream::stop()
 {
-    return cork(true);
+    bool corked = false;
+    const bool stopped = cork(true, &corked);
+    if (corked && placement_.group) {
+        placement_.group->markStopped();
+    }
+    return stopped;
 }
 
-bool PulseOutputStream::cork(bool corked)
+bool PulseOutputStream::cork(bool corked, bool* changed)
 {
     std::lock_guard lock(loop_);
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
         return false;
     }
-    return completeOperation(*connection_, [&](pa_stream_success_cb_t done, void* outcome) {
+    if (corked_ == corked) {
+        return true; // a running stream keeps its time line
+    }
+    const bool done = completeOperation(*connection_, [&](pa_stream_success_cb_t done, void* outcome) {
         return pa_stream_cork(stream_, corked ? 1 : 0, done, outcome);
     });
+    if (done) {
+        corked_ = corked;
+        if (!corked) {
+            nextOrigin_ = 0; // corked, it kept no time: readings from now on
+        }
+        if (changed) {
+            *changed = true;
+        }
+    }
+    return done;
 }
 
 bool PulseOutputStream::setVolume(double linear)
@@ -226,8 +245,8 @@ int64_t PulseOutputStream::hostTimeOfNextFrame()
 {
     // What is written now is heard after the stream's whole latency. Readings of it are taken
     // back to the host time at which the stream's first frame was heard, which stays put while
-    // the device keeps time; the median of the last few leaves out a reading that a late timing
-    // update spoiled, without lagging behind a device that drifts.
+    // the device keeps time; the median of a few leaves out a reading that a late timing update
+    // spoiled.
     const double frameNs = 1e9 / kSampleRate;
     const double origin = double(hostTimeNs() + latencyNs()) - double(framesWritten_) * frameNs;
     if (placement_.group) {
@@ -236,8 +255,12 @@ int64_t PulseOutputStream::hostTimeOfNextFrame()
             return placement_.group->hostTimeOfSample(framesWritten_);
         }
     }
-    origins_[nextOrigin_ % origins_.size()] = origin;
-    ++nextOrigin_;
+    // Settled by its first readings, the mapping of a stream of its own holds: a later reading
+    // spoiled by a busy machine must not move a sample that is played.
+    if (nextOrigin_ < origins_.size()) {
+        origins_[nextOrigin_] = origin;
+        ++nextOrigin_;
+    }
     return int64_t(std::llround(medianOfReadings(origins_, nextOrigin_) + double(framesWritten_) * frameNs));
 }
 

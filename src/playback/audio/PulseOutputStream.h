@@ -1,4 +1,4 @@
-// One playback stream on the sound server: mono 32-bit float samples at 48 kHz with about 40 ms
+// One playback stream on the sound server: mono 32-bit float samples at 48 kHz with about 150 ms
 // of latency. Whenever the server wants samples the stream calls its render function on the
 // event-loop thread with the host time (base/HostClock) at which the first of them will be heard,
 // taken from the stream's timing information (or, for a member of a stream group, from the
@@ -60,7 +60,8 @@ public:
 private:
     PulseOutputStream(std::shared_ptr<PulseConnection> connection, Render render, Placement placement);
     bool connect(const std::string& name);
-    bool cork(bool corked);
+    // With `changed` set true when the stream was corked the other way before.
+    bool cork(bool corked, bool* changed);
     void fill(size_t bytes);
     int64_t latencyNs() const;
     int64_t hostTimeOfNextFrame();
@@ -75,8 +76,9 @@ private:
     Render render_;
     Placement placement_;
     pa_stream* stream_ = nullptr;
-    // Event-loop thread only: frames written so far, and the latest readings of the host time
-    // at which the first of them was heard.
+    bool corked_ = true; // loop lock
+    // Event-loop thread only (reset, corked, under the loop lock): frames written so far, and the
+    // first readings since the start of the host time at which the first of them was heard.
     static constexpr size_t kOriginReadings = 5;
     uint64_t framesWritten_ = 0;
     std::array<double, kOriginReadings> origins_{};

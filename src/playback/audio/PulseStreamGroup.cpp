@@ -37,8 +37,17 @@ void PulseStreamGroup::markStarted()
 {
     std::lock_guard lock(mutex_);
     started_ = true;
-    // Corked, the members did not keep time: the readings from now on set the mapping anew.
-    readingCount_ = 0;
+    if (!running_) {
+        // Corked, the members did not keep time: the readings from now on set the mapping anew.
+        readingCount_ = 0;
+        running_ = true;
+    }
+}
+
+void PulseStreamGroup::markStopped()
+{
+    std::lock_guard lock(mutex_);
+    running_ = false;
 }
 
 bool PulseStreamGroup::started() const
@@ -58,7 +67,8 @@ void PulseStreamGroup::noteOrigin(uint64_t written, double originNs)
     readings_[readingCount_ % readings_.size()] = originNs;
     ++readingCount_;
     const double median = medianOfReadings(readings_, readingCount_);
-    if (!fresh && !segments_.empty() && std::abs(median - segments_.back().originNs) <= kRemapThresholdNs) {
+    if (!fresh && !segments_.empty() &&
+        (soundWrittenLocked() || std::abs(median - segments_.back().originNs) <= kRemapThresholdNs)) {
         return;
     }
     // From a sample no member has written yet, so that every member changes at the same one.
@@ -74,9 +84,33 @@ void PulseStreamGroup::noteWritten(uint64_t end)
     maxWritten_ = std::max(maxWritten_, end);
 }
 
+bool PulseStreamGroup::settled() const
+{
+    std::lock_guard lock(mutex_);
+    return running_ && readingCount_ >= kReadings;
+}
+
+int64_t PulseStreamGroup::hostTimeOfFirstUnwrittenSample() const
+{
+    std::lock_guard lock(mutex_);
+    return hostTimeOfSampleLocked(maxWritten_);
+}
+
+bool PulseStreamGroup::soundWrittenLocked() const
+{
+    // A member may already have written the samples from the clock's anchor on.
+    const AVPAudioPlaybackClock::Reading clock = clock_.read();
+    return clock.running && hostTimeOfSampleLocked(maxWritten_) > clock.anchorHostNs;
+}
+
 int64_t PulseStreamGroup::hostTimeOfSample(uint64_t sample) const
 {
     std::lock_guard lock(mutex_);
+    return hostTimeOfSampleLocked(sample);
+}
+
+int64_t PulseStreamGroup::hostTimeOfSampleLocked(uint64_t sample) const
+{
     if (segments_.empty()) {
         return 0;
     }

@@ -1,7 +1,10 @@
 // The output streams of one composition, played in step on one sink: each stream after the
 // first connects synchronised with it (they start, stop and keep time together on the server),
 // and all of them take the host time of a sample from one shared mapping, so that the same
-// sample index of every stream is rendered for the same media time.
+// sample index of every stream is rendered for the same media time. The mapping follows the
+// server's timing readings only while nothing audible is written (the clock stands, or runs
+// from an anchor not yet reached): while sound plays it holds, so that no reading, however
+// late on a busy machine, moves a sample.
 #pragma once
 
 #include "playback/audio/AVPAudioPlaybackClock.h"
@@ -24,6 +27,8 @@ public:
     static constexpr uint64_t kNoChange = std::numeric_limits<uint64_t>::max();
     // A new reading moves the shared mapping only when it is off by more than this.
     static constexpr double kRemapThresholdNs = 1'000'000.0;
+    // Readings after a start before the mapping counts as settled.
+    static constexpr size_t kReadings = 9;
 
     PulseStreamGroup() = default;
     ~PulseStreamGroup();
@@ -35,10 +40,16 @@ public:
     pa_stream* syncStream() const;
     // With the loop locked: a stream connected as a member (the first one becomes the sync stream).
     void join(pa_stream* stream, const std::shared_ptr<PulseConnection>& connection);
-    // The members were started (again, after being corked); from now on readings count, and the
-    // first one sets the mapping anew.
+    // A member was started: when the group was corked (or never started), readings count from
+    // now on and the first one sets the mapping anew. A member corked marks the group stopped.
     void markStarted();
+    void markStopped();
     bool started() const;
+    // Started, with readings enough that the mapping stands for what the sink plays.
+    bool settled() const;
+    // The host time of the first sample no member has written yet: a clock started at a later
+    // host time is heard from its first sample. 0 before the mapping is known.
+    int64_t hostTimeOfFirstUnwrittenSample() const;
 
     // From a member's event-loop thread: a reading of the host time of the member's sample 0,
     // taken before writing from `written` on.
@@ -59,13 +70,16 @@ private:
         uint64_t fromSample;
         double originNs;
     };
-    static constexpr size_t kReadings = 9;
     static constexpr size_t kSegmentsKept = 4;
+
+    int64_t hostTimeOfSampleLocked(uint64_t sample) const;
+    bool soundWrittenLocked() const;
 
     std::shared_ptr<PulseConnection> connection_;
     pa_stream* leader_ = nullptr; // referenced; loop lock
     mutable std::mutex mutex_;
     bool started_ = false;
+    bool running_ = false; // not corked
     uint64_t maxWritten_ = 0;
     std::array<double, kReadings> readings_{};
     size_t readingCount_ = 0;

@@ -11,6 +11,7 @@
 #include "media/model/AVMAssetTrack.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/AVPVideoPlayerProtocol.h"
+#include "playback/audio/AVPAudioChannelPlayer.h"
 #include "playback/composition/AVPCompositionPlayerState.h"
 
 #include <algorithm>
@@ -147,15 +148,18 @@ void AVPCompositionPlayer::playMediaAtNormalForwardRate()
 void AVPCompositionPlayer::playStep()
 {
     const auto players = allTrackPlayers();
+    // Nothing starts before the first pictures are decoded, so that none of them is skipped;
+    // the frame player asks for play once they are.
     for (const auto& player : players) {
         const auto frames = std::dynamic_pointer_cast<AVPVideoFramePlayer>(player);
-        if (frames && frames->pausedForBuffering()) {
+        if (frames && !frames->readyToPlayOrPreRoll()) {
             return;
         }
     }
     // One host time for all, far enough ahead that every audio output can still start there
     // (its samples up to its latency are already with the sound server).
-    const int64_t startNs = hostTimeNs() + kStartLeadNs;
+    const int64_t startNs =
+            AVPAudioChannelPlayer::prepareToStartTogether(players, hostTimeNs() + kStartLeadNs);
     for (const auto& player : players) {
         player->playMediaAtHostTime(startNs);
     }

@@ -311,7 +311,8 @@ float AVPPlatformPlayer::rate() const
 
 void AVPPlatformPlayer::play()
 {
-    playAtHostTime(hostTimeNs() + AVPCompositionPlayer::kStartLeadNs);
+    playAtHostTime(AVPAudioChannelPlayer::prepareToStartTogether(
+            allPlayers(), hostTimeNs() + AVPCompositionPlayer::kStartLeadNs));
 }
 
 void AVPPlatformPlayer::playAtHostTime(int64_t hostTimeNs)
