@@ -68,14 +68,22 @@ record_while() {
 }
 
 play_clip() { "$parent" --player "$player" --name "$name" --no-metadata "$1"; }
+# The media window opens paused: once its clip is loaded, its play key is pressed through the
+# player's test controls.
 play_in_media_window() {
-  "$parent" --player "$player" --name "$name" --no-metadata "$work/silent.mov" &
-  local pid=$!
+  PELLIX_TEST_PROBE=1 "$parent" --player "$player" --name "$name" --no-metadata "$work/silent.mov" &
+  local pid=$! object=(--session --dest "$bus_name" --object-path /com/pellix/Pellix2/Player)
   for _ in $(seq 1 100); do
-    gdbus call --session --dest "$bus_name" --object-path /com/pellix/Pellix2/Player \
-      --method com.pellix.Pellix2.Player.LoadVideoFileAtURL "$1" "@as []" "@a{sv} {}" >/dev/null 2>&1 && break
+    gdbus call "${object[@]}" --method com.pellix.Pellix2.Player.LoadVideoFileAtURL "$1" "@as []" \
+      "@a{sv} {}" >/dev/null 2>&1 && break
     sleep 0.1
   done
+  for _ in $(seq 1 100); do
+    gdbus call "${object[@]}" --method com.pellix.Pellix2.Test.State 2>/dev/null |
+      grep -q "'mediaLoaded': <true>" && break
+    sleep 0.1
+  done
+  gdbus call "${object[@]}" --method com.pellix.Pellix2.Test.Perform mediaPlayPause 0.0 >/dev/null
   wait "$pid"
 }
 play_mpv() { mpv --no-config --really-quiet --vo=null --ao=pulse "$1"; }
