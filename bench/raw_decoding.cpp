@@ -4,7 +4,8 @@
 // loop: one processor per thread opening, unpacking, developing and making the picture of each
 // file with the readers' development settings (no automatic brightness, camera white balance,
 // sRGB; 8-bit for CinemaDNG, 16-bit for ARRIRAW), then recycled for the next, the work LibRaw's
-// sample program does per file at those settings.
+// sample program does per file at those settings. Besides frames per second, each reports the
+// CPU time its threads spent per frame, which a busy machine disturbs far less than the rate.
 #include "readers/arri/ARRCpuDecodeQueue.h"
 #include "readers/arri/ARRIFixtures.h"
 #include "readers/dng/ADBDecodeQueue.h"
@@ -15,6 +16,7 @@
 #include <libraw/libraw.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -63,29 +65,44 @@ const std::vector<std::filesystem::path>& arriFrames()
     return frames;
 }
 
+double threadCPUSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+struct Pass {
+    int64_t decoded = 0;
+    double cpuSeconds = 0; // the decoding threads' CPU time, summed
+};
+
 // Every frame decoded once on one thread per core, frame i on thread i modulo the thread count;
 // each thread, set to use no threads of LibRaw's own as a reader's worker is, makes its own
-// decoder with makeDecoder() and calls decode(decoder, frame). Answers how many decoded.
+// decoder with makeDecoder() and calls decode(decoder, frame).
 template <class MakeDecoder, class Decode>
-int64_t decodeAllInParallel(const std::vector<std::filesystem::path>& frames, MakeDecoder makeDecoder,
-                            Decode decode)
+Pass decodeAllInParallel(const std::vector<std::filesystem::path>& frames, MakeDecoder makeDecoder,
+                         Decode decode)
 {
     std::atomic<int64_t> decoded{0};
+    std::atomic<int64_t> cpuNs{0};
     std::vector<std::thread> threads;
     const unsigned count = cores();
     for (unsigned t = 0; t < count; ++t) {
         threads.emplace_back([&, t] {
+            const double began = threadCPUSeconds();
             RawDeveloper::developOnCallingThreadOnly();
             auto decoder = makeDecoder();
             for (size_t i = t; i < frames.size(); i += count) {
                 decoded += decode(*decoder, frames[i]) ? 1 : 0;
             }
+            cpuNs += int64_t((threadCPUSeconds() - began) * 1e9);
         });
     }
     for (auto& thread : threads) {
         thread.join();
     }
-    return decoded.load();
+    return Pass{decoded.load(), double(cpuNs.load()) * 1e-9};
 }
 
 // LibRaw on its own: one processor per thread, recycled between files.
@@ -112,25 +129,44 @@ bool libRawDecode(LibRaw& processor, const std::filesystem::path& path, bool hal
     return image != nullptr;
 }
 
-void report(benchmark::State& state, int64_t frames)
+Pass& operator+=(Pass& total, const Pass& pass)
 {
-    state.SetItemsProcessed(frames);
-    state.counters["frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    total.decoded += pass.decoded;
+    total.cpuSeconds += pass.cpuSeconds;
+    return total;
+}
+
+void report(benchmark::State& state, const Pass& total)
+{
+    state.SetItemsProcessed(total.decoded);
+    state.counters["frames_per_second"] =
+            benchmark::Counter(double(total.decoded), benchmark::Counter::kIsRate);
+    state.counters["cpu_ms_per_frame"] =
+            total.decoded == 0 ? 0.0 : total.cpuSeconds * 1e3 / double(total.decoded);
+}
+
+Dictionary dngSettings(bool half)
+{
+    return Dictionary{{"preferredWidth", half ? kWidth / 2 : kWidth},
+                      {"minimumWidth", half ? kWidth / 4 : 0},
+                      {"maximumWidth", kWidth}};
+}
+
+bool dngDecode(ADBDecodeQueue& decoder, const std::filesystem::path& path, const Dictionary& settings)
+{
+    return !decoder.decodedFrameRegistryForFrameURLs({path}, &settings).empty();
 }
 
 void BM_DNGDecodeQueue(benchmark::State& state)
 {
-    const bool half = state.range(0) != 0;
-    const Dictionary settings{{"preferredWidth", half ? kWidth / 2 : kWidth},
-                              {"minimumWidth", half ? kWidth / 4 : 0},
-                              {"maximumWidth", kWidth}};
+    const Dictionary settings = dngSettings(state.range(0) != 0);
     const auto& paths = dngFrames(); // written before the timing starts
-    int64_t frames = 0;
+    Pass frames;
     for (auto _ : state) {
         frames += decodeAllInParallel(
                 paths, [&] { return ADBDecodeQueue::decodeQueueWithDecoderSettings(&settings); },
-                [&](ADBDecodeQueue& decoder, const std::filesystem::path& path) {
-                    return !decoder.decodedFrameRegistryForFrameURLs({path}, &settings).empty();
+                [&](ADBDecodeQueue& decoder, const auto& path) {
+                    return dngDecode(decoder, path, settings);
                 });
     }
     report(state, frames);
@@ -139,7 +175,7 @@ void BM_DNGDecodeQueue(benchmark::State& state)
 void BM_DNGLibRaw(benchmark::State& state)
 {
     const auto& paths = dngFrames(); // written before the timing starts
-    int64_t frames = 0;
+    Pass frames;
     for (auto _ : state) {
         frames += decodeAllInParallel(paths, makeLibRaw, [&](LibRaw& processor, const auto& path) {
             return libRawDecode(processor, path, state.range(0) != 0, 8);
@@ -148,18 +184,27 @@ void BM_DNGLibRaw(benchmark::State& state)
     report(state, frames);
 }
 
+Dictionary arriSettings(bool half)
+{
+    return Dictionary{{"proxyMode", half}, {"proxyFactor", 1}};
+}
+
+bool arriDecode(ARRCpuDecodeQueue& queue, const std::filesystem::path& path, const Dictionary& settings)
+{
+    auto registry = queue.decodedFrameRegistryForFrameURLs({path}, &settings);
+    return registry && !registry->empty();
+}
+
 void BM_ARRIDecodeQueue(benchmark::State& state)
 {
-    const bool half = state.range(0) != 0;
-    const Dictionary settings{{"proxyMode", half}, {"proxyFactor", 1}};
+    const Dictionary settings = arriSettings(state.range(0) != 0);
     const auto& paths = arriFrames(); // written before the timing starts
-    int64_t frames = 0;
+    Pass frames;
     for (auto _ : state) {
         frames += decodeAllInParallel(
                 paths, [] { return std::make_shared<ARRCpuDecodeQueue>(); },
-                [&](ARRCpuDecodeQueue& queue, const std::filesystem::path& path) {
-                    auto registry = queue.decodedFrameRegistryForFrameURLs({path}, &settings);
-                    return registry && !registry->empty();
+                [&](ARRCpuDecodeQueue& queue, const auto& path) {
+                    return arriDecode(queue, path, settings);
                 });
     }
     report(state, frames);
@@ -168,7 +213,7 @@ void BM_ARRIDecodeQueue(benchmark::State& state)
 void BM_ARRILibRaw(benchmark::State& state)
 {
     const auto& paths = arriFrames(); // written before the timing starts
-    int64_t frames = 0;
+    Pass frames;
     for (auto _ : state) {
         frames += decodeAllInParallel(paths, makeLibRaw, [&](LibRaw& processor, const auto& path) {
             return libRawDecode(processor, path, state.range(0) != 0, 16);
@@ -177,10 +222,83 @@ void BM_ARRILibRaw(benchmark::State& state)
     report(state, frames);
 }
 
+// Ours and LibRaw by turns on every thread, each frame decoded by one and then by the other:
+// both meet the same load at nearly the same moment, so their CPU times per frame compare
+// closely even on a busy machine. Reports both and LibRaw's CPU time over ours, which is our
+// frame rate over LibRaw's when the cores are kept busy.
+template <class MakeOurs, class DecodeOurs, class DecodeLibRaw>
+void sideBySide(benchmark::State& state, const std::vector<std::filesystem::path>& frames, MakeOurs makeOurs,
+                DecodeOurs decodeOurs, DecodeLibRaw decodeLibRaw)
+{
+    std::atomic<int64_t> oursNs{0};
+    std::atomic<int64_t> libRawNs{0};
+    std::atomic<int64_t> decoded{0};
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        const unsigned count = cores();
+        for (unsigned t = 0; t < count; ++t) {
+            threads.emplace_back([&, t] {
+                RawDeveloper::developOnCallingThreadOnly();
+                auto ours = makeOurs();
+                auto processor = makeLibRaw();
+                // Each side by itself on a frame, so that neither finds the other's work in the caches
+                // or the other's freed memory ready; who goes first alternates.
+                const auto timed = [](std::atomic<int64_t>& total, const auto& decode) {
+                    const double began = threadCPUSeconds();
+                    const bool done = decode();
+                    total += int64_t((threadCPUSeconds() - began) * 1e9);
+                    return done;
+                };
+                for (size_t i = t, turn = 0; i < frames.size(); i += count, ++turn) {
+                    const auto oursTurn = [&] {
+                        return timed(oursNs, [&] { return decodeOurs(*ours, frames[i]); });
+                    };
+                    const auto libRawTurn = [&] {
+                        return timed(libRawNs, [&] { return decodeLibRaw(*processor, frames[i]); });
+                    };
+                    const bool both = turn % 2 == 0 ? oursTurn() && libRawTurn() : libRawTurn() && oursTurn();
+                    decoded += both ? 1 : 0;
+                }
+            });
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
+    }
+    const double frameCount = double(std::max<int64_t>(decoded.load(), 1));
+    state.counters["ours_cpu_ms_per_frame"] = double(oursNs.load()) * 1e-6 / frameCount;
+    state.counters["libraw_cpu_ms_per_frame"] = double(libRawNs.load()) * 1e-6 / frameCount;
+    state.counters["ours_rate_over_libraw"] =
+            double(libRawNs.load()) / double(std::max<int64_t>(oursNs.load(), 1));
+    state.counters["frames_decoded_by_both"] = double(decoded.load());
+}
+
+void BM_DNGSideBySide(benchmark::State& state)
+{
+    const bool half = state.range(0) != 0;
+    const Dictionary settings = dngSettings(half);
+    sideBySide(
+            state, dngFrames(), [&] { return ADBDecodeQueue::decodeQueueWithDecoderSettings(&settings); },
+            [&](ADBDecodeQueue& decoder, const auto& path) { return dngDecode(decoder, path, settings); },
+            [&](LibRaw& processor, const auto& path) { return libRawDecode(processor, path, half, 8); });
+}
+
+void BM_ARRISideBySide(benchmark::State& state)
+{
+    const bool half = state.range(0) != 0;
+    const Dictionary settings = arriSettings(half);
+    sideBySide(
+            state, arriFrames(), [] { return std::make_shared<ARRCpuDecodeQueue>(); },
+            [&](ARRCpuDecodeQueue& queue, const auto& path) { return arriDecode(queue, path, settings); },
+            [&](LibRaw& processor, const auto& path) { return libRawDecode(processor, path, half, 16); });
+}
+
 BENCHMARK(BM_DNGDecodeQueue)->ArgName("half")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DNGLibRaw)->ArgName("half")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ARRIDecodeQueue)->ArgName("half")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ARRILibRaw)->ArgName("half")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DNGSideBySide)->ArgName("half")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ARRISideBySide)->ArgName("half")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace pellix

@@ -20,7 +20,7 @@ void halve(ARRRgbImage& picture)
         return;
     }
     for (auto& plane : picture.planes) {
-        std::vector<uint16_t> half(size_t(w) * h);
+        ARRPlane half(size_t(w) * h);
         for (uint32_t y = 0; y < h; ++y) {
             const uint16_t* a = plane.data() + size_t(2 * y) * picture.width;
             const uint16_t* b = a + picture.width;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pellix {
@@ -62,10 +63,32 @@ struct ARRDecoderSettings {
 };
 
 // 16-bit planar RGB (planes R, G, B of width x height samples, rows packed).
+// Leaves the samples of a resized plane unset: a decoder writes every sample of the planes it
+// sizes, and clearing a frame's planes first costs as much again as filling them.
+template <class T>
+struct ARRPlaneAllocator : std::allocator<T> {
+    ARRPlaneAllocator() = default;
+    template <class U>
+    ARRPlaneAllocator(const ARRPlaneAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+using ARRPlane = std::vector<uint16_t, ARRPlaneAllocator<uint16_t>>;
+
 struct ARRRgbImage {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<uint16_t> planes[3];
+    ARRPlane planes[3];
 };
 
 // 16-bit RGBA interleaved, as a texture read back.

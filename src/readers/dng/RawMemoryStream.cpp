@@ -6,12 +6,16 @@
 
 namespace pellix {
 
-RawMemoryStream::RawMemoryStream(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+RawMemoryStream::RawMemoryStream(const uint8_t* bytes, size_t size)
+    : bytes_(bytes), size_(size), directEnd_(size)
+{
+}
 
 void RawMemoryStream::setOverlay(uint64_t offset, std::vector<uint8_t> bytes)
 {
     overlayOffset_ = offset;
     overlay_ = std::move(bytes);
+    directEnd_ = std::min<uint64_t>(size_, overlayOffset_);
 }
 
 uint64_t RawMemoryStream::totalSize() const
@@ -86,7 +90,7 @@ int RawMemoryStream::get_char()
 {
     // Most calls (a loader reading packed samples byte by byte): a byte of the file before any
     // overlay.
-    if (position_ < size_ && position_ < overlayOffset_) {
+    if (position_ < directEnd_) {
         return bytes_[position_++];
     }
     const int c = byteAt(position_);

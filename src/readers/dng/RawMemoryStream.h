@@ -36,6 +36,7 @@ private:
     size_t size_;
     uint64_t position_ = 0;
     uint64_t overlayOffset_ = UINT64_MAX;
+    uint64_t directEnd_ = 0; // below it, bytes come from the file: min(size_, overlayOffset_)
     std::vector<uint8_t> overlay_;
 };
 
