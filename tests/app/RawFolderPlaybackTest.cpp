@@ -3,6 +3,7 @@
 // number as a barcode) after Home, steps and play, the sidecar's rate and start timecode time
 // the clip, and the WAV's beeps are heard while it plays.
 #include "PlayerSession.h"
+#include "TimedMonitorRecording.h"
 
 #include "playback/audio/MonitorRecorder.h"
 #include "readers/arri/ARRIFixtures.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <utility>
 
 namespace pellix {
 namespace {
@@ -60,6 +63,42 @@ int displayedFrame(const QVariantMap& state)
     }
     return parts[2].toInt() * 24 + parts[3].toInt();
 }
+
+// What one look at the player's state saw: the frame on screen, and whether play stood waiting
+// for frames, at some moment between `asked` and `before` (steady-clock seconds).
+struct PictureSeen {
+    double asked;
+    double before;
+    int frame;
+    bool waiting;
+};
+
+// When the picture of the frame came up in its turn: after the last look that saw an earlier
+// frame and before the first look that saw it. Nothing when the player reached it by skipping
+// frames, or stood waiting for frames in the half second before (a machine too busy to decode
+// them in time): its moment then tells about the busy machine, not about the pairing of picture
+// and sound. Black pictures tell nothing.
+std::optional<std::pair<double, double>> pictureCameUp(const std::vector<PictureSeen>& seen, int frame)
+{
+    double after = 0;
+    double waitedUntil = -1;
+    int earlier = -1;
+    for (const PictureSeen& look : seen) {
+        if (look.waiting)
+            waitedUntil = look.before;
+        if (look.frame >= frame) {
+            const bool inTurn = look.frame == frame && earlier >= frame - 2 && after - waitedUntil > 0.5;
+            return inTurn ? std::optional(std::pair{after, look.before}) : std::nullopt;
+        }
+        if (look.frame >= 0) {
+            after = look.asked;
+            earlier = look.frame;
+        }
+    }
+    return std::nullopt;
+}
+
+constexpr int kBeepFrames[] = {12, 36};
 
 // The sidecar (24 fps from 01:00:00:00) and a WAV with a 1 kHz beep at frames 12 and 36.
 bool addSidecarAndSound(const std::filesystem::path& folder)
@@ -159,24 +198,38 @@ TEST_P(RawFolderPlayback, FramesSidecarTimingAndSound)
     expectFrameAfter(session, "stepBack", 1);
     expectFrameAfter(session, "firstFrame", 0);
 
-    // Two seconds of play from the start, to the last frame: the beeps are heard, and where it
-    // stops the picture is the last frame's.
-    recorder->restart();
+    // Two seconds of play from the start, to the last frame: each beep is heard within a frame of
+    // the picture of its frame coming up on screen, and where it stops the picture is the last
+    // frame's. A busy machine may make the player wait for frames on the way: watch until it has
+    // played to its end, not for a fixed time.
+    test::TimedMonitorRecording sound(*recorder);
     perform(session, "playPause");
-    // A busy machine may make the player wait for frames on the way: listen until it has played
-    // to its end, not for a fixed time.
-    const auto playedToTheEnd = [](const QVariantMap& s) {
-        return s.value(QStringLiteral("paused")).toBool() && displayedFrame(s) == kFrames - 1;
-    };
-    QElapsedTimer listening;
-    listening.start();
-    double beep = 0;
-    bool ended = false;
-    while (beep <= 0.05 && !ended && listening.elapsed() < kWaitMs) {
-        beep = std::max(beep, test::toneAmplitude(recorder->record(0.5), 1000));
-        ended = playedToTheEnd(session.state(kName));
+    std::vector<PictureSeen> seen;
+    QElapsedTimer watching;
+    watching.start();
+    for (bool ended = false; !ended && watching.elapsed() < kWaitMs;) {
+        PictureSeen look{test::steadySeconds(), 0, -1, false};
+        const QVariantMap s = session.state(kName);
+        look.before = test::steadySeconds();
+        look.frame = shownFrame(s);
+        ended = paused(s) && displayedFrame(s) == kFrames - 1;
+        look.waiting = paused(s) && !ended;
+        seen.push_back(look);
     }
-    EXPECT_GT(beep, 0.05);
+    sound.stop();
+    const std::vector<double> beeps = sound.onsets(0.1f, 0.2, 0.09);
+    ASSERT_EQ(beeps.size(), std::size(kBeepFrames)) << "beeps heard";
+    for (size_t i = 0; i < beeps.size(); ++i) {
+        const auto cameUp = pictureCameUp(seen, kBeepFrames[i]);
+        if (!cameUp)
+            continue;
+        const auto [after, before] = *cameUp;
+        constexpr double kFrame = 1.0 / 24;
+        EXPECT_TRUE(beeps[i] > after - kFrame && beeps[i] < before + kFrame)
+                << "the beep of frame " << kBeepFrames[i] << " is heard " << (beeps[i] - after) * 1e3
+                << " ms after the last look before its picture and " << (before - beeps[i]) * 1e3
+                << " ms before the first look at it";
+    }
     EXPECT_TRUE(session.waitForState(
             kName,
             [](const QVariantMap& s) {
