@@ -207,13 +207,17 @@ TEST_P(RawFolderPlayback, FramesSidecarTimingAndSound)
     std::vector<PictureSeen> seen;
     QElapsedTimer watching;
     watching.start();
+    // Play starts from frame 0 once its first frames are in (it stands paused till then); a
+    // pause after the picture has moved is a wait for frames.
+    bool moved = false;
     for (bool ended = false; !ended && watching.elapsed() < kWaitMs;) {
         PictureSeen look{test::steadySeconds(), 0, -1, false};
         const QVariantMap s = session.state(kName);
         look.before = test::steadySeconds();
         look.frame = shownFrame(s);
+        moved = moved || look.frame > 0;
         ended = paused(s) && displayedFrame(s) == kFrames - 1;
-        look.waiting = paused(s) && !ended;
+        look.waiting = moved && paused(s) && !ended;
         seen.push_back(look);
     }
     sound.stop();
