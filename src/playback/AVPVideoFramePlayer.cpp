@@ -191,9 +191,9 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
 {
     State& s = *state_;
     const Snapshot frames = s.snapshot();
+    const std::vector<FrameRef> decoded = frameplayer::videoFramesOf(frames);
     bool reachedEnd = false;
     bool postEnd = false;
-    FrameRef chosen;
     std::vector<FrameRef> stale;
     bool bufferingPause = false;
     {
@@ -206,53 +206,38 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
             s.locked.renderOffset = playbackLocation();
             s.locked.clock.resume(startNs, s.locked.resumeOffsetNs(*this));
         }
-        const AVPTimeLine line = s.locked.timeLine();
-        const int64_t t = s.locked.clock.presentationTimeNs(nowNs);
-        if (t < s.locked.clock.offsetNs()) {
-            return; // not started yet: the frame on screen stays
+        const AVPFrameChoice::Outcome outcome =
+                s.locked.frameChoice(nowNs, playbackDuration(), decoded).choose();
+        if (outcome.durationShortened) {
+            setPlaybackDuration(outcome.duration);
         }
-        double duration = playbackDuration();
-        // A duration of 0 is unknown: the clip then ends where its frames do, not by the clock;
-        // so does a clip whose data ends before its stated duration.
-        if (s.locked.framesRanOutAt(frames, line.frameAtNs(t))) {
-            duration = s.locked.endOfShownFrame();
-            setPlaybackDuration(duration);
-        }
-        if (duration > 0 && t >= AVPTimeLine::nanosecondsForSeconds(duration)) {
+        FrameRef chosen;
+        switch (outcome.action) {
+        case AVPFrameChoice::Action::Keep:
+            return;
+        case AVPFrameChoice::Action::End:
             reachedEnd = true;
             if (!s.locked.lastFrame) {
                 s.locked.lastFrame = s.locked.lastRendered;
             }
-            setPlaybackLocation(duration);
+            setPlaybackLocation(outcome.duration);
             postEnd = !s.locked.endReported && !s.locked.pending;
             s.locked.endReported = s.locked.endReported || postEnd;
-        } else {
-            const uint64_t k = line.frameAtNs(t);
-            if (s.locked.lastRendered && s.locked.numberOf(*s.locked.lastRendered) == k) {
-                return; // the frame on screen still covers the clock
-            }
-            chosen = s.locked.frameForNumber(frames, k);
-            if (!chosen) {
-                chosen = s.recentFrameNumbered(k); // playing on after steps back
-            }
-            if (chosen && chosen == s.locked.lastRendered) {
-                return; // held over a gap in the stream
-            }
-            if (chosen) {
-                const uint64_t shownBefore =
-                        s.locked.lastRendered ? s.locked.numberOf(*s.locked.lastRendered) : 0;
-                const uint64_t number = s.locked.numberOf(*chosen);
-                ++s.locked.framesShownPlaying;
-                s.locked.framesSkippedPlaying +=
-                        s.locked.lastRendered && number > shownBefore + 1 ? number - shownBefore - 1 : 0;
-                s.locked.showFrame(*this, chosen);
-                stale = s.locked.framesBefore(frames, s.locked.numberOf(*chosen));
-            } else {
-                const uint64_t shownEnd =
-                        s.locked.lastRendered ? s.locked.numberOf(*s.locked.lastRendered) + 1 : 0;
-                bufferingPause = duration - line.secondsOfFrame(shownEnd) > kBufferingMargin;
-                s.locked.pausedForBuffering = s.locked.pausedForBuffering || bufferingPause;
-            }
+            break;
+        case AVPFrameChoice::Action::ShowBuffered:
+            chosen = decoded[outcome.index];
+            break;
+        case AVPFrameChoice::Action::NotDecoded:
+            chosen = s.recentFrameNumbered(outcome.number); // playing on after steps back
+            bufferingPause = !chosen && outcome.pauseForBuffering;
+            s.locked.pausedForBuffering = s.locked.pausedForBuffering || bufferingPause;
+            break;
+        }
+        if (chosen) {
+            ++s.locked.framesShownPlaying;
+            s.locked.framesSkippedPlaying += outcome.passedOver;
+            s.locked.showFrame(*this, chosen);
+            stale = s.locked.framesBefore(frames, outcome.number);
         }
     }
     if (reachedEnd) {

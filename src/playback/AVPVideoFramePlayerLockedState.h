@@ -16,6 +16,7 @@
 #include "media/time/AVMFrameRate.h"
 #include "media/time/AVMTimeRange.h"
 #include "playback/AVPBufferedShuttleRequest.h"
+#include "playback/AVPFrameChoice.h"
 #include "playback/AVPPresentationClock.h"
 #include "playback/AVPVideoBufferingDelegate.h"
 #include "playback/AVPVideoFrameRenderDelegate.h"
@@ -64,6 +65,18 @@ inline FrameRef asVideoFrame(const std::shared_ptr<AVMMediaFrame>& frame)
         return nullptr;
     }
     return std::dynamic_pointer_cast<AVMVideoMediaFrame>(frame);
+}
+
+// The video frames among the channel's entries, in channel order.
+inline std::vector<FrameRef> videoFramesOf(const Snapshot& frames)
+{
+    std::vector<FrameRef> video;
+    for (const auto& entry : frames) {
+        if (FrameRef frame = asVideoFrame(entry)) {
+            video.push_back(std::move(frame));
+        }
+    }
+    return video;
 }
 
 inline bool sameWholeRate(AVMVideoFrameRate a, AVMVideoFrameRate b)
@@ -211,49 +224,41 @@ struct LockedState : LockedFields<LockedState> {
         }
     }
 
-    // With the lock held: the clock is past the frame on screen, no later frame is buffered and
-    // the reader has found the end of its media (which may come before the stated duration).
-    bool framesRanOutAt(const Snapshot& frames, uint64_t k) const REQUIRES(mutex)
+    // The refresh's frame choice: the clock at the host time against the decoded frames (video
+    // frames in channel order) and the frame on screen.
+    AVPFrameChoice frameChoice(int64_t nowNs, double duration, const std::vector<FrameRef>& decoded) const
+            REQUIRES(mutex)
     {
-        const auto reader = pipeline ? pipeline->trackReader() : nullptr;
-        if (!reader || !reader->endOfMediaReached() || !lastRendered || k <= numberOf(*lastRendered)) {
-            return false;
-        }
-        for (const auto& entry : frames) {
-            FrameRef frame = asVideoFrame(entry);
-            if (frame && numberOf(*frame) > numberOf(*lastRendered)) {
-                return false;
+        AVPFrameChoice choice;
+        choice.timeLine = timeLine();
+        choice.clockNs = clock.presentationTimeNs(nowNs);
+        choice.clockStartNs = clock.offsetNs();
+        choice.duration = duration;
+        for (const FrameRef& frame : decoded) {
+            if (frame == lastRendered) {
+                choice.shownIndex = choice.buffered.size();
             }
+            choice.buffered.push_back(numberOf(*frame));
         }
-        return true;
-    }
-
-    // The seconds at which the frame on screen ends.
-    double endOfShownFrame() const REQUIRES(mutex)
-    {
-        return lastRendered ? timeLine().secondsOfFrame(numberOf(*lastRendered) + 1) : 0.0;
+        if (lastRendered) {
+            choice.shown = numberOf(*lastRendered);
+        }
+        const auto reader = pipeline ? pipeline->trackReader() : nullptr;
+        choice.readerAtEndOfMedia = reader && reader->endOfMediaReached();
+        return choice;
     }
 
     // The buffered frame presented at frame number k: the one numbered k, or the latest before k
     // when a later one is buffered too (a gap in the stream). Null when k is not decoded yet.
     FrameRef frameForNumber(const Snapshot& frames, uint64_t k) const REQUIRES(mutex)
     {
-        FrameRef candidate;
-        for (const auto& entry : frames) {
-            FrameRef frame = asVideoFrame(entry);
-            if (!frame) {
-                continue;
-            }
-            const uint64_t number = numberOf(*frame);
-            if (number == k) {
-                return frame;
-            }
-            if (number > k) {
-                return candidate;
-            }
-            candidate = frame;
+        const std::vector<FrameRef> decoded = videoFramesOf(frames);
+        std::vector<uint64_t> numbers;
+        for (const FrameRef& frame : decoded) {
+            numbers.push_back(numberOf(*frame));
         }
-        return nullptr;
+        const auto index = AVPFrameChoice::indexPresentedAt(numbers, k);
+        return index ? decoded[*index] : nullptr;
     }
 
     // The frames buffered before the numbered one: behind the clock, to be released.
