@@ -3,6 +3,7 @@
 // lasts. It holds no frames and takes no locks; the player maps the answer back to its frames.
 #pragma once
 
+#include "playback/AVPBufferingPause.h"
 #include "playback/AVPTimeLine.h"
 
 #include <cstddef>
@@ -59,7 +60,7 @@ struct AVPFrameChoice {
     static std::optional<size_t> indexPresentedAt(const std::vector<uint64_t>& numbers, uint64_t k);
 
     // Frames within this many seconds of the end are not waited for.
-    static constexpr double kBufferingMargin = 0.5;
+    static constexpr double kBufferingMargin = AVPBufferingPause::kEndMargin;
 
 private:
     // The clock is past the frame on screen, no later frame is buffered and the reader is at the

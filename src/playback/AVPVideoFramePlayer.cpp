@@ -156,19 +156,14 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
             s.locked.pausedLastRender = true;
         }
         s.locked.startHostNs = 0;
-        if (s.locked.preRollFrames > 0 && s.locked.preRollSinceNs == 0) {
-            s.locked.preRollSinceNs = nowNs;
-        }
-        // A pre-roll that a tight picture budget keeps short ends after a while all the same.
-        const bool preRollOver =
-                s.locked.preRollFrames > 0 && nowNs - s.locked.preRollSinceNs > kPreRollLimitNs;
-        if (s.locked.pausedForBuffering && !pending && s.locked.channel && s.locked.pipeline &&
-            (preRollOver || s.locked.buffered(*this, s.locked.preRollFrames))) {
-            s.locked.pausedForBuffering = false;
-            s.locked.preRollFrames = 0;
+        AVPBufferingPause& buffering = s.locked.buffering;
+        const bool preRollOver = buffering.preRollOverAt(nowNs);
+        if (buffering.active() && !pending && s.locked.channel && s.locked.pipeline &&
+            (preRollOver || s.locked.decoded(*this).enoughFor(buffering.framesWanted()))) {
+            buffering.end();
             buffered = true;
         }
-        showBuffering = s.locked.pausedForBuffering && s.locked.preRollFrames == 0;
+        showBuffering = buffering.showsGraphic();
     }
     if (buffered) {
         const std::shared_ptr<AVPVideoBufferingDelegate> delegate =
@@ -230,7 +225,9 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
         case AVPFrameChoice::Action::NotDecoded:
             chosen = s.recentFrameNumbered(outcome.number); // playing on after steps back
             bufferingPause = !chosen && outcome.pauseForBuffering;
-            s.locked.pausedForBuffering = s.locked.pausedForBuffering || bufferingPause;
+            if (bufferingPause) {
+                s.locked.buffering.beginInPlay();
+            }
             break;
         }
         if (chosen) {

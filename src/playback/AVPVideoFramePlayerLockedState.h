@@ -16,6 +16,7 @@
 #include "media/time/AVMFrameRate.h"
 #include "media/time/AVMTimeRange.h"
 #include "playback/AVPBufferedShuttleRequest.h"
+#include "playback/AVPBufferingPause.h"
 #include "playback/AVPFrameChoice.h"
 #include "playback/AVPPresentationClock.h"
 #include "playback/AVPVideoBufferingDelegate.h"
@@ -120,11 +121,7 @@ struct LockedState : LockedFields<LockedState> {
     bool pausedLastRender GUARDED_BY(mutex) = true;
     bool firstTangibleFrameDisplayed GUARDED_BY(mutex) = false;
     bool findingFirstTangibleFrame GUARDED_BY(mutex) = false;
-    bool pausedForBuffering GUARDED_BY(mutex) = false;
-    // A pause for buffering before play began: ends once this many frames are decoded (0: a
-    // pause in play, which ends when the channel is full), and shows no buffering graphic.
-    uint64_t preRollFrames GUARDED_BY(mutex) = 0;
-    int64_t preRollSinceNs GUARDED_BY(mutex) = 0; // the first paused refresh of the pre-roll; 0 before it
+    AVPBufferingPause buffering GUARDED_BY(mutex);
     // The end notification went out for this pass through the end.
     bool endReported GUARDED_BY(mutex) = false;
     // While playing: frames put on screen, and frames the clock passed over without showing.
@@ -176,15 +173,11 @@ struct LockedState : LockedFields<LockedState> {
         return std::min(timeLine().frameAtSeconds(seconds), lastFrameNumber(duration));
     }
 
-    // The channel holds frames enough to play on, `frames` of them (0: as
-    // many as it may hold), or up to within kBufferingMargin of the end.
-    bool buffered(const AVPPlayer& player, uint64_t frames) const REQUIRES(mutex)
+    // What the channel holds, for a pause for buffering to judge.
+    AVPBufferingPause::Decoded decoded(const AVPPlayer& player) const REQUIRES(mutex)
     {
-        const uint64_t n = channel->totalEnqueuedMediaFrames();
-        const uint64_t limit = pipeline->channelMediaFrameLimit();
-        const double reach = player.playbackLocation() + double(n) * timeLine().frameDuration();
-        return n >= (frames > 0 ? std::min(frames, limit) : limit) ||
-               reach >= player.playbackDuration() - AVPVideoFramePlayer::kBufferingMargin;
+        return {channel->totalEnqueuedMediaFrames(), pipeline->channelMediaFrameLimit(),
+                player.playbackLocation(), timeLine().frameDuration(), player.playbackDuration()};
     }
 
     // The frame becomes the one on screen; playback stands at its start.

@@ -33,7 +33,7 @@ void AVPVideoFramePlayer::showFullPictureOfFrameOnScreen()
     {
         MutexLock lock(s.locked.mutex);
         // Not in a pause for buffering, which the decoders need to catch up.
-        if (!s.locked.lastRendered || s.locked.pausedForBuffering ||
+        if (!s.locked.lastRendered || s.locked.buffering.active() ||
             s.locked.fullPictureAskedFor.lock() == s.locked.lastRendered) {
             return;
         }
@@ -81,7 +81,7 @@ void AVPVideoFramePlayer::catchUpWithTheLastFrameAtTheEnd()
     const frameplayer::Snapshot frames = s.snapshot();
     MutexLock lock(s.locked.mutex);
     const uint64_t last = s.locked.lastFrameNumber(duration);
-    if (s.locked.pending || s.locked.pausedForBuffering || !s.locked.lastRendered || last == kNoFrame ||
+    if (s.locked.pending || s.locked.buffering.active() || !s.locked.lastRendered || last == kNoFrame ||
         s.locked.numberOf(*s.locked.lastRendered) >= last) {
         return;
     }

@@ -183,24 +183,23 @@ bool AVPVideoFramePlayer::findingFirstTangibleFrame() const
 
 bool AVPVideoFramePlayer::pausedForBuffering() const
 {
-    return state_->locked.read(&State::Locked::pausedForBuffering);
+    MutexLock lock(state_->locked.mutex);
+    return state_->locked.buffering.active();
 }
 
 bool AVPVideoFramePlayer::readyToPlayOrPreRoll()
 {
     State& s = *state_;
     MutexLock lock(s.locked.mutex);
-    if (s.locked.pausedForBuffering) {
+    if (s.locked.buffering.active()) {
         return false;
     }
     // A seek under way ends in a paused frame of its own; its frames are not the ones to count.
     if (!s.locked.channel || !s.locked.pipeline || s.locked.pending || s.locked.waiting ||
-        s.locked.bufferingDelegate.expired() || s.locked.buffered(*this, kPreRollFrames)) {
+        s.locked.bufferingDelegate.expired() || s.locked.decoded(*this).enoughFor(kPreRollFrames)) {
         return true;
     }
-    s.locked.pausedForBuffering = true;
-    s.locked.preRollFrames = kPreRollFrames;
-    s.locked.preRollSinceNs = 0;
+    s.locked.buffering.beginPreRoll();
     return false;
 }
 

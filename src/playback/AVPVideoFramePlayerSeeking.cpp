@@ -187,8 +187,7 @@ bool AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
             s.locked.pausedLastRender = true; // resuming starts the clock from here
             // The seek ends a buffering pause: the player stays paused where it now stands,
             // and resuming is the caller's business, not the buffering delegate's.
-            s.locked.pausedForBuffering = false;
-            s.locked.preRollFrames = 0;
+            s.locked.buffering.end();
             stale = s.locked.framesBefore(frames, s.locked.numberOf(*found));
             s.locked.endRequest(request);
         }
