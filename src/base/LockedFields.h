@@ -2,27 +2,28 @@
 // with reads and writes of single fields under it; work on several fields takes `mutex` itself.
 #pragma once
 
-#include <mutex>
+#include "base/Mutex.h"
+
 #include <utility>
 
 namespace pellix {
 
 template <class Derived>
 struct LockedFields {
-    mutable std::mutex mutex;
+    mutable Mutex mutex;
 
     // A copy of one field, read under the lock.
     template <class T>
-    T read(T Derived::*field) const
+    T read(T Derived::*field) const EXCLUDES(mutex)
     {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         return static_cast<const Derived&>(*this).*field;
     }
     // One field replaced under the lock.
     template <class T, class V>
-    void write(T Derived::*field, V&& value)
+    void write(T Derived::*field, V&& value) EXCLUDES(mutex)
     {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         static_cast<Derived&>(*this).*field = std::forward<V>(value);
     }
 };

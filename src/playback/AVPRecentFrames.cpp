@@ -16,7 +16,7 @@ void AVPRecentFrames::keep(const FrameRef& frame)
     if (!frame) {
         return;
     }
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (std::find(frames_.begin(), frames_.end(), frame) != frames_.end()) {
         return;
     }
@@ -28,7 +28,7 @@ void AVPRecentFrames::keep(const FrameRef& frame)
 AVPRecentFrames::FrameRef
 AVPRecentFrames::find(const std::function<bool(const AVMVideoMediaFrame&)>& test) const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
         if (test(**it)) {
             return *it;
@@ -39,14 +39,14 @@ AVPRecentFrames::find(const std::function<bool(const AVMVideoMediaFrame&)>& test
 
 void AVPRecentFrames::setByteLimit(uint64_t bytes)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     byteLimit_ = bytes;
     trimLocked();
 }
 
 uint64_t AVPRecentFrames::roomFor(uint64_t frameBytes) const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (byteLimit_ == 0) {
         return 0;
     }
@@ -55,19 +55,19 @@ uint64_t AVPRecentFrames::roomFor(uint64_t frameBytes) const
 
 uint64_t AVPRecentFrames::heldBytes() const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return heldBytes_;
 }
 
 size_t AVPRecentFrames::count() const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return frames_.size();
 }
 
 void AVPRecentFrames::clear()
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     frames_.clear();
     heldBytes_ = 0;
 }

@@ -24,9 +24,9 @@ AVPVideoFramePlayer::~AVPVideoFramePlayer()
     RequestRef pending;
     RequestRef waiting;
     {
-        std::lock_guard lock(state_->mutex);
-        pending = std::move(state_->pending);
-        waiting = std::move(state_->waiting);
+        MutexLock lock(state_->locked.mutex);
+        pending = std::move(state_->locked.pending);
+        waiting = std::move(state_->locked.waiting);
     }
     callHandler(pending, false);
     callHandler(waiting, false);
@@ -111,12 +111,12 @@ void AVPVideoFramePlayer::requestVideoFrameCorrespondingToClockTimeStamp(const D
     std::shared_ptr<AVMAssetTrackIOPipeline> pipeline;
     std::shared_ptr<AVMAssetTrackChannel> channel;
     {
-        std::lock_guard lock(s.mutex);
-        if (s.renderDelegate.expired() || s.videoFrameRate == 0) {
+        MutexLock lock(s.locked.mutex);
+        if (s.locked.renderDelegate.expired() || s.locked.videoFrameRate == 0) {
             return;
         }
-        pipeline = s.pipeline;
-        channel = s.channel;
+        pipeline = s.locked.pipeline;
+        channel = s.locked.channel;
     }
     if (!playerCanBeginPlayback()) {
         setPlayerCanBeginPlayback(allVideoPlaybackMechanismsAreConfigured(pipeline, channel));
@@ -133,7 +133,7 @@ void AVPVideoFramePlayer::requestVideoFrameCorrespondingToClockTimeStamp(const D
         return;
     }
     const int64_t nowNs = timeStamp.hostTimeNs;
-    const RequestRef pending = s.read(&State::pending);
+    const RequestRef pending = s.locked.read(&State::Locked::pending);
     if (pending && !pauseRendering()) {
         forcePause();
     }
@@ -150,27 +150,24 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
     bool buffered = false;
     bool showBuffering = false;
     {
-        std::lock_guard lock(s.mutex);
-        if (!s.pausedLastRender) {
-            s.clockTimeAtLastPause = double(nowNs) / 1e9;
-            s.pausedLastRender = true;
+        MutexLock lock(s.locked.mutex);
+        if (!s.locked.pausedLastRender) {
+            s.locked.clockTimeAtLastPause = double(nowNs) / 1e9;
+            s.locked.pausedLastRender = true;
         }
-        s.startHostNs = 0;
-        if (s.preRollFrames > 0 && s.preRollSinceNs == 0) {
-            s.preRollSinceNs = nowNs;
-        }
-        // A pre-roll that a tight picture budget keeps short ends after a while all the same.
-        const bool preRollOver = s.preRollFrames > 0 && nowNs - s.preRollSinceNs > kPreRollLimitNs;
-        if (s.pausedForBuffering && !pending && s.channel && s.pipeline &&
-            (preRollOver || s.buffered(*this, s.preRollFrames))) {
-            s.pausedForBuffering = false;
-            s.preRollFrames = 0;
+        s.locked.startHostNs = 0;
+        AVPBufferingPause& buffering = s.locked.buffering;
+        const bool preRollOver = buffering.preRollOverAt(nowNs);
+        if (buffering.active() && !pending && s.locked.channel && s.locked.pipeline &&
+            (preRollOver || s.locked.decoded(*this).enoughFor(buffering.framesWanted()))) {
+            buffering.end();
             buffered = true;
         }
-        showBuffering = s.pausedForBuffering && s.preRollFrames == 0;
+        showBuffering = buffering.showsGraphic();
     }
     if (buffered) {
-        const std::shared_ptr<AVPVideoBufferingDelegate> delegate = s.read(&State::bufferingDelegate).lock();
+        const std::shared_ptr<AVPVideoBufferingDelegate> delegate =
+                s.locked.read(&State::Locked::bufferingDelegate).lock();
         if (delegate) {
             delegate->bufferingHasCompleted();
         }
@@ -189,66 +186,55 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
 {
     State& s = *state_;
     const Snapshot frames = s.snapshot();
+    const std::vector<FrameRef> decoded = frameplayer::videoFramesOf(frames);
     bool reachedEnd = false;
     bool postEnd = false;
-    FrameRef chosen;
     std::vector<FrameRef> stale;
     bool bufferingPause = false;
     {
-        std::lock_guard lock(s.mutex);
-        if (s.pausedLastRender) {
+        MutexLock lock(s.locked.mutex);
+        if (s.locked.pausedLastRender) {
             // From the host time playback was given, else from this refresh.
-            const int64_t startNs = s.startHostNs > 0 ? std::exchange(s.startHostNs, 0) : nowNs;
-            s.pausedLastRender = false;
-            s.clockTimeAtUnpause = double(startNs) / 1e9;
-            s.renderOffset = playbackLocation();
-            s.clock.resume(startNs, s.resumeOffsetNs(*this));
+            const int64_t startNs = s.locked.startHostNs > 0 ? std::exchange(s.locked.startHostNs, 0) : nowNs;
+            s.locked.pausedLastRender = false;
+            s.locked.clockTimeAtUnpause = double(startNs) / 1e9;
+            s.locked.renderOffset = playbackLocation();
+            s.locked.clock.resume(startNs, s.locked.resumeOffsetNs(*this));
         }
-        const AVPTimeLine line = s.timeLine();
-        const int64_t t = s.clock.presentationTimeNs(nowNs);
-        if (t < s.clock.offsetNs()) {
-            return; // not started yet: the frame on screen stays
+        const AVPFrameChoice::Outcome outcome =
+                s.locked.frameChoice(nowNs, playbackDuration(), decoded).choose();
+        if (outcome.durationShortened) {
+            setPlaybackDuration(outcome.duration);
         }
-        double duration = playbackDuration();
-        // A duration of 0 is unknown: the clip then ends where its frames do, not by the clock;
-        // so does a clip whose data ends before its stated duration.
-        if (s.framesRanOutAt(frames, line.frameAtNs(t))) {
-            duration = s.endOfShownFrame();
-            setPlaybackDuration(duration);
-        }
-        if (duration > 0 && t >= AVPTimeLine::nanosecondsForSeconds(duration)) {
+        FrameRef chosen;
+        switch (outcome.action) {
+        case AVPFrameChoice::Action::Keep:
+            return;
+        case AVPFrameChoice::Action::End:
             reachedEnd = true;
-            if (!s.lastFrame) {
-                s.lastFrame = s.lastRendered;
+            if (!s.locked.lastFrame) {
+                s.locked.lastFrame = s.locked.lastRendered;
             }
-            setPlaybackLocation(duration);
-            postEnd = !s.endReported && !s.pending;
-            s.endReported = s.endReported || postEnd;
-        } else {
-            const uint64_t k = line.frameAtNs(t);
-            if (s.lastRendered && s.numberOf(*s.lastRendered) == k) {
-                return; // the frame on screen still covers the clock
+            setPlaybackLocation(outcome.duration);
+            postEnd = !s.locked.endReported && !s.locked.pending;
+            s.locked.endReported = s.locked.endReported || postEnd;
+            break;
+        case AVPFrameChoice::Action::ShowBuffered:
+            chosen = decoded[outcome.index];
+            break;
+        case AVPFrameChoice::Action::NotDecoded:
+            chosen = s.recentFrameNumbered(outcome.number); // playing on after steps back
+            bufferingPause = !chosen && outcome.pauseForBuffering;
+            if (bufferingPause) {
+                s.locked.buffering.beginInPlay();
             }
-            chosen = s.frameForNumber(frames, k);
-            if (!chosen) {
-                chosen = s.recentFrameNumbered(k); // playing on after steps back
-            }
-            if (chosen && chosen == s.lastRendered) {
-                return; // held over a gap in the stream
-            }
-            if (chosen) {
-                const uint64_t shownBefore = s.lastRendered ? s.numberOf(*s.lastRendered) : 0;
-                const uint64_t number = s.numberOf(*chosen);
-                ++s.framesShownPlaying;
-                s.framesSkippedPlaying +=
-                        s.lastRendered && number > shownBefore + 1 ? number - shownBefore - 1 : 0;
-                s.showFrame(*this, chosen);
-                stale = s.framesBefore(frames, s.numberOf(*chosen));
-            } else {
-                const uint64_t shownEnd = s.lastRendered ? s.numberOf(*s.lastRendered) + 1 : 0;
-                bufferingPause = duration - line.secondsOfFrame(shownEnd) > kBufferingMargin;
-                s.pausedForBuffering = s.pausedForBuffering || bufferingPause;
-            }
+            break;
+        }
+        if (chosen) {
+            ++s.locked.framesShownPlaying;
+            s.locked.framesSkippedPlaying += outcome.passedOver;
+            s.locked.showFrame(*this, chosen);
+            stale = s.locked.framesBefore(frames, outcome.number);
         }
     }
     if (reachedEnd) {
@@ -279,8 +265,8 @@ bool AVPVideoFramePlayer::allVideoPlaybackMechanismsAreConfigured(
     }
     State& s = *state_;
     {
-        std::lock_guard lock(s.mutex);
-        if (s.firstTangibleFrameDisplayed) {
+        MutexLock lock(s.locked.mutex);
+        if (s.locked.firstTangibleFrameDisplayed) {
             return true;
         }
     }
@@ -293,8 +279,8 @@ void AVPVideoFramePlayer::attemptToLocateIndexOfFirstTangibleFrame()
     State& s = *state_;
     const Snapshot frames = s.snapshot();
     {
-        std::lock_guard lock(s.mutex);
-        if (s.firstTangibleFrameDisplayed) {
+        MutexLock lock(s.locked.mutex);
+        if (s.locked.firstTangibleFrameDisplayed) {
             return;
         }
         FrameRef first;
@@ -306,11 +292,12 @@ void AVPVideoFramePlayer::attemptToLocateIndexOfFirstTangibleFrame()
         if (!first) {
             return;
         }
-        s.firstFrame = first;
-        s.firstTick = naturalTickOfFrame(*first);
-        s.inTimeOfFirstFrame = first->naturalInTime() > 0 ? first->naturalInTime() : kFirstFrameStartsAtZero;
-        s.showFrame(*this, first);
-        s.firstTangibleFrameDisplayed = true;
+        s.locked.firstFrame = first;
+        s.locked.firstTick = naturalTickOfFrame(*first);
+        s.locked.inTimeOfFirstFrame =
+                first->naturalInTime() > 0 ? first->naturalInTime() : kFirstFrameStartsAtZero;
+        s.locked.showFrame(*this, first);
+        s.locked.firstTangibleFrameDisplayed = true;
     }
     s.deliver(false);
 }
@@ -318,30 +305,32 @@ void AVPVideoFramePlayer::attemptToLocateIndexOfFirstTangibleFrame()
 void AVPVideoFramePlayer::playMediaAtHostTime(int64_t hostTimeNs)
 {
     {
-        std::lock_guard lock(state_->mutex);
-        state_->startHostNs = hostTimeNs;
+        MutexLock lock(state_->locked.mutex);
+        state_->locked.startHostNs = hostTimeNs;
     }
     playMediaAtNormalForwardRate();
 }
 
 double AVPVideoFramePlayer::frameStartForTimeStamp(double timeStamp) const
 {
-    std::lock_guard lock(state_->mutex);
-    const AVPTimeLine line = state_->timeLine();
+    MutexLock lock(state_->locked.mutex);
+    const AVPTimeLine line = state_->locked.timeLine();
     if (!line.isValid()) {
         return timeStamp;
     }
-    return line.secondsOfFrame(state_->targetNumberFor(timeStamp, playbackDuration()));
+    return line.secondsOfFrame(state_->locked.targetNumberFor(timeStamp, playbackDuration()));
 }
 
 double AVPVideoFramePlayer::presentationTimeAtHostTime(int64_t hostTimeNs) const
 {
-    std::lock_guard lock(state_->mutex);
-    if (pauseRendering() || state_->pausedLastRender) {
+    MutexLock lock(state_->locked.mutex);
+    if (pauseRendering() || state_->locked.pausedLastRender) {
         return playbackLocation();
     }
     // Before a start at a later host time, where it will start.
-    return double(std::max(state_->clock.presentationTimeNs(hostTimeNs), state_->clock.offsetNs())) / 1e9;
+    return double(std::max(state_->locked.clock.presentationTimeNs(hostTimeNs),
+                           state_->locked.clock.offsetNs())) /
+           1e9;
 }
 
 bool AVPVideoFramePlayer::suppressPlayback()

@@ -12,6 +12,8 @@
 #include "media/model/AVMVideoPlaybackDataSource.h"
 #include "media/time/AVMFramesPerSeconds.h"
 #include "media/time/AVMVideoFrameRate.h"
+#include "playback/AVPBufferingPause.h"
+#include "playback/AVPFrameChoice.h"
 #include "playback/AVPPlayer.h"
 #include "playback/AVPTimeLine.h"
 #include "playback/AVPVideoPlayerProtocol.h"
@@ -43,11 +45,11 @@ public:
     static constexpr double kFirstFrameStartsAtZero = -5555.0;
     // Within this many seconds of the end a missing frame does not pause for buffering, and
     // buffered frames reaching this close to the end end a buffering pause.
-    static constexpr double kBufferingMargin = 0.5;
+    static constexpr double kBufferingMargin = AVPFrameChoice::kBufferingMargin;
     // Frames decoded ahead before play starts from a paused frame, so that none of the first
     // is skipped while the decoder gets going.
-    static constexpr uint64_t kPreRollFrames = 24;
-    static constexpr int64_t kPreRollLimitNs = 3'000'000'000;
+    static constexpr uint64_t kPreRollFrames = AVPBufferingPause::kPreRollFrames;
+    static constexpr int64_t kPreRollLimitNs = AVPBufferingPause::kPreRollLimitNs;
 
     // An unconfigured player: no pipeline, paused, scale factor 1. Use a factory, or make_shared
     // and setVideoTrackPipeline.

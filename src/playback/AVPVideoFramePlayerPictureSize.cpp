@@ -17,8 +17,8 @@ void AVPVideoFramePlayer::setPresentationPixelSize(Size size)
 {
     std::shared_ptr<AVMAssetTrackReader> reader;
     {
-        std::lock_guard lock(state_->mutex);
-        reader = state_->pipeline ? state_->pipeline->trackReader() : nullptr;
+        MutexLock lock(state_->locked.mutex);
+        reader = state_->locked.pipeline ? state_->locked.pipeline->trackReader() : nullptr;
     }
     if (reader) {
         reader->setPresentationWidth(size.width > 0 && std::isfinite(size.width) ? uint64_t(size.width) : 0);
@@ -31,14 +31,15 @@ void AVPVideoFramePlayer::showFullPictureOfFrameOnScreen()
     FrameRef shown;
     std::shared_ptr<AVMAssetTrackReader> reader;
     {
-        std::lock_guard lock(s.mutex);
+        MutexLock lock(s.locked.mutex);
         // Not in a pause for buffering, which the decoders need to catch up.
-        if (!s.lastRendered || s.pausedForBuffering || s.fullPictureAskedFor.lock() == s.lastRendered) {
+        if (!s.locked.lastRendered || s.locked.buffering.active() ||
+            s.locked.fullPictureAskedFor.lock() == s.locked.lastRendered) {
             return;
         }
-        shown = s.lastRendered;
-        s.fullPictureAskedFor = shown;
-        reader = s.pipeline ? s.pipeline->trackReader() : nullptr;
+        shown = s.locked.lastRendered;
+        s.locked.fullPictureAskedFor = shown;
+        reader = s.locked.pipeline ? s.locked.pipeline->trackReader() : nullptr;
     }
     if (!reader) {
         return;
@@ -50,8 +51,8 @@ void AVPVideoFramePlayer::showFullPictureOfFrameOnScreen()
             if (!self || !self->pauseRendering()) {
                 return std::shared_ptr<AVPVideoFramePlayer>();
             }
-            std::lock_guard lock(self->state_->mutex);
-            return self->state_->lastRendered == shown ? self : nullptr;
+            MutexLock lock(self->state_->locked.mutex);
+            return self->state_->locked.lastRendered == shown ? self : nullptr;
         };
         if (!stillOn()) {
             return; // moved on before its turn
@@ -62,10 +63,10 @@ void AVPVideoFramePlayer::showFullPictureOfFrameOnScreen()
             return;
         }
         // Shown by the next refresh; it stands where the smaller picture stood.
-        std::lock_guard lock(self->state_->mutex);
-        if (self->state_->lastRendered == shown) {
-            self->state_->lastRendered = full;
-            self->state_->fullPictureAskedFor = full;
+        MutexLock lock(self->state_->locked.mutex);
+        if (self->state_->locked.lastRendered == shown) {
+            self->state_->locked.lastRendered = full;
+            self->state_->locked.fullPictureAskedFor = full;
         }
     });
 }
@@ -78,15 +79,15 @@ void AVPVideoFramePlayer::catchUpWithTheLastFrameAtTheEnd()
         return;
     }
     const frameplayer::Snapshot frames = s.snapshot();
-    std::lock_guard lock(s.mutex);
-    const uint64_t last = s.lastFrameNumber(duration);
-    if (s.pending || s.pausedForBuffering || !s.lastRendered || last == kNoFrame ||
-        s.numberOf(*s.lastRendered) >= last) {
+    MutexLock lock(s.locked.mutex);
+    const uint64_t last = s.locked.lastFrameNumber(duration);
+    if (s.locked.pending || s.locked.buffering.active() || !s.locked.lastRendered || last == kNoFrame ||
+        s.locked.numberOf(*s.locked.lastRendered) >= last) {
         return;
     }
-    if (FrameRef frame = s.frameForNumber(frames, last); frame && s.numberOf(*frame) == last) {
-        s.lastRendered = frame; // the location stays at the end
-        s.lastFrame = frame;
+    if (FrameRef frame = s.locked.frameForNumber(frames, last); frame && s.locked.numberOf(*frame) == last) {
+        s.locked.lastRendered = frame; // the location stays at the end
+        s.locked.lastFrame = frame;
     }
 }
 

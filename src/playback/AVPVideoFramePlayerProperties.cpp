@@ -6,63 +6,64 @@ namespace pellix {
 
 AVMFramesPerSeconds AVPVideoFramePlayer::framesPerSeconds() const
 {
-    return state_->read(&State::framesPerSeconds);
+    return state_->locked.read(&State::Locked::framesPerSeconds);
 }
 
 void AVPVideoFramePlayer::setFramesPerSeconds(AVMFramesPerSeconds fps)
 {
-    state_->write(&State::framesPerSeconds, fps);
+    state_->locked.write(&State::Locked::framesPerSeconds, fps);
 }
 
 AVMVideoFrameRate AVPVideoFramePlayer::videoFrameRate() const
 {
-    return state_->read(&State::videoFrameRate);
+    return state_->locked.read(&State::Locked::videoFrameRate);
 }
 
 void AVPVideoFramePlayer::setVideoFrameRate(AVMVideoFrameRate code)
 {
-    state_->write(&State::videoFrameRate, code);
+    state_->locked.write(&State::Locked::videoFrameRate, code);
 }
 
 AVMVideoFrameRate AVPVideoFramePlayer::playbackVideoFrameRate() const
 {
-    return state_->read(&State::playbackVideoFrameRate);
+    return state_->locked.read(&State::Locked::playbackVideoFrameRate);
 }
 
 void AVPVideoFramePlayer::setPlaybackVideoFrameRate(AVMVideoFrameRate code)
 {
-    std::lock_guard lock(state_->mutex);
-    state_->playbackVideoFrameRate = code;
-    state_->playbackFPS = AVMFrameRate::fpsForVideoFrameRate(code);
-    state_->globalScaleFactor = state_->playbackFPS.frames == 0 ? 1 : 600000 / state_->playbackFPS.frames;
+    MutexLock lock(state_->locked.mutex);
+    state_->locked.playbackVideoFrameRate = code;
+    state_->locked.playbackFPS = AVMFrameRate::fpsForVideoFrameRate(code);
+    state_->locked.globalScaleFactor =
+            state_->locked.playbackFPS.frames == 0 ? 1 : 600000 / state_->locked.playbackFPS.frames;
 }
 
 AVMFramesPerSeconds AVPVideoFramePlayer::playbackFPS() const
 {
-    return state_->read(&State::playbackFPS);
+    return state_->locked.read(&State::Locked::playbackFPS);
 }
 
 uint64_t AVPVideoFramePlayer::globalScaleFactor() const
 {
-    return state_->read(&State::globalScaleFactor);
+    return state_->locked.read(&State::Locked::globalScaleFactor);
 }
 
 AVPTimeLine AVPVideoFramePlayer::timeLine() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->timeLine();
+    MutexLock lock(state_->locked.mutex);
+    return state_->locked.timeLine();
 }
 
 uint64_t AVPVideoFramePlayer::frameNumberForFrame(const AVMMediaFrame& frame) const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->numberOf(frame);
+    MutexLock lock(state_->locked.mutex);
+    return state_->locked.numberOf(frame);
 }
 
 double AVPVideoFramePlayer::presentationTimeForFrame(const AVMMediaFrame& frame) const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->timeLine().secondsOfFrame(state_->numberOf(frame));
+    MutexLock lock(state_->locked.mutex);
+    return state_->locked.timeLine().secondsOfFrame(state_->locked.numberOf(frame));
 }
 
 double AVPVideoFramePlayer::adjustedInTimeForFrame(const AVMMediaFrame& frame) const
@@ -73,42 +74,42 @@ double AVPVideoFramePlayer::adjustedInTimeForFrame(const AVMMediaFrame& frame) c
 
 std::shared_ptr<AVPVideoTimecodeDelegate> AVPVideoFramePlayer::timecodeDelegate() const
 {
-    return state_->read(&State::timecodeDelegate).lock();
+    return state_->locked.read(&State::Locked::timecodeDelegate).lock();
 }
 
 void AVPVideoFramePlayer::setTimecodeDelegate(std::weak_ptr<AVPVideoTimecodeDelegate> delegate)
 {
-    state_->write(&State::timecodeDelegate, std::move(delegate));
+    state_->locked.write(&State::Locked::timecodeDelegate, std::move(delegate));
 }
 
 std::shared_ptr<AVPVideoFrameRenderDelegate> AVPVideoFramePlayer::videoFrameRenderDelegate() const
 {
-    return state_->read(&State::renderDelegate).lock();
+    return state_->locked.read(&State::Locked::renderDelegate).lock();
 }
 
 void AVPVideoFramePlayer::setVideoFrameRenderDelegate(std::weak_ptr<AVPVideoFrameRenderDelegate> delegate)
 {
-    state_->write(&State::renderDelegate, std::move(delegate));
+    state_->locked.write(&State::Locked::renderDelegate, std::move(delegate));
 }
 
 std::shared_ptr<AVPVideoBufferingDelegate> AVPVideoFramePlayer::bufferingDelegate() const
 {
-    return state_->read(&State::bufferingDelegate).lock();
+    return state_->locked.read(&State::Locked::bufferingDelegate).lock();
 }
 
 void AVPVideoFramePlayer::setBufferingDelegate(std::weak_ptr<AVPVideoBufferingDelegate> delegate)
 {
-    state_->write(&State::bufferingDelegate, std::move(delegate));
+    state_->locked.write(&State::Locked::bufferingDelegate, std::move(delegate));
 }
 
 Size AVPVideoFramePlayer::videoDimensions() const
 {
-    return state_->read(&State::videoDimensions);
+    return state_->locked.read(&State::Locked::videoDimensions);
 }
 
 void AVPVideoFramePlayer::setVideoDimensions(Size size)
 {
-    state_->write(&State::videoDimensions, size);
+    state_->locked.write(&State::Locked::videoDimensions, size);
 }
 
 std::shared_ptr<AVMAsset> AVPVideoFramePlayer::mediaAsset() const
@@ -118,46 +119,46 @@ std::shared_ptr<AVMAsset> AVPVideoFramePlayer::mediaAsset() const
 
 std::shared_ptr<AVMAssetTrackIOPipeline> AVPVideoFramePlayer::videoTrackPipeline() const
 {
-    return state_->read(&State::pipeline);
+    return state_->locked.read(&State::Locked::pipeline);
 }
 
 void AVPVideoFramePlayer::setVideoTrackPipeline(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline)
 {
     const auto track = pipeline ? pipeline->assetTrack() : nullptr;
     auto channel = track ? track->channelWithId(0) : nullptr;
-    std::lock_guard lock(state_->mutex);
-    state_->pipeline = pipeline;
-    state_->channel = std::move(channel);
+    MutexLock lock(state_->locked.mutex);
+    state_->locked.pipeline = pipeline;
+    state_->locked.channel = std::move(channel);
 }
 
 std::shared_ptr<AVMAssetTrackChannel> AVPVideoFramePlayer::videoChannel() const
 {
-    return state_->read(&State::channel);
+    return state_->locked.read(&State::Locked::channel);
 }
 
 AVPVideoFramePlayer::FrameRef AVPVideoFramePlayer::firstFrame() const
 {
-    return state_->read(&State::firstFrame);
+    return state_->locked.read(&State::Locked::firstFrame);
 }
 
 AVPVideoFramePlayer::FrameRef AVPVideoFramePlayer::lastFrame() const
 {
-    return state_->read(&State::lastFrame);
+    return state_->locked.read(&State::Locked::lastFrame);
 }
 
 AVPVideoFramePlayer::FrameRef AVPVideoFramePlayer::lastRenderedFrame() const
 {
-    return state_->read(&State::lastRendered);
+    return state_->locked.read(&State::Locked::lastRendered);
 }
 
 uint64_t AVPVideoFramePlayer::framesShownPlaying() const
 {
-    return state_->read(&State::framesShownPlaying);
+    return state_->locked.read(&State::Locked::framesShownPlaying);
 }
 
 uint64_t AVPVideoFramePlayer::framesSkippedPlaying() const
 {
-    return state_->read(&State::framesSkippedPlaying);
+    return state_->locked.read(&State::Locked::framesSkippedPlaying);
 }
 
 bool AVPVideoFramePlayer::videoFrameSearchInProgress() const
@@ -167,60 +168,59 @@ bool AVPVideoFramePlayer::videoFrameSearchInProgress() const
 
 bool AVPVideoFramePlayer::pausedLastRender() const
 {
-    return state_->read(&State::pausedLastRender);
+    return state_->locked.read(&State::Locked::pausedLastRender);
 }
 
 bool AVPVideoFramePlayer::firstTangibleFrameDisplayed() const
 {
-    return state_->read(&State::firstTangibleFrameDisplayed);
+    return state_->locked.read(&State::Locked::firstTangibleFrameDisplayed);
 }
 
 bool AVPVideoFramePlayer::findingFirstTangibleFrame() const
 {
-    return state_->read(&State::findingFirstTangibleFrame);
+    return state_->locked.read(&State::Locked::findingFirstTangibleFrame);
 }
 
 bool AVPVideoFramePlayer::pausedForBuffering() const
 {
-    return state_->read(&State::pausedForBuffering);
+    MutexLock lock(state_->locked.mutex);
+    return state_->locked.buffering.active();
 }
 
 bool AVPVideoFramePlayer::readyToPlayOrPreRoll()
 {
     State& s = *state_;
-    std::lock_guard lock(s.mutex);
-    if (s.pausedForBuffering) {
+    MutexLock lock(s.locked.mutex);
+    if (s.locked.buffering.active()) {
         return false;
     }
     // A seek under way ends in a paused frame of its own; its frames are not the ones to count.
-    if (!s.channel || !s.pipeline || s.pending || s.waiting || s.bufferingDelegate.expired() ||
-        s.buffered(*this, kPreRollFrames)) {
+    if (!s.locked.channel || !s.locked.pipeline || s.locked.pending || s.locked.waiting ||
+        s.locked.bufferingDelegate.expired() || s.locked.decoded(*this).enoughFor(kPreRollFrames)) {
         return true;
     }
-    s.pausedForBuffering = true;
-    s.preRollFrames = kPreRollFrames;
-    s.preRollSinceNs = 0;
+    s.locked.buffering.beginPreRoll();
     return false;
 }
 
 double AVPVideoFramePlayer::clockTimeAtUnpause() const
 {
-    return state_->read(&State::clockTimeAtUnpause);
+    return state_->locked.read(&State::Locked::clockTimeAtUnpause);
 }
 
 double AVPVideoFramePlayer::clockTimeAtLastPause() const
 {
-    return state_->read(&State::clockTimeAtLastPause);
+    return state_->locked.read(&State::Locked::clockTimeAtLastPause);
 }
 
 double AVPVideoFramePlayer::renderOffset() const
 {
-    return state_->read(&State::renderOffset);
+    return state_->locked.read(&State::Locked::renderOffset);
 }
 
 double AVPVideoFramePlayer::inTimeOfFirstFrame() const
 {
-    return state_->read(&State::inTimeOfFirstFrame);
+    return state_->locked.read(&State::Locked::inTimeOfFirstFrame);
 }
 
 std::shared_ptr<SerialQueue> AVPVideoFramePlayer::frameRetrievalQueue() const

@@ -30,12 +30,12 @@ void AVPVideoFramePlayer::queueShuttleRequest(const RequestRef& request)
     RequestRef replaced;
     bool waits = false;
     {
-        std::lock_guard lock(state_->mutex);
-        waits = state_->pending != nullptr;
+        MutexLock lock(state_->locked.mutex);
+        waits = state_->locked.pending != nullptr;
         if (waits) {
-            replaced = std::exchange(state_->waiting, request);
+            replaced = std::exchange(state_->locked.waiting, request);
         } else {
-            state_->pending = request;
+            state_->locked.pending = request;
         }
     }
     callHandler(replaced, false);
@@ -46,8 +46,8 @@ void AVPVideoFramePlayer::queueShuttleRequest(const RequestRef& request)
 
 void AVPVideoFramePlayer::shuttleRequestCameToAnEnd(const std::shared_ptr<AVPBufferedShuttleRequest>& request)
 {
-    std::lock_guard lock(state_->mutex);
-    state_->endRequest(request);
+    MutexLock lock(state_->locked.mutex);
+    state_->locked.endRequest(request);
 }
 
 void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRef& request)
@@ -60,21 +60,21 @@ void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRe
     FrameRef found;
     std::shared_ptr<AVMAssetTrackReader> reader;
     {
-        std::lock_guard lock(s.mutex);
-        target = s.targetNumberFor(request->timeStamp(), playbackDuration());
+        MutexLock lock(s.locked.mutex);
+        target = s.locked.targetNumberFor(request->timeStamp(), playbackDuration());
         // A step back has the reader deliver the frames before the target too, for the steps after it.
-        readerIndex = target - s.framesToKeepBefore(*request, target) + s.firstTick;
+        readerIndex = target - s.framesToKeepBefore(*request, target) + s.locked.firstTick;
         // Frames behind the one on screen are on their way out: only those from it on count.
-        const uint64_t shown = s.lastRendered ? s.numberOf(*s.lastRendered) : 0;
+        const uint64_t shown = s.locked.lastRendered ? s.locked.numberOf(*s.locked.lastRendered) : 0;
         Snapshot current;
         for (const auto& entry : frames) {
             FrameRef frame = asVideoFrame(entry);
-            if (frame && s.numberOf(*frame) >= shown) {
+            if (frame && s.locked.numberOf(*frame) >= shown) {
                 current.push_back(frame);
             }
         }
-        found = s.frameForNumber(current, target);
-        reader = s.pipeline ? s.pipeline->trackReader() : nullptr;
+        found = s.locked.frameForNumber(current, target);
+        reader = s.locked.pipeline ? s.locked.pipeline->trackReader() : nullptr;
     }
     if (found || moved) {
         if (!finishScrubLookUp(request, found, frames, moved)) {
@@ -90,7 +90,7 @@ void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRe
     // buffered then are all of the old position, and the move's new seek epoch refuses every
     // frame decoded before it, so all frames admitted afterwards are of the new position. Once
     // the read head has moved the old ones go, which lets the reader refill the channel.
-    const std::shared_ptr<AVMAssetTrackChannel> channel = s.read(&State::channel);
+    const std::shared_ptr<AVMAssetTrackChannel> channel = s.locked.read(&State::Locked::channel);
     if (!channel) {
         failScrubRequest(request);
         return;
@@ -128,8 +128,8 @@ void AVPVideoFramePlayer::readHeadMoved(const RequestRef& request, const std::ve
         return;
     }
     {
-        std::lock_guard lock(state_->mutex);
-        state_->framesBeforeMove.assign(oldFrames.begin(), oldFrames.end());
+        MutexLock lock(state_->locked.mutex);
+        state_->locked.framesBeforeMove.assign(oldFrames.begin(), oldFrames.end());
     }
     refillFromNewPosition(oldFrames);
     if (!finishScrubLookUp(request, nullptr, state_->snapshot(), true)) {
@@ -145,8 +145,8 @@ void AVPVideoFramePlayer::refillFromNewPosition(const std::vector<FrameRef>& old
     }
     std::shared_ptr<AVMAssetTrackReader> reader;
     {
-        std::lock_guard lock(state_->mutex);
-        reader = state_->pipeline ? state_->pipeline->trackReader() : nullptr;
+        MutexLock lock(state_->locked.mutex);
+        reader = state_->locked.pipeline ? state_->locked.pipeline->trackReader() : nullptr;
     }
     if (reader) {
         reader->readNextDataSegment();
@@ -159,38 +159,37 @@ bool AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
     State& s = *state_;
     std::vector<FrameRef> stale;
     {
-        std::lock_guard lock(s.mutex);
-        const uint64_t target = s.targetNumberFor(request->timeStamp(), playbackDuration());
+        MutexLock lock(s.locked.mutex);
+        const uint64_t target = s.locked.targetNumberFor(request->timeStamp(), playbackDuration());
         if (!found) {
             // Frames of the old position may still be buffered after the frames delivered before
             // the target: only the new position's own frames count.
             Snapshot moved;
             for (const auto& entry : frames) {
-                if (!afterMove || !s.fromBeforeMove(asVideoFrame(entry))) {
+                if (!afterMove || !s.locked.fromBeforeMove(asVideoFrame(entry))) {
                     moved.push_back(entry);
                 }
             }
-            found = s.frameForNumber(moved, target);
+            found = s.locked.frameForNumber(moved, target);
         }
         if (!found && afterMove) {
             // The reader landed after the target (no frame there): the first frame it gave.
             for (const auto& entry : frames) {
                 FrameRef frame = asVideoFrame(entry);
-                if (frame && s.numberOf(*frame) > target && !s.fromBeforeMove(frame)) {
+                if (frame && s.locked.numberOf(*frame) > target && !s.locked.fromBeforeMove(frame)) {
                     found = frame;
                     break;
                 }
             }
         }
         if (found) {
-            s.showFrame(*this, found);
-            s.pausedLastRender = true; // resuming starts the clock from here
+            s.locked.showFrame(*this, found);
+            s.locked.pausedLastRender = true; // resuming starts the clock from here
             // The seek ends a buffering pause: the player stays paused where it now stands,
             // and resuming is the caller's business, not the buffering delegate's.
-            s.pausedForBuffering = false;
-            s.preRollFrames = 0;
-            stale = s.framesBefore(frames, s.numberOf(*found));
-            s.endRequest(request);
+            s.locked.buffering.end();
+            stale = s.locked.framesBefore(frames, s.locked.numberOf(*found));
+            s.locked.endRequest(request);
         }
     }
     if (!found) {
@@ -216,7 +215,7 @@ void AVPVideoFramePlayer::carryOutPendingSeekSoon()
 void AVPVideoFramePlayer::carryOutPendingSeek()
 {
     State& s = *state_;
-    const RequestRef pending = s.read(&State::pending);
+    const RequestRef pending = s.locked.read(&State::Locked::pending);
     // Before the first frame is on screen the refreshes start seeks, once the player is ready.
     if (!pending || !playerCanBeginPlayback()) {
         return;
@@ -258,8 +257,8 @@ void AVPVideoFramePlayer::awaitFrameAfterMove(const RequestRef& request)
 void AVPVideoFramePlayer::failScrubRequest(const RequestRef& request)
 {
     {
-        std::lock_guard lock(state_->mutex);
-        state_->endRequest(request);
+        MutexLock lock(state_->locked.mutex);
+        state_->locked.endRequest(request);
     }
     logf("Seek to {:.3f} s failed: the read head could not be moved", request->timeStamp());
     state_->endSearch();
@@ -269,14 +268,14 @@ void AVPVideoFramePlayer::failScrubRequest(const RequestRef& request)
 
 std::shared_ptr<AVPBufferedShuttleRequest> AVPVideoFramePlayer::pendingShuttleRequest() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->pending;
+    MutexLock lock(state_->locked.mutex);
+    return state_->locked.pending;
 }
 
 std::shared_ptr<AVPBufferedShuttleRequest> AVPVideoFramePlayer::waitingShuttleRequest() const
 {
-    std::lock_guard lock(state_->mutex);
-    return state_->waiting;
+    MutexLock lock(state_->locked.mutex);
+    return state_->locked.waiting;
 }
 
 // --- steps and the current frame ---
@@ -289,34 +288,34 @@ void AVPVideoFramePlayer::stepToNextVideoFrame()
     std::vector<FrameRef> stale;
     double seekTo = -1.0;
     {
-        std::lock_guard lock(s.mutex);
-        uint64_t current = s.currentNumber(playbackDuration());
+        MutexLock lock(s.locked.mutex);
+        uint64_t current = s.locked.currentNumber(playbackDuration());
         // Before the first frame is on screen the player stands where its location says: the step
         // becomes a seek to the frame after it, carried out once the player is ready.
-        const bool nothingShown = current == kNoFrame && s.timeLine().isValid();
+        const bool nothingShown = current == kNoFrame && s.locked.timeLine().isValid();
         if (nothingShown) {
-            current = s.timeLine().frameAtSeconds(playbackLocation());
+            current = s.locked.timeLine().frameAtSeconds(playbackLocation());
         }
-        if (current == kNoFrame || current >= s.lastFrameNumber(playbackDuration())) {
+        if (current == kNoFrame || current >= s.locked.lastFrameNumber(playbackDuration())) {
             return;
         }
         // After steps back the next frame may be a kept one, before everything buffered.
-        FrameRef next = s.pending || nothingShown ? nullptr : s.recentFrameNumbered(current + 1);
-        if (!s.pending && !nothingShown && !next) {
+        FrameRef next = s.locked.pending || nothingShown ? nullptr : s.recentFrameNumbered(current + 1);
+        if (!s.locked.pending && !nothingShown && !next) {
             for (const auto& entry : frames) {
                 FrameRef frame = asVideoFrame(entry);
-                if (frame && s.numberOf(*frame) > current) {
+                if (frame && s.locked.numberOf(*frame) > current) {
                     next = frame;
                     break;
                 }
             }
         }
         if (next) {
-            s.showFrame(*this, next);
-            s.pausedLastRender = true; // resuming starts the clock from here
-            stale = s.framesBefore(frames, s.numberOf(*next));
+            s.locked.showFrame(*this, next);
+            s.locked.pausedLastRender = true; // resuming starts the clock from here
+            stale = s.locked.framesBefore(frames, s.locked.numberOf(*next));
         } else {
-            seekTo = s.timeLine().secondsOfFrame(current + 1);
+            seekTo = s.locked.timeLine().secondsOfFrame(current + 1);
         }
     }
     s.dequeue(stale);
@@ -332,18 +331,18 @@ void AVPVideoFramePlayer::stepToPriorVideoFrame()
     double seekTo = 0.0;
     FrameRef kept;
     {
-        std::lock_guard lock(s.mutex);
-        const uint64_t current = s.currentNumber(playbackDuration());
+        MutexLock lock(s.locked.mutex);
+        const uint64_t current = s.locked.currentNumber(playbackDuration());
         if (current == kNoFrame || current == 0) {
             return;
         }
         // A recently shown frame is on screen at once; anything older is sought and decoded.
-        kept = s.pending ? nullptr : s.recentFrameNumbered(current - 1);
+        kept = s.locked.pending ? nullptr : s.recentFrameNumbered(current - 1);
         if (kept) {
-            s.showFrame(*this, kept);
-            s.pausedLastRender = true; // resuming starts the clock from here
+            s.locked.showFrame(*this, kept);
+            s.locked.pausedLastRender = true; // resuming starts the clock from here
         } else {
-            seekTo = s.timeLine().secondsOfFrame(current - 1);
+            seekTo = s.locked.timeLine().secondsOfFrame(current - 1);
         }
     }
     if (!kept) {

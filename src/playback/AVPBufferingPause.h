@@ -1,0 +1,57 @@
+// A video player's pause for buffering, as a value: begun when playback runs ahead of decoding
+// or, as a pre-roll, before play starts from a paused frame; over once enough frames are decoded,
+// when a pre-roll has waited long enough, or at once for a seek. It is told what is decoded; it
+// holds no frames and takes no locks.
+#pragma once
+
+#include <cstdint>
+
+namespace pellix {
+
+class AVPBufferingPause {
+public:
+    // Frames decoded ahead before play starts from a paused frame, so that none of the first is
+    // skipped while the decoder gets going.
+    static constexpr uint64_t kPreRollFrames = 24;
+    // A pre-roll that a tight picture budget keeps short ends after this long all the same.
+    static constexpr int64_t kPreRollLimitNs = 3'000'000'000;
+    // Decoded frames reaching this close to the end (seconds) are enough.
+    static constexpr double kEndMargin = 0.5;
+
+    // What the channel holds.
+    struct Decoded {
+        uint64_t frames = 0;
+        // The most frames the channel may hold.
+        uint64_t channelLimit = 0;
+        double location = 0.0;
+        double frameDuration = 0.0;
+        double duration = 0.0;
+
+        // Frames enough to play on: `wanted` of them (0: as many as the channel may hold, and
+        // never more than that), or frames up to within kEndMargin of the end.
+        bool enoughFor(uint64_t wanted) const;
+    };
+
+    bool active() const { return active_; }
+    // A pre-roll shows no buffering graphic.
+    bool showsGraphic() const { return active_ && preRollFrames_ == 0; }
+    // The frames a paused refresh waits for: the pre-roll's, else 0 (as many as the channel holds).
+    uint64_t framesWanted() const { return preRollFrames_; }
+
+    // Playback ran out of decoded frames.
+    void beginInPlay() { active_ = true; }
+    // Play is to start from a paused frame once kPreRollFrames are decoded.
+    void beginPreRoll();
+    // Over without waiting further.
+    void end();
+    // A paused refresh at the host time: the pre-roll's wait starts at the first one. True when a
+    // pre-roll has waited longer than kPreRollLimitNs.
+    bool preRollOverAt(int64_t nowNs);
+
+private:
+    bool active_ = false;
+    uint64_t preRollFrames_ = 0;
+    int64_t preRollSinceNs_ = 0; // the first paused refresh of the pre-roll; 0 before it
+};
+
+} // namespace pellix

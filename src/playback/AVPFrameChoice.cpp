@@ -1,0 +1,75 @@
+#include "playback/AVPFrameChoice.h"
+
+namespace pellix {
+
+AVPFrameChoice::Outcome AVPFrameChoice::choose() const
+{
+    Outcome outcome;
+    if (clockNs < clockStartNs) {
+        return outcome; // not started yet
+    }
+    const uint64_t k = timeLine.frameAtNs(clockNs);
+    outcome.duration = duration;
+    if (framesRanOutAt(k)) {
+        outcome.duration = timeLine.secondsOfFrame(*shown + 1);
+        outcome.durationShortened = true;
+    }
+    if (outcome.duration > 0 && clockNs >= AVPTimeLine::nanosecondsForSeconds(outcome.duration)) {
+        outcome.action = Action::End;
+        return outcome;
+    }
+    if (shown == k) {
+        return outcome; // the frame on screen still covers the clock
+    }
+    if (const auto index = indexPresentedAt(buffered, k)) {
+        if (index == shownIndex) {
+            return outcome; // held over a gap in the stream
+        }
+        outcome.action = Action::ShowBuffered;
+        outcome.index = *index;
+        outcome.number = buffered[*index];
+        outcome.passedOver = passedOverTo(outcome.number);
+        return outcome;
+    }
+    outcome.action = Action::NotDecoded;
+    outcome.number = k;
+    outcome.passedOver = passedOverTo(k);
+    const uint64_t shownEnd = shown ? *shown + 1 : 0;
+    outcome.pauseForBuffering = outcome.duration - timeLine.secondsOfFrame(shownEnd) > kBufferingMargin;
+    return outcome;
+}
+
+std::optional<size_t> AVPFrameChoice::indexPresentedAt(const std::vector<uint64_t>& numbers, uint64_t k)
+{
+    std::optional<size_t> candidate;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (numbers[i] == k) {
+            return i;
+        }
+        if (numbers[i] > k) {
+            return candidate;
+        }
+        candidate = i;
+    }
+    return std::nullopt;
+}
+
+bool AVPFrameChoice::framesRanOutAt(uint64_t k) const
+{
+    if (!readerAtEndOfMedia || !shown || k <= *shown) {
+        return false;
+    }
+    for (const uint64_t number : buffered) {
+        if (number > *shown) {
+            return false;
+        }
+    }
+    return true;
+}
+
+uint64_t AVPFrameChoice::passedOverTo(uint64_t number) const
+{
+    return shown && number > *shown + 1 ? number - *shown - 1 : 0;
+}
+
+} // namespace pellix

@@ -1,0 +1,72 @@
+// Which frame a playing video player shows at a display refresh, worked out from numbers alone:
+// where the clock stands, which frames are decoded, which one is on screen and how long the clip
+// lasts. It holds no frames and takes no locks; the player maps the answer back to its frames.
+#pragma once
+
+#include "playback/AVPBufferingPause.h"
+#include "playback/AVPTimeLine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace pellix {
+
+struct AVPFrameChoice {
+    AVPTimeLine timeLine;
+    // Presentation nanoseconds of the refresh, and where the clock started (the location resumed
+    // from): before that start nothing changes.
+    int64_t clockNs = 0;
+    int64_t clockStartNs = 0;
+    // The clip's length in seconds; 0 while unknown, when the clip ends where its frames do.
+    double duration = 0.0;
+    // The numbers of the decoded frames, in the order they are buffered.
+    std::vector<uint64_t> buffered;
+    // The number of the frame on screen, and its place in `buffered` while it is buffered.
+    std::optional<uint64_t> shown;
+    std::optional<size_t> shownIndex;
+    // The reader has found the end of its media (which may come before the stated duration).
+    bool readerAtEndOfMedia = false;
+
+    enum class Action {
+        // The frame on screen stays: the clock has not started, or the frame still covers it, or
+        // it is held over a gap in the stream.
+        Keep,
+        // The buffered frame at `index` goes on screen.
+        ShowBuffered,
+        // The clock's frame (`number`) is not decoded: a kept recent frame of that number goes on
+        // screen when there is one, else playback pauses for buffering if `pauseForBuffering`.
+        NotDecoded,
+        // The clock has reached `duration` (shorter than the stated one when the frames ran out).
+        End,
+    };
+    struct Outcome {
+        Action action = Action::Keep;
+        size_t index = 0;
+        uint64_t number = 0;
+        // Frames the clock passed over without showing, counted from the frame on screen.
+        uint64_t passedOver = 0;
+        bool pauseForBuffering = false;
+        double duration = 0.0;
+        bool durationShortened = false;
+    };
+
+    Outcome choose() const;
+
+    // The place in `numbers` (frame numbers in buffer order) of the frame presented at frame
+    // number k: the one numbered k, or the latest before k when a later one is buffered too (a
+    // gap in the stream); none when k is not decoded yet.
+    static std::optional<size_t> indexPresentedAt(const std::vector<uint64_t>& numbers, uint64_t k);
+
+    // Frames within this many seconds of the end are not waited for.
+    static constexpr double kBufferingMargin = AVPBufferingPause::kEndMargin;
+
+private:
+    // The clock is past the frame on screen, no later frame is buffered and the reader is at the
+    // end of its media.
+    bool framesRanOutAt(uint64_t k) const;
+    uint64_t passedOverTo(uint64_t number) const;
+};
+
+} // namespace pellix

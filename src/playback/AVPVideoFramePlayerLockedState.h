@@ -1,0 +1,283 @@
+// What the video frame player's threads share (the display refresh, the frame queue, the
+// still-picture queue and the player's callers), behind one mutex that is never held while a
+// delegate, a handler, an observer or the notification centre is called; and the helpers that
+// read it with the mutex held. Shared by the player's source files only.
+#pragma once
+
+#include "playback/AVPVideoFramePlayer.h"
+
+#include "base/LockedFields.h"
+#include "base/ThreadSafety.h"
+#include "media/io/AVMAssetTrackIOPipeline.h"
+#include "media/io/AVMAssetTrackReader.h"
+#include "media/model/AVMAssetTrack.h"
+#include "media/model/AVMAssetTrackChannel.h"
+#include "media/model/AVMVideoMediaFrame.h"
+#include "media/time/AVMFrameRate.h"
+#include "media/time/AVMTimeRange.h"
+#include "playback/AVPBufferedShuttleRequest.h"
+#include "playback/AVPBufferingPause.h"
+#include "playback/AVPFrameChoice.h"
+#include "playback/AVPPresentationClock.h"
+#include "playback/AVPVideoBufferingDelegate.h"
+#include "playback/AVPVideoFrameRenderDelegate.h"
+#include "playback/AVPVideoTimecodeDelegate.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace pellix {
+
+namespace frameplayer {
+
+// Readers stamp frame i as tick i of the global 1/600-s frame clock.
+constexpr uint64_t kNaturalTicksPerSecond = 600;
+constexpr uint64_t kNoFrame = std::numeric_limits<uint64_t>::max();
+// How long the frame queue looks for a sought frame after the read head moved.
+constexpr auto kFrameAfterMoveWait = std::chrono::seconds(2);
+
+using Snapshot = std::vector<std::shared_ptr<AVMMediaFrame>>;
+using FrameRef = AVPVideoFramePlayer::FrameRef;
+using RequestRef = std::shared_ptr<AVPBufferedShuttleRequest>;
+
+inline uint64_t naturalTickOfFrame(const AVMMediaFrame& frame)
+{
+    const AVMTimeRange& range = frame.naturalTimeRange();
+    if (range.timeBase.seconds == 1 && range.timeBase.clockTicks == kNaturalTicksPerSecond) {
+        return range.start;
+    }
+    const double ticks = std::round(frame.naturalInTime() * double(kNaturalTicksPerSecond));
+    return ticks > 0 ? uint64_t(ticks) : 0;
+}
+
+// The frame's index counted from the clip's first frame, which is stamped firstTick.
+inline uint64_t numberAfterFirstTick(const AVMMediaFrame& frame, uint64_t firstTick)
+{
+    const uint64_t tick = naturalTickOfFrame(frame);
+    return tick > firstTick ? tick - firstTick : 0;
+}
+
+inline FrameRef asVideoFrame(const std::shared_ptr<AVMMediaFrame>& frame)
+{
+    if (!frame || frame->isPlaceholder()) {
+        return nullptr;
+    }
+    return std::dynamic_pointer_cast<AVMVideoMediaFrame>(frame);
+}
+
+// The video frames among the channel's entries, in channel order.
+inline std::vector<FrameRef> videoFramesOf(const Snapshot& frames)
+{
+    std::vector<FrameRef> video;
+    for (const auto& entry : frames) {
+        if (FrameRef frame = asVideoFrame(entry)) {
+            video.push_back(std::move(frame));
+        }
+    }
+    return video;
+}
+
+inline bool sameWholeRate(AVMVideoFrameRate a, AVMVideoFrameRate b)
+{
+    return (a & 0xFFF) == (b & 0xFFF) && AVMFrameRate::isNTSC(a) == AVMFrameRate::isNTSC(b);
+}
+
+inline void callHandler(const RequestRef& request, bool finished)
+{
+    if (!request) {
+        return;
+    }
+    if (auto handler = request->takeCompletionHandler()) {
+        handler(finished);
+    }
+}
+
+// Every field is read and written with `mutex` held; single fields through read() and write().
+struct LockedState : LockedFields<LockedState> {
+    std::weak_ptr<AVPVideoFrameRenderDelegate> renderDelegate GUARDED_BY(mutex);
+    std::weak_ptr<AVPVideoTimecodeDelegate> timecodeDelegate GUARDED_BY(mutex);
+    std::weak_ptr<AVPVideoBufferingDelegate> bufferingDelegate GUARDED_BY(mutex);
+
+    std::shared_ptr<AVMAssetTrackIOPipeline> pipeline GUARDED_BY(mutex);
+    std::shared_ptr<AVMAssetTrackChannel> channel GUARDED_BY(mutex);
+    AVMFramesPerSeconds framesPerSeconds GUARDED_BY(mutex);
+    AVMVideoFrameRate videoFrameRate GUARDED_BY(mutex) = 0;
+    AVMVideoFrameRate playbackVideoFrameRate GUARDED_BY(mutex) = 0;
+    AVMFramesPerSeconds playbackFPS GUARDED_BY(mutex);
+    uint64_t globalScaleFactor GUARDED_BY(mutex) = 1;
+    Size videoDimensions GUARDED_BY(mutex);
+
+    FrameRef firstFrame GUARDED_BY(mutex);
+    FrameRef lastFrame GUARDED_BY(mutex);
+    FrameRef lastRendered GUARDED_BY(mutex);
+    // The last frame on screen whose full picture was asked for while paused.
+    std::weak_ptr<AVMVideoMediaFrame> fullPictureAskedFor GUARDED_BY(mutex);
+    uint64_t firstTick GUARDED_BY(mutex) = 0;
+    double inTimeOfFirstFrame GUARDED_BY(mutex) = AVPVideoFramePlayer::kFirstFrameStartsAtZero;
+
+    bool pausedLastRender GUARDED_BY(mutex) = true;
+    bool firstTangibleFrameDisplayed GUARDED_BY(mutex) = false;
+    bool findingFirstTangibleFrame GUARDED_BY(mutex) = false;
+    AVPBufferingPause buffering GUARDED_BY(mutex);
+    // The end notification went out for this pass through the end.
+    bool endReported GUARDED_BY(mutex) = false;
+    // While playing: frames put on screen, and frames the clock passed over without showing.
+    uint64_t framesShownPlaying GUARDED_BY(mutex) = 0;
+    uint64_t framesSkippedPlaying GUARDED_BY(mutex) = 0;
+
+    AVPPresentationClock clock GUARDED_BY(mutex);
+    double clockTimeAtUnpause GUARDED_BY(mutex) = 0.0;
+    // The host time the next run is to start presenting at; 0: the first refresh after playing.
+    int64_t startHostNs GUARDED_BY(mutex) = 0;
+    double clockTimeAtLastPause GUARDED_BY(mutex) = 0.0;
+    double renderOffset GUARDED_BY(mutex) = 0.0;
+
+    RequestRef pending GUARDED_BY(mutex);
+    RequestRef waiting GUARDED_BY(mutex);
+    // Buffered before the pending request moved the read head (old position, on their way out).
+    std::vector<std::weak_ptr<AVMVideoMediaFrame>> framesBeforeMove GUARDED_BY(mutex);
+
+    // --- with the mutex held ---
+
+    AVPTimeLine timeLine() const REQUIRES(mutex)
+    {
+        if (AVMFramesPerSecondsIsValid(framesPerSeconds) &&
+            sameWholeRate(AVMFrameRate::progressiveVideoFrameRateFromFramesPerSeconds(framesPerSeconds),
+                          playbackVideoFrameRate)) {
+            return AVPTimeLine::forFramesPerSeconds(framesPerSeconds);
+        }
+        return AVPTimeLine::forFramesPerSeconds(playbackFPS);
+    }
+
+    uint64_t numberOf(const AVMMediaFrame& frame) const REQUIRES(mutex)
+    {
+        return numberAfterFirstTick(frame, firstTick);
+    }
+
+    // The number of the clip's last frame; kNoFrame while the duration is unknown.
+    uint64_t lastFrameNumber(double duration) const REQUIRES(mutex)
+    {
+        const AVPTimeLine line = timeLine();
+        const int64_t durationNs = AVPTimeLine::nanosecondsForSeconds(duration);
+        if (!line.isValid() || durationNs <= 0) {
+            return kNoFrame;
+        }
+        return line.frameAtNs(durationNs - 1);
+    }
+
+    uint64_t targetNumberFor(double seconds, double duration) const REQUIRES(mutex)
+    {
+        return std::min(timeLine().frameAtSeconds(seconds), lastFrameNumber(duration));
+    }
+
+    // What the channel holds, for a pause for buffering to judge.
+    AVPBufferingPause::Decoded decoded(const AVPPlayer& player) const REQUIRES(mutex)
+    {
+        return {channel->totalEnqueuedMediaFrames(), pipeline->channelMediaFrameLimit(),
+                player.playbackLocation(), timeLine().frameDuration(), player.playbackDuration()};
+    }
+
+    // The frame becomes the one on screen; playback stands at its start.
+    void showFrame(AVPPlayer& player, const FrameRef& frame) REQUIRES(mutex)
+    {
+        lastRendered = frame;
+        const AVPTimeLine line = timeLine();
+        const uint64_t number = numberOf(*frame);
+        player.setPlaybackLocation(line.secondsOfFrame(number));
+        if (player.playbackLocation() < player.playbackDuration()) {
+            endReported = false;
+        }
+    }
+
+    // Presentation nanoseconds to resume the clock from.
+    int64_t resumeOffsetNs(const AVPPlayer& player) const REQUIRES(mutex)
+    {
+        return timeLine().nanosecondsForLocation(player.playbackLocation());
+    }
+
+    // The target of the newest seek queued, else the number of the frame on screen.
+    uint64_t currentNumber(double duration) const REQUIRES(mutex)
+    {
+        if (const RequestRef& newest = waiting ? waiting : pending) {
+            return targetNumberFor(newest->timeStamp(), duration);
+        }
+        return lastRendered ? numberOf(*lastRendered) : kNoFrame;
+    }
+
+    // Ends the request when it is the one carried out; the waiting one takes its place.
+    void endRequest(const RequestRef& request) REQUIRES(mutex)
+    {
+        if (request && pending == request) {
+            pending = std::move(waiting);
+            waiting = nullptr;
+            framesBeforeMove.clear();
+        }
+    }
+
+    // The refresh's frame choice: the clock at the host time against the decoded frames (video
+    // frames in channel order) and the frame on screen.
+    AVPFrameChoice frameChoice(int64_t nowNs, double duration, const std::vector<FrameRef>& decoded) const
+            REQUIRES(mutex)
+    {
+        AVPFrameChoice choice;
+        choice.timeLine = timeLine();
+        choice.clockNs = clock.presentationTimeNs(nowNs);
+        choice.clockStartNs = clock.offsetNs();
+        choice.duration = duration;
+        for (const FrameRef& frame : decoded) {
+            if (frame == lastRendered) {
+                choice.shownIndex = choice.buffered.size();
+            }
+            choice.buffered.push_back(numberOf(*frame));
+        }
+        if (lastRendered) {
+            choice.shown = numberOf(*lastRendered);
+        }
+        const auto reader = pipeline ? pipeline->trackReader() : nullptr;
+        choice.readerAtEndOfMedia = reader && reader->endOfMediaReached();
+        return choice;
+    }
+
+    // The buffered frame presented at frame number k: the one numbered k, or the latest before k
+    // when a later one is buffered too (a gap in the stream). Null when k is not decoded yet.
+    FrameRef frameForNumber(const Snapshot& frames, uint64_t k) const REQUIRES(mutex)
+    {
+        const std::vector<FrameRef> decoded = videoFramesOf(frames);
+        std::vector<uint64_t> numbers;
+        for (const FrameRef& frame : decoded) {
+            numbers.push_back(numberOf(*frame));
+        }
+        const auto index = AVPFrameChoice::indexPresentedAt(numbers, k);
+        return index ? decoded[*index] : nullptr;
+    }
+
+    // The frames buffered before the numbered one: behind the clock, to be released.
+    std::vector<FrameRef> framesBefore(const Snapshot& frames, uint64_t number) const REQUIRES(mutex)
+    {
+        std::vector<FrameRef> stale;
+        for (const auto& entry : frames) {
+            FrameRef frame = asVideoFrame(entry);
+            if (frame && numberOf(*frame) < number) {
+                stale.push_back(std::move(frame));
+            }
+        }
+        return stale;
+    }
+
+    bool fromBeforeMove(const FrameRef& frame) const REQUIRES(mutex)
+    {
+        for (const auto& old : framesBeforeMove) {
+            if (old.lock() == frame) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace frameplayer
+
+} // namespace pellix

@@ -1,0 +1,128 @@
+#include "playback/AVPFrameChoice.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellix {
+namespace {
+
+using Action = AVPFrameChoice::Action;
+
+// 25 frames a second: frame i is presented from i·40 ms.
+const AVPTimeLine kLine(25, 1);
+
+// A clock standing inside frame i.
+int64_t inFrame(uint64_t i)
+{
+    return kLine.startNsOfFrame(i) + 1'000'000;
+}
+
+AVPFrameChoice choiceAt(uint64_t clockFrame, std::vector<uint64_t> buffered, std::optional<uint64_t> shown,
+                        double duration)
+{
+    AVPFrameChoice choice;
+    choice.timeLine = kLine;
+    choice.clockNs = inFrame(clockFrame);
+    choice.duration = duration;
+    choice.buffered = std::move(buffered);
+    choice.shown = shown;
+    for (size_t i = 0; shown && i < choice.buffered.size(); ++i) {
+        if (choice.buffered[i] == *shown) {
+            choice.shownIndex = i;
+        }
+    }
+    return choice;
+}
+
+TEST(AVPFrameChoiceTest, ChoosesTheFrameForTheClockAndCountsWhatItPassesOver)
+{
+    struct Case {
+        std::string what;
+        AVPFrameChoice choice;
+        Action action;
+        uint64_t number;
+        uint64_t passedOver;
+        bool pauseForBuffering;
+    };
+    AVPFrameChoice notStarted = choiceAt(9, {5, 6, 7, 8, 9}, 5, 10.0);
+    notStarted.clockStartNs = notStarted.clockNs + 1;
+    AVPFrameChoice shownNotBuffered = choiceAt(7, {5, 8}, 5, 10.0);
+    shownNotBuffered.shownIndex.reset(); // the frame on screen is a copy of the buffered one
+    const Case cases[] = {
+            {"the clock has not started", notStarted, Action::Keep, 0, 0, false},
+            {"the frame on screen still covers the clock", choiceAt(5, {5, 6}, 5, 10.0), Action::Keep, 0, 0,
+             false},
+            {"the next frame", choiceAt(6, {5, 6, 7}, 5, 10.0), Action::ShowBuffered, 6, 0, false},
+            {"a clock that ran ahead skips frames", choiceAt(9, {5, 6, 7, 8, 9, 10}, 5, 10.0),
+             Action::ShowBuffered, 9, 3, false},
+            {"the first frame", choiceAt(0, {0, 1}, std::nullopt, 10.0), Action::ShowBuffered, 0, 0, false},
+            {"a gap in the stream holds the frame on screen", choiceAt(7, {5, 8}, 5, 10.0), Action::Keep, 0,
+             0, false},
+            {"a gap in the stream after the frame on screen", choiceAt(7, {5, 6, 9}, 5, 10.0),
+             Action::ShowBuffered, 6, 0, false},
+            {"a gap, the frame on screen not the buffered one", shownNotBuffered, Action::ShowBuffered, 5, 0,
+             false},
+            {"not decoded, far from the end", choiceAt(6, {5}, 5, 10.0), Action::NotDecoded, 6, 0, true},
+            {"not decoded, a frame skipped", choiceAt(8, {5}, 5, 10.0), Action::NotDecoded, 8, 2, true},
+            {"not decoded, within the margin of the end", choiceAt(6, {5}, 5, 0.6), Action::NotDecoded, 6, 0,
+             false},
+            {"not decoded, nothing shown yet", choiceAt(0, {}, std::nullopt, 10.0), Action::NotDecoded, 0, 0,
+             true},
+            {"not decoded, the duration unknown", choiceAt(6, {5}, 5, 0.0), Action::NotDecoded, 6, 0, false},
+            {"the clock at the end", choiceAt(250, {249}, 249, 10.0), Action::End, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AVPFrameChoice::Outcome outcome = c.choice.choose();
+        EXPECT_EQ(outcome.action, c.action);
+        if (c.action == Action::ShowBuffered) {
+            ASSERT_LT(outcome.index, c.choice.buffered.size());
+            EXPECT_EQ(c.choice.buffered[outcome.index], c.number);
+        }
+        if (c.action == Action::ShowBuffered || c.action == Action::NotDecoded) {
+            EXPECT_EQ(outcome.number, c.number);
+            EXPECT_EQ(outcome.passedOver, c.passedOver);
+        }
+        EXPECT_EQ(outcome.pauseForBuffering, c.pauseForBuffering);
+        EXPECT_FALSE(outcome.durationShortened);
+    }
+}
+
+// A reader that reaches the end of its media before the stated duration (or with none stated)
+// ends the clip after the last frame it gave; only once the clock is past that frame and no
+// later one is buffered.
+TEST(AVPFrameChoiceTest, EndsWhereTheFramesRunOut)
+{
+    struct Case {
+        std::string what;
+        uint64_t clockFrame;
+        std::vector<uint64_t> buffered;
+        double duration;
+        bool readerAtEnd;
+        Action action;
+        bool shortened;
+    };
+    const Case cases[] = {
+            {"frames ran out before the stated end", 8, {3, 4, 5}, 10.0, true, Action::End, true},
+            {"frames ran out, no duration stated", 8, {3, 4, 5}, 0.0, true, Action::End, true},
+            {"a later frame is still buffered", 6, {5, 6}, 10.0, true, Action::ShowBuffered, false},
+            {"the frame on screen still covers the clock", 5, {5}, 0.0, true, Action::Keep, false},
+            {"the reader has not reached the end", 8, {3, 4, 5}, 10.0, false, Action::NotDecoded, false},
+            {"no duration and the reader going on", 8, {3, 4, 5}, 0.0, false, Action::NotDecoded, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AVPFrameChoice choice = choiceAt(c.clockFrame, c.buffered, 5, c.duration);
+        choice.readerAtEndOfMedia = c.readerAtEnd;
+        const AVPFrameChoice::Outcome outcome = choice.choose();
+        EXPECT_EQ(outcome.action, c.action);
+        EXPECT_EQ(outcome.durationShortened, c.shortened);
+        EXPECT_DOUBLE_EQ(outcome.duration, c.shortened ? kLine.secondsOfFrame(6) : c.duration);
+    }
+}
+
+} // namespace
+} // namespace pellix
