@@ -311,6 +311,12 @@ void AVPVideoFramePlayer::playMediaAtHostTime(int64_t hostTimeNs)
     playMediaAtNormalForwardRate();
 }
 
+void AVPVideoFramePlayer::followSinkClock(std::shared_ptr<const AVPSinkClockFollower> sinkClock)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->clock.follow(std::move(sinkClock));
+}
+
 double AVPVideoFramePlayer::frameStartForTimeStamp(double timeStamp) const
 {
     MutexLock lock(state_->locked.mutex);

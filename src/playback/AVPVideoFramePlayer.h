@@ -17,6 +17,7 @@
 #include "playback/AVPPlayer.h"
 #include "playback/AVPTimeLine.h"
 #include "playback/AVPVideoPlayerProtocol.h"
+#include "playback/audio/AVPSinkClockFollower.h"
 
 #include <cstdint>
 #include <memory>
@@ -109,6 +110,8 @@ public:
 
     // Plays with the frame at the current location presented at the host time.
     void playMediaAtHostTime(int64_t hostTimeNs) override;
+    // From the next start on, the picture's clock runs on the sound's sink clock.
+    void followSinkClock(std::shared_ptr<const AVPSinkClockFollower> sinkClock);
 
     // --- AVPVideoPlayerProtocol ---
     AVMFramesPerSeconds framesPerSeconds() const override;

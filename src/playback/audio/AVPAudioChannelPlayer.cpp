@@ -6,9 +6,7 @@
 #include "playback/AVPPlaybackFoundation.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace pellix {
 
@@ -123,10 +121,7 @@ int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::sha
     for (const auto& group : groups) {
         // A busy machine may take a while to deliver the readings; past the deadline the start
         // goes ahead on what there is.
-        const int64_t deadline = hostTimeNs() + kSettleDeadlineNs;
-        while (!group->settled() && hostTimeNs() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        group->waitUntilSettled(kSettleDeadlineNs);
         const int64_t unwritten = group->hostTimeOfFirstUnwrittenSample();
         if (unwritten > 0) {
             start = std::max(start, unwritten + kStartMarginNs);

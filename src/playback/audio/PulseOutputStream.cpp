@@ -248,9 +248,10 @@ int64_t PulseOutputStream::hostTimeOfNextFrame()
     // the device keeps time; the median of a few leaves out a reading that a late timing update
     // spoiled.
     const double frameNs = 1e9 / kSampleRate;
-    const double origin = double(hostTimeNs() + latencyNs()) - double(framesWritten_) * frameNs;
+    const int64_t nowNs = hostTimeNs();
+    const double origin = double(nowNs + latencyNs()) - double(framesWritten_) * frameNs;
     if (placement_.group) {
-        placement_.group->noteOrigin(framesWritten_, origin);
+        placement_.group->noteOrigin(framesWritten_, origin, nowNs);
         if (placement_.group->started()) {
             return placement_.group->hostTimeOfSample(framesWritten_);
         }

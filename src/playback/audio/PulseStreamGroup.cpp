@@ -5,6 +5,7 @@
 #include <pulse/stream.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace pellix {
@@ -56,7 +57,7 @@ bool PulseStreamGroup::started() const
     return started_;
 }
 
-void PulseStreamGroup::noteOrigin(uint64_t written, double originNs)
+void PulseStreamGroup::noteOrigin(uint64_t written, double originNs, int64_t readingNs)
 {
     std::lock_guard lock(mutex_);
     maxWritten_ = std::max(maxWritten_, written);
@@ -66,11 +67,16 @@ void PulseStreamGroup::noteOrigin(uint64_t written, double originNs)
     const bool fresh = readingCount_ == 0;
     readings_[readingCount_ % readings_.size()] = originNs;
     ++readingCount_;
+    if (running_ && readingCount_ == kReadings) {
+        settledChange_.notify_all();
+    }
     const double median = medianOfReadings(readings_, readingCount_);
     if (!fresh && !segments_.empty() &&
         (soundWrittenLocked() || std::abs(median - segments_.back().originNs) <= kRemapThresholdNs)) {
+        sinkClock_->noteLag(readingNs, median - segments_.back().originNs);
         return;
     }
+    sinkClock_->rebase(readingNs, 0.0);
     // From a sample no member has written yet, so that every member changes at the same one.
     segments_.push_back({segments_.empty() ? 0 : maxWritten_, median});
     if (segments_.size() > kSegmentsKept) {
@@ -84,10 +90,11 @@ void PulseStreamGroup::noteWritten(uint64_t end)
     maxWritten_ = std::max(maxWritten_, end);
 }
 
-bool PulseStreamGroup::settled() const
+bool PulseStreamGroup::waitUntilSettled(int64_t timeoutNs) const
 {
-    std::lock_guard lock(mutex_);
-    return running_ && readingCount_ >= kReadings;
+    std::unique_lock lock(mutex_);
+    return settledChange_.wait_for(lock, std::chrono::nanoseconds(timeoutNs),
+                                   [this] { return running_ && readingCount_ >= kReadings; });
 }
 
 int64_t PulseStreamGroup::hostTimeOfFirstUnwrittenSample() const

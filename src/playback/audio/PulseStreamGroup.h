@@ -4,13 +4,16 @@
 // sample index of every stream is rendered for the same media time. The mapping follows the
 // server's timing readings only while nothing audible is written (the clock stands, or runs
 // from an anchor not yet reached): while sound plays it holds, so that no reading, however
-// late on a busy machine, moves a sample.
+// late on a busy machine, moves a sample; what the readings tell then goes to the picture's
+// clock (sinkClock) instead.
 #pragma once
 
 #include "playback/audio/AVPAudioPlaybackClock.h"
+#include "playback/audio/AVPSinkClockFollower.h"
 #include "playback/audio/PulseConnection.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -45,15 +48,16 @@ public:
     void markStarted();
     void markStopped();
     bool started() const;
-    // Started, with readings enough that the mapping stands for what the sink plays.
-    bool settled() const;
+    // Waits until the group is started, with readings enough that the mapping stands for what
+    // the sink plays, for at most `timeoutNs`; true when it is.
+    bool waitUntilSettled(int64_t timeoutNs) const;
     // The host time of the first sample no member has written yet: a clock started at a later
     // host time is heard from its first sample. 0 before the mapping is known.
     int64_t hostTimeOfFirstUnwrittenSample() const;
 
-    // From a member's event-loop thread: a reading of the host time of the member's sample 0,
-    // taken before writing from `written` on.
-    void noteOrigin(uint64_t written, double originNs);
+    // From a member's event-loop thread: a reading, taken at host time readingNs before writing
+    // from `written` on, of the host time of the member's sample 0.
+    void noteOrigin(uint64_t written, double originNs, int64_t readingNs);
     // The member wrote up to (not including) the sample.
     void noteWritten(uint64_t end);
     // The host time at which sample index `sample` of every member is heard.
@@ -64,6 +68,10 @@ public:
     // The one media clock of the members' players: they pause, play and seek as one, so that no
     // member stops a moment after another.
     AVPAudioPlaybackClock& playbackClock() { return clock_; }
+    // The time the picture shows by: follows, slowly, how much earlier or later than the
+    // mapping says the sink plays what was written (its sample clock against the host's); the
+    // mapping, and so the sound, is left alone.
+    std::shared_ptr<const AVPSinkClockFollower> sinkClock() const { return sinkClock_; }
 
 private:
     struct Segment {
@@ -78,6 +86,7 @@ private:
     std::shared_ptr<PulseConnection> connection_;
     pa_stream* leader_ = nullptr; // referenced; loop lock
     mutable std::mutex mutex_;
+    mutable std::condition_variable settledChange_;
     bool started_ = false;
     bool running_ = false; // not corked
     uint64_t maxWritten_ = 0;
@@ -85,6 +94,7 @@ private:
     size_t readingCount_ = 0;
     std::vector<Segment> segments_;
     AVPAudioPlaybackClock clock_;
+    std::shared_ptr<AVPSinkClockFollower> sinkClock_ = std::make_shared<AVPSinkClockFollower>();
 };
 
 } // namespace pellix

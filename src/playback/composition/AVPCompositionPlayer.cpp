@@ -150,10 +150,14 @@ void AVPCompositionPlayer::playStep()
     const auto players = allTrackPlayers();
     // Nothing starts before the first pictures are decoded, so that none of them is skipped;
     // the frame player asks for play once they are.
+    const auto group = state_->read(&State::streamGroup);
     for (const auto& player : players) {
         const auto frames = std::dynamic_pointer_cast<AVPVideoFramePlayer>(player);
         if (frames && !frames->readyToPlayOrPreRoll()) {
             return;
+        }
+        if (frames && group) {
+            frames->followSinkClock(group->sinkClock()); // the picture keeps with the sound heard
         }
     }
     // One host time for all, far enough ahead that every audio output can still start there

@@ -311,6 +311,8 @@ float AVPPlatformPlayer::rate() const
 
 void AVPPlatformPlayer::play()
 {
+    if (const auto video = videoPlayer())
+        video->followSinkClock(group_->sinkClock()); // the picture keeps with the sound heard
     playAtHostTime(AVPAudioChannelPlayer::prepareToStartTogether(
             allPlayers(), hostTimeNs() + AVPCompositionPlayer::kStartLeadNs));
 }
