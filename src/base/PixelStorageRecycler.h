@@ -12,8 +12,9 @@ class PixelStorageRecycler {
 public:
     // Blocks smaller than this go straight to the allocator.
     static constexpr size_t kMinimumRecycledBytes = size_t(1) << 20;
-    // At most this many bytes of freed blocks are kept.
-    static constexpr size_t kMaximumHeldBytes = size_t(256) << 20;
+    // At most this many bytes of freed blocks are kept (four UHD pictures): steady playback frees
+    // one picture for each it decodes, and whatever is kept beyond that is resident for nothing.
+    static constexpr size_t kMaximumHeldBytes = size_t(64) << 20;
     // A kept block goes back to the allocator once this many requests have passed it by (a
     // clip of another picture size has replaced the one it came from).
     static constexpr uint64_t kStaleAfterRequests = 64;

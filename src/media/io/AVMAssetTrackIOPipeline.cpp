@@ -62,7 +62,7 @@ namespace {
 
 // The budget less what the decoder holds. The budget bounds the pictures held, not the decoder's
 // threads: however many threads a large picture's decoder runs, half the budget stays for frames.
-uint64_t budgetForFrames(uint64_t budget, const std::shared_ptr<AVMAssetTrackReader>& reader)
+uint64_t budgetLessDecoder(uint64_t budget, const std::shared_ptr<AVMAssetTrackReader>& reader)
 {
     const uint64_t decoder = reader ? reader->decoderWorkingSetBytes() : 0;
     return budget - std::min(decoder, budget / 2);
@@ -70,14 +70,25 @@ uint64_t budgetForFrames(uint64_t budget, const std::shared_ptr<AVMAssetTrackRea
 
 } // namespace
 
+uint64_t AVMAssetTrackIOPipeline::budgetForFrames() const
+{
+    const uint64_t share = budgetLessDecoder(byteBudget_.load(), trackReader());
+    const auto track = assetTrack();
+    if (!track) {
+        return share;
+    }
+    const AVMFramesPerSeconds rate = track->naturalFrameRate();
+    return AVMFrameByteBudgetForPictures(share, frameBytes_.load(), rate.frames, rate.realSeconds);
+}
+
 uint64_t AVMAssetTrackIOPipeline::aheadFrameByteBudget() const
 {
-    return AVMAheadPartOfFrameByteBudget(budgetForFrames(byteBudget_.load(), trackReader()));
+    return AVMAheadPartOfFrameByteBudget(budgetForFrames());
 }
 
 uint64_t AVMAssetTrackIOPipeline::recentlyShownFrameByteBudget() const
 {
-    return AVMRecentlyShownPartOfFrameByteBudget(budgetForFrames(byteBudget_.load(), trackReader()));
+    return AVMRecentlyShownPartOfFrameByteBudget(budgetForFrames());
 }
 
 uint64_t AVMAssetTrackIOPipeline::channelMediaFrameLimit() const

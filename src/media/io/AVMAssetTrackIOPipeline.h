@@ -75,8 +75,9 @@ public:
     uint64_t channelMediaFrameLimit() const override;
     void updateChannelMediaFrameLimit(uint64_t limit) override { limit_.store(limit); }
     // This track's share of its clip's frame byte budget (the whole budget by default); 0: no cap.
-    // What the reader's decoder holds comes off it first (half of it at most); of the rest, three
-    // quarters are for the frames buffered ahead and a quarter for the frames shown most recently.
+    // What the reader's decoder holds comes off it first (half of it at most), and the rest holds at
+    // most half a second of the track's pictures (once their size is known); of that, three quarters
+    // are for the frames buffered ahead and a quarter for the frames shown most recently.
     uint64_t frameByteBudget() const { return byteBudget_.load(); }
     uint64_t aheadFrameByteBudget() const;
     uint64_t recentlyShownFrameByteBudget() const;
@@ -94,6 +95,8 @@ private:
     AVMAssetTrackChannel::Admission admissionForDelivery() const;
     void noteInFlight(uint64_t channelIndex, int delta);
     void noteFrameBytes(const FrameRef& frame);
+    // The share for pictures held: the budget less the decoder, bounded by half a second of pictures.
+    uint64_t budgetForFrames() const;
 
     AVMAtomicProperty<std::weak_ptr<AVMAssetTrack>> assetTrack_;
     AVMAtomicProperty<std::shared_ptr<AVMAssetTrackReader>> trackReader_;

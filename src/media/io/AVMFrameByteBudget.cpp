@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -22,6 +23,20 @@ uint64_t AVMClipFrameByteBudget()
         return kAVMDefaultClipFrameByteBudget;
     }
     return uint64_t(bytes);
+}
+
+uint64_t AVMFrameByteBudgetForPictures(uint64_t share, uint64_t pictureBytes, uint64_t frames,
+                                       uint64_t realSeconds)
+{
+    if (pictureBytes == 0 || frames == 0 || realSeconds == 0 || realSeconds > UINT64_MAX / 2) {
+        return share;
+    }
+    // Half a second in whole pictures, rounded up.
+    const uint64_t pictures = frames / (realSeconds * 2) + (frames % (realSeconds * 2) != 0 ? 1 : 0);
+    if (pictures > share / pictureBytes) {
+        return share;
+    }
+    return std::min(share, std::max(pictures * pictureBytes, kAVMSmallestPictureBoundBytes));
 }
 
 uint64_t AVMAheadPartOfFrameByteBudget(uint64_t share)

@@ -242,3 +242,47 @@ TEST(AVMAssetTrackIOPipeline, ByteBudgetCapsTheFrameLimitOncePicturesShowTheirSi
 }
 
 } // namespace
+
+namespace {
+
+// Below the budget, a track holds half a second of its pictures, or 64 MiB when that is more:
+// 1080p at 50 or 59.94 buffers a few tenths of a second, not the seconds limit; smaller or slower
+// pictures hold 64 MiB, and a track without a rate keeps the whole budget.
+TEST(AVMAssetTrackIOPipeline, PicturesBelowTheBudgetAreBoundToHalfASecond)
+{
+    constexpr uint64_t kFloor = 0;
+    constexpr uint64_t kWhole = 1;
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        AVMFramesPerSeconds rate;
+        uint64_t pictures; // in the track's share; or the 64 MiB floor, or the whole budget
+    };
+    const Case cases[] = {
+            {"1080p50", 1920, 1080, {50000, 1000, 1000}, 25},
+            {"1080p59.94", 1920, 1080, {60000, 1001, 1001}, 30},
+            {"1080p25", 1920, 1080, {25000, 1000, 1000}, kFloor},
+            {"PAL 25", 720, 576, {25000, 1000, 1000}, kFloor},
+            {"1080p, no rate", 1920, 1080, {}, kWhole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingFixture f;
+        f.track->setNaturalFrameRate(c.rate);
+        f.pipeline->setFrameByteBudget(kAVMDefaultClipFrameByteBudget);
+        f.pipeline->updateChannelMediaFrameLimit(179);
+        const auto frame = AVMVideoMediaFrame::videoMediaFrameWithImage(
+                AVMImage::imageWithWidth(c.width, c.height, kAVMFourCC_2vuy),
+                AVMTimeRangeMake(0, 25, AVMTimeBaseMake(1, 600)));
+        f.enqueue(frame);
+        const uint64_t bytes = frame->payloadByteCount();
+        const uint64_t share = c.pictures == kFloor   ? kAVMSmallestPictureBoundBytes
+                               : c.pictures == kWhole ? kAVMDefaultClipFrameByteBudget
+                                                      : c.pictures * bytes;
+        EXPECT_EQ(f.pipeline->channelMediaFrameLimit(), std::min<uint64_t>(179, share / 4 * 3 / bytes));
+        EXPECT_EQ(f.pipeline->aheadFrameByteBudget() + f.pipeline->recentlyShownFrameByteBudget(), share);
+    }
+}
+
+} // namespace
