@@ -1,6 +1,7 @@
 #include "app/PXPClipLoader.h"
 
 #include "app/PXPClipRecognizer.h"
+#include "base/AllocatorArenas.h"
 #include "base/GlobalQueue.h"
 #include "base/Log.h"
 #include "base/MainQueue.h"
@@ -10,6 +11,8 @@
 #include "formats/HDFMetadataKeys.h"
 #include "media/io/AVMOptionKeys.h"
 #include "playback/composition/AVPCompositionPlayer.h"
+
+#include <utility>
 
 namespace pellix {
 
@@ -245,7 +248,10 @@ void PXPClipLoader::loadPlayersForPlaybackItems(const PXPPlaybackItem& item)
     auto player = AVPCompositionPlayer::unconfiguredPlayer();
     if (!player)
         return;
-    compositionPlayer_ = player;
+    // The player before goes once the new one's configuration has begun, so that handing its
+    // memory back waits until that configuration is over.
+    heapReturnsHeld_ = holdHeapReturns();
+    const auto previous = std::exchange(compositionPlayer_, player);
     player->setUseGPU(item.gpuAcceleration);
     player->forcePause();
     player->setExternalConfigurationOptions(decodeOptions_);

@@ -84,6 +84,8 @@ private:
     uint64_t configuredLoads_ = 0;
     std::shared_ptr<AVPCompositionPlayer> compositionPlayer_;
     HeldFiles::Hold heldClip_;
+    // From a configuration's start until its outcome is shown, heap trims wait.
+    std::shared_ptr<const void> heapReturnsHeld_;
     HeldFiles::Hold heldMediaClip_;
     PXPPlaybackItem item_;
     Dictionary decodeOptions_;

@@ -36,6 +36,7 @@ void PXPClipLoader::configure(const std::shared_ptr<AVPCompositionPlayer>& playe
             if (status)
                 ++self->configuredLoads_;
             self->outcome_(configured, item, status);
+            self->heapReturnsHeld_.reset();
         });
     };
     const auto& video = item.videoURL;

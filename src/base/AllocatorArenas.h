@@ -1,6 +1,8 @@
 // How the C library's allocator is set up in a process that decodes large pictures on many threads.
 #pragma once
 
+#include <memory>
+
 namespace pellix {
 
 // Every load starts decoding and queue threads; with glibc's default of eight heaps per core each
@@ -15,5 +17,11 @@ void limitAllocatorArenas();
 // largest block freed so far); once the clip is gone, its freed blocks stay resident, scattered
 // among live ones, and each reload's peak climbs on the last. Takes a while: not on the main thread.
 void returnFreedHeapMemory();
+
+// The same on the global queue, at once or, while a hold from holdHeapReturns lives, once the
+// last hold is gone: a trim keeps each heap locked while it works, and every allocation of a
+// load under way (opening readers, decoding the first pictures) would wait for it.
+void returnFreedHeapMemorySoon();
+[[nodiscard]] std::shared_ptr<const void> holdHeapReturns();
 
 } // namespace pellix

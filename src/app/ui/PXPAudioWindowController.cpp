@@ -1,5 +1,7 @@
 #include "app/ui/PXPAudioWindowController.h"
 
+#include "base/GlobalQueue.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace pellix {
 
@@ -81,7 +84,10 @@ PXPAudioWindowController::~PXPAudioWindowController()
 void PXPAudioWindowController::removeAllTrackRepresentations()
 {
     subscriptions_.clear();
-    tracks_.clear();
+    // The rows may hold the last references to the unloaded clip's channel players, whose sound
+    // outputs take a while to close: they go on the global queue, not in the way of the next
+    // clip's first picture.
+    GlobalQueue::shared().async([gone = std::exchange(tracks_, {})]() mutable { gone.clear(); });
     const QSignalBlocker trackBlocker(tableAudioTracks_);
     const QSignalBlocker channelBlocker(tableAudioChannels_);
     tableAudioTracks_->setRowCount(0);

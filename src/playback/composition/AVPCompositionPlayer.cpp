@@ -1,7 +1,6 @@
 #include "playback/composition/AVPCompositionPlayer.h"
 
 #include "base/AllocatorArenas.h"
-#include "base/GlobalQueue.h"
 #include "base/HostClock.h"
 #include "base/SerialQueue.h"
 #include "base/Subscription.h"
@@ -49,8 +48,9 @@ AVPCompositionPlayer::~AVPCompositionPlayer()
 {
     state_->configuration.fetch_add(1);
     state_->takeTrackPlayers().release();
-    // The clip's memory is free now (bar pictures still on their way out): give it back.
-    GlobalQueue::shared().async(returnFreedHeapMemory);
+    // The clip's memory is free now (bar pictures still on their way out): give it back, once
+    // no load is under way.
+    returnFreedHeapMemorySoon();
 }
 
 void AVPCompositionPlayer::tearDownCurrentPlaybackStructures()

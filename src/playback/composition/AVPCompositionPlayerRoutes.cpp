@@ -1,6 +1,7 @@
 // The configure calls of AVPCompositionPlayer: each chooses a route and runs it.
 #include "playback/composition/AVPCompositionPlayer.h"
 
+#include "base/AllocatorArenas.h"
 #include "base/GlobalQueue.h"
 #include "base/Log.h"
 #include "media/io/AVMAssetFileIOPipeline.h"
@@ -52,9 +53,12 @@ private:
                      status.details().empty() ? status.description() : status.details());
             }
             completion(status);
+            heapReturnsHeld.reset();
         }
         AVPCompositionPlayer::ConfigureCompletion completion;
         std::atomic<bool> called{false};
+        // A clip unloaded meanwhile gives its memory back once this configuration is over.
+        std::shared_ptr<const void> heapReturnsHeld = holdHeapReturns();
     };
     std::shared_ptr<Slot> slot_;
 };

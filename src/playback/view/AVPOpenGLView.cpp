@@ -1,5 +1,6 @@
 #include "playback/view/AVPOpenGLView.h"
 
+#include "base/AllocatorArenas.h"
 #include "base/ClockDisplayLink.h"
 #include "media/image/AVMImage.h"
 #include "media/model/AVMVideoMediaFrame.h"
@@ -80,6 +81,8 @@ AVPOpenGLView::~AVPOpenGLView()
 
 void AVPOpenGLView::setVideoDataSource(std::weak_ptr<AVMVideoPlaybackDataSource> source)
 {
+    // Heap trims (which stall every allocation) wait until the new source's first picture shows.
+    firstPictureHeapHold_ = source.expired() ? nullptr : holdHeapReturns();
     {
         std::lock_guard lock(sourceMutex_);
         dataSource_ = std::move(source);
@@ -265,7 +268,10 @@ void AVPOpenGLView::drawInto(unsigned framebuffer, int width, int height)
         drawnFrameUploaded_ = true;
         PixelBuffer* picture = frame ? pictureOf(frame->coreVideoCapableImage()) : nullptr;
         if (picture) {
-            paintedFrames_ += renderer_->setPicture(*picture) ? 1 : 0;
+            if (renderer_->setPicture(*picture)) {
+                ++paintedFrames_;
+                firstPictureHeapHold_.reset();
+            }
         } else {
             renderer_->clearPicture();
         }

@@ -117,6 +117,7 @@ private:
     bool drawnFrameUploaded_ = false;
     Size pictureShape_;
     uint64_t paintedFrames_ = 0;
+    std::shared_ptr<const void> firstPictureHeapHold_;
     bool holdPlayback_ = false;
     BufferingIndicator* loadIndicator_ = nullptr;
     QPointer<QWidget> watchedWindow_;
