@@ -313,8 +313,8 @@ void AVPVideoFramePlayer::playMediaAtHostTime(int64_t hostTimeNs)
 
 void AVPVideoFramePlayer::followSinkClock(std::shared_ptr<const AVPSinkClockFollower> sinkClock)
 {
-    std::lock_guard lock(state_->mutex);
-    state_->clock.follow(std::move(sinkClock));
+    MutexLock lock(state_->locked.mutex);
+    state_->locked.clock.follow(std::move(sinkClock));
 }
 
 double AVPVideoFramePlayer::frameStartForTimeStamp(double timeStamp) const
