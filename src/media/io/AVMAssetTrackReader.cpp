@@ -73,7 +73,8 @@ void AVMAssetTrackReader::setReadHeadPositioningCompletionBlock(MoveCompletion b
     links_->moveCompletion.set(std::move(block));
 }
 
-void AVMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::path&, const Dictionary*,
+void AVMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::path&,
+                                                         const AVMReaderOptions&,
                                                          std::function<void()> completion)
 {
     if (completion) {

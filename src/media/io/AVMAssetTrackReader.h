@@ -12,6 +12,7 @@
 #pragma once
 
 #include "base/ErrorStatus.h"
+#include "media/io/AVMReaderOptions.h"
 #include "media/io/AVMTrackReaderFacts.h"
 #include "media/model/AVMMediaFrame.h"
 
@@ -73,9 +74,11 @@ public:
     MoveCompletion readHeadPositioningCompletionBlock() const;
     void setReadHeadPositioningCompletionBlock(MoveCompletion block);
 
-    // Opens the source and prepares decoding, then calls the completion exactly once (when given),
-    // whatever the outcome. The base only calls the completion.
-    virtual void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const Dictionary* options,
+    // Opens the source and prepares decoding with the family's settings and the colour correction
+    // it applies, then calls the completion exactly once (when given), whatever the outcome. The
+    // base only calls the completion.
+    virtual void configureReaderWithVolumeAtURL(const std::filesystem::path& url,
+                                                const AVMReaderOptions& options,
                                                 std::function<void()> completion);
     virtual void addOutputForEachAssetTrackChannel() {}
     // What the configured reader knows of its stream; all unknown in the base and before the
