@@ -1,9 +1,10 @@
 #include "app/PXPClipRecognizer.h"
 
+#include "app/PXPPlayerChoice.h"
+
 #include "base/GlobalQueue.h"
 #include "formats/HDFExternalAudioUtility.h"
 #include "formats/HDFFormatAggregate.h"
-#include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "formats/makers/panasonic/HDFPanasonicP2Utility.h"
 
 namespace pellix {
@@ -21,15 +22,6 @@ std::vector<HDFURL> externalAudio(const HDFURL& url, const HDFPanasonicP2Utility
     if (files.empty() && sounds)
         files = sounds->associatedExternalAudioURLsForVideoFileAtURL(url);
     return files;
-}
-
-// The core search leaves out some frame-folder kinds (DPX); such a folder plays through the
-// sequence utility that recognised it.
-HDFUtilityRef playbackUtilityOf(HDFUtilityRef core, const HDFUtilityRef& format)
-{
-    if (!core && dynamic_cast<const HDFRawImageSequenceUtility*>(format.get()))
-        return format;
-    return core;
 }
 
 } // namespace
@@ -63,7 +55,10 @@ void PXPClipRecognizer::recognise(const std::filesystem::path& url, Dictionary e
                     auto p2 = HDFPanasonicP2Utility::sharedInstance();
                     p2->discoverFormatNodeTypeOfItemAtURL(url, [url, handler, format, metadata, core,
                                                                 p2](HDFNodeType type) {
-                        PXPClipRecognition found{format, playbackUtilityOf(core, format), metadata, {}};
+                        // The core search leaves out some frame-folder kinds (DPX); such a folder plays
+                        // through the sequence utility that recognised it.
+                        PXPClipRecognition found{
+                                format, PXPPlayerChoice::playbackUtilityFor(core, format), metadata, {}};
                         for (const HDFURL& file : externalAudio(url, *p2, type, format))
                             found.audioFiles.emplace_back(file);
                         handler(std::move(found));

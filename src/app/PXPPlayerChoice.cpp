@@ -1,6 +1,5 @@
 #include "app/PXPPlayerChoice.h"
 
-#include "formats/digital/HDFRawImageSequenceUtility.h"
 #include "readers/ReaderFamilies.h"
 
 namespace pellix {
@@ -9,7 +8,7 @@ namespace {
 
 bool isFrameFolderUtility(const HDFUtility* utility)
 {
-    return dynamic_cast<const HDFRawImageSequenceUtility*>(utility) != nullptr;
+    return utility && utility->readsFrameFolders();
 }
 
 const ReaderFamily* familyOf(const HDFUtility* utility)

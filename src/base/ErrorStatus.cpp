@@ -34,6 +34,8 @@ std::string_view outcomeName(ErrorStatus::Outcome outcome)
         return "unsupported media";
     case ErrorStatus::Outcome::internalError:
         return "internal error";
+    case ErrorStatus::Outcome::busy:
+        return "busy";
     }
     return "unknown";
 }

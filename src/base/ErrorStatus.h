@@ -16,6 +16,7 @@ public:
         cannotOpen,       // the file or device could not be opened or read
         unsupportedMedia, // opened, but nothing in it can be played
         internalError,    // a step that should not fail did
+        busy,             // nothing was started: no capacity now, asking again later may succeed
     };
 
     ErrorStatus() = default;

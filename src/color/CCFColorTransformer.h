@@ -6,6 +6,7 @@
 #include "base/Object.h"
 #include "base/PixelBuffer.h"
 #include "color/CCFColorDictionary.h"
+#include "media/io/AVMColorCorrecting.h"
 
 #include <array>
 #include <cstdint>
@@ -31,7 +32,9 @@ struct CCFRGBTriplet {
     uint64_t blue = 0;
 };
 
-class CCFColorTransformer : public Object, public std::enable_shared_from_this<CCFColorTransformer> {
+class CCFColorTransformer : public Object,
+                            public AVMColorCorrecting,
+                            public std::enable_shared_from_this<CCFColorTransformer> {
 public:
     static constexpr size_t kBytesPerARGBPixel = 4; // alpha, red, green, blue
     using Completion = std::function<void(std::shared_ptr<CCFColorTransformer>)>;
@@ -70,7 +73,7 @@ public:
 
     // Corrects bytes 1-3 (red, green, blue) of the first width pixels of every row; byte 0 is
     // left alone. A buffer whose first plane cannot hold width 4-byte pixels is left unchanged.
-    void transformColorsInPixelBuffer(PixelBuffer& buffer) const;
+    void transformColorsInPixelBuffer(PixelBuffer& buffer) const override;
     // Corrects source into destination (bytes 1-3 only); nothing happens unless both can hold
     // the source's width and height.
     void transformColorsInPixelBuffer(PixelBuffer& source, PixelBuffer& destination) const;
@@ -81,7 +84,7 @@ public:
     // Corrects a buffer walked by the given pixel format: 32 (ARGB, as above), 'b64a', 'y416',
     // '2vuy' and 'v216' (see CCFPixelFormatCorrection). Any other format, the bi-planar
     // '420f'/'420v' and the packed 10-bit 'v210' among them, is left unchanged with a log line.
-    void transformColorsInPixelBuffer(PixelBuffer& buffer, uint32_t pixelType) const;
+    void transformColorsInPixelBuffer(PixelBuffer& buffer, uint32_t pixelType) const override;
     // The 8-bit 4:2:2 walk for a depth of 8, the 16-bit one for any other.
     void transformColorsInYUV422PixelBuffer(PixelBuffer& buffer, int bitDepth) const;
 

@@ -57,6 +57,10 @@ public:
     bool isEqualTo(const Object* object) const { return isEqualToUtility(object); }
     bool isEqual(const Object* object) const { return isEqualToUtility(object); }
 
+    // --- kind ---
+    // The utility's clips are folders of frames, one picture a file; false by default.
+    virtual bool readsFrameFolders() const { return false; }
+
     // --- probes (defaults: nothing recognised) ---
     virtual HDFNodeType nodeTypeOfFileAtURL(const HDFURL& url) const;
     // Both call the handler exactly once; the defaults call it with 0 at once.

@@ -26,6 +26,9 @@ public:
 
     static std::shared_ptr<HDFRawImageSequenceUtility> sharedInstance();
 
+    // Picture sequences and every utility derived from them are frame folders.
+    bool readsFrameFolders() const override { return true; }
+
     // --- the frames ---
     // The sequence detection: the frame paths of the qualifying group, in natural name order;
     // nothing when the folder holds no sequence. Subclasses list their own frames here (their

@@ -23,11 +23,12 @@ constexpr AVMFramesPerSeconds kFallbackVideoRate{25000, 1000, 1000};
 
 int64_t secondsToBuffer(const AVMAssetFileIOPipeline::Options& options)
 {
-    if (!options || !options->contains(kAVMTotalNumberOfSecondsToBufferKey)) {
+    const Dictionary* settings = options.settingsOrNull();
+    if (!settings || !settings->contains(kAVMTotalNumberOfSecondsToBufferKey)) {
         return kDefaultSecondsToBuffer;
     }
     const int64_t seconds =
-            options->integerValue(kAVMTotalNumberOfSecondsToBufferKey, kDefaultSecondsToBuffer);
+            settings->integerValue(kAVMTotalNumberOfSecondsToBufferKey, kDefaultSecondsToBuffer);
     if (seconds < 0) {
         logf("negative \"{}\" ({}): buffering {} seconds", kAVMTotalNumberOfSecondsToBufferKey, seconds,
              kDefaultSecondsToBuffer);
@@ -86,7 +87,7 @@ AVMAssetFileIOPipeline::configuredTrackPipeline(const AVMAssetFileIOPipeline& se
     auto reader = pipeline->unconfiguredTrackReaderForMediaType(track->mediaType(), track, pipeline);
     pipeline->setTrackReader(reader);
     if (reader) {
-        reader->configureReaderWithVolumeAtURL(url, options ? &*options : nullptr, nullptr);
+        reader->configureReaderWithVolumeAtURL(url, options, nullptr);
     }
     return pipeline;
 }
@@ -187,7 +188,7 @@ void AVMAssetFileIOPipeline::configureReaders(std::function<void()> completion)
     const std::filesystem::path url = inputFileURL();
     for (const auto& pipeline : pipelines) {
         if (auto reader = pipeline->trackReader()) {
-            reader->configureReaderWithVolumeAtURL(url, nullptr, report);
+            reader->configureReaderWithVolumeAtURL(url, {}, report);
         } else {
             report(); // no reader will ever report for this track
         }

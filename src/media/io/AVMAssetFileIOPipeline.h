@@ -7,8 +7,8 @@
 // to act for as their template argument (Self), and make a throw-away instance of it to ask.
 #pragma once
 
-#include "base/Dictionary.h"
 #include "media/io/AVMAssetIOPipeline.h"
+#include "media/io/AVMReaderOptions.h"
 
 #include <filesystem>
 #include <functional>
@@ -23,7 +23,7 @@ class AVMAssetTrack;
 class AVMAssetFileIOPipeline : public AVMAssetIOPipeline {
 public:
     using TrackList = std::vector<std::shared_ptr<AVMAssetTrack>>;
-    using Options = std::optional<Dictionary>;
+    using Options = AVMReaderOptions;
     using TrackPipelinesCompletion = std::function<void(TrackPipelines)>;
 
     // A new, unbuilt pipeline of class Self for the file (and an optional output location).

@@ -73,7 +73,8 @@ void AVMAssetTrackReader::setReadHeadPositioningCompletionBlock(MoveCompletion b
     links_->moveCompletion.set(std::move(block));
 }
 
-void AVMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::path&, const Dictionary*,
+void AVMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::path&,
+                                                         const AVMReaderOptions&,
                                                          std::function<void()> completion)
 {
     if (completion) {
@@ -141,8 +142,8 @@ void AVMAssetTrackReader::deliverForEpoch(uint64_t epoch, const std::function<vo
     deliveryOnThisThread = outer;
 }
 
-bool AVMAssetTrackReader::startDecodingInOrder(AVMOrderedFrameDecoder& decoder, uint64_t index,
-                                               std::function<FrameRef(uint64_t, size_t)> decode)
+ErrorStatus AVMAssetTrackReader::startDecodingInOrder(AVMOrderedFrameDecoder& decoder, uint64_t index,
+                                                      std::function<FrameRef(uint64_t, size_t)> decode)
 {
     const std::weak_ptr<AVMAssetTrackReader> weak = weak_from_this();
     auto deliver = [weak](uint64_t epoch, const FrameRef& frame) {

@@ -11,6 +11,8 @@
 //   segments decoded under an earlier epoch are dropped when they reach the channel.
 #pragma once
 
+#include "base/ErrorStatus.h"
+#include "media/io/AVMReaderOptions.h"
 #include "media/io/AVMTrackReaderFacts.h"
 #include "media/model/AVMMediaFrame.h"
 
@@ -72,9 +74,11 @@ public:
     MoveCompletion readHeadPositioningCompletionBlock() const;
     void setReadHeadPositioningCompletionBlock(MoveCompletion block);
 
-    // Opens the source and prepares decoding, then calls the completion exactly once (when given),
-    // whatever the outcome. The base only calls the completion.
-    virtual void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const Dictionary* options,
+    // Opens the source and prepares decoding with the family's settings and the colour correction
+    // it applies, then calls the completion exactly once (when given), whatever the outcome. The
+    // base only calls the completion.
+    virtual void configureReaderWithVolumeAtURL(const std::filesystem::path& url,
+                                                const AVMReaderOptions& options,
                                                 std::function<void()> completion);
     virtual void addOutputForEachAssetTrackChannel() {}
     // What the configured reader knows of its stream; all unknown in the base and before the
@@ -134,9 +138,9 @@ protected:
     void deliverForEpoch(uint64_t epoch, const std::function<void()>& deliver) const;
     // For readers that decode frames on several workers: starts frame `index` on an idle worker of
     // the decoder, hands it to the delegate in frame order as of this segment's epoch, and asks
-    // for the next segment once it is done. False (nothing started) when no worker is idle.
-    bool startDecodingInOrder(AVMOrderedFrameDecoder& decoder, uint64_t index,
-                              std::function<FrameRef(uint64_t index, size_t worker)> decode);
+    // for the next segment once it is done. Busy (nothing started) when no worker is idle.
+    ErrorStatus startDecodingInOrder(AVMOrderedFrameDecoder& decoder, uint64_t index,
+                                     std::function<FrameRef(uint64_t index, size_t worker)> decode);
 
     std::shared_ptr<SerialQueue> readQueue;
     std::shared_ptr<SerialQueue> gatekeeperQueue;

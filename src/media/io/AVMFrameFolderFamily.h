@@ -6,6 +6,7 @@
 #include "base/Dictionary.h"
 #include "base/ErrorStatus.h"
 #include "base/Size.h"
+#include "media/io/AVMReaderOptions.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -24,12 +25,12 @@ public:
     using URLList = std::vector<std::filesystem::path>;
 
     // One folder to open: the decoding options of the load, the reader options the engine
-    // already made (decoding options over external options, transformer and GPU flag), and the
-    // metadata's frame-rate code when it has one.
+    // already made (decoding options over external options and GPU flag, with the colour
+    // correction), and the metadata's frame-rate code when it has one.
     struct Request {
         std::filesystem::path folder;
         Dictionary decodingOptions;
-        Dictionary readerOptions;
+        AVMReaderOptions readerOptions;
         std::optional<uint32_t> metadataFrameRateCode;
     };
 
@@ -38,7 +39,7 @@ public:
         std::shared_ptr<AVMAssetFileIOPipeline> filePipeline;
         // Where the track pipelines are built.
         std::filesystem::path url;
-        Dictionary readerOptions;
+        AVMReaderOptions readerOptions;
     };
 
     virtual ~AVMFrameFolderFamily() = default;

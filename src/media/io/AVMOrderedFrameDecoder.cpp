@@ -103,14 +103,18 @@ uint64_t AVMOrderedFrameDecoder::framesOnTheirWay() const
     return state_->onTheirWay();
 }
 
-bool AVMOrderedFrameDecoder::start(uint64_t index, uint64_t epoch, Decode decode, Deliver deliver, Done done)
+ErrorStatus AVMOrderedFrameDecoder::start(uint64_t index, uint64_t epoch, Decode decode, Deliver deliver,
+                                          Done done)
 {
     size_t worker = 0;
     {
         std::lock_guard lock(state_->mutex);
         const auto idle = std::find(state_->busy.begin(), state_->busy.end(), false);
-        if (state_->onTheirWay() >= state_->limit || idle == state_->busy.end()) {
-            return false;
+        if (state_->onTheirWay() >= state_->limit) {
+            return {ErrorStatus::Outcome::busy, "the worker limit is reached"};
+        }
+        if (idle == state_->busy.end()) {
+            return {ErrorStatus::Outcome::busy, "no worker is idle"};
         }
         worker = size_t(idle - state_->busy.begin());
         *idle = true;
@@ -124,7 +128,7 @@ bool AVMOrderedFrameDecoder::start(uint64_t index, uint64_t epoch, Decode decode
             done();
         }
     });
-    return true;
+    return ErrorStatus::success();
 }
 
 void AVMOrderedFrameDecoder::restartAt(uint64_t index, uint64_t epoch)

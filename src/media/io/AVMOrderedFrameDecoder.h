@@ -4,6 +4,8 @@
 // been left is neither decoded (when it has not begun) nor handed over.
 #pragma once
 
+#include "base/ErrorStatus.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,8 +58,9 @@ public:
     // Frames started and neither handed over nor passed over yet.
     uint64_t framesOnTheirWay() const;
 
-    // Starts decoding frame `index` on an idle worker; false (nothing started) when none is idle.
-    bool start(uint64_t index, uint64_t epoch, Decode decode, Deliver deliver, Done done);
+    // Starts decoding frame `index` on an idle worker; busy (nothing started) when none is idle or
+    // the worker limit is reached.
+    ErrorStatus start(uint64_t index, uint64_t epoch, Decode decode, Deliver deliver, Done done);
     // After a move of the read head: the next frame handed over is `index` of `epoch`, and
     // frames of earlier epochs still on their way are dropped.
     void restartAt(uint64_t index, uint64_t epoch);

@@ -14,18 +14,17 @@ AVPCompositionBuild::AVPCompositionBuild(std::weak_ptr<AVPCompositionPlayer> pla
 {
 }
 
-Dictionary AVPCompositionBuild::readerOptions() const
+AVMReaderOptions AVPCompositionBuild::readerOptions() const
 {
     const auto player = player_.lock();
     if (!player) {
-        return {};
+        return Dictionary();
     }
-    Dictionary options = player->externalConfigurationOptions();
-    if (auto transformer = player->colorTransformer()) {
-        options.set(kAVMColorTransformerKey, Value(transformer));
-    }
-    options.set(kAVMUseGPUAccelerationKey, Value(player->useGPU()));
-    return options;
+    Dictionary settings = player->externalConfigurationOptions();
+    // The colour correction travels typed, never as a setting.
+    settings.remove(kAVMColorTransformerKey);
+    settings.set(kAVMUseGPUAccelerationKey, Value(player->useGPU()));
+    return {std::move(settings), player->colorTransformer()};
 }
 
 bool AVPCompositionBuild::installVideoPlayer(std::shared_ptr<AVPPlayer> player)

@@ -3,7 +3,7 @@
 // is refused once a later configuration has begun or the player has gone.
 #pragma once
 
-#include "base/Dictionary.h"
+#include "media/io/AVMReaderOptions.h"
 #include "media/model/AVMAtomicProperty.h"
 
 #include <atomic>
@@ -25,8 +25,9 @@ public:
     uint64_t configuration() const { return configuration_; }
     // The clip or folder the call names; empty for routes given something else.
     const std::filesystem::path& url() const { return url_; }
-    // The player's external configuration options, with its colour transformer and GPU flag.
-    Dictionary readerOptions() const;
+    // What the readers are configured with: the player's external configuration options with its
+    // GPU flag as settings, and its colour transformer as their colour correction.
+    AVMReaderOptions readerOptions() const;
 
     // The video player of the composition; false when refused.
     bool installVideoPlayer(std::shared_ptr<AVPPlayer> player);

@@ -26,7 +26,8 @@ ErrorStatus AVPImageVolumeRoute::prepareVolume(const AVPCompositionBuild& build,
     volume.filePipeline = AVPImageVolumeIOPipeline::ioPipelineForImageVolume(volume_);
     volume.url = volume_->volumeURL();
     volume.readerOptions = readerOptionsWithDecodingOptions(build, decodingOptions_);
-    volume.readerOptions.set(kAVPImageVolumeObjectKey, Value(std::static_pointer_cast<Object>(volume_)));
+    volume.readerOptions.editableSettings().set(kAVPImageVolumeObjectKey,
+                                                Value(std::static_pointer_cast<Object>(volume_)));
     return {};
 }
 

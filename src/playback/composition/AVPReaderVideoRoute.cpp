@@ -46,9 +46,9 @@ void AVPReaderVideoRoute::addVideoPlayer(const std::shared_ptr<AVPCompositionBui
         completion(noPicture());
         return;
     }
-    Dictionary options = build->readerOptions();
+    AVMReaderOptions options = build->readerOptions();
     for (const auto& [key, value] : readerOptionOverrides_)
-        options.set(key, value);
+        options.editableSettings().set(key, value);
     filePipeline_->asynchronuslyBuildTrackPipelines(
             {track}, build->url(), options,
             [build, factory = playerFactory_, completion](AVMAssetIOPipeline::TrackPipelines pipelines) {

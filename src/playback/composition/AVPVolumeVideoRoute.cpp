@@ -50,17 +50,16 @@ std::optional<uint32_t> AVPVolumeVideoRoute::metadataFrameRateCode(const Diction
     return uint32_t(rate->unsignedIntegerValue());
 }
 
-Dictionary AVPVolumeVideoRoute::readerOptionsWithDecodingOptions(const AVPCompositionBuild& build,
-                                                                 const Dictionary& decodingOptions)
+AVMReaderOptions AVPVolumeVideoRoute::readerOptionsWithDecodingOptions(const AVPCompositionBuild& build,
+                                                                       const Dictionary& decodingOptions)
 {
-    const Dictionary fromBuild = build.readerOptions();
-    Dictionary options = fromBuild;
+    AVMReaderOptions options = build.readerOptions();
+    Dictionary& settings = options.editableSettings();
     for (const auto& [key, value] : decodingOptions) {
-        options.set(key, value);
+        settings.set(key, value);
     }
-    if (const Value* transformer = fromBuild.find(kAVMColorTransformerKey)) {
-        options.set(kAVMColorTransformerKey, *transformer);
-    }
+    // The colour correction travels typed, never as a setting.
+    settings.remove(kAVMColorTransformerKey);
     return options;
 }
 

@@ -38,8 +38,8 @@ protected:
 
     // The build's reader options (external options, transformer, GPU flag) with the decoding
     // options over them; the player's transformer stays.
-    static Dictionary readerOptionsWithDecodingOptions(const AVPCompositionBuild& build,
-                                                       const Dictionary& decodingOptions);
+    static AVMReaderOptions readerOptionsWithDecodingOptions(const AVPCompositionBuild& build,
+                                                             const Dictionary& decodingOptions);
     // The decoding options' metadata "Frame Rate" code, unless it is missing or "Unknown".
     static std::optional<uint32_t> metadataFrameRateCode(const Dictionary& decodingOptions);
 

@@ -2,7 +2,6 @@
 
 #include "base/Log.h"
 #include "base/SerialQueue.h"
-#include "color/CCFColorTransformer.h"
 #include "media/image/AVMImage.h"
 #include "media/io/AVMAssetTrackFrameManagementDelegate.h"
 #include "media/io/AVMOptionKeys.h"
@@ -49,15 +48,16 @@ uint64_t AVPImageVolumeVideoTrackReader::scaleDivisorForScaleFactor(double scale
 }
 
 void AVPImageVolumeVideoTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::path&,
-                                                                    const Dictionary* options,
+                                                                    const AVMReaderOptions& readerOptions,
                                                                     std::function<void()> completion)
 {
+    const Dictionary* options = readerOptions.settingsOrNull();
     auto volume = options ? options->object<AVPImageVolume>(kAVPImageVolumeObjectKey) : nullptr;
     if (volume) {
         volume_ = volume;
         frameURLs_ = volume->rawFrameURLs();
         dimensions_ = volume->nativeSize();
-        colorTransformer_ = options->object<CCFColorTransformer>(kAVMColorTransformerKey);
+        colorTransformer_ = readerOptions.colorCorrection;
         const auto format = uint32_t(options->unsignedIntegerValue(kAVMFormatTypeKey));
         outputPixelFormat_ = format != 0 ? format : kAVMFourCC_32ARGB;
         if (options->contains(kAVMScaleFactorKey)) {

@@ -21,7 +21,6 @@ namespace pellix {
 class AVMImage;
 class AVMVideoMediaFrame;
 class AVPImageVolume;
-class CCFColorTransformer;
 
 class AVPImageVolumeVideoTrackReader : public AVPImageVolumeTrackReader {
 public:
@@ -34,7 +33,8 @@ public:
 
     // Takes the volume under "imageVolumeKey", the transformer, "scaleFactor" and "formatType"
     // (32 when absent); without a volume nothing is configured. The completion runs before return.
-    void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const Dictionary* options,
+    void configureReaderWithVolumeAtURL(const std::filesystem::path& url,
+                                        const AVMReaderOptions& readerOptions,
                                         std::function<void()> completion) override;
 
     // The frame of picture url stamped with index; null when it cannot be decoded.
@@ -53,7 +53,7 @@ public:
 
     uint64_t nextIndexToDecode() const { return nextIndex_.load(); }
     std::shared_ptr<AVPImageVolume> imageVolume() const { return volume_; }
-    std::shared_ptr<CCFColorTransformer> colorTransformer() const { return colorTransformer_; }
+    std::shared_ptr<const AVMColorCorrecting> colorTransformer() const { return colorTransformer_; }
     uint64_t scaleFactor() const { return scaleFactor_; }
     uint64_t scaledWidth() const { return scaledWidth_; }
     Size dimensions() const { return dimensions_; }
@@ -79,7 +79,7 @@ private:
 
     std::shared_ptr<AVPImageVolume> volume_;
     std::vector<std::filesystem::path> frameURLs_;
-    std::shared_ptr<CCFColorTransformer> colorTransformer_;
+    std::shared_ptr<const AVMColorCorrecting> colorTransformer_;
     uint64_t scaleFactor_ = 1;
     uint64_t scaledWidth_ = 0;
     uint32_t outputPixelFormat_ = 32;

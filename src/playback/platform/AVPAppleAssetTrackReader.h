@@ -4,26 +4,25 @@
 
 #include "base/Guarded.h"
 #include "media/io/AVMAssetTrackReader.h"
+#include "media/io/AVMColorCorrecting.h"
 
 #include <memory>
 
 namespace pellix {
-
-class CCFColorTransformer;
 
 class AVPAppleAssetTrackReader : public AVMAssetTrackReader {
 public:
     using AVMAssetTrackReader::AVMAssetTrackReader;
 
     // The transformer applied to each decoded frame, or null.
-    std::shared_ptr<CCFColorTransformer> colorTransformer() const { return colorTransformer_.get(); }
-    void setColorTransformer(std::shared_ptr<CCFColorTransformer> transformer)
+    std::shared_ptr<const AVMColorCorrecting> colorTransformer() const { return colorTransformer_.get(); }
+    void setColorTransformer(std::shared_ptr<const AVMColorCorrecting> transformer)
     {
         colorTransformer_.set(std::move(transformer));
     }
 
 private:
-    Guarded<std::shared_ptr<CCFColorTransformer>> colorTransformer_;
+    Guarded<std::shared_ptr<const AVMColorCorrecting>> colorTransformer_;
 };
 
 } // namespace pellix

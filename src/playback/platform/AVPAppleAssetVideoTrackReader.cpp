@@ -3,7 +3,6 @@
 #include "base/Dictionary.h"
 #include "base/Log.h"
 #include "base/SerialQueue.h"
-#include "color/CCFColorTransformer.h"
 #include "media/image/AVMImage.h"
 #include "media/image/AVMImageResizeDetails.h"
 #include "media/io/AVMAssetTrackFrameManagementDelegate.h"
@@ -36,10 +35,11 @@ AVMTimeRange frameStamp(uint64_t index)
 } // namespace
 
 void AVPAppleAssetVideoTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::path& url,
-                                                                   const Dictionary* options,
+                                                                   const AVMReaderOptions& readerOptions,
                                                                    std::function<void()> completion)
 {
-    setColorTransformer(options ? options->object<CCFColorTransformer>(kAVMColorTransformerKey) : nullptr);
+    setColorTransformer(readerOptions.colorCorrection);
+    const Dictionary* options = readerOptions.settingsOrNull();
     const Value* scale = options ? options->find(kAVMScaleFactorKey) : nullptr;
     const double factor = scale && scale->isNumeric() ? double(float(scale->doubleValue())) : 1.0;
     scale_ = factor > 0.0 && factor < 1.0 ? factor : 1.0;
@@ -119,7 +119,7 @@ void AVPAppleAssetVideoTrackReader::decodeNextDataSegment()
 std::shared_ptr<AVMVideoMediaFrame>
 AVPAppleAssetVideoTrackReader::frameForPicture(const std::shared_ptr<AVMImage>& picture, uint64_t index,
                                                Size dimensions, double scale,
-                                               const CCFColorTransformer* transformer)
+                                               const AVMColorCorrecting* transformer)
 {
     // The picture is the platform's own copy, handed over once: an ARGB one is taken as it is.
     const bool argb = picture && picture->pixelBuffer() && picture->pixelFormat() == kAVMFourCC_32ARGB;

@@ -26,8 +26,9 @@ public:
     using AVPAppleAssetTrackReader::AVPAppleAssetTrackReader;
 
     // Opens the platform player over the file and takes "scaleFactor" (pictures are rendered
-    // reduced below 1) and "colorTransformer"; the completion runs before returning.
-    void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const Dictionary* options,
+    // reduced below 1) and the colour correction; the completion runs before returning.
+    void configureReaderWithVolumeAtURL(const std::filesystem::path& url,
+                                        const AVMReaderOptions& readerOptions,
                                         std::function<void()> completion) override;
     AVMTrackReaderFacts readerFacts() const override;
 
@@ -46,7 +47,7 @@ public:
     // with the transformer, its image of the given dimensions; null when the picture cannot be copied.
     static std::shared_ptr<AVMVideoMediaFrame> frameForPicture(const std::shared_ptr<AVMImage>& picture,
                                                                uint64_t index, Size dimensions, double scale,
-                                                               const CCFColorTransformer* transformer);
+                                                               const AVMColorCorrecting* transformer);
 
 protected:
     void decodeNextDataSegment() override;

@@ -162,7 +162,6 @@ ARRDecodeQueue::configureArriSettingsFromDecoderSettings(const Dictionary* setti
     const Dictionary& given = settings ? *settings : none;
     std::optional<std::string> error;
     const bool gpu = given.boolValue(kAVMUseGPUAccelerationKey);
-    setColorTransformer(given.object<Object>(kAVMColorTransformerKey));
     {
         std::lock_guard lock(mutex_);
         if (given.boolValue(kARRProxyModeKey)) {

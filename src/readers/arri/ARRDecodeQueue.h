@@ -6,6 +6,7 @@
 
 #include "base/Dictionary.h"
 #include "base/Guarded.h"
+#include "media/io/AVMColorCorrecting.h"
 #include "base/Object.h"
 #include "media/time/AVMTimeRange.h"
 #include "readers/arri/ARRRawSDK.h"
@@ -72,8 +73,8 @@ public:
 
     std::shared_ptr<SerialQueue> decodeQueue() const { return decodeQueue_; }
     uint64_t bytesPerFrame() const;
-    std::shared_ptr<Object> colorTransformer() const { return colorTransformer_.get(); }
-    void setColorTransformer(std::shared_ptr<Object> transformer)
+    std::shared_ptr<const AVMColorCorrecting> colorTransformer() const { return colorTransformer_.get(); }
+    void setColorTransformer(std::shared_ptr<const AVMColorCorrecting> transformer)
     {
         colorTransformer_.set(std::move(transformer));
     }
@@ -104,7 +105,7 @@ private:
     std::shared_ptr<SerialQueue> decodeQueue_;
     std::shared_ptr<AVMPixelConverter> pixelConverter_;
     uint64_t bytesPerFrame_ = kARRUnknownProjectFPS;
-    Guarded<std::shared_ptr<Object>> colorTransformer_;
+    Guarded<std::shared_ptr<const AVMColorCorrecting>> colorTransformer_;
     Guarded<std::weak_ptr<ARRDecodeQueueDelegate>> delegate_;
 };
 

@@ -68,8 +68,11 @@ ErrorStatus ARRFrameFolderFamily::openVolume(const Request& request, Volume& vol
     }
     volume.filePipeline = std::make_shared<ARRAssetVolumeIOPipeline>();
     volume.url = raw->volumeURL();
-    volume.readerOptions = decoderSettings(request.decodingOptions, request.readerOptions,
-                                           std::static_pointer_cast<Object>(raw));
+    const Dictionary none;
+    const Dictionary* given = request.readerOptions.settingsOrNull();
+    volume.readerOptions = {decoderSettings(request.decodingOptions, given ? *given : none,
+                                            std::static_pointer_cast<Object>(raw)),
+                            request.readerOptions.colorCorrection};
     return {};
 }
 
@@ -83,8 +86,9 @@ std::optional<Size> ARRFrameFolderFamily::firstPictureSize(const AVMAssetTrackIO
         return std::nullopt;
     }
     const auto& first = raw->rawFrameURLs().front();
-    const auto image = queue->configureSettingsBasedOnRawFile(first, &volume.readerOptions)
-                               ? ARRDecodeQueue::imageForSequenceFileAtURL(first, &volume.readerOptions)
+    const Dictionary* settings = volume.readerOptions.settingsOrNull();
+    const auto image = queue->configureSettingsBasedOnRawFile(first, settings)
+                               ? ARRDecodeQueue::imageForSequenceFileAtURL(first, settings)
                                : nullptr;
     if (!image) {
         logf("ARRIRAW: the first frame of {} cannot be decoded", volume.url.string());

@@ -14,7 +14,8 @@
 
 namespace pellix {
 
-bool ARRVideoAssetTrackReader::configureVolume(const std::filesystem::path& url, const Dictionary& options)
+bool ARRVideoAssetTrackReader::configureVolume(const std::filesystem::path& url, const Dictionary& options,
+                                               const AVMReaderOptions::ColorCorrection& colorCorrection)
 {
     auto volume = options.object<ARRVolume>(kARRRawVolumeObjectKey);
     if (!volume) {
@@ -30,16 +31,16 @@ bool ARRVideoAssetTrackReader::configureVolume(const std::filesystem::path& url,
         queue = std::make_shared<ARRCpuDecodeQueue>();
     }
     queue->setDelegate(std::dynamic_pointer_cast<ARRDecodeQueueDelegate>(shared_from_this()));
-    queue->setColorTransformer(options.object<Object>(kAVMColorTransformerKey));
+    queue->setColorTransformer(colorCorrection);
     if (!volume->rawFrameURLs().empty()) {
         queue->configureSettingsBasedOnRawFile(volume->rawFrameURLs().front(), &options);
     }
     if (std::dynamic_pointer_cast<ARRCpuDecodeQueue>(queue)) {
         setFullPictureWidth(queue->settings().width);
-        makeCpuWorkers(queue, *volume, options);
+        makeCpuWorkers(queue, *volume, colorCorrection);
     }
     auto still = std::make_shared<ARRCpuDecodeQueue>();
-    still->setColorTransformer(options.object<Object>(kAVMColorTransformerKey));
+    still->setColorTransformer(colorCorrection);
     cpuWorkers_.setStillDecoder(std::move(still));
     std::lock_guard lock(mutex_);
     rawVolume_ = volume;
@@ -48,10 +49,10 @@ bool ARRVideoAssetTrackReader::configureVolume(const std::filesystem::path& url,
 }
 
 void ARRVideoAssetTrackReader::makeCpuWorkers(const std::shared_ptr<ARRDecodeQueue>& first,
-                                              const ARRVolume& volume, const Dictionary& options)
+                                              const ARRVolume& volume,
+                                              const AVMReaderOptions::ColorCorrection& transformer)
 {
     const size_t count = std::max(1u, std::thread::hardware_concurrency());
-    auto transformer = options.object<Object>(kAVMColorTransformerKey);
     size_t made = 0;
     cpuWorkers_.fill(count, [&]() -> std::shared_ptr<ARRDecodeQueue> {
         if (made++ == 0) {

@@ -35,7 +35,8 @@ public:
 protected:
     // Volume from "rawVolume" or the URL; a GPU decode queue when "gpuDecode" is set and one can
     // run, else a CPU queue; the queue is configured from the first frame.
-    bool configureVolume(const std::filesystem::path& url, const Dictionary& options) override;
+    bool configureVolume(const std::filesystem::path& url, const Dictionary& options,
+                         const AVMReaderOptions::ColorCorrection& colorCorrection) override;
     FrameList frameURLs() const override;
     std::shared_ptr<AVMImage> decodeFrameNow(const std::filesystem::path& url,
                                              const Dictionary* settings) override;
@@ -48,7 +49,7 @@ protected:
 private:
     // One CPU queue per worker, the reader's own queue first, and the frame decoder over them.
     void makeCpuWorkers(const std::shared_ptr<ARRDecodeQueue>& first, const ARRVolume& volume,
-                        const Dictionary& options);
+                        const AVMReaderOptions::ColorCorrection& transformer);
 
     AVMWorkerDecoders<ARRDecodeQueue> cpuWorkers_;
     mutable std::mutex mutex_; // guards the members below

@@ -5,6 +5,7 @@
 
 #include "base/Dictionary.h"
 #include "base/Guarded.h"
+#include "media/io/AVMColorCorrecting.h"
 #include "base/Object.h"
 #include "base/Size.h"
 
@@ -67,8 +68,8 @@ public:
     void setMinimumWidth(uint32_t width) { minimumWidth_.store(width); }
     uint32_t maximumWidth() const { return maximumWidth_.load(); }
     void setMaximumWidth(uint32_t width) { maximumWidth_.store(width); }
-    std::shared_ptr<Object> colorTransformer() const { return colorTransformer_.get(); }
-    void setColorTransformer(std::shared_ptr<Object> transformer)
+    std::shared_ptr<const AVMColorCorrecting> colorTransformer() const { return colorTransformer_.get(); }
+    void setColorTransformer(std::shared_ptr<const AVMColorCorrecting> transformer)
     {
         colorTransformer_.set(std::move(transformer));
     }
@@ -85,7 +86,7 @@ private:
     std::atomic<uint32_t> preferredWidth_{240};
     std::atomic<uint32_t> minimumWidth_{240};
     std::atomic<uint32_t> maximumWidth_{1920};
-    Guarded<std::shared_ptr<Object>> colorTransformer_;
+    Guarded<std::shared_ptr<const AVMColorCorrecting>> colorTransformer_;
 };
 
 } // namespace pellix

@@ -28,7 +28,8 @@ ErrorStatus ADBFrameFolderFamily::openVolume(const Request& request, Volume& vol
     volume.filePipeline = std::make_shared<ADBAssetVolumeIOPipeline>();
     volume.url = dng->dngFrameDirectoryURL();
     volume.readerOptions = request.readerOptions;
-    volume.readerOptions.set(kADBCinemaDNGVolumeObjectKey, Value(std::static_pointer_cast<Object>(dng)));
+    volume.readerOptions.editableSettings().set(kADBCinemaDNGVolumeObjectKey,
+                                                Value(std::static_pointer_cast<Object>(dng)));
     return {};
 }
 

@@ -49,7 +49,8 @@ Dictionary ADBVideoAssetTrackReader::decoderSettingsForOptions(const Dictionary&
     return settings;
 }
 
-bool ADBVideoAssetTrackReader::configureVolume(const std::filesystem::path& url, const Dictionary& options)
+bool ADBVideoAssetTrackReader::configureVolume(const std::filesystem::path& url, const Dictionary& options,
+                                               const AVMReaderOptions::ColorCorrection& colorCorrection)
 {
     auto volume = options.object<ADBCinemaDNGVolume>(kADBCinemaDNGVolumeObjectKey);
     if (!volume) {
@@ -62,7 +63,7 @@ bool ADBVideoAssetTrackReader::configureVolume(const std::filesystem::path& url,
                                                         std::max(1u, std::thread::hardware_concurrency()));
     std::optional<Size> native;
     const Dictionary settings = decoderSettingsForOptions(options, *volume, native);
-    auto transformer = options.object<Object>(kAVMColorTransformerKey);
+    const auto& transformer = colorCorrection;
     decoders_.fill(count, [&] {
         auto decoder = ADBDecodeQueue::decodeQueueWithDecoderSettings(&settings);
         decoder->setColorTransformer(transformer);

@@ -40,7 +40,8 @@ protected:
     // Volume from "dngVolumeKey" or the URL; a pool of "maxProcessors" decoders (default: the
     // processor count) whose widths follow the frame size and "scaleFactor" or
     // "desiredOutputDimensions".
-    bool configureVolume(const std::filesystem::path& url, const Dictionary& options) override;
+    bool configureVolume(const std::filesystem::path& url, const Dictionary& options,
+                         const AVMReaderOptions::ColorCorrection& colorCorrection) override;
     FrameList frameURLs() const override;
     std::shared_ptr<AVMImage> decodeFrameNow(const std::filesystem::path& url,
                                              const Dictionary* settings) override;

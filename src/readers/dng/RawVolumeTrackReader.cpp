@@ -12,12 +12,12 @@ namespace pellix {
 
 template <class FamilyReader>
 void RawVolumeTrackReader<FamilyReader>::configureReaderWithVolumeAtURL(const std::filesystem::path& url,
-                                                                        const Dictionary* options,
+                                                                        const AVMReaderOptions& options,
                                                                         std::function<void()> completion)
 {
     const Dictionary none;
-    const Dictionary& given = options ? *options : none;
-    if (!url.empty() && configureVolume(url, given)) {
+    const Dictionary& given = options.settings ? *options.settings : none;
+    if (!url.empty() && configureVolume(url, given, options.colorCorrection)) {
         configurationOptions_.set(given);
         this->setConfigured(true);
     }

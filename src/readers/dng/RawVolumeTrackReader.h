@@ -30,7 +30,7 @@ public:
 
     // With a URL, sets the volume and decoders up (configureVolume) and keeps the options; the
     // completion is called once in every case.
-    void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const Dictionary* options,
+    void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const AVMReaderOptions& options,
                                         std::function<void()> completion) final;
 
     // Reading continues from the frame; frames already enqueued stay.
@@ -57,9 +57,10 @@ public:
     size_t decodingWorkers() const;
 
 protected:
-    // Makes the volume (from the options or the URL) and the decoders; false when there is no
-    // volume, which leaves the reader unconfigured.
-    virtual bool configureVolume(const std::filesystem::path& url, const Dictionary& options) = 0;
+    // Makes the volume (from the options or the URL) and the decoders, which hold the colour
+    // correction; false when there is no volume, which leaves the reader unconfigured.
+    virtual bool configureVolume(const std::filesystem::path& url, const Dictionary& options,
+                                 const AVMReaderOptions::ColorCorrection& colorCorrection) = 0;
     // The volume's frame files in playback order; empty before the configuration.
     virtual FrameList frameURLs() const = 0;
     // The frame file decoded on the calling thread; null when it cannot be.

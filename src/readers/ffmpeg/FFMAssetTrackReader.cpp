@@ -113,7 +113,7 @@ void FFMAssetTrackReader::closeSource()
 }
 
 void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::path& url,
-                                                         const Dictionary* options,
+                                                         const AVMReaderOptions& options,
                                                          std::function<void()> completion)
 {
     runOnReadQueue([&] {

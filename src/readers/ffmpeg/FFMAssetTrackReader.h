@@ -31,7 +31,7 @@ public:
 
     // Opens the file, finds the stream whose index is the track id, and makes the transformer the
     // options ask for (video tracks only read options). The completion is called in every case.
-    void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const Dictionary* options,
+    void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const AVMReaderOptions& options,
                                         std::function<void()> completion) override;
 
     // Decodability, start offset and picture size or channel layout of the stream, plus what the
@@ -78,9 +78,9 @@ protected:
     virtual std::pair<int64_t, int64_t> positionOfFrame(const AVMMediaFrame& frame) const = 0;
     // The position of a time given in stream ticks from the stream start.
     virtual int64_t positionForStreamTicks(int64_t ticksFromStart) const = 0;
-    // The options the transformer is made from (video only); null means the defaults.
+    // The options the transformer is made from (video only); no settings means the defaults.
     virtual std::shared_ptr<FFMMediaTransformer> makeTransformer(AVStream* stream,
-                                                                 const Dictionary* options) = 0;
+                                                                 const AVMReaderOptions& options) = 0;
 
     // Stream ticks from the stream start for a time in seconds.
     int64_t ticksFromStartForSeconds(double seconds) const;

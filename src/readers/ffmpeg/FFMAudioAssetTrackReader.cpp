@@ -6,7 +6,7 @@
 namespace pellix {
 
 std::shared_ptr<FFMMediaTransformer> FFMAudioAssetTrackReader::makeTransformer(AVStream* stream,
-                                                                               const Dictionary*)
+                                                                               const AVMReaderOptions&)
 {
     if (stream && stream->codecpar && stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
         return FFMAudioMediaTransformer::transformerForStream(stream);

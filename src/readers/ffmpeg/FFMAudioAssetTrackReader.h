@@ -20,7 +20,7 @@ protected:
     std::pair<int64_t, int64_t> positionOfFrame(const AVMMediaFrame& frame) const override;
     int64_t positionForStreamTicks(int64_t ticksFromStart) const override;
     std::shared_ptr<FFMMediaTransformer> makeTransformer(AVStream* stream,
-                                                         const Dictionary* options) override;
+                                                         const AVMReaderOptions& options) override;
 };
 
 } // namespace pellix

@@ -1,7 +1,6 @@
 #include "readers/ffmpeg/FFMVideoAssetTrackReader.h"
 
 #include "base/Dictionary.h"
-#include "color/CCFColorTransformer.h"
 #include "media/image/AVMImageResizeDetails.h"
 #include "media/io/AVMOptionKeys.h"
 #include "readers/ffmpeg/FFMBase.h"
@@ -22,19 +21,19 @@ uint64_t FFMVideoAssetTrackReader::scaleDivisorForScaleFactor(double scaleFactor
     return 8;
 }
 
-std::shared_ptr<FFMMediaTransformer> FFMVideoAssetTrackReader::makeTransformer(AVStream* stream,
-                                                                               const Dictionary* options)
+std::shared_ptr<FFMMediaTransformer>
+FFMVideoAssetTrackReader::makeTransformer(AVStream* stream, const AVMReaderOptions& options)
 {
     if (!stream || !stream->codecpar || stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
         return FFMMediaTransformer::transformerForStream(stream);
     }
     const Dictionary none;
-    const Dictionary& o = options ? *options : none;
+    const Dictionary& o = options.settings ? *options.settings : none;
     const bool gpu = o.boolValue(kAVMUseGPUAccelerationKey, false);
     const bool playable = o.contains(kAVMConfigureForVideoPlaybackKey)
                                   ? o.boolValue(kAVMConfigureForVideoPlaybackKey)
                                   : true;
-    const auto colorTransformer = o.object<CCFColorTransformer>(kAVMColorTransformerKey);
+    const auto& colorTransformer = options.colorCorrection;
     const auto resize = o.object<AVMImageResizeDetails>(kAVMResizeDetailsKey);
     std::shared_ptr<FFMVideoMediaTransformer> transformer;
     if (colorTransformer) {

@@ -2,7 +2,6 @@
 
 #include "base/Log.h"
 #include "base/ParallelFor.h"
-#include "color/CCFColorTransformer.h"
 #include "media/image/AVMImage.h"
 #include "media/model/AVMVideoMediaFrame.h"
 #include "media/pixels/AVMPixelConversionRegistry.h"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "media/image/AVMImageResizeDetails.h"
+#include "media/io/AVMColorCorrecting.h"
 #include "media/pixels/AVMPixelConverter.h"
 #include "media/pixels/AVMPixelFormat.h"
 #include "media/pixels/VideoColorMatrix.h"
@@ -17,7 +18,6 @@
 namespace pellix {
 
 class AVMImage;
-class CCFColorTransformer;
 
 class FFMVideoMediaTransformer : public FFMMediaTransformer {
 public:
@@ -53,9 +53,9 @@ public:
     bool frameIsTrulyInterlaced(const AVFrame* frame) const;
 
     std::shared_ptr<AVMPixelConverter> pixelConverter() const { return pixelConverter_; }
-    std::shared_ptr<CCFColorTransformer> colorTransformer() const { return colorTransformer_; }
+    std::shared_ptr<const AVMColorCorrecting> colorTransformer() const { return colorTransformer_; }
     // Corrected pictures are converted to RGB by the stream's colour tags, not the table's.
-    void setColorTransformer(std::shared_ptr<CCFColorTransformer> transformer)
+    void setColorTransformer(std::shared_ptr<const AVMColorCorrecting> transformer)
     {
         colorTransformer_ = std::move(transformer);
         preparedFormat_ = -1;
@@ -104,7 +104,7 @@ private:
     std::optional<int64_t> frameIndexOfFrame(const AVFrame* frame, const AVStream* stream);
 
     std::shared_ptr<AVMPixelConverter> pixelConverter_;
-    std::shared_ptr<CCFColorTransformer> colorTransformer_;
+    std::shared_ptr<const AVMColorCorrecting> colorTransformer_;
     std::shared_ptr<AVMImageResizeDetails> resizeOptions_;
     AVMPixelFormat outputWord_ = 0;
     uint32_t outputFourCC_ = 0;

@@ -5,6 +5,7 @@
 
 #include "base/Dictionary.h"
 #include "base/Guarded.h"
+#include "media/io/AVMColorCorrecting.h"
 #include "base/Size.h"
 #include "media/io/AVMDecodeActivity.h"
 
@@ -24,7 +25,6 @@ namespace pellix {
 
 class AVMImage;
 class AVMPixelConverter;
-class Object;
 class SerialQueue;
 
 namespace R3DSDK {
@@ -104,8 +104,8 @@ public:
     int clipLoadStatus() const { return clipLoadStatus_; }
     uint32_t decodeMode() const;
     uint64_t scaleFactor() const;
-    std::shared_ptr<Object> colorTransformer() const { return colorTransformer_.get(); }
-    void setColorTransformer(std::shared_ptr<Object> transformer)
+    std::shared_ptr<const AVMColorCorrecting> colorTransformer() const { return colorTransformer_.get(); }
+    void setColorTransformer(std::shared_ptr<const AVMColorCorrecting> transformer)
     {
         colorTransformer_.set(std::move(transformer));
     }
@@ -127,7 +127,7 @@ private:
     std::atomic<bool> activelyDecoding_{false};
     int clipLoadStatus_ = kREDClipNotGiven;
     std::shared_ptr<SerialQueue> redFrameDecodeQueue_;
-    Guarded<std::shared_ptr<Object>> colorTransformer_;
+    Guarded<std::shared_ptr<const AVMColorCorrecting>> colorTransformer_;
     Guarded<std::shared_ptr<AVMPixelConverter>> pixelConverter_;
     mutable std::mutex mutex_; // guards the members below
     uint32_t decodedPixelFormat_ = 32;

@@ -24,12 +24,15 @@ uint64_t REDVideoAssetTrackReader::scaleRequestForFactor(double factor)
 }
 
 void REDVideoAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::path& url,
-                                                              const Dictionary* options,
+                                                              const AVMReaderOptions& readerOptions,
                                                               std::function<void()> completion)
 {
+    const Dictionary* options = readerOptions.settingsOrNull();
     auto queue = url.empty() ? nullptr : REDDecodeQueue::decodeQueueForRedFileAtURL(url, options);
+    if (queue) {
+        queue->setColorTransformer(readerOptions.colorCorrection);
+    }
     if (queue && options) {
-        queue->setColorTransformer(options->object<Object>(kAVMColorTransformerKey));
         if (options->contains(kAVMScaleFactorKey)) {
             queue->updateDecodeQueueScaleFactor(
                     scaleRequestForFactor(options->doubleValue(kAVMScaleFactorKey)));

@@ -19,9 +19,10 @@ public:
     using REDAssetTrackReader::REDAssetTrackReader;
 
     // Makes the clip's decode queue from the options ("redDecodeModeKey", "scaleFactor",
-    // "formatType", "desiredOutputDimensions", "colorTransformer"); the completion is called once
+    // "formatType", "desiredOutputDimensions") and hands it the colour correction; the completion is called once
     // in every case.
-    void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const Dictionary* options,
+    void configureReaderWithVolumeAtURL(const std::filesystem::path& url,
+                                        const AVMReaderOptions& readerOptions,
                                         std::function<void()> completion) override;
     AVMTrackReaderFacts readerFacts() const override;
 

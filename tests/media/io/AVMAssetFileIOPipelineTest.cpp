@@ -28,7 +28,7 @@ std::shared_ptr<AVMMutableCompositionTrack> videoTrack(AVMMutableComposition& co
 class LateReportingReader : public AVMAssetTrackReader {
 public:
     using AVMAssetTrackReader::AVMAssetTrackReader;
-    void configureReaderWithVolumeAtURL(const std::filesystem::path&, const Dictionary*,
+    void configureReaderWithVolumeAtURL(const std::filesystem::path&, const AVMReaderOptions&,
                                         std::function<void()> completion) override
     {
         GlobalQueue::shared().async([completion] {

@@ -65,7 +65,7 @@ TEST(AVMOrderedFrameDecoder, HandsFramesOverInOrderWhateverOrderTheyFinishIn)
                 [&](uint64_t, const auto& frame) { delivered.add(frame); }, nullptr));
     }
     EXPECT_FALSE(decoder.hasIdleWorker());
-    EXPECT_FALSE(decoder.start(4, 0, nullptr, nullptr, nullptr));
+    EXPECT_EQ(decoder.start(4, 0, nullptr, nullptr, nullptr).outcome(), ErrorStatus::Outcome::busy);
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(delivered.indexes.empty()); // all wait for frame 0
     EXPECT_EQ(decoder.framesOnTheirWay(), 4u);
@@ -94,7 +94,8 @@ TEST(AVMOrderedFrameDecoder, FramesOfALeftPositionAreDroppedAndTheLimitHolds)
     };
     const auto deliver = [&](uint64_t, const auto& frame) { delivered.add(frame); };
     ASSERT_TRUE(decoder.start(0, 0, decode, deliver, nullptr));
-    EXPECT_FALSE(decoder.start(1, 0, decode, deliver, nullptr)); // one worker at a time
+    // One worker at a time.
+    EXPECT_EQ(decoder.start(1, 0, decode, deliver, nullptr).outcome(), ErrorStatus::Outcome::busy);
 
     // The read head moves to frame 7 while frame 0 is still decoding.
     epoch = 1;

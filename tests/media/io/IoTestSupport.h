@@ -57,12 +57,12 @@ public:
     std::filesystem::path configuredURL;
     std::optional<Dictionary> configuredOptions;
 
-    void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const Dictionary* options,
+    void configureReaderWithVolumeAtURL(const std::filesystem::path& url, const AVMReaderOptions& options,
                                         std::function<void()> completion) override
     {
         configuredURL = url;
-        if (options) {
-            configuredOptions = *options;
+        if (options.settings) {
+            configuredOptions = *options.settings;
         }
         ++configurations;
         AVMAssetTrackReader::configureReaderWithVolumeAtURL(url, options, std::move(completion));

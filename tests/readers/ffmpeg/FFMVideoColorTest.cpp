@@ -27,7 +27,7 @@ std::shared_ptr<CCFColorTransformer> identityTable()
 }
 
 // The RGB of the middle of each bar of the first picture, as the view and snapshots see it.
-std::vector<std::array<int, 3>> barColours(const std::filesystem::path& clip, const Dictionary* options)
+std::vector<std::array<int, 3>> barColours(const std::filesystem::path& clip, const AVMReaderOptions& options)
 {
     auto setup = test::makeReader(clip, AVMMediaTypeVideo, options);
     const auto frames = setup.reader->nextDecodedAndTransformedFrames();
@@ -55,8 +55,7 @@ std::vector<std::array<int, 3>> barColours(const std::filesystem::path& clip, co
 TEST(FFMVideoColor, BarsShowTheirTaggedColoursWithAndWithoutALUT)
 {
     const Dictionary plain;
-    Dictionary withLUT;
-    withLUT.set(kAVMColorTransformerKey, std::shared_ptr<Object>(identityTable()));
+    const AVMReaderOptions withLUT(Dictionary(), identityTable());
     const Dictionary argb{{kAVMDesiredOutputAVMPixelFormatKey, Value(uint64_t(kAVMPixelFormat_32ARGB))}};
     for (FixtureClip kind : {FixtureClip::Bt709BarsSd, FixtureClip::Bt601BarsHd, FixtureClip::Bt709FullBarsSd,
                              FixtureClip::UntaggedBarsSd}) {
@@ -81,9 +80,9 @@ TEST(FFMVideoColor, BarsShowTheirTaggedColoursWithAndWithoutALUT)
         }
         const struct {
             const char* name;
-            const Dictionary* options;
+            AVMReaderOptions options;
             int tolerance;
-        } others[] = {{"identity LUT", &withLUT, 1}, {"ARGB", &argb, 2}, {"half-size ARGB", &halfARGB, 2}};
+        } others[] = {{"identity LUT", withLUT, 1}, {"ARGB", argb, 2}, {"half-size ARGB", halfARGB, 2}};
         for (const auto& other : others) {
             const auto colours = barColours(*clip, other.options);
             ASSERT_EQ(colours.size(), 8u) << other.name;

@@ -134,9 +134,8 @@ TEST_P(FFMVideoColour, TransformerGivesCorrectedARGB)
     PELLIX_REQUIRE_CLIP(clip, GetParam());
     std::vector<std::vector<uint8_t>> pixels;
     for (bool invert : {false, true}) {
-        Dictionary options;
-        options.set(kAVMColorTransformerKey, std::shared_ptr<Object>(lookUpTable(invert)));
-        auto setup = test::makeReader(clip, AVMMediaTypeVideo, &options);
+        const AVMReaderOptions options(Dictionary(), lookUpTable(invert));
+        auto setup = test::makeReader(clip, AVMMediaTypeVideo, options);
         ASSERT_TRUE(test::readToEnd(setup));
         const auto frames = setup.delegate->frames();
         ASSERT_EQ(frames.size(), 25u);

@@ -152,7 +152,7 @@ struct ReaderSetup {
 };
 
 inline ReaderSetup makeReader(const std::filesystem::path& clip, uint64_t mediaType,
-                              const Dictionary* options = nullptr, size_t trackOfType = 0)
+                              const AVMReaderOptions& options = {}, size_t trackOfType = 0)
 {
     ReaderSetup setup;
     setup.composition = FFMAssetFileIOPipeline::assetForMediaFileAtURLFindStreamInfo(clip, true, 2000);
