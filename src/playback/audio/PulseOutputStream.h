@@ -1,4 +1,4 @@
-// One playback stream on the sound server: mono 32-bit float samples at 48 kHz with about 300 ms
+// One playback stream on the sound server: mono 32-bit float samples at 48 kHz with about 150 ms
 // of latency. Whenever the server wants samples the stream calls its render function on the
 // event-loop thread with the host time (base/HostClock) at which the first of them will be heard,
 // taken from the stream's timing information (or, for a member of a stream group, from the
@@ -33,9 +33,7 @@ public:
     static constexpr uint32_t kSampleRate = 48000;
     // What the sink holds ahead: enough for a machine whose every core is busy to refill it in
     // time (the host time of each sample accounts for it, so picture and sound stay together).
-    // There, the server's requests for more samples were seen to pause for 100-350 ms at once,
-    // for all streams of a group together: what the stream holds on the server rides through most.
-    static constexpr int64_t kTargetLatencyNs = 300'000'000;
+    static constexpr int64_t kTargetLatencyNs = 150'000'000;
 
     using Placement = PulseStreamPlacement;
 
