@@ -50,8 +50,7 @@ bool FFMAnalysedStreams::applyTo(const std::filesystem::path& clip, AVFormatCont
     AVStream* stream = index < opened.nb_streams ? opened.streams[index] : nullptr;
     const Stream* analysed = index < found->streams_.size() ? &found->streams_[index] : nullptr;
     // Another file under the same name since, or a different layout: the analysis is not this one's.
-    const bool fits = stream && stream->codecpar && analysed &&
-                      found->streams_.size() == opened.nb_streams &&
+    const bool fits = stream && stream->codecpar && analysed && found->streams_.size() == opened.nb_streams &&
                       analysed->parameters->codec_id == stream->codecpar->codec_id &&
                       analysed->parameters->codec_type == stream->codecpar->codec_type;
     const bool applied = fits && avcodec_parameters_copy(stream->codecpar, analysed->parameters.get()) >= 0;
