@@ -13,6 +13,7 @@
 #include "app/ui/PXPPlaybackControllerView.h"
 #include "app/ui/PXPPlaybackSlider.h"
 #include "app/ui/PXPTimingPopUpButton.h"
+#include "base/HostClock.h"
 #include "base/RegularFile.h"
 #include "media/image/AVMImage.h"
 #include "media/model/AVMVideoMediaFrame.h"
@@ -179,6 +180,7 @@ void PXPTestProbeAdapter::addPlayerState(QVariantMap& state) const
         const auto shown = frames->lastRenderedFrame();
         const auto image = shown ? shown->coreVideoCapableImage() : nullptr;
         state.insert(QStringLiteral("shownFrameWidth"), image ? image->dimensions().width : 0.0);
+        state.insert(QStringLiteral("clockSeconds"), frames->presentationTimeAtHostTime(hostTimeNs()));
     } else if (player->primaryTrackPlayer()) { // configured, without video
         state.insert(QStringLiteral("duration"), PXPTransportController::clipDuration(*player));
         state.insert(QStringLiteral("position"), parts_.transport.currentPosition());
