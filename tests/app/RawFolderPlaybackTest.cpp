@@ -262,8 +262,8 @@ TEST_P(RawFolderStillPicture, PausedFramesShowTheFullPicture)
             kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
             {QString::fromStdString(folder.string()), QVariantMap{{QStringLiteral("scaleFactor"), 0.5}}});
     ASSERT_TRUE(session.waitForPicture(kName, 1, kWaitMs));
-    if (paused(session.state(kName)))
-        perform(session, "playPause");
+    // The load plays by itself; a busy machine makes it stand paused till its first frames are
+    // in, so a Play/Pause here could land just after play resumed and stop it at the first frame.
     double narrowestPlaying = kWidth;
     QVariantMap state;
     EXPECT_TRUE(session.waitForState(
