@@ -137,7 +137,7 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         if (!headerDescribesTrack(context.get(), index, track.get()) &&
             !(index >= 0 && FFMAnalysedStreams::applyTo(url, *context, unsigned(index)) &&
               headerDescribesTrack(context.get(), index, track.get()))) {
-            result = avformat_find_stream_info(context.get(), nullptr);
+            result = FFMFindStreamInfo(context.get());
         }
         if (result < 0) {
             logf("could not read the streams of {}: {}", url.string(), FFMErrorString(result));

@@ -167,7 +167,7 @@ int FFMLentDemuxer::findStreamInformation()
 {
     if (!opened_ || opened_->streamInfo)
         return 0;
-    const int found = avformat_find_stream_info(opened_->context.get(), nullptr);
+    const int found = FFMFindStreamInfo(opened_->context.get());
     if (found >= 0)
         opened_->streamInfo = true;
     return found;

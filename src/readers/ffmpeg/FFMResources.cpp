@@ -2,6 +2,8 @@
 
 #include "base/RegularFile.h"
 
+#include <string_view>
+
 extern "C" {
 #include <libavutil/error.h>
 }
@@ -10,9 +12,26 @@ namespace pellix {
 
 namespace {
 
+// Frames over which a stated picture rate is checked by the analysis.
+constexpr int kFramesToMeasureStatedRate = 5;
+
 std::string fileURL(const std::filesystem::path& path)
 {
     return "file:" + path.string();
+}
+
+// An MXF track's time base is its edit rate, one tick a frame, stated in the header.
+bool headerStatesEveryPictureRate(const AVFormatContext& context)
+{
+    if (!context.iformat || std::string_view(context.iformat->name) != "mxf")
+        return false;
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        const AVStream* stream = context.streams[i];
+        if (stream && stream->codecpar && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (stream->time_base.num <= 0 || stream->time_base.den <= 0))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -40,6 +59,13 @@ FFMFormatContextPtr FFMOpenFile(const std::filesystem::path& path, std::string& 
     }
     RegularFile::noteOpened(path);
     return FFMFormatContextPtr(raw);
+}
+
+int FFMFindStreamInfo(AVFormatContext* context)
+{
+    if (context && context->fps_probe_size < 0 && headerStatesEveryPictureRate(*context))
+        context->fps_probe_size = kFramesToMeasureStatedRate;
+    return avformat_find_stream_info(context, nullptr);
 }
 
 } // namespace pellix

@@ -48,5 +48,9 @@ std::string FFMErrorString(int code);
 // taken for another protocol ("a:b.mov", "http:..."). Only a regular file is opened (a
 // FIFO's open would wait for a writer for good); null on failure, with the reason in why.
 FFMFormatContextPtr FFMOpenFile(const std::filesystem::path& path, std::string& why);
+// FFmpeg's stream analysis (its result). Where an MXF header states every picture stream's edit
+// rate, the average rate is measured over a few frames rather than twenty: the analysis of a
+// 50 Mb/s MXF otherwise reads and decodes close to a second of it.
+int FFMFindStreamInfo(AVFormatContext* context);
 
 } // namespace pellix

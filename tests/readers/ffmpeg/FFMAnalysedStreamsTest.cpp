@@ -1,4 +1,5 @@
-// A held clip's stream analysis reaches its readers' fresh opens as a second analysis would.
+// A held clip's stream analysis reaches its readers' fresh opens as a second analysis would;
+// an MXF's shorter analysis finds what a full one finds.
 #include "FixtureClips.h"
 
 #include "base/HeldFiles.h"
@@ -53,6 +54,47 @@ TEST(FFMAnalysedStreams, FreshOpensOfAHeldClipGetEachStreamsAnalysedFacts)
     auto otherFile = openUnanalysed(*other);
     ASSERT_TRUE(otherFile);
     EXPECT_FALSE(FFMAnalysedStreams::applyTo(*clip, *otherFile, 0));
+}
+
+TEST(FFMAnalysedStreams, AnMxfAnalysedOverAFewFramesHasTheFactsOfAFullAnalysis)
+{
+    // The readers take these facts from the analysis: they must not change when it reads less.
+    for (const auto kind : {test::FixtureClip::Mpeg2Mxf, test::FixtureClip::TruncatedMxf}) {
+        const auto clip = test::fixtureClip(kind);
+        if (!clip) {
+            GTEST_SKIP() << "ffmpeg cannot make the clips here";
+        }
+        SCOPED_TRACE(clip->filename().string());
+        auto full = openUnanalysed(*clip);
+        auto quick = openUnanalysed(*clip);
+        ASSERT_TRUE(full && quick);
+        ASSERT_GE(avformat_find_stream_info(full.get(), nullptr), 0);
+        ASSERT_GE(FFMFindStreamInfo(quick.get()), 0);
+        if (kind == test::FixtureClip::Mpeg2Mxf) {
+            EXPECT_LT(avio_tell(quick->pb), avio_tell(full->pb));
+        }
+        EXPECT_EQ(quick->bit_rate, full->bit_rate);
+        EXPECT_EQ(quick->duration, full->duration);
+        EXPECT_EQ(quick->start_time, full->start_time);
+        ASSERT_EQ(quick->nb_streams, full->nb_streams);
+        for (unsigned index = 0; index < full->nb_streams; ++index) {
+            SCOPED_TRACE(index);
+            const AVStream& want = *full->streams[index];
+            const AVStream& got = *quick->streams[index];
+            EXPECT_EQ(got.codecpar->format, want.codecpar->format);
+            EXPECT_EQ(got.codecpar->width, want.codecpar->width);
+            EXPECT_EQ(got.codecpar->height, want.codecpar->height);
+            EXPECT_EQ(got.codecpar->field_order, want.codecpar->field_order);
+            EXPECT_EQ(got.codecpar->sample_rate, want.codecpar->sample_rate);
+            EXPECT_EQ(got.codecpar->ch_layout.nb_channels, want.codecpar->ch_layout.nb_channels);
+            EXPECT_EQ(got.r_frame_rate.num * int64_t(want.r_frame_rate.den),
+                      want.r_frame_rate.num * int64_t(got.r_frame_rate.den));
+            EXPECT_EQ(got.avg_frame_rate.num * int64_t(want.avg_frame_rate.den),
+                      want.avg_frame_rate.num * int64_t(got.avg_frame_rate.den));
+            EXPECT_EQ(got.start_time, want.start_time);
+            EXPECT_EQ(got.duration, want.duration);
+        }
+    }
 }
 
 TEST(FFMAnalysedStreams, AFreshOpenOfAClipCutShortSeeksWithTheAnalysis)
