@@ -80,13 +80,19 @@ void BM_ReloadBesideMpv(benchmark::State& state)
 {
     const auto playerPart = [&](bench::RealPlayer& player, const std::filesystem::path& clip) {
         for (int load = 1; load <= kLoads; ++load) {
-            const double paintedBefore = number(player.state(), "paintedFrames");
             player.resetPeakResidentMemory();
             QElapsedTimer timer;
             timer.start();
             player.send(clip);
+            // The clip before goes on painting until the load replaces it: only a picture
+            // painted after the answer that shows this load configured is this clip's. That
+            // answer and the new clip's wiring run on the same thread, so the count it gives
+            // is from before the new clip's first picture.
+            double paintedWhenConfigured = -1;
             const double ms = millisecondsUntil(player, [&](const QVariantMap& s) {
-                return number(s, "loads") >= load && number(s, "paintedFrames") > paintedBefore;
+                if (paintedWhenConfigured < 0 && number(s, "loads") >= load)
+                    paintedWhenConfigured = number(s, "paintedFrames");
+                return paintedWhenConfigured >= 0 && number(s, "paintedFrames") > paintedWhenConfigured;
             });
             state.counters[indexed("first_picture_ms", load)] = ms;
             QThread::msleep(static_cast<unsigned long>(
