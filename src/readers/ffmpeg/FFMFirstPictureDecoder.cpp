@@ -9,8 +9,9 @@ namespace pellix {
 
 bool FFMFirstPictureDecoder::helps(const AVCodecContext& threaded)
 {
-    return threaded.codec_type == AVMEDIA_TYPE_VIDEO &&
-           (threaded.active_thread_type & FF_THREAD_FRAME) != 0 && threaded.thread_count > 1;
+    const bool frameThreads =
+            (threaded.active_thread_type & FF_THREAD_FRAME) != 0 && threaded.thread_count > 1;
+    return threaded.codec_type == AVMEDIA_TYPE_VIDEO && (frameThreads || threaded.has_b_frames > 0);
 }
 
 bool FFMFirstPictureDecoder::open(const AVStream& stream)

@@ -1,6 +1,8 @@
 // A single-threaded decoder that gives the picture of the key frame a cold decoder starts from (a
-// load, a seek) while the frame-threaded decoder beside it is still filling its threads: those
-// hand back nothing until every thread holds a picture, which at UHD costs seconds. Read queue only.
+// load, a seek) while the decoder beside it still holds it back: frame threads hand back nothing
+// until every thread holds a picture, which at UHD costs seconds, and a stream with reordered
+// pictures (long-GOP MPEG-2) gives its key frame only once the next picture is decoded. Read
+// queue only.
 #pragma once
 
 #include "readers/ffmpeg/FFMResources.h"
@@ -13,7 +15,7 @@ namespace pellix {
 
 class FFMFirstPictureDecoder {
 public:
-    // Worth having beside a decoder that decodes on frame threads only.
+    // Worth having beside a decoder that decodes on frame threads or reorders its pictures.
     static bool helps(const AVCodecContext& threaded);
 
     // Opens a decoder for the stream on one thread; false when it cannot.

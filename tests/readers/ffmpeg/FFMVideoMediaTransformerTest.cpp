@@ -1,5 +1,7 @@
 #include "readers/ffmpeg/FFMVideoMediaTransformer.h"
 
+#include "readers/ffmpeg/FFMBase.h"
+
 #include "media/image/AVMImage.h"
 #include "media/io/AVMOptionKeys.h"
 #include "readers/ffmpeg/FixtureClips.h"
@@ -156,6 +158,47 @@ TEST(FFMVideoMediaTransformer, ResizeDetailsShapeThePictures)
             EXPECT_EQ(top[1], static_cast<const uint8_t*>(black->pixelBuffer()->baseAddress())[1]);
         }
     }
+}
+
+// A cold start with the first picture allowed ahead gives the key frame's picture for the key
+// frame's own packet, though the MXF's MPEG-2 reorders its pictures; every later picture comes
+// once, as without it.
+TEST(FFMVideoMediaTransformer, AColdStartGivesTheKeyFramesPictureForItsOwnPacket)
+{
+    PELLIX_REQUIRE_CLIP(clip, FixtureClip::Mpeg2Mxf);
+    std::vector<int> lumas[2];
+    for (const bool ahead : {false, true}) {
+        const FFMFormatContextPtr context = openedFile(clip);
+        ASSERT_NE(context, nullptr);
+        AVStream* stream = context->streams[0];
+        ASSERT_EQ(stream->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
+        auto transformer = FFMVideoMediaTransformer::transformerForStream(stream);
+        ASSERT_NE(transformer, nullptr);
+        transformer->setFirstPictureAhead(ahead);
+        FFMPacketPtr packet(av_packet_alloc());
+        bool first = true;
+        const auto take = [&](const AVPacket* next) {
+            const auto frames = transformer->transformedMediaFramesFromAVPacket(
+                    next, stream, FFMBase::timeBaseOfStream(stream));
+            if (first && ahead) {
+                EXPECT_EQ(frames.size(), 1u);
+            }
+            first = false;
+            for (const auto& frame : frames)
+                lumas[ahead].push_back(test::centreLuma(*frame));
+        };
+        while (av_read_frame(context.get(), packet.get()) >= 0) {
+            if (packet->stream_index == stream->index)
+                take(packet.get());
+            av_packet_unref(packet.get());
+        }
+        take(nullptr);
+    }
+    ASSERT_FALSE(lumas[1].empty());
+    EXPECT_NEAR(lumas[1].front(), 0, 2);
+    ASSERT_EQ(lumas[1].size(), lumas[0].size());
+    for (size_t k = 0; k < lumas[0].size(); ++k)
+        EXPECT_NEAR(lumas[1][k], lumas[0][k], 2) << k;
 }
 
 } // namespace
