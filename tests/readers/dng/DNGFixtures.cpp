@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <system_error>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -206,12 +207,35 @@ bool writeOversizedTiledDNG(const std::filesystem::path& path, uint32_t side)
            TIFFWriteDirectory(tif.get()) != 0;
 }
 
+namespace {
+
+// This process's scratch root; removed with everything in it when the process ends.
+class ScratchRoot {
+public:
+    ScratchRoot() : path_(std::filesystem::temp_directory_path() / fmt::format("pellix-raw-{}", ::getpid()))
+    {
+    }
+    ~ScratchRoot()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchRoot(const ScratchRoot&) = delete;
+    ScratchRoot& operator=(const ScratchRoot&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace
+
 std::filesystem::path rawScratchFolder(const std::string& name)
 {
+    static const ScratchRoot root;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string test = info ? fmt::format("{}.{}", info->test_suite_name(), info->name()) : "none";
-    auto folder =
-            std::filesystem::temp_directory_path() / fmt::format("pellix-raw-{}", ::getpid()) / test / name;
+    auto folder = root.path() / test / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
