@@ -49,6 +49,9 @@ AVPAudioChannelPlayer::AVPAudioChannelPlayer()
         if (!paused && outputKeepsGroupTime()) {
             invokeRenderCallback();
         }
+        // Deep while it plays; shallow while paused, so that the silence written meanwhile does
+        // not hold up the next start (it begins after what the server already holds).
+        holdDeepOutputBuffer(!paused);
     });
 }
 

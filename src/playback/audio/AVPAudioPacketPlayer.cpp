@@ -75,6 +75,13 @@ void AVPAudioPacketPlayer::haltRenderCallback()
     }
 }
 
+void AVPAudioPacketPlayer::holdDeepOutputBuffer(bool deep)
+{
+    if (output_) {
+        output_->holdDeepBuffer(deep);
+    }
+}
+
 void AVPAudioPacketPlayer::modifyVolumeLevel(double level)
 {
     const double clamped = std::clamp(level, 0.0, 1.0);

@@ -45,6 +45,9 @@ public:
     // server refuses to start the stream; without an output both do nothing.
     void invokeRenderCallback() override;
     void haltRenderCallback() override;
+    // The output holds a deep buffer on the server while sound plays, a shallow one otherwise
+    // (PulseOutputStream::holdDeepBuffer); without an output it does nothing.
+    void holdDeepOutputBuffer(bool deep);
     // The stream's own level, clamped to [0, 1]; kept and applied whenever the stream exists.
     void modifyVolumeLevel(double level) override;
     double outputVolumeLevel() const { return outputVolumeLevel_.load(); }

@@ -48,6 +48,26 @@ pa_channel_position_t paPosition(AVMAudioChannelPosition position)
     return PA_CHANNEL_POSITION_MONO;
 }
 
+uint32_t bytesOf(int64_t ns)
+{
+    return uint32_t(PulseOutputStream::kSampleRate * kBytesPerFrame * ns / 1'000'000'000);
+}
+
+// The shallow buffer leaves the request size to the server.
+pa_buffer_attr bufferAttributes(bool deep)
+{
+    pa_buffer_attr attributes;
+    attributes.maxlength = uint32_t(-1);
+    attributes.tlength =
+            bytesOf(deep ? PulseOutputStream::kDeepLatencyNs : PulseOutputStream::kShallowLatencyNs);
+    // No pre-buffering: after an underrun the stream does not pause and resume late, shifted
+    // against the other channels; it plays silence and stays on the device's time line.
+    attributes.prebuf = 0;
+    attributes.minreq = deep ? bytesOf(PulseOutputStream::kDeepRequestNs) : uint32_t(-1);
+    attributes.fragsize = uint32_t(-1);
+    return attributes;
+}
+
 // Runs an operation to its end with the loop locked; true when the server reported success.
 template <class Start>
 bool completeOperation(PulseConnection& connection, Start start)
@@ -120,14 +140,7 @@ bool PulseOutputStream::connect(const std::string& name)
     pa_stream_set_state_callback(stream_, &PulseOutputStream::onStateChange, this);
     pa_stream_set_write_callback(stream_, &PulseOutputStream::onWrite, this);
 
-    pa_buffer_attr attributes;
-    attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t(kSampleRate * kBytesPerFrame * kTargetLatencyNs / 1'000'000'000);
-    // No pre-buffering: after an underrun the stream does not pause and resume late, shifted
-    // against the other channels; it plays silence and stays on the device's time line.
-    attributes.prebuf = 0;
-    attributes.minreq = uint32_t(-1);
-    attributes.fragsize = uint32_t(-1);
+    const pa_buffer_attr attributes = bufferAttributes(false);
     const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
                                          PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
     pa_stream* syncWith = placement_.group ? placement_.group->syncStream() : nullptr;
@@ -211,6 +224,23 @@ bool PulseOutputStream::cork(bool corked, bool* changed)
     return done;
 }
 
+void PulseOutputStream::holdDeepBuffer(bool deep)
+{
+    std::lock_guard lock(loop_);
+    if (deep_ == deep || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        return;
+    }
+    const pa_buffer_attr attributes = bufferAttributes(deep);
+    pa_operation* operation = pa_stream_set_buffer_attr(stream_, &attributes, nullptr, nullptr);
+    if (!operation) {
+        logf("audio output: the sound server refused a new buffer size ({})",
+             pa_strerror(pa_context_errno(connection_->context())));
+        return;
+    }
+    pa_operation_unref(operation);
+    deep_ = deep;
+}
+
 bool PulseOutputStream::setVolume(double linear)
 {
     std::lock_guard lock(loop_);
@@ -236,7 +266,7 @@ int64_t PulseOutputStream::latencyNs() const
     pa_usec_t latency = 0;
     int negative = 0;
     if (pa_stream_get_latency(stream_, &latency, &negative) < 0) {
-        return kTargetLatencyNs; // no timing information yet: what was asked for
+        return deep_ ? kDeepLatencyNs : kShallowLatencyNs; // no timing information yet: what was asked for
     }
     return negative ? -int64_t(latency) * 1000 : int64_t(latency) * 1000;
 }

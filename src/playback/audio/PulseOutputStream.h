@@ -1,5 +1,5 @@
 // One playback stream on the sound server: mono 32-bit float samples at 48 kHz with about 150 ms
-// of latency. Whenever the server wants samples the stream calls its render function on the
+// of latency, or 500 ms while its sound plays. Whenever the server wants samples the stream calls its render function on the
 // event-loop thread with the host time (base/HostClock) at which the first of them will be heard,
 // taken from the stream's timing information (or, for a member of a stream group, from the
 // group's shared mapping). The stream is placed at its channel position on the sink.
@@ -31,9 +31,20 @@ public:
     using Render = std::function<void(float* samples, uint32_t frames, int64_t hostTimeNs)>;
 
     static constexpr uint32_t kSampleRate = 48000;
-    // What the sink holds ahead: enough for a machine whose every core is busy to refill it in
-    // time (the host time of each sample accounts for it, so picture and sound stay together).
-    static constexpr int64_t kTargetLatencyNs = 150'000'000;
+    // What the server holds ahead of what is heard (the host time of each sample accounts for
+    // it, so picture and sound stay together). A stream connects and starts shallow: the server
+    // asks for samples about every third of it, and a start waits for a few of those requests
+    // to settle its time line. While sound plays it is deep, so that the server's requests may
+    // pause for a few hundred milliseconds on a busy machine (seen for 100-350 ms, for all
+    // streams of a group at once) without the stream running dry.
+    static constexpr int64_t kShallowLatencyNs = 150'000'000;
+    static constexpr int64_t kDeepLatencyNs = 500'000'000;
+    // The server keeps (latency - 2 x request size) / 2 of a stream's latency on the sink itself,
+    // the rest with the stream. The deep buffer asks for samples in pieces this large so that
+    // the sink keeps the 55 ms it keeps for the shallow one: a sink holding more would render that
+    // much further ahead of what is heard, and what it holds is of no help when the requests
+    // pause. The stream then asks again once about 200 ms of its 445 ms are played.
+    static constexpr int64_t kDeepRequestNs = 195'000'000;
 
     using Placement = PulseStreamPlacement;
 
@@ -50,6 +61,10 @@ public:
     // Uncorks / corks the stream and waits for the server's answer; false when it refused.
     bool start();
     bool stop();
+    // Asks the server to hold the deep buffer or the shallow one, without waiting for its answer.
+    // Samples already written keep their host times: the deep one is filled with samples after
+    // them, and the shallow one returns as the server plays what it holds.
+    void holdDeepBuffer(bool deep);
     // The stream's own volume on the server, linear gain in [0, 1]; false when it was refused.
     bool setVolume(double linear);
     // True when the stream plays in step with its group (it joined before the group started).
@@ -77,6 +92,7 @@ private:
     Placement placement_;
     pa_stream* stream_ = nullptr;
     bool corked_ = true; // loop lock
+    bool deep_ = false;  // loop lock
     // Event-loop thread only (reset, corked, under the loop lock): frames written so far, and the
     // first readings since the start of the host time at which the first of them was heard.
     static constexpr size_t kOriginReadings = 5;

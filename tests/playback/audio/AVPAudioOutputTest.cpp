@@ -2,6 +2,7 @@
 // null sink of its own and records that sink's monitor. Without a server they are skipped.
 #include "playback/audio/AVPAudioChannelPlayer.h"
 
+#include "base/HostClock.h"
 #include "playback/audio/AudioPlaybackTestSupport.h"
 #include "playback/audio/MonitorRecorder.h"
 
@@ -49,6 +50,16 @@ struct CountingSource : AVMAudioPlaybackDataSource {
         ++renders;
     }
     void updateCurrentPlaybackPointToTimeStamp(double) override {}
+};
+
+// Notes, at each render, how far ahead of now its first sample is to be heard.
+struct LeadSource : CountingSource {
+    std::atomic<int64_t> leadNs{0};
+    void populateAudioDataBuffers(AVMAudioBufferList&, const AVMAudioTimeStamp& stamp, uint32_t) override
+    {
+        leadNs.store(stamp.hostTimeNs - hostTimeNs());
+        ++renders;
+    }
 };
 
 std::shared_ptr<AVPAudioPacketPlayer>
@@ -107,9 +118,10 @@ TEST_F(AudioOutput, TwoChannelsPlayTheirTonesAtPitchAndEachIsControlledAlone)
     highPlayer->playMediaAtNormalForwardRate();
     std::this_thread::sleep_for(300ms);
 
-    // What was written takes the stream's latency to be heard: each change is given 200 ms.
+    // What was written takes the stream's latency to be heard, deep while it plays: each change
+    // is given that and 100 ms.
     auto listen = [&] {
-        std::this_thread::sleep_for(200ms);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(PulseOutputStream::kDeepLatencyNs) + 100ms);
         recorder->restart();
         return recorder->record(0.5);
     };
@@ -200,6 +212,26 @@ TEST_F(AudioOutput, TwoChannelsStartWithinTwoMillisecondsOfEachOther)
     ASSERT_LT(*trough, -0.3f) << "second impulse not heard";
     const double heardApartMs = double(trough - peak) * 1000.0 / kSampleRate;
     EXPECT_NEAR(heardApartMs, 1.0, 10.0) << "impulses heard " << heardApartMs << " ms apart";
+}
+
+// While its player plays, an output keeps a deep buffer on the server, so that a busy server that
+// stops asking for samples for a few hundred milliseconds does not empty it; paused, a shallow
+// one, so that the next start is not held up by the silence written meanwhile.
+TEST_F(AudioOutput, AnOutputHoldsADeepBufferOnlyWhileItsPlayerPlays)
+{
+    auto source = std::make_shared<LeadSource>();
+    auto player = AVPAudioChannelPlayer::audioPlayerWithPlaybackDataSource(
+            source, AVMAudioConversions::canonicalOSXAudioStreamDescription(), kFloatWord, nullptr,
+            connection);
+    ASSERT_TRUE(player->isConfigured());
+    player->invokeRenderCallback();
+    ASSERT_TRUE(eventually([&] { return source->renders.load() > 5; }));
+    EXPECT_LT(source->leadNs.load(), 200'000'000);
+
+    player->playMediaAtNormalForwardRate();
+    EXPECT_TRUE(eventually([&] { return source->leadNs.load() > 250'000'000; }));
+    player->forcePause();
+    EXPECT_TRUE(eventually([&] { return source->leadNs.load() < 200'000'000; }));
 }
 
 TEST_F(AudioOutput, NoRenderRunsOnceItsPlayerIsGone)
