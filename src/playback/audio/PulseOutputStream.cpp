@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace pellix {
 
@@ -238,7 +239,41 @@ void PulseOutputStream::holdDeepBuffer(bool deep)
         return;
     }
     pa_operation_unref(operation);
+    if (deep_ && !deep) {
+        silenceUnplayed();
+    }
     deep_ = deep;
+}
+
+void PulseOutputStream::silenceUnplayed()
+{
+    // A fresh reading of the server's read index: an older one only silences less.
+    completeOperation(*connection_, [&](pa_stream_success_cb_t done, void* outcome) {
+        return pa_stream_update_timing_info(stream_, done, outcome);
+    });
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    const int64_t written = int64_t(framesWritten_ * kBytesPerFrame);
+    if (!timing || timing->read_index_corrupt || timing->write_index_corrupt ||
+        timing->write_index != written) {
+        logf("audio output: the sound server's write index is not the stream's own ({} bytes written);"
+             " what it holds plays out",
+             written);
+        return;
+    }
+    // The server goes on reading while the write is on its way: what it may read meanwhile is
+    // left as it is. The rest is overwritten in place, so that the write index, and with it the
+    // host time of every later sample, stays where it was.
+    const int64_t margin =
+            int64_t(bytesOf(kSilenceMarginNs)) / int64_t(kBytesPerFrame) * int64_t(kBytesPerFrame);
+    const int64_t from = std::max<int64_t>(timing->read_index, 0) + margin;
+    if (from >= written) {
+        return;
+    }
+    const std::vector<char> silence(size_t(written - from), 0);
+    if (pa_stream_write(stream_, silence.data(), silence.size(), nullptr, from, PA_SEEK_ABSOLUTE) < 0) {
+        logf("audio output: the sound server refused silence in place of unplayed sound ({})",
+             pa_strerror(pa_context_errno(connection_->context())));
+    }
 }
 
 bool PulseOutputStream::setVolume(double linear)

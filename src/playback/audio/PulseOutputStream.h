@@ -45,6 +45,9 @@ public:
     // much further ahead of what is heard, and what it holds is of no help when the requests
     // pause. The stream then asks again once about 200 ms of its 445 ms are played.
     static constexpr int64_t kDeepRequestNs = 195'000'000;
+    // What the server may read of a stream between a reading of its read index and the arrival
+    // of a write based on it.
+    static constexpr int64_t kSilenceMarginNs = 40'000'000;
 
     using Placement = PulseStreamPlacement;
 
@@ -63,7 +66,9 @@ public:
     bool stop();
     // Asks the server to hold the deep buffer or the shallow one, without waiting for its answer.
     // Samples already written keep their host times: the deep one is filled with samples after
-    // them, and the shallow one returns as the server plays what it holds.
+    // them, and the shallow one returns as the server plays what it holds. Going from deep to
+    // shallow (its player paused), what the server holds beyond kSilenceMarginNs of what it is
+    // reading becomes silence, so that the sound stops with the picture.
     void holdDeepBuffer(bool deep);
     // The stream's own volume on the server, linear gain in [0, 1]; false when it was refused.
     bool setVolume(double linear);
@@ -78,6 +83,9 @@ private:
     // With `changed` set true when the stream was corked the other way before.
     bool cork(bool corked, bool* changed);
     void fill(size_t bytes);
+    // Under the loop lock: overwrites what the server holds ahead of kSilenceMarginNs past its
+    // read index with silence, the write index kept.
+    void silenceUnplayed();
     int64_t latencyNs() const;
     int64_t hostTimeOfNextFrame();
     // The frames of the next render: no more than `frames`, and none across a change of the

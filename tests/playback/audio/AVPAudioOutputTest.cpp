@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <numbers>
 #include <thread>
 
@@ -62,6 +63,16 @@ struct LeadSource : CountingSource {
     }
 };
 
+// Notes, at each render, the host time at which the output's first sample was heard.
+struct OriginSource : CountingSource {
+    std::atomic<int64_t> originNs{0};
+    void populateAudioDataBuffers(AVMAudioBufferList&, const AVMAudioTimeStamp& stamp, uint32_t) override
+    {
+        originNs.store(stamp.hostTimeNs - int64_t(std::llround(stamp.sampleTime * 1e9 / kSampleRate)));
+        ++renders;
+    }
+};
+
 std::shared_ptr<AVPAudioPacketPlayer>
 countingPlayer(const std::shared_ptr<AVMAudioPlaybackDataSource>& source,
                const std::shared_ptr<PulseConnection>& connection)
@@ -92,6 +103,18 @@ protected:
     std::shared_ptr<AVPAudioChannelPlayer> startedPlayer(AudioTrackFixture& f)
     {
         auto player = f.player(kFloatWord, connection);
+        EXPECT_TRUE(player->isConfigured());
+        player->invokeRenderCallback();
+        return player;
+    }
+
+    // A channel player that renders from the source, started.
+    std::shared_ptr<AVPAudioChannelPlayer>
+    startedPlayer(const std::shared_ptr<AVMAudioPlaybackDataSource>& source)
+    {
+        auto player = AVPAudioChannelPlayer::audioPlayerWithPlaybackDataSource(
+                source, AVMAudioConversions::canonicalOSXAudioStreamDescription(), kFloatWord, nullptr,
+                connection);
         EXPECT_TRUE(player->isConfigured());
         player->invokeRenderCallback();
         return player;
@@ -220,11 +243,7 @@ TEST_F(AudioOutput, TwoChannelsStartWithinTwoMillisecondsOfEachOther)
 TEST_F(AudioOutput, AnOutputHoldsADeepBufferOnlyWhileItsPlayerPlays)
 {
     auto source = std::make_shared<LeadSource>();
-    auto player = AVPAudioChannelPlayer::audioPlayerWithPlaybackDataSource(
-            source, AVMAudioConversions::canonicalOSXAudioStreamDescription(), kFloatWord, nullptr,
-            connection);
-    ASSERT_TRUE(player->isConfigured());
-    player->invokeRenderCallback();
+    auto player = startedPlayer(source);
     ASSERT_TRUE(eventually([&] { return source->renders.load() > 5; }));
     EXPECT_LT(source->leadNs.load(), 200'000'000);
 
@@ -232,6 +251,35 @@ TEST_F(AudioOutput, AnOutputHoldsADeepBufferOnlyWhileItsPlayerPlays)
     EXPECT_TRUE(eventually([&] { return source->leadNs.load() > 250'000'000; }));
     player->forcePause();
     EXPECT_TRUE(eventually([&] { return source->leadNs.load() < 200'000'000; }));
+}
+
+// Paused, the sound stops with the picture: what the deep buffer still held is silenced, and the
+// samples written later keep their host times.
+TEST_F(AudioOutput, SoundStopsSoonAfterAPauseAndKeepsItsTimeLine)
+{
+    AudioTrackFixture f;
+    fill(f, 4.0, tone(1000, 0.4f));
+    auto tonePlayer = startedPlayer(f);
+    auto originSource = std::make_shared<OriginSource>();
+    auto originPlayer = startedPlayer(originSource);
+    tonePlayer->playMediaAtNormalForwardRate();
+    originPlayer->playMediaAtNormalForwardRate();
+    std::this_thread::sleep_for(std::chrono::nanoseconds(PulseOutputStream::kDeepLatencyNs) + 500ms);
+    recorder->restart();
+    EXPECT_GT(toneAmplitude(recorder->record(0.2), 1000), 0.3) << "the tone plays before the pause";
+
+    const int64_t originBefore = originSource->originNs.load();
+    recorder->restart();
+    tonePlayer->forcePause();
+    originPlayer->forcePause();
+    const std::vector<float> heard = recorder->record(0.6);
+    const std::vector<float> late(heard.begin() + kSampleRate * 150 / 1000, heard.end());
+    EXPECT_LT(toneAmplitude(late, 1000), 0.01) << "the tone goes on more than 150 ms after the pause";
+
+    const int rendered = originSource->renders.load();
+    ASSERT_TRUE(eventually([&] { return originSource->renders.load() > rendered + 5; }));
+    EXPECT_NEAR(double(originSource->originNs.load() - originBefore), 0.0, 1e6)
+            << "the first sample's host time moved with the pause";
 }
 
 TEST_F(AudioOutput, NoRenderRunsOnceItsPlayerIsGone)
