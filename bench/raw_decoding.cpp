@@ -15,6 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <libraw/libraw.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <ctime>
 #include <filesystem>
@@ -63,6 +65,14 @@ const std::vector<std::filesystem::path>& arriFrames()
         return paths;
     }();
     return frames;
+}
+
+// Minor page faults of the calling thread so far: first touches of fresh memory.
+int64_t threadPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return int64_t(usage.ru_minflt) + int64_t(usage.ru_majflt);
 }
 
 double threadCPUSeconds()
@@ -224,14 +234,17 @@ void BM_ARRILibRaw(benchmark::State& state)
 
 // Ours and LibRaw by turns on every thread, each frame decoded by one and then by the other:
 // both meet the same load at nearly the same moment, so their CPU times per frame compare
-// closely even on a busy machine. Reports both and LibRaw's CPU time over ours, which is our
-// frame rate over LibRaw's when the cores are kept busy.
+// closely even on a busy machine. Reports both, their first touches of fresh memory (page faults)
+// per frame, and LibRaw's CPU time over ours, which is our frame rate over LibRaw's when the
+// cores are kept busy.
 template <class MakeOurs, class DecodeOurs, class DecodeLibRaw>
 void sideBySide(benchmark::State& state, const std::vector<std::filesystem::path>& frames, MakeOurs makeOurs,
                 DecodeOurs decodeOurs, DecodeLibRaw decodeLibRaw)
 {
     std::atomic<int64_t> oursNs{0};
     std::atomic<int64_t> libRawNs{0};
+    std::atomic<int64_t> oursFaults{0};
+    std::atomic<int64_t> libRawFaults{0};
     std::atomic<int64_t> decoded{0};
     for (auto _ : state) {
         std::vector<std::thread> threads;
@@ -241,22 +254,35 @@ void sideBySide(benchmark::State& state, const std::vector<std::filesystem::path
                 RawDeveloper::developOnCallingThreadOnly();
                 auto ours = makeOurs();
                 auto processor = makeLibRaw();
-                // Each side by itself on a frame, so that neither finds the other's work in the caches
-                // or the other's freed memory ready; who goes first alternates.
-                const auto timed = [](std::atomic<int64_t>& total, const auto& decode) {
+                // First each side decodes the thread's first frame untimed, as a worker that has
+                // decoded before: a fresh thread's first frame pays for its heap's first touches
+                // (on a virtual machine as much as the decode itself), which the timed turns would
+                // otherwise charge to whichever side happens to go first.
+                if (t < frames.size() &&
+                    !(decodeOurs(*ours, frames[t]) && decodeLibRaw(*processor, frames[t]))) {
+                    return;
+                }
+                // Then each side by itself on a frame, so that neither finds the other's work in the
+                // caches; who goes first alternates between frames and between threads.
+                const auto timed = [](std::atomic<int64_t>& total, std::atomic<int64_t>& faults,
+                                      const auto& decode) {
+                    const int64_t faultsBefore = threadPageFaults();
                     const double began = threadCPUSeconds();
                     const bool done = decode();
                     total += int64_t((threadCPUSeconds() - began) * 1e9);
+                    faults += threadPageFaults() - faultsBefore;
                     return done;
                 };
                 for (size_t i = t, turn = 0; i < frames.size(); i += count, ++turn) {
                     const auto oursTurn = [&] {
-                        return timed(oursNs, [&] { return decodeOurs(*ours, frames[i]); });
+                        return timed(oursNs, oursFaults, [&] { return decodeOurs(*ours, frames[i]); });
                     };
                     const auto libRawTurn = [&] {
-                        return timed(libRawNs, [&] { return decodeLibRaw(*processor, frames[i]); });
+                        return timed(libRawNs, libRawFaults,
+                                     [&] { return decodeLibRaw(*processor, frames[i]); });
                     };
-                    const bool both = turn % 2 == 0 ? oursTurn() && libRawTurn() : libRawTurn() && oursTurn();
+                    const bool both =
+                            (turn + t) % 2 == 0 ? oursTurn() && libRawTurn() : libRawTurn() && oursTurn();
                     decoded += both ? 1 : 0;
                 }
             });
@@ -271,6 +297,8 @@ void sideBySide(benchmark::State& state, const std::vector<std::filesystem::path
     state.counters["ours_rate_over_libraw"] =
             double(libRawNs.load()) / double(std::max<int64_t>(oursNs.load(), 1));
     state.counters["frames_decoded_by_both"] = double(decoded.load());
+    state.counters["ours_page_faults_per_frame"] = double(oursFaults.load()) / frameCount;
+    state.counters["libraw_page_faults_per_frame"] = double(libRawFaults.load()) / frameCount;
 }
 
 void BM_DNGSideBySide(benchmark::State& state)

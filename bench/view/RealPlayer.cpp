@@ -39,7 +39,7 @@ void RealPlayer::resetPeakResidentMemory() const
 
 QVariantMap RealPlayer::state()
 {
-    return session_.state(kName);
+    return session_.state(kName, false);
 }
 
 bool RealPlayer::perform(const QString& control, double value)

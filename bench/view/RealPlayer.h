@@ -24,6 +24,8 @@ public:
     void send(const std::filesystem::path& clip);
     // Forgets the player's peak resident size so far (the kernel's VmHWM).
     void resetPeakResidentMemory() const;
+    // The state less the picture read back from the screen: polling it leaves the player's
+    // drawing alone (a read-back draws the picture a second time on the GUI thread).
     QVariantMap state();
     bool perform(const QString& control, double value = 0);
     ProcessFigures figures() const;

@@ -20,18 +20,21 @@ bool PXPTestProbe::enabledByEnvironment()
 
 QString PXPTestProbe::introspection()
 {
-    return QStringLiteral("<interface name=\"com.pellix.Pellix2.Test\">"
-                          "<method name=\"State\"><arg type=\"a{sv}\" direction=\"out\"/></method>"
-                          "<method name=\"Perform\"><arg name=\"control\" type=\"s\" direction=\"in\"/>"
-                          "<arg name=\"value\" type=\"d\" direction=\"in\"/></method>"
-                          "</interface>");
+    return QStringLiteral(
+            "<interface name=\"com.pellix.Pellix2.Test\">"
+            "<method name=\"State\"><arg type=\"a{sv}\" direction=\"out\"/></method>"
+            "<method name=\"StateWithoutPicture\"><arg type=\"a{sv}\" direction=\"out\"/></method>"
+            "<method name=\"Perform\"><arg name=\"control\" type=\"s\" direction=\"in\"/>"
+            "<arg name=\"value\" type=\"d\" direction=\"in\"/></method>"
+            "</interface>");
 }
 
 bool PXPTestProbe::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
 {
     const QString member = message.member();
-    if (member == QLatin1String("State") && message.signature().isEmpty()) {
-        connection.send(message.createReply(QVariant::fromValue(state_())));
+    const bool withPicture = member == QLatin1String("State");
+    if ((withPicture || member == QLatin1String("StateWithoutPicture")) && message.signature().isEmpty()) {
+        connection.send(message.createReply(QVariant::fromValue(state_(withPicture))));
         return true;
     }
     if (member == QLatin1String("Perform") && message.signature() == QLatin1String("sd")) {

@@ -1,7 +1,9 @@
 // A test-only window into the running player, switched on by PELLIX_TEST_PROBE=1 in the
 // environment: on the player's bus object, interface com.pellix.Pellix2.Test answers State()
-// with a{sv} of what the windows show and Perform(s control, d value) with the effect of
-// using one of the named controls. Without the variable nothing of it exists.
+// with a{sv} of what the windows show, StateWithoutPicture() with the same less the fields read
+// from the picture on screen (reading it back draws the picture again, so a caller polling for a
+// change of counters leaves the player's drawing alone), and Perform(s control, d value) with the
+// effect of using one of the named controls. Without the variable nothing of it exists.
 #pragma once
 
 #include <QDBusConnection>
@@ -16,7 +18,8 @@ namespace pellix {
 class PXPTestProbe {
 public:
     static constexpr char kInterface[] = "com.pellix.Pellix2.Test";
-    using StateProvider = std::function<QVariantMap()>;
+    // Reads the picture on screen back only when asked to.
+    using StateProvider = std::function<QVariantMap(bool withPicture)>;
     // Returns false for a control it does not know.
     using Performer = std::function<bool(const QString& control, double value)>;
 

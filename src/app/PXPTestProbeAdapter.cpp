@@ -13,6 +13,7 @@
 #include "app/ui/PXPPlaybackControllerView.h"
 #include "app/ui/PXPPlaybackSlider.h"
 #include "app/ui/PXPTimingPopUpButton.h"
+#include "base/HostClock.h"
 #include "base/RegularFile.h"
 #include "media/image/AVMImage.h"
 #include "media/model/AVMVideoMediaFrame.h"
@@ -100,11 +101,11 @@ PXPTestProbeAdapter::PXPTestProbeAdapter(Parts parts, OpenAction open, std::func
 
 std::unique_ptr<PXPTestProbe> PXPTestProbeAdapter::makeProbe()
 {
-    return std::make_unique<PXPTestProbe>([this] { return state(); },
+    return std::make_unique<PXPTestProbe>([this](bool withPicture) { return state(withPicture); },
                                           [this](const QString& c, double v) { return perform(c, v); });
 }
 
-QVariantMap PXPTestProbeAdapter::state() const
+QVariantMap PXPTestProbeAdapter::state(bool withPicture) const
 {
     QVariantMap state;
     PXPPlaybackWindow* window = parts_.windows.window();
@@ -146,11 +147,14 @@ QVariantMap PXPTestProbeAdapter::state() const
     addPlayerState(state);
     if (AVPOpenGLView* view = parts_.windows.openGLView())
         state.insert(QStringLiteral("paintedFrames"), static_cast<qulonglong>(view->paintedFrameCount()));
-    const QImage picture = shownPicture(parts_.windows.openGLView());
-    state.insert(QStringLiteral("pictureChecksum"), pictureChecksum(picture));
-    state.insert(QStringLiteral("pictureColors"), pictureColors(picture));
-    const QSize area = litPictureArea(picture);
-    state.insert(QStringLiteral("pictureArea"), QStringLiteral("%1x%2").arg(area.width()).arg(area.height()));
+    if (withPicture) {
+        const QImage picture = shownPicture(parts_.windows.openGLView());
+        state.insert(QStringLiteral("pictureChecksum"), pictureChecksum(picture));
+        state.insert(QStringLiteral("pictureColors"), pictureColors(picture));
+        const QSize area = litPictureArea(picture);
+        state.insert(QStringLiteral("pictureArea"),
+                     QStringLiteral("%1x%2").arg(area.width()).arg(area.height()));
+    }
     addWindowsState(state);
     if (parts_.mediaPlayers)
         state.insert(parts_.mediaPlayers->probeState());
@@ -176,6 +180,7 @@ void PXPTestProbeAdapter::addPlayerState(QVariantMap& state) const
         const auto shown = frames->lastRenderedFrame();
         const auto image = shown ? shown->coreVideoCapableImage() : nullptr;
         state.insert(QStringLiteral("shownFrameWidth"), image ? image->dimensions().width : 0.0);
+        state.insert(QStringLiteral("clockSeconds"), frames->presentationTimeAtHostTime(hostTimeNs()));
     } else if (player->primaryTrackPlayer()) { // configured, without video
         state.insert(QStringLiteral("duration"), PXPTransportController::clipDuration(*player));
         state.insert(QStringLiteral("position"), parts_.transport.currentPosition());

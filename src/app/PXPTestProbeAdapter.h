@@ -37,7 +37,8 @@ public:
 
     // A probe answering with this adapter's state and controls.
     std::unique_ptr<PXPTestProbe> makeProbe();
-    QVariantMap state() const;
+    // Without the picture, the fields read back from the screen ("picture...") are left out.
+    QVariantMap state(bool withPicture = true) const;
     // False for a control it does not know.
     bool perform(const QString& control, double value);
 

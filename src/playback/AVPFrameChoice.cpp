@@ -31,11 +31,22 @@ AVPFrameChoice::Outcome AVPFrameChoice::choose() const
         outcome.passedOver = passedOverTo(outcome.number);
         return outcome;
     }
+    // The frame just before the clock's, decoded less than a frame late, still goes up; earlier
+    // ones would show the picture out of step with the sound and are dropped.
+    if (const auto late = lateFrameBefore(k); late && buffered[*late] + 1 == k) {
+        outcome.action = Action::ShowBuffered;
+        outcome.index = *late;
+        outcome.number = buffered[*late];
+        outcome.passedOver = passedOverTo(outcome.number);
+        return outcome;
+    }
     outcome.action = Action::NotDecoded;
     outcome.number = k;
     outcome.passedOver = passedOverTo(k);
     const uint64_t shownEnd = shown ? *shown + 1 : 0;
-    outcome.pauseForBuffering = outcome.duration - timeLine.secondsOfFrame(shownEnd) > kBufferingMargin;
+    const bool lagging = !shown || lagBehind(*shown) > kLongestLagNs;
+    outcome.pauseForBuffering =
+            lagging && outcome.duration - timeLine.secondsOfFrame(shownEnd) > kBufferingMargin;
     return outcome;
 }
 
@@ -65,6 +76,22 @@ bool AVPFrameChoice::framesRanOutAt(uint64_t k) const
         }
     }
     return true;
+}
+
+std::optional<size_t> AVPFrameChoice::lateFrameBefore(uint64_t k) const
+{
+    std::optional<size_t> late;
+    for (size_t i = 0; i < buffered.size() && buffered[i] < k; ++i) {
+        if (!shown || buffered[i] > *shown) {
+            late = i;
+        }
+    }
+    return late;
+}
+
+int64_t AVPFrameChoice::lagBehind(uint64_t number) const
+{
+    return clockNs - timeLine.startNsOfFrame(number + 1);
 }
 
 uint64_t AVPFrameChoice::passedOverTo(uint64_t number) const

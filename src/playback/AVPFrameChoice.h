@@ -33,10 +33,13 @@ struct AVPFrameChoice {
         // The frame on screen stays: the clock has not started, or the frame still covers it, or
         // it is held over a gap in the stream.
         Keep,
-        // The buffered frame at `index` goes on screen.
+        // The buffered frame at `index` goes on screen: the clock's own, or, when the clock's is
+        // not decoded yet, the one just before it.
         ShowBuffered,
-        // The clock's frame (`number`) is not decoded: a kept recent frame of that number goes on
-        // screen when there is one, else playback pauses for buffering if `pauseForBuffering`.
+        // Neither the clock's frame (`number`) nor the one before it is decoded: a kept recent
+        // frame of that number goes on screen when there is one; else the frames decoded too late
+        // are dropped and the frame on screen stays while the clock runs on, or playback pauses
+        // for buffering if `pauseForBuffering` (the picture has stood still too long).
         NotDecoded,
         // The clock has reached `duration` (shorter than the stated one when the frames ran out).
         End,
@@ -61,11 +64,19 @@ struct AVPFrameChoice {
 
     // Frames within this many seconds of the end are not waited for.
     static constexpr double kBufferingMargin = AVPBufferingPause::kEndMargin;
+    // How far the clock may run past the end of the picture on screen, with nothing decoded in
+    // time to follow it, before playback pauses for buffering: until then a decoder that falls
+    // behind costs dropped frames, not a stopped clock.
+    static constexpr int64_t kLongestLagNs = 500'000'000;
 
 private:
     // The clock is past the frame on screen, no later frame is buffered and the reader is at the
     // end of its media.
     bool framesRanOutAt(uint64_t k) const;
+    // The place in `buffered` of the latest frame after the one on screen and before k.
+    std::optional<size_t> lateFrameBefore(uint64_t k) const;
+    // How long the clock has run past the end of frame `number`.
+    int64_t lagBehind(uint64_t number) const;
     uint64_t passedOverTo(uint64_t number) const;
 };
 

@@ -149,6 +149,11 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
     State& s = *state_;
     bool buffered = false;
     bool showBuffering = false;
+    // Waiting for frames in play, the frames decoded for the time the clock ran past are dropped:
+    // play goes on from where it stopped.
+    const bool waitingInPlay = s.locked.read(&State::Locked::buffering).showsGraphic();
+    const Snapshot frames = waitingInPlay && !pending ? s.snapshot() : Snapshot{};
+    std::vector<FrameRef> stale;
     {
         MutexLock lock(s.locked.mutex);
         if (!s.locked.pausedLastRender) {
@@ -158,13 +163,18 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
         s.locked.startHostNs = 0;
         AVPBufferingPause& buffering = s.locked.buffering;
         const bool preRollOver = buffering.preRollOverAt(nowNs);
-        if (buffering.active() && !pending && s.locked.channel && s.locked.pipeline &&
-            (preRollOver || s.locked.decoded(*this).enoughFor(buffering.framesWanted()))) {
-            buffering.end();
-            buffered = true;
+        if (buffering.active() && !pending && s.locked.channel && s.locked.pipeline) {
+            stale = s.locked.framesBefore(frames, s.locked.timeLine().frameAtSeconds(playbackLocation()));
+            AVPBufferingPause::Decoded decoded = s.locked.decoded(*this);
+            decoded.frames -= std::min<uint64_t>(decoded.frames, stale.size());
+            if (preRollOver || decoded.enoughFor(buffering.framesWanted())) {
+                buffering.end();
+                buffered = true;
+            }
         }
         showBuffering = buffering.showsGraphic();
     }
+    s.dequeue(stale);
     if (buffered) {
         const std::shared_ptr<AVPVideoBufferingDelegate> delegate =
                 s.locked.read(&State::Locked::bufferingDelegate).lock();
@@ -224,9 +234,16 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
             break;
         case AVPFrameChoice::Action::NotDecoded:
             chosen = s.recentFrameNumbered(outcome.number); // playing on after steps back
+            if (!chosen) { // the frames decoded too late to show go; the one on screen stays
+                stale = s.locked.framesBefore(frames, outcome.number);
+                std::erase(stale, s.locked.lastRendered);
+            }
             bufferingPause = !chosen && outcome.pauseForBuffering;
             if (bufferingPause) {
                 s.locked.buffering.beginInPlay();
+                // The picture stops where the clock stands, as the sound does, and both go on
+                // from there: the frames the clock ran past meanwhile are dropped.
+                setPlaybackLocation(double(s.locked.clock.presentationTimeNs(nowNs)) / 1e9);
             }
             break;
         }
@@ -245,11 +262,11 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
         forcePause();
         return;
     }
+    s.dequeue(stale);
     if (bufferingPause) {
         forcePause();
         logLine("Need to buffer");
     }
-    s.dequeue(stale);
     s.deliver(bufferingPause);
 }
 

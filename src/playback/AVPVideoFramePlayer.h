@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/DisplayLink.h"
+#include "base/ErrorStatus.h"
 #include "base/Size.h"
 #include "media/model/AVMVideoPlaybackDataSource.h"
 #include "media/time/AVMFramesPerSeconds.h"
@@ -234,8 +235,10 @@ private:
     void carryOutPendingSeekSoon();
     void carryOutPendingSeek();
     void awaitFrameAfterMove(const RequestRef& request);
-    void readHeadMoved(const RequestRef& request, const std::vector<FrameRef>& oldFrames, bool moved);
-    void failScrubRequest(const RequestRef& request);
+    void readHeadMoved(const RequestRef& request, const std::vector<FrameRef>& oldFrames,
+                       const ErrorStatus& moved);
+    // Ends the request unfulfilled; logs why unless it was cancelled.
+    void failScrubRequest(const RequestRef& request, const ErrorStatus& why);
     // Releases the frames of the old position (or, with none, asks for the next segment).
     void refillFromNewPosition(const std::vector<FrameRef>& oldFrames);
 

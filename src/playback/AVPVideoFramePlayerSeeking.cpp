@@ -83,7 +83,7 @@ void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRe
         return;
     }
     if (!reader) {
-        failScrubRequest(request);
+        failScrubRequest(request, {ErrorStatus::Outcome::internalError, "the player has no reader"});
         return;
     }
     // The move runs from the channel's queue, where no frame goes in or out meanwhile: the frames
@@ -92,7 +92,7 @@ void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRe
     // the read head has moved the old ones go, which lets the reader refill the channel.
     const std::shared_ptr<AVMAssetTrackChannel> channel = s.locked.read(&State::Locked::channel);
     if (!channel) {
-        failScrubRequest(request);
+        failScrubRequest(request, {ErrorStatus::Outcome::internalError, "the player has no frame channel"});
         return;
     }
     auto weak = weakSelf<AVPVideoFramePlayer>();
@@ -106,25 +106,26 @@ void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRe
                 old.push_back(std::move(frame));
             }
         }
-        reader->repositionReadHeadToFrameAtIndex(readerIndex, [weak, request, old](bool done) {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            self->state_->frameQueue->async([weak, request, old, done] {
-                if (auto player = weak.lock()) {
-                    player->readHeadMoved(request, old, done);
-                }
-            });
-        });
+        reader->repositionReadHeadToFrameAtIndex(
+                readerIndex, [weak, request, old](const ErrorStatus& status) {
+                    auto self = weak.lock();
+                    if (!self) {
+                        return;
+                    }
+                    self->state_->frameQueue->async([weak, request, old, status] {
+                        if (auto player = weak.lock()) {
+                            player->readHeadMoved(request, old, status);
+                        }
+                    });
+                });
     });
 }
 
 void AVPVideoFramePlayer::readHeadMoved(const RequestRef& request, const std::vector<FrameRef>& oldFrames,
-                                        bool moved)
+                                        const ErrorStatus& moved)
 {
     if (!moved) {
-        failScrubRequest(request);
+        failScrubRequest(request, moved);
         return;
     }
     {
@@ -254,13 +255,15 @@ void AVPVideoFramePlayer::awaitFrameAfterMove(const RequestRef& request)
     });
 }
 
-void AVPVideoFramePlayer::failScrubRequest(const RequestRef& request)
+void AVPVideoFramePlayer::failScrubRequest(const RequestRef& request, const ErrorStatus& why)
 {
     {
         MutexLock lock(state_->locked.mutex);
         state_->locked.endRequest(request);
     }
-    logf("Seek to {:.3f} s failed: the read head could not be moved", request->timeStamp());
+    if (why.outcome() != ErrorStatus::Outcome::cancelled) {
+        logf("Seek to {:.3f} s failed: {}", request->timeStamp(), why.description());
+    }
     state_->endSearch();
     callHandler(request, false);
     carryOutPendingSeekSoon();

@@ -71,6 +71,12 @@ TEST(PlayerLoadRoad, ALoadWithoutClipFactsShowsTheClipsOwnTimecodeAndMetadata)
     EXPECT_GT(row("Start Timecode"), row("Frame Rate"));
     EXPECT_GT(row("Duration"), row("Start Timecode"));
     EXPECT_GT(row("Dimensions"), row("Duration"));
+    // The picture-free state (what benchmarks poll) is the same state less the screen read-back.
+    const QVariantMap light = session.state(kName, false);
+    EXPECT_EQ(light.value(QStringLiteral("metadataRows")), state.value(QStringLiteral("metadataRows")));
+    EXPECT_TRUE(light.contains(QStringLiteral("paintedFrames")));
+    EXPECT_FALSE(light.contains(QStringLiteral("pictureChecksum")));
+    EXPECT_TRUE(state.contains(QStringLiteral("pictureChecksum")));
 }
 
 // A QuickTime movie plays through the platform media player: its timecode track's start timecode

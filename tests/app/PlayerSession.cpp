@@ -231,10 +231,11 @@ QDBusMessage PlayerSession::call(const QString& registrationName, const QString&
     return bus_->call(message, QDBus::Block, 10000);
 }
 
-QVariantMap PlayerSession::state(const QString& registrationName)
+QVariantMap PlayerSession::state(const QString& registrationName, bool withPicture)
 {
-    const QDBusMessage reply =
-            call(registrationName, QStringLiteral("State"), {}, QStringLiteral("com.pellix.Pellix2.Test"));
+    const QDBusMessage reply = call(
+            registrationName, withPicture ? QStringLiteral("State") : QStringLiteral("StateWithoutPicture"),
+            {}, QStringLiteral("com.pellix.Pellix2.Test"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return qdbus_cast<QVariantMap>(reply.arguments().at(0));

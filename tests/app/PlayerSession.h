@@ -64,7 +64,9 @@ public:
 
     QDBusMessage call(const QString& registrationName, const QString& member, const QVariantList& arguments,
                       const QString& interface = QStringLiteral("com.pellix.Pellix2.Player"));
-    QVariantMap state(const QString& registrationName);
+    // Without the picture: the state less the fields read back from the screen, which cost the
+    // player a second drawing of its picture.
+    QVariantMap state(const QString& registrationName, bool withPicture = true);
     bool perform(const QString& registrationName, const QString& control, double value = 0);
     // Polls the player's state until the predicate holds; false at the timeout.
     bool waitForState(const QString& registrationName,

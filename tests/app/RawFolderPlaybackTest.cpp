@@ -64,30 +64,27 @@ int displayedFrame(const QVariantMap& state)
     return parts[2].toInt() * 24 + parts[3].toInt();
 }
 
-// What one look at the player's state saw: the frame on screen, and whether play stood waiting
-// for frames, at some moment between `asked` and `before` (steady-clock seconds).
+// What one look at the player's state saw: the frame on screen, and the frame its clock stood
+// at, at some moment between `asked` and `before` (steady-clock seconds).
 struct PictureSeen {
     double asked;
     double before;
     int frame;
-    bool waiting;
+    int clockFrame;
 };
 
-// When the picture of the frame came up in its turn: after the last look that saw an earlier
-// frame and before the first look that saw it. Nothing when the player reached it by skipping
-// frames, or stood waiting for frames in the half second before (a machine too busy to decode
-// them in time): its moment then tells about the busy machine, not about the pairing of picture
-// and sound. Black pictures tell nothing.
+// When the picture of the frame came up in its turn and on time: after the last look that saw an
+// earlier frame and before the first look that saw it, whether or not play waited for frames on
+// the way. Nothing when the player reached it by skipping frames (its moment is then unknown), or
+// showed it late, behind its clock (a machine too busy to decode it in time: its moment then tells
+// about the busy machine, not about the pairing of picture and sound). Black pictures tell nothing.
 std::optional<std::pair<double, double>> pictureCameUp(const std::vector<PictureSeen>& seen, int frame)
 {
     double after = 0;
-    double waitedUntil = -1;
     int earlier = -1;
     for (const PictureSeen& look : seen) {
-        if (look.waiting)
-            waitedUntil = look.before;
         if (look.frame >= frame) {
-            const bool inTurn = look.frame == frame && earlier >= frame - 2 && after - waitedUntil > 0.5;
+            const bool inTurn = look.frame == frame && earlier >= frame - 2 && look.clockFrame <= frame + 1;
             return inTurn ? std::optional(std::pair{after, look.before}) : std::nullopt;
         }
         if (look.frame >= 0) {
@@ -200,24 +197,20 @@ TEST_P(RawFolderPlayback, FramesSidecarTimingAndSound)
 
     // Two seconds of play from the start, to the last frame: each beep is heard within a frame of
     // the picture of its frame coming up on screen, and where it stops the picture is the last
-    // frame's. A busy machine may make the player wait for frames on the way: watch until it has
-    // played to its end, not for a fixed time.
+    // frame's. A busy machine may make the player wait for frames on the way (sound and picture
+    // then wait together): watch until it has played to its end, not for a fixed time.
     test::TimedMonitorRecording sound(*recorder);
     perform(session, "playPause");
     std::vector<PictureSeen> seen;
     QElapsedTimer watching;
     watching.start();
-    // Play starts from frame 0 once its first frames are in (it stands paused till then); a
-    // pause after the picture has moved is a wait for frames.
-    bool moved = false;
     for (bool ended = false; !ended && watching.elapsed() < kWaitMs;) {
-        PictureSeen look{test::steadySeconds(), 0, -1, false};
+        PictureSeen look{test::steadySeconds(), 0, -1, -1};
         const QVariantMap s = session.state(kName);
         look.before = test::steadySeconds();
         look.frame = shownFrame(s);
-        moved = moved || look.frame > 0;
+        look.clockFrame = int(s.value(QStringLiteral("clockSeconds")).toDouble() * 24 + 1e-6);
         ended = paused(s) && displayedFrame(s) == kFrames - 1;
-        look.waiting = moved && paused(s) && !ended;
         seen.push_back(look);
     }
     sound.stop();
@@ -269,8 +262,8 @@ TEST_P(RawFolderStillPicture, PausedFramesShowTheFullPicture)
             kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
             {QString::fromStdString(folder.string()), QVariantMap{{QStringLiteral("scaleFactor"), 0.5}}});
     ASSERT_TRUE(session.waitForPicture(kName, 1, kWaitMs));
-    if (paused(session.state(kName)))
-        perform(session, "playPause");
+    // The load plays by itself; a busy machine makes it stand paused till its first frames are
+    // in, so a Play/Pause here could land just after play resumed and stop it at the first frame.
     double narrowestPlaying = kWidth;
     QVariantMap state;
     EXPECT_TRUE(session.waitForState(

@@ -168,15 +168,22 @@ TEST(AVPVideoFramePlayerPresentation, PausesForBufferingAndReportsWhenEnoughIsBu
         open = true;
     }
     gate.notify_all();
-    ASSERT_TRUE(test::eventually([&] { return rig.channel->totalEnqueuedMediaFrames() >= 25; }));
-    rig.refresh(); // buffered: the delegate is told once and resumes
+    // Buffered from where the clock stopped: the delegate is told once and resumes.
+    ASSERT_TRUE(test::eventually([&] {
+        rig.refresh();
+        return rig.buffering->completions > 0;
+    }));
     EXPECT_EQ(rig.buffering->completions, 1);
     EXPECT_FALSE(rig.player->pausedForBuffering());
     EXPECT_FALSE(rig.player->pauseRendering());
 
-    // Playback goes on from the frame it stopped at, nothing skipped.
-    rig.resumedAt = rig.link.nowNs() + rig.link.refreshPeriodNs();
-    rig.resumedFrom = 39;
+    // Playback goes on from where the clock stopped, as the sound does: the frames it ran past
+    // while the picture stood still are dropped, not played late.
+    const int64_t stoppedAt = AVPTimeLine(25, 1).nanosecondsForLocation(rig.player->playbackLocation());
+    rig.resumedFrom = AVPTimeLine(25, 1).frameAtNs(stoppedAt);
+    EXPECT_GE(stoppedAt, AVPTimeLine(25, 1).startNsOfFrame(40) + AVPFrameChoice::kLongestLagNs);
+    rig.resumedAt = rig.link.nowNs() + rig.link.refreshPeriodNs() -
+                    (stoppedAt - AVPTimeLine(25, 1).startNsOfFrame(rig.resumedFrom));
     rig.playToTheEnd(1000);
     EXPECT_EQ(rig.buffering->completions, 1);
     EXPECT_EQ(rig.player->playbackLocation(), rig.player->playbackDuration());

@@ -251,20 +251,39 @@ TEST(AVPVideoFramePlayerSeek, AStepBeforeTheFirstFrameIsShownLandsOnTheNextFrame
     EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 1u);
 }
 
+// The reader's reason is logged once; a move cancelled because the reader closed is not a fault.
 TEST(AVPVideoFramePlayerSeek, ASeekTheReaderCannotCarryOutReportsFailureAndFreesTheWay)
 {
-    PlayerRig rig({25, 1, 1}, 250);
-    rig.reader->onMove = [&](uint64_t, AVMAssetTrackReader::MoveCompletion completion) { completion(false); };
-    rig.start();
-    rig.waitForFrame(10);
-    HandlerLog log;
-    LogCapture capture;
-    rig.player->updatePlaybackLocationToTimeStamp(8.0, log.handler(1));
-    rig.player->updatePlaybackLocationToTimeStamp(0.4, log.handler(2)); // buffered: no move needed
-    refreshUntil(rig, [&] { return log.has(2); });
-    EXPECT_EQ(log.all(), (std::vector<std::pair<int, bool>>{{1, false}, {2, true}}));
-    EXPECT_TRUE(capture.contains("Seek to 8.000 s failed"));
-    EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 10u);
+    struct Case {
+        ErrorStatus why;
+        const char* logged;
+    };
+    const Case cases[] = {
+            {{ErrorStatus::Outcome::cannotOpen, "could not seek clip.mxf to 200"},
+             "Seek to 8.000 s failed: cannot open: could not seek clip.mxf to 200"},
+            {{ErrorStatus::Outcome::cancelled, "the reader closed"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why.description());
+        PlayerRig rig({25, 1, 1}, 250);
+        rig.reader->onMove = [why = c.why](uint64_t, AVMAssetTrackReader::MoveCompletion completion) {
+            completion(why);
+        };
+        rig.start();
+        rig.waitForFrame(10);
+        HandlerLog log;
+        LogCapture capture;
+        rig.player->updatePlaybackLocationToTimeStamp(8.0, log.handler(1));
+        rig.player->updatePlaybackLocationToTimeStamp(0.4, log.handler(2)); // buffered: no move needed
+        refreshUntil(rig, [&] { return log.has(2); });
+        EXPECT_EQ(log.all(), (std::vector<std::pair<int, bool>>{{1, false}, {2, true}}));
+        if (c.logged) {
+            EXPECT_TRUE(capture.contains(c.logged));
+        } else {
+            EXPECT_FALSE(capture.contains("Seek to"));
+        }
+        EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 10u);
+    }
 }
 
 // A completion handler may start the next look-up at once: none is under way when it runs.
@@ -282,7 +301,7 @@ TEST(AVPVideoFramePlayerSeek, HandlersRunWithTheLookUpOver)
         PlayerRig rig({25, 1, 1}, 250);
         if (c.moveFails)
             rig.reader->onMove = [](uint64_t, AVMAssetTrackReader::MoveCompletion completion) {
-                completion(false);
+                completion(ErrorStatus(ErrorStatus::Outcome::cannotOpen, "no seek"));
             };
         rig.start();
         rig.waitForFrame(20);
@@ -314,7 +333,7 @@ TEST(AVPVideoFramePlayerSeek, TeardownWhileBusyReportsQueuedSeeksAndCallsNothing
     rig.player->updatePlaybackLocationToTimeStamp(9.0, log.handler(2));
     ASSERT_TRUE(test::eventually([&] {
         std::lock_guard lock(moveMutex);
-        return heldMove != nullptr;
+        return static_cast<bool>(heldMove);
     }));
 
     std::weak_ptr<AVPVideoFramePlayer> weak = rig.player;
@@ -324,7 +343,7 @@ TEST(AVPVideoFramePlayerSeek, TeardownWhileBusyReportsQueuedSeeksAndCallsNothing
 
     // The move ends, the reader delivers, the link ticks: nobody is told anything more.
     const size_t delivered = rig.render->count();
-    heldMove(true);
+    heldMove(ErrorStatus::success());
     rig.reader->readNextDataSegment();
     rig.reader->finishQueuedReads();
     test::drain(*rig.channel);

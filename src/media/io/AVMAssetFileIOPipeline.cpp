@@ -1,5 +1,6 @@
 #include "media/io/AVMAssetFileIOPipeline.h"
 
+#include "base/DispatchGroup.h"
 #include "base/GlobalQueue.h"
 #include "base/Log.h"
 #include "media/io/AVMFrameByteBudget.h"
@@ -112,8 +113,19 @@ void AVMAssetFileIOPipeline::buildTrackPipelinesAsynchronously(
             return track && track->mediaType() == AVMMediaTypeVideo;
         });
         const uint64_t share = AVMClipFrameByteBudget() / uint64_t(std::max<std::ptrdiff_t>(videoTracks, 1));
-        for (const auto& track : tracks) {
-            auto pipeline = configuredTrackPipeline(*self, track, url, options);
+        // Each reader opens the file on its own read queue: the tracks' readers open side by side
+        // (a clip with eight sound tracks opened them one after another).
+        TrackPipelines configured(tracks.size());
+        DispatchGroup opening;
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            opening.async([&configured, &self, &tracks, &url, &options, i] {
+                configured[i] = configuredTrackPipeline(*self, tracks[i], url, options);
+            });
+        }
+        opening.wait();
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            const auto& track = tracks[i];
+            auto pipeline = std::move(configured[i]);
             if (!pipeline) {
                 continue;
             }

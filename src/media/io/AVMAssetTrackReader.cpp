@@ -7,6 +7,8 @@
 #include "media/model/AVMAssetTrack.h"
 #include "media/model/AVMAtomicProperty.h"
 
+#include <fmt/format.h>
+
 namespace pellix {
 
 struct AVMAssetTrackReader::Links {
@@ -173,25 +175,46 @@ uint64_t AVMAssetTrackReader::deliveryEpoch() const
     return readHeadEpoch();
 }
 
+namespace {
+
+ErrorStatus cannotMove(const char* how)
+{
+    return {ErrorStatus::Outcome::invalidArgument,
+            fmt::format("this reader cannot move its read head {}", how)};
+}
+
+} // namespace
+
 void AVMAssetTrackReader::repositionReadHeadToTimeLocation(double, MoveCompletion completion)
 {
-    if (completion) {
-        completion(false);
-    }
+    completion(cannotMove("to a time"));
 }
 
 void AVMAssetTrackReader::repositionReadHeadToFrameAtIndex(uint64_t, MoveCompletion completion)
 {
-    if (completion) {
-        completion(false);
-    }
+    completion(cannotMove("to a frame"));
 }
 
 void AVMAssetTrackReader::advanceReadHeadByNumberOfFrames(int64_t, MoveCompletion completion)
 {
-    if (completion) {
-        completion(false);
-    }
+    completion(cannotMove("by a number of frames"));
+}
+
+void AVMAssetTrackReader::moveReadHeadOnReadQueue(std::function<ErrorStatus(AVMAssetTrackReader&)> move,
+                                                  MoveCompletion completion)
+{
+    setRepositioningReadHead(true);
+    readQueue->async([weak = weak_from_this(), move = std::move(move), completion = std::move(completion)] {
+        auto self = weak.lock();
+        if (!self) {
+            completion(ErrorStatus(ErrorStatus::Outcome::cancelled,
+                                   "the reader closed before its read head moved"));
+            return;
+        }
+        const ErrorStatus status = move(*self);
+        self->setRepositioningReadHead(false);
+        completion(status);
+    });
 }
 
 } // namespace pellix

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "base/ErrorStatus.h"
+#include "base/StatusCompletion.h"
 #include "media/io/AVMReaderOptions.h"
 #include "media/io/AVMTrackReaderFacts.h"
 #include "media/model/AVMMediaFrame.h"
@@ -35,7 +36,10 @@ class SerialQueue;
 class AVMAssetTrackReader : public std::enable_shared_from_this<AVMAssetTrackReader> {
 public:
     using FrameRef = std::shared_ptr<AVMMediaFrame>;
-    using MoveCompletion = std::function<void(bool moved)>;
+    // Told once how a read-head move ended: ok, or why the head did not move (the reader cannot
+    // move this way, has no open media, the media refused the seek, or the reader closed first:
+    // cancelled).
+    using MoveCompletion = StatusCompletion;
 
     AVMAssetTrackReader();
     AVMAssetTrackReader(const std::shared_ptr<AVMAssetTrack>& track,
@@ -116,7 +120,7 @@ public:
     // made while one is pending joins it. Overriders must call this base implementation.
     virtual void readNextDataSegment();
 
-    // Moves of the read head; the base cannot move and answers false at once.
+    // Moves of the read head; the base cannot move and answers invalidArgument at once.
     virtual void repositionReadHeadToTimeLocation(double seconds, MoveCompletion completion);
     virtual void repositionReadHeadToFrameAtIndex(uint64_t frameIndex, MoveCompletion completion);
     virtual void advanceReadHeadByNumberOfFrames(int64_t frames, MoveCompletion completion);
@@ -133,6 +137,10 @@ protected:
     // Not called while the read head moves, nor when the delegate is gone or has no room.
     virtual void decodeNextDataSegment() {}
 
+    // Flags a read-head move (a new seek epoch) at once, then runs move on the read queue and
+    // reports its outcome; reports cancelled when the reader is gone before the move ran.
+    void moveReadHeadOnReadQueue(std::function<ErrorStatus(AVMAssetTrackReader&)> move,
+                                 MoveCompletion completion);
     // For readers that hand frames over from threads of their own: the frames handed over inside
     // deliver belong to epoch, so a move that begins while they are on their way refuses them.
     void deliverForEpoch(uint64_t epoch, const std::function<void()>& deliver) const;

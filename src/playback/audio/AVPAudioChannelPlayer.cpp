@@ -169,7 +169,11 @@ void AVPAudioChannelPlayer::moveReadHeadUnlessBuffered(double seconds)
                 if (frame || !reader || index == kAVMNotFound) {
                     return; // buffered (the next render finds it), or nothing to move
                 }
-                reader->repositionReadHeadToTimeLocation(seconds, [weakPipeline, index](bool) {
+                reader->repositionReadHeadToTimeLocation(seconds, [weakPipeline, index,
+                                                                   seconds](const ErrorStatus& moved) {
+                    if (!moved && moved.outcome() != ErrorStatus::Outcome::cancelled) {
+                        logf("audio player: seek to {:.3f} s failed: {}", seconds, moved.description());
+                    }
                     if (auto p = weakPipeline.lock()) {
                         p->asynchronuslyDequeueAllFramesFromChannelAtIndex(index, true, {});
                     }

@@ -16,7 +16,7 @@ void AVPSinkClockFollower::advanceLocked(int64_t hostNs)
 
 void AVPSinkClockFollower::rebase(int64_t hostNs, double lagNs)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     advanceLocked(hostNs);
     offsetNs_ = baseSinkNs_ - double(baseHostNs_);
     lagRefNs_ = lagNs;
@@ -24,7 +24,7 @@ void AVPSinkClockFollower::rebase(int64_t hostNs, double lagNs)
 
 void AVPSinkClockFollower::noteLag(int64_t hostNs, double lagNs)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const int64_t lastNs = baseHostNs_;
     if (hostNs <= lastNs) {
         return; // out of order
@@ -42,13 +42,13 @@ void AVPSinkClockFollower::noteLag(int64_t hostNs, double lagNs)
 
 int64_t AVPSinkClockFollower::sinkTimeNs(int64_t hostNs) const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return int64_t(std::llround(baseSinkNs_ + double(hostNs - baseHostNs_) * (1.0 + rate_)));
 }
 
 int64_t AVPSinkClockFollower::hostTimeNs(int64_t sinkNs) const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return baseHostNs_ + int64_t(std::llround((double(sinkNs) - baseSinkNs_) / (1.0 + rate_)));
 }
 

@@ -6,8 +6,9 @@
 // busy machine moves it little. The sound itself is never corrected.
 #pragma once
 
+#include "base/Mutex.h"
+
 #include <cstdint>
-#include <mutex>
 
 namespace pellix {
 
@@ -20,26 +21,26 @@ public:
 
     // The sound's time line was placed anew at hostNs with the given lag: what is heard from
     // now on is measured against this (the time itself goes on without a step).
-    void rebase(int64_t hostNs, double lagNs);
+    void rebase(int64_t hostNs, double lagNs) EXCLUDES(mutex_);
     // A reading at hostNs: the sound is heard lagNs later than the time line it was written
     // for says (negative: earlier).
-    void noteLag(int64_t hostNs, double lagNs);
+    void noteLag(int64_t hostNs, double lagNs) EXCLUDES(mutex_);
 
     // The device's time at the host time, and the host time of a device time.
-    int64_t sinkTimeNs(int64_t hostNs) const;
-    int64_t hostTimeNs(int64_t sinkNs) const;
+    int64_t sinkTimeNs(int64_t hostNs) const EXCLUDES(mutex_);
+    int64_t hostTimeNs(int64_t sinkNs) const EXCLUDES(mutex_);
 
 private:
-    // With the lock held: the time line carried on to hostNs at the current rate.
-    void advanceLocked(int64_t hostNs);
+    // The time line carried on to hostNs at the current rate.
+    void advanceLocked(int64_t hostNs) REQUIRES(mutex_);
 
-    mutable std::mutex mutex_;
-    int64_t baseHostNs_ = 0;
-    double baseSinkNs_ = 0.0; // the device's time at baseHostNs_
-    double rate_ = 0.0;       // of the device's time against host time's, less 1
-    double integral_ = 0.0;   // the drift learnt so far
-    double offsetNs_ = 0.0;   // device time less host time where the lag is lagRefNs_
-    double lagRefNs_ = 0.0;
+    mutable Mutex mutex_;
+    int64_t baseHostNs_ GUARDED_BY(mutex_) = 0;
+    double baseSinkNs_ GUARDED_BY(mutex_) = 0.0; // the device's time at baseHostNs_
+    double rate_ GUARDED_BY(mutex_) = 0.0;       // of the device's time against host time's, less 1
+    double integral_ GUARDED_BY(mutex_) = 0.0;   // the drift learnt so far
+    double offsetNs_ GUARDED_BY(mutex_) = 0.0;   // device time less host time where the lag is lagRefNs_
+    double lagRefNs_ GUARDED_BY(mutex_) = 0.0;
 };
 
 } // namespace pellix

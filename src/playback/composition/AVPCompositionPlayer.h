@@ -5,8 +5,8 @@
 #pragma once
 
 #include "base/Dictionary.h"
+#include "base/StatusCompletion.h"
 #include "playback/AVPPlayer.h"
-#include "playback/composition/AVPConfigureCompletion.h"
 #include "readers/ReaderFamily.h"
 
 #include <cstdint>
@@ -42,7 +42,7 @@ public:
     // Called exactly once per configure call, always on a global-queue thread, with ok when at
     // least one track player was built, else the reason (logged once by the player). A callable
     // taking a bool gets true for ok.
-    using ConfigureCompletion = AVPConfigureCompletion;
+    using ConfigureCompletion = StatusCompletion;
     using URLList = std::vector<std::filesystem::path>;
     using PlayerList = std::vector<std::shared_ptr<AVPPlayer>>;
     using AssetList = std::vector<std::shared_ptr<AVMAsset>>;

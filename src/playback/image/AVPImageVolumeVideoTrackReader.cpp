@@ -201,21 +201,16 @@ void AVPImageVolumeVideoTrackReader::decodeNextDataSegment()
 void AVPImageVolumeVideoTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIndex,
                                                                       MoveCompletion completion)
 {
-    setRepositioningReadHead(true);
-    readQueue->async([weak = weak_from_this(), frameIndex, completion = std::move(completion)] {
-        auto self = std::static_pointer_cast<AVPImageVolumeVideoTrackReader>(weak.lock());
-        if (!self) {
-            return;
-        }
-        self->nextIndex_.store(frameIndex);
-        if (self->frameDecoder_) {
-            self->frameDecoder_->restartAt(frameIndex, self->readHeadEpoch());
-        }
-        self->setRepositioningReadHead(false);
-        if (completion) {
-            completion(true);
-        }
-    });
+    moveReadHeadOnReadQueue(
+            [frameIndex](AVMAssetTrackReader& reader) {
+                auto& self = static_cast<AVPImageVolumeVideoTrackReader&>(reader);
+                self.nextIndex_.store(frameIndex);
+                if (self.frameDecoder_) {
+                    self.frameDecoder_->restartAt(frameIndex, self.readHeadEpoch());
+                }
+                return ErrorStatus::success();
+            },
+            std::move(completion));
 }
 
 void AVPImageVolumeVideoTrackReader::repositionReadHeadToTimeLocation(double seconds,

@@ -145,17 +145,14 @@ AVPAppleAssetVideoTrackReader::frameForPicture(const std::shared_ptr<AVMImage>& 
 void AVPAppleAssetVideoTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIndex,
                                                                      MoveCompletion completion)
 {
-    setRepositioningReadHead(true);
-    readQueue->async([weak = weak_from_this(), frameIndex, completion = std::move(completion)] {
-        auto self = std::static_pointer_cast<AVPAppleAssetVideoTrackReader>(weak.lock());
-        if (!self)
-            return;
-        self->nextFrameToDecode_ = frameIndex;
-        self->setEndOfMediaReached(false);
-        self->setRepositioningReadHead(false);
-        if (completion)
-            completion(true);
-    });
+    moveReadHeadOnReadQueue(
+            [frameIndex](AVMAssetTrackReader& reader) {
+                auto& self = static_cast<AVPAppleAssetVideoTrackReader&>(reader);
+                self.nextFrameToDecode_ = frameIndex;
+                self.setEndOfMediaReached(false);
+                return ErrorStatus::success();
+            },
+            std::move(completion));
 }
 
 void AVPAppleAssetVideoTrackReader::repositionReadHeadToTimeLocation(double seconds,

@@ -120,12 +120,16 @@ std::shared_ptr<AVMImage> AVPImageGenerator::imageAt(double seconds)
 
 bool AVPImageGenerator::moveReadHeadTo(double seconds)
 {
-    auto moved = std::make_shared<std::promise<bool>>();
+    auto moved = std::make_shared<std::promise<ErrorStatus>>();
     auto future = moved->get_future();
     pipeline_->trackReader()->repositionReadHeadToTimeLocation(
-            seconds, [moved](bool done) { moved->set_value(done); });
-    if (future.wait_for(kReaderTimeout) != std::future_status::ready || !future.get())
+            seconds, [moved](const ErrorStatus& status) { moved->set_value(status); });
+    if (future.wait_for(kReaderTimeout) != std::future_status::ready)
         return false;
+    if (const ErrorStatus status = future.get(); !status) {
+        logf("Image generator: seek to {:.3f} s failed: {}", seconds, status.description());
+        return false;
+    }
     nextFrame_ = 0; // not known until the next frame decodes
     return true;
 }

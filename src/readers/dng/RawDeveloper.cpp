@@ -1,8 +1,5 @@
 #include "readers/dng/RawDeveloper.h"
 
-#include "base/PixelStorageRecycler.h"
-#include "base/RegularFile.h"
-
 #include "readers/dng/DNGRawLayout.h"
 #include "readers/dng/RawMemoryStream.h"
 
@@ -12,7 +9,6 @@
 #endif
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -190,30 +186,9 @@ RawPicture orientedRGB(ProcessedImage image, const CropRect& crop, int flip)
 
 } // namespace
 
-RawFileBytes::RawFileBytes(size_t size)
-    : storage_(PixelStorageRecycler::shared().allocate(std::max<size_t>(size, 1), 64)), size_(size)
-{
-}
-
 std::optional<RawFileBytes> RawDeveloper::readFile(const std::filesystem::path& path, std::string* error)
 {
-    if (ErrorStatus status = RegularFile::check(path); !status) {
-        *error = status.details();
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (!in || ec) {
-        *error = "cannot open the file";
-        return std::nullopt;
-    }
-    RawFileBytes bytes(size);
-    if (bytes.size() != size || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
-        *error = "cannot read the file";
-        return std::nullopt;
-    }
-    return bytes;
+    return RawFileBytes::read(path, error);
 }
 
 std::optional<RawPicture> RawDeveloper::develop(const uint8_t* bytes, size_t size,
@@ -267,6 +242,7 @@ void RawDeveloper::developOnCallingThreadOnly()
     // The thread's own setting: LibRaw's parallel loops started from it run on this thread alone.
     omp_set_num_threads(1);
 #endif
+    RawFileBytes::keepBlockOnThisThread();
 }
 
 bool RawDeveloper::canUnpack(const uint8_t* bytes, size_t size)

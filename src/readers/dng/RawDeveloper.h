@@ -3,6 +3,8 @@
 // orientation applied, monochrome pictures expanded to RGB.
 #pragma once
 
+#include "readers/dng/RawFileBytes.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,23 +41,6 @@ struct RawPicture {
     size_t extent() const { return height == 0 ? 0 : (height - 1) * bytesPerRow + width * bytesPerPixel(); }
 };
 
-// The bytes of a whole frame file, in a block of the shared picture-storage recycler: the frames
-// of a clip are mostly of one size, so the block of one frame serves a later one without fresh
-// (page-faulting, cleared) memory for each.
-class RawFileBytes {
-public:
-    // Room for `size` bytes, left unset; empty when the allocator refuses it.
-    explicit RawFileBytes(size_t size);
-
-    uint8_t* data() { return static_cast<uint8_t*>(storage_.get()); }
-    const uint8_t* data() const { return static_cast<const uint8_t*>(storage_.get()); }
-    size_t size() const { return storage_ ? size_ : 0; }
-
-private:
-    std::shared_ptr<void> storage_;
-    size_t size_ = 0;
-};
-
 struct RawFrameInfo {
     uint32_t width = 0; // the developed, cropped and oriented size at full resolution
     uint32_t height = 0;
@@ -75,8 +60,9 @@ public:
                                              const RawDevelopOptions& options, std::string* error);
     static std::optional<RawPicture> developFile(const std::filesystem::path& path,
                                                  const RawDevelopOptions& options, std::string* error);
-    // Frames developed on the calling thread from now on use no threads of LibRaw's own: for a
-    // decoding worker, where the workers side by side already keep every core busy.
+    // Frames developed on the calling thread from now on use no threads of LibRaw's own, and the
+    // thread keeps its file block from one frame to the next: for a decoding worker, where the
+    // workers side by side already keep every core busy.
     static void developOnCallingThreadOnly();
     // Parses the header and unpacks the raw data, without developing.
     static bool canUnpack(const uint8_t* bytes, size_t size);

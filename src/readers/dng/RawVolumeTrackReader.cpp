@@ -30,29 +30,16 @@ template <class FamilyReader>
 void RawVolumeTrackReader<FamilyReader>::repositionReadHeadToFrameAtIndex(uint64_t frameIndex,
                                                                           MoveCompletion completion)
 {
-    this->setRepositioningReadHead(true);
-    this->readQueue->async([weak = this->weak_from_this(), frameIndex, completion = std::move(completion)] {
-        auto self = std::static_pointer_cast<RawVolumeTrackReader>(weak.lock());
-        if (!self) {
-            return;
-        }
-        self->setNextIndexToDecode(frameIndex);
-        if (auto decoder = self->frameDecoder()) {
-            decoder->restartAt(frameIndex, self->readHeadEpoch());
-        }
-        self->setRepositioningReadHead(false);
-        if (completion) {
-            completion(true);
-        }
-    });
-}
-
-template <class FamilyReader>
-void RawVolumeTrackReader<FamilyReader>::advanceReadHeadByNumberOfFrames(int64_t, MoveCompletion completion)
-{
-    if (completion) {
-        completion(false);
-    }
+    this->moveReadHeadOnReadQueue(
+            [frameIndex](AVMAssetTrackReader& reader) {
+                auto& self = static_cast<RawVolumeTrackReader&>(reader);
+                self.setNextIndexToDecode(frameIndex);
+                if (auto decoder = self.frameDecoder()) {
+                    decoder->restartAt(frameIndex, self.readHeadEpoch());
+                }
+                return ErrorStatus::success();
+            },
+            std::move(completion));
 }
 
 template <class FamilyReader>

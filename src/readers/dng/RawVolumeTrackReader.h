@@ -35,8 +35,7 @@ public:
 
     // Reading continues from the frame; frames already enqueued stay.
     void repositionReadHeadToFrameAtIndex(uint64_t frameIndex, MoveCompletion completion) override;
-    // Relative moves are not supported here: the completion answers false.
-    void advanceReadHeadByNumberOfFrames(int64_t frames, MoveCompletion completion) override;
+    // Relative moves are not supported here: advanceReadHeadByNumberOfFrames is the base's refusal.
     // The next frame decoded synchronously with the configuration options (its index then
     // advances); empty past the end or when it fails.
     std::vector<FrameRef> nextDecodedAndTransformedFrames() override;

@@ -4,6 +4,7 @@
 #include "media/model/AVMMutableComposition.h"
 #include "media/model/AVMMutableCompositionTrack.h"
 #include "media/time/AVMMediaType.h"
+#include "readers/ffmpeg/FFMAnalysedStreams.h"
 #include "readers/ffmpeg/FFMAssetTrackIOPipeline.h"
 #include "readers/ffmpeg/FFMBase.h"
 #include "readers/ffmpeg/FFMLentDemuxer.h"
@@ -82,6 +83,7 @@ std::shared_ptr<AVMMutableComposition> FFMAssetFileIOPipeline::assetForMediaFile
             logf("could not read the streams of {}: {}", url.string(), FFMErrorString(found));
             return nullptr;
         }
+        FFMAnalysedStreams::leaveFor(url, *context);
     }
     auto composition = AVMMutableComposition::mutableCompositionWithTimeBaseDurationInTimeBaseUnits(
             FFMBase::formatContextTimeBase(), compositionDuration(context));

@@ -4,6 +4,7 @@
 #include "base/SerialQueue.h"
 #include "media/io/AVMAssetTrackFrameManagementDelegate.h"
 #include "media/model/AVMAssetTrack.h"
+#include "readers/ffmpeg/FFMAnalysedStreams.h"
 #include "readers/ffmpeg/FFMBase.h"
 
 #include <algorithm>
@@ -130,9 +131,12 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         }
         int result = 0;
         const int64_t index = track ? track->trackId() : -1;
-        // The file was analysed when its asset was made: analysed again only when the header
-        // alone does not tell this stream's facts as that analysis found them.
-        if (!headerDescribesTrack(context.get(), index, track.get())) {
+        // The file was analysed when its asset was made: analysed again only when neither the
+        // header alone nor that analysis (left beside a clip being loaded) tells this stream's
+        // facts as that analysis found them.
+        if (!headerDescribesTrack(context.get(), index, track.get()) &&
+            !(index >= 0 && FFMAnalysedStreams::applyTo(url, *context, unsigned(index)) &&
+              headerDescribesTrack(context.get(), index, track.get()))) {
             result = avformat_find_stream_info(context.get(), nullptr);
         }
         if (result < 0) {

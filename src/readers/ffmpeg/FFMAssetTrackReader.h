@@ -106,7 +106,8 @@ private:
     bool precedesWantedPosition(const AVPacket& packet) const;
     // After a late landing: seeks further back; true when the read goes on from there.
     bool retryAfterLateLanding(std::vector<FrameRef>& frames);
-    bool seekStream(int64_t targetTicks);
+    // Seeks the stream to the key frame at or before targetTicks and resets the decoder.
+    ErrorStatus seekStream(int64_t targetTicks);
     // Seeks earlier after a landing past the wanted position; false once the retries are used up.
     bool seekFurtherBack();
     // False for a move past the end of a stream of known length (nothing there to land on).

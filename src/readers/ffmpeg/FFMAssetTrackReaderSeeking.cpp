@@ -49,7 +49,7 @@ std::optional<int64_t> FFMAssetTrackReader::lastDeliveredPosition() const
     return deliveredPosition_.load();
 }
 
-bool FFMAssetTrackReader::seekStream(int64_t targetTicks)
+ErrorStatus FFMAssetTrackReader::seekStream(int64_t targetTicks)
 {
     AVStream* stream = readerStream();
     const int result = av_seek_frame(context_.get(), stream->index, targetTicks, AVSEEK_FLAG_BACKWARD);
@@ -60,35 +60,30 @@ bool FFMAssetTrackReader::seekStream(int64_t targetTicks)
     setEndOfMediaReached(false);
     lastSeekTarget_ = targetTicks;
     if (result < 0) {
-        logf("could not seek {} to {}: {}", url_.string(), targetTicks, FFMErrorString(result));
+        return {ErrorStatus::Outcome::cannotOpen, fmt::format("could not seek {} to {}: {}", url_.string(),
+                                                              targetTicks, FFMErrorString(result))};
     }
-    return result >= 0;
+    return {};
 }
 
 void FFMAssetTrackReader::moveReadHead(int64_t targetTicks, int64_t wantedPosition, MoveCompletion completion)
 {
-    setRepositioningReadHead(true);
     hasDeliveredPosition_.store(false);
-    readQueue->async(
-            [weak = weak_from_this(), targetTicks, wantedPosition, completion = std::move(completion)] {
-                auto base = weak.lock();
-                auto self = std::static_pointer_cast<FFMAssetTrackReader>(base);
-                if (!self) {
-                    return;
+    moveReadHeadOnReadQueue(
+            [targetTicks, wantedPosition](AVMAssetTrackReader& reader) {
+                auto& self = static_cast<FFMAssetTrackReader&>(reader);
+                if (!self.context_ || !self.readerStream()) {
+                    return ErrorStatus(ErrorStatus::Outcome::cannotOpen,
+                                       fmt::format("{} is not open", self.url_.string()));
                 }
-                bool moved = false;
-                if (self->context_ && self->readerStream()) {
-                    moved = self->seekStream(targetTicks);
-                    self->wantedPosition_ = wantedPosition;
-                    self->awaitingLanding_ = true;
-                    self->landedLate_ = false;
-                    self->landingRetries_ = 0;
-                }
-                self->setRepositioningReadHead(false);
-                if (completion) {
-                    completion(moved);
-                }
-            });
+                ErrorStatus status = self.seekStream(targetTicks);
+                self.wantedPosition_ = wantedPosition;
+                self.awaitingLanding_ = true;
+                self.landedLate_ = false;
+                self.landingRetries_ = 0;
+                return status;
+            },
+            std::move(completion));
 }
 
 bool FFMAssetTrackReader::seekFurtherBack()
@@ -108,7 +103,9 @@ bool FFMAssetTrackReader::seekFurtherBack()
         target = start - av_rescale_q(10, AVRational{1, 1}, stream->time_base);
         landingRetries_ = kMaximumLandingRetries;
     }
-    seekStream(target);
+    if (const ErrorStatus status = seekStream(target); !status) {
+        logf("{}", status.details());
+    }
     awaitingLanding_ = true;
     return true;
 }

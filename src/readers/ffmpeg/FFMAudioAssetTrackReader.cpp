@@ -44,11 +44,4 @@ void FFMAudioAssetTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIn
     moveReadHead(streamStartTicks() + wanted, wanted, std::move(completion));
 }
 
-void FFMAudioAssetTrackReader::advanceReadHeadByNumberOfFrames(int64_t, MoveCompletion completion)
-{
-    if (completion) {
-        completion(false);
-    }
-}
-
 } // namespace pellix

@@ -13,8 +13,7 @@ public:
     void repositionReadHeadToTimeLocation(double seconds, MoveCompletion completion) override;
     // Packet n at the track's packet duration.
     void repositionReadHeadToFrameAtIndex(uint64_t frameIndex, MoveCompletion completion) override;
-    // Audio does not step: answers false at once.
-    void advanceReadHeadByNumberOfFrames(int64_t frames, MoveCompletion completion) override;
+    // Audio does not step: advanceReadHeadByNumberOfFrames is the base's refusal.
 
 protected:
     std::pair<int64_t, int64_t> positionOfFrame(const AVMMediaFrame& frame) const override;

@@ -100,25 +100,12 @@ void REDVideoAssetTrackReader::frameDecoded(uint64_t index, uint64_t epoch,
 void REDVideoAssetTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIndex,
                                                                 MoveCompletion completion)
 {
-    setRepositioningReadHead(true);
-    readQueue->async([weak = weak_from_this(), frameIndex, completion = std::move(completion)] {
-        auto self = std::static_pointer_cast<REDVideoAssetTrackReader>(weak.lock());
-        if (!self) {
-            return;
-        }
-        self->nextVideoFrameToDecode_.store(frameIndex);
-        self->setRepositioningReadHead(false);
-        if (completion) {
-            completion(true);
-        }
-    });
-}
-
-void REDVideoAssetTrackReader::advanceReadHeadByNumberOfFrames(int64_t, MoveCompletion completion)
-{
-    if (completion) {
-        completion(false);
-    }
+    moveReadHeadOnReadQueue(
+            [frameIndex](AVMAssetTrackReader& reader) {
+                static_cast<REDVideoAssetTrackReader&>(reader).nextVideoFrameToDecode_.store(frameIndex);
+                return ErrorStatus::success();
+            },
+            std::move(completion));
 }
 
 std::vector<AVMAssetTrackReader::FrameRef> REDVideoAssetTrackReader::synchronousFrame(uint64_t index) const

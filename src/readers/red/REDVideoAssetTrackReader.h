@@ -27,8 +27,7 @@ public:
     AVMTrackReaderFacts readerFacts() const override;
 
     void repositionReadHeadToFrameAtIndex(uint64_t frameIndex, MoveCompletion completion) override;
-    // Relative moves are not supported: the completion answers false.
-    void advanceReadHeadByNumberOfFrames(int64_t frames, MoveCompletion completion) override;
+    // Relative moves are not supported: advanceReadHeadByNumberOfFrames is the base's refusal.
     std::vector<FrameRef> nextDecodedAndTransformedFrames() override;
     std::vector<FrameRef>
     nextDecodedAndTransformedFramesAfterByPassingNumberOfFrames(uint64_t frames) override;

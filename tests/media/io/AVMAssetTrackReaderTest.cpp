@@ -6,6 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace pellix;
 
 namespace {
@@ -23,6 +28,7 @@ public:
     using SyntheticReader::SyntheticReader;
     SerialQueue& queue() { return *readQueue; }
     SerialQueue& gatekeeper() { return *gatekeeperQueue; }
+    using SyntheticReader::moveReadHeadOnReadQueue;
 };
 
 class MockDelegate : public AVMAssetTrackFrameManagementDelegate {
@@ -64,12 +70,12 @@ TEST(AVMAssetTrackReader, BaseDefaultsAnswerAtOnce)
     EXPECT_EQ(configured, 1); // once, before returning
     reader->configureReaderWithVolumeAtURL("/clip.mov", nullptr, nullptr);
 
-    std::vector<bool> answers;
-    auto record = [&](bool moved) { answers.push_back(moved); };
+    std::vector<ErrorStatus::Outcome> answers;
+    auto record = [&](const ErrorStatus& moved) { answers.push_back(moved.outcome()); };
     reader->repositionReadHeadToTimeLocation(2.0, record);
     reader->repositionReadHeadToFrameAtIndex(48, record);
     reader->advanceReadHeadByNumberOfFrames(-3, record);
-    EXPECT_EQ(answers, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(answers, std::vector<ErrorStatus::Outcome>(3, ErrorStatus::Outcome::invalidArgument));
     reader->repositionReadHeadToTimeLocation(2.0, nullptr);
 
     auto exposed = std::make_shared<ExposedReader>();
@@ -138,4 +144,54 @@ TEST(AVMAssetTrackReader, StartingAMoveOpensANewEpoch)
     EXPECT_EQ(reader.deliveryEpoch(), before + 1); // off the read queue: the current epoch
     reader.setRepositioningReadHead(false);
     EXPECT_EQ(reader.readHeadEpoch(), before + 1);
+}
+
+// A move is flagged at once, runs on the read queue and reports its outcome exactly once; a reader
+// closed before its move ran still answers, with cancelled.
+TEST(AVMAssetTrackReader, AMoveReportsItsOutcomeOnceEvenWhenTheReaderClosesFirst)
+{
+    auto reader = std::make_shared<ExposedReader>();
+    auto release = holdQueue(reader->queue());
+    auto moved = std::make_shared<std::promise<ErrorStatus>>();
+    std::atomic<int> answers{0};
+    reader->moveReadHeadOnReadQueue(
+            [](AVMAssetTrackReader& self) {
+                EXPECT_TRUE(self.repositioningReadHead());
+                return ErrorStatus(ErrorStatus::Outcome::cannotOpen, "no such frame");
+            },
+            [&answers, moved](const ErrorStatus& status) {
+                ++answers;
+                moved->set_value(status);
+            });
+    EXPECT_TRUE(reader->repositioningReadHead());
+    release->set_value();
+    auto answer = moved->get_future();
+    ASSERT_EQ(answer.wait_for(test::kWaitLimit), std::future_status::ready);
+    EXPECT_EQ(answer.get().description(), "cannot open: no such frame");
+    EXPECT_FALSE(reader->repositioningReadHead());
+
+    release = holdQueue(reader->queue());
+    auto cancelled = std::make_shared<std::promise<ErrorStatus>>();
+    std::atomic<bool> ran{false};
+    reader->moveReadHeadOnReadQueue(
+            [&ran](AVMAssetTrackReader&) {
+                ran = true;
+                return ErrorStatus::success();
+            },
+            [&answers, cancelled](const ErrorStatus& status) {
+                ++answers;
+                cancelled->set_value(status);
+            });
+    // The last owner lets go while the move waits; closing waits for the queue, so from another thread.
+    std::weak_ptr<ExposedReader> weak = reader;
+    std::thread closing([&reader] { reader.reset(); });
+    const bool closedFirst = test::eventually([&] { return weak.expired(); });
+    release->set_value();
+    closing.join(); // the queue has drained: the move has answered
+    ASSERT_TRUE(closedFirst);
+    auto closed = cancelled->get_future();
+    ASSERT_EQ(closed.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(closed.get().outcome(), ErrorStatus::Outcome::cancelled);
+    EXPECT_FALSE(ran.load());
+    EXPECT_EQ(answers.load(), 2);
 }

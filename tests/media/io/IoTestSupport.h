@@ -80,9 +80,7 @@ public:
         readQueue->async([this, frameIndex, completion] {
             position_ = frameIndex;
             setRepositioningReadHead(false);
-            if (completion) {
-                completion(true);
-            }
+            completion(ErrorStatus::success());
         });
     }
 

@@ -1,5 +1,6 @@
 // The players on a real sound server (scripts/with-services starts one): each test plays to a
 // null sink of its own and records that sink's monitor. Without a server they are skipped.
+#include "base/HostClock.h"
 #include "playback/audio/AVPAudioChannelPlayer.h"
 
 #include "base/HostClock.h"
@@ -196,7 +197,7 @@ struct FirstSoundProbe : AVMAudioPlaybackDataSource {
 
 // Each channel carries one sharp impulse: the first at 0.2 s of the media, the second, of
 // opposite sign, 1 ms (48 samples) later; each channel player renders through an output of its
-// own, started and played one after the other as the composition player does.
+// own, given one start time as the composition player does.
 // From the streams' timing information: every render carries the host time its first sample
 // will be heard at, so the host times at which the two impulses are to be heard must stand
 // 1 ms apart; how far they are off is how far apart the channels started.
@@ -219,8 +220,14 @@ TEST_F(AudioOutput, TwoChannelsStartWithinTwoMillisecondsOfEachOther)
     secondOutput->invokeRenderCallback();
     std::this_thread::sleep_for(300ms);
     recorder->restart();
-    firstProbe->channel->playMediaAtNormalForwardRate();
-    secondProbe->channel->playMediaAtNormalForwardRate();
+    // One start time for both, as the composition player gives its channels: how soon after one
+    // another the two calls land is the machine's business, not the outputs'.
+    const std::vector<std::shared_ptr<AVPPlayer>> channels{firstProbe->channel, secondProbe->channel};
+    const int64_t startNs =
+            AVPAudioChannelPlayer::prepareToStartTogether(channels, hostTimeNs() + 80'000'000);
+    for (const auto& channel : channels) {
+        channel->playMediaAtHostTime(startNs);
+    }
     auto heard = recorder->record(1.0);
     ASSERT_FALSE(heard.empty());
 

@@ -75,9 +75,7 @@ public:
         setRepositioningReadHead(true);
         readQueue->async([this, completion] {
             setRepositioningReadHead(false);
-            if (completion) {
-                completion(true);
-            }
+            completion(ErrorStatus::success());
         });
     }
     std::vector<double> movesSoFar()

@@ -221,7 +221,8 @@ TEST(FFMVideoReader, DamagedFilesEndCleanly)
     }
     PELLIX_REQUIRE_CLIP(noise, FixtureClip::RandomBytes);
     PELLIX_REQUIRE_CLIP(one, FixtureClip::OneFrameMp4);
-    // Noise, and a track id without a stream: configured to read nothing, handler called, one line.
+    // Noise, and a track id without a stream: configured to read nothing, handler called, one line;
+    // a move then reports why it cannot happen.
     for (const auto& [file, trackId] : {std::pair{noise, 0}, std::pair{one, 7}}) {
         SCOPED_TRACE(file);
         LogCapture log;
@@ -233,6 +234,12 @@ TEST(FFMVideoReader, DamagedFilesEndCleanly)
         EXPECT_FALSE(reader->readerConfigured());
         EXPECT_EQ(reader->mediaTransformer(), nullptr);
         EXPECT_TRUE(reader->nextDecodedAndTransformedFrames().empty());
+        auto moved = std::make_shared<std::promise<ErrorStatus>>();
+        reader->repositionReadHeadToFrameAtIndex(
+                3, [moved](const ErrorStatus& status) { moved->set_value(status); });
+        auto answer = moved->get_future();
+        ASSERT_EQ(answer.wait_for(test::kReadTimeout), std::future_status::ready);
+        EXPECT_EQ(answer.get().outcome(), ErrorStatus::Outcome::cannotOpen); // told, not logged
         EXPECT_EQ(log.lines().size(), 1u);
     }
 }

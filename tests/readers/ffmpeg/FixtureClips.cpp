@@ -237,6 +237,8 @@ private:
             return firstHalfOf(FixtureClip::H264AacTs, "truncated.ts");
         case FixtureClip::TruncatedMp4:
             return firstHalfOf(FixtureClip::H264AacMp4, "truncated.mp4");
+        case FixtureClip::TruncatedMxf:
+            return firstHalfOf(FixtureClip::Mpeg2Mxf, "truncated.mxf");
         case FixtureClip::StereoWav:
             return run("stereo.wav",
                        {"-f", "lavfi", "-i", sine(660, 48000, 3), "-ac", "2", "-c:a", "pcm_s16le"});

@@ -21,6 +21,7 @@ enum class FixtureClip {
     CoverArtM4a,  // AAC mono, 1 s, with a PNG cover picture attached
     TruncatedTs,  // the first half of the MPEG-TS clip
     TruncatedMp4, // the first half of the MP4 clip (its index is at the end, so it is lost)
+    TruncatedMxf, // the first half of the MPEG-2 MXF clip (its index tables are lost with its footer)
     RandomBytes,  // 64 KiB of noise named .mp4
     StereoWav,    // 16-bit PCM stereo 48 kHz, 3 s, 660 Hz; no video
     // Lossless 4:2:0 colour bars (kFixtureBarColours, left to right), 5 frames, tagged as named.

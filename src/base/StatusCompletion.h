@@ -1,5 +1,6 @@
-// What a configure call reports to: a callable taking the ErrorStatus of the configuration, or
-// one taking a bool (true when it succeeded), so callers that only need the yes or no keep it.
+// What an operation that may fail reports to: a callable taking its ErrorStatus, or one taking a
+// bool (true when it succeeded), so callers that only need the yes or no keep it. Empty when
+// made from nothing; calling an empty one does nothing.
 #pragma once
 
 #include "base/ErrorStatus.h"
@@ -12,22 +13,22 @@
 
 namespace pellix {
 
-class AVPConfigureCompletion {
+class StatusCompletion {
 public:
-    AVPConfigureCompletion() = default;
-    AVPConfigureCompletion(std::nullptr_t) {}
+    StatusCompletion() = default;
+    StatusCompletion(std::nullptr_t) {}
 
     template <class F>
-    requires(!std::same_as<std::decay_t<F>, AVPConfigureCompletion> &&
-             std::invocable<std::decay_t<F>&, const ErrorStatus&>) AVPConfigureCompletion(F&& f)
+    requires(!std::same_as<std::decay_t<F>, StatusCompletion> &&
+             std::invocable<std::decay_t<F>&, const ErrorStatus&>) StatusCompletion(F&& f)
         : call_(std::forward<F>(f))
     {
     }
 
     template <class F>
-    requires(!std::same_as<std::decay_t<F>, AVPConfigureCompletion> &&
+    requires(!std::same_as<std::decay_t<F>, StatusCompletion> &&
              !std::invocable<std::decay_t<F>&, const ErrorStatus&> && std::invocable<std::decay_t<F>&, bool>)
-            AVPConfigureCompletion(F&& f)
+            StatusCompletion(F&& f)
     {
         std::function<void(bool)> yesOrNo(std::forward<F>(f));
         if (yesOrNo) {
