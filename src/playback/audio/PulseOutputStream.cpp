@@ -8,6 +8,7 @@
 #include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/stream.h>
+#include <pulse/timeval.h>
 #include <pulse/volume.h>
 
 #include <algorithm>
@@ -247,10 +248,9 @@ void PulseOutputStream::holdDeepBuffer(bool deep)
 
 void PulseOutputStream::silenceUnplayed()
 {
-    // A fresh reading of the server's read index: an older one only silences less.
-    completeOperation(*connection_, [&](pa_stream_success_cb_t done, void* outcome) {
-        return pa_stream_update_timing_info(stream_, done, outcome);
-    });
+    // The last timing update (the stream keeps them coming) brought forward to now: a round trip
+    // for a fresh one would hold up every pause, and every unload, by as long as a busy server
+    // takes to answer.
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
     const int64_t written = int64_t(framesWritten_ * kBytesPerFrame);
     if (!timing || timing->read_index_corrupt || timing->write_index_corrupt ||
@@ -260,12 +260,16 @@ void PulseOutputStream::silenceUnplayed()
              written);
         return;
     }
+    const int64_t readSince =
+            timing->playing
+                    ? std::min<int64_t>(int64_t(pa_timeval_age(&timing->timestamp)) * 1000, kDeepLatencyNs)
+                    : 0;
     // The server goes on reading while the write is on its way: what it may read meanwhile is
     // left as it is. The rest is overwritten in place, so that the write index, and with it the
     // host time of every later sample, stays where it was.
-    const int64_t margin =
-            int64_t(bytesOf(kSilenceMarginNs)) / int64_t(kBytesPerFrame) * int64_t(kBytesPerFrame);
-    const int64_t from = std::max<int64_t>(timing->read_index, 0) + margin;
+    const int64_t ahead = int64_t(bytesOf(readSince + kSilenceMarginNs)) / int64_t(kBytesPerFrame) *
+                          int64_t(kBytesPerFrame);
+    const int64_t from = std::max<int64_t>(timing->read_index, 0) + ahead;
     if (from >= written) {
         return;
     }
