@@ -217,8 +217,11 @@ void AVPAudioChannelPlayer::render(float* out, uint32_t count, int64_t hostTimeN
         lead = uint32_t(
                 std::min<double>(count, std::round(double(clock.anchorHostNs - hostTimeNs) * rate / 1e9)));
     }
-    cursor_->read(clock.secondsAt(hostTimeNs), out + lead, count - lead, float(audioVolume()),
-                  silencePlayback());
+    // Gain and mute belong to the output when the player has one (they then act on what the
+    // server holds); a player rendering for another's output applies them here.
+    const bool levelled = outputAppliesLevel();
+    cursor_->read(clock.secondsAt(hostTimeNs), out + lead, count - lead,
+                  levelled ? 1.0f : float(audioVolume()), !levelled && silencePlayback());
 }
 
 } // namespace pellix

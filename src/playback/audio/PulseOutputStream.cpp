@@ -70,6 +70,30 @@ pa_buffer_attr bufferAttributes(bool deep)
     return attributes;
 }
 
+pa_cvolume monoVolume(double linear)
+{
+    pa_cvolume volume;
+    pa_cvolume_set(&volume, 1, pa_sw_volume_from_linear(std::clamp(linear, 0.0, 1.0)));
+    return volume;
+}
+
+void logRefusedLevel(pa_context*, int success, void*)
+{
+    if (!success) {
+        logLine("audio output: the sound server refused a stream's volume or mute");
+    }
+}
+
+// Sent: the answer comes to logRefusedLevel.
+void sendLevel(pa_operation* operation)
+{
+    if (operation) {
+        pa_operation_unref(operation);
+    } else {
+        logRefusedLevel(nullptr, 0, nullptr);
+    }
+}
+
 // Runs an operation to its end with the loop locked; true when the server reported success.
 template <class Start>
 bool completeOperation(PulseConnection& connection, Start start)
@@ -102,13 +126,13 @@ bool completeOperation(PulseConnection& connection, Start start)
 
 std::unique_ptr<PulseOutputStream> PulseOutputStream::open(std::shared_ptr<PulseConnection> connection,
                                                            const std::string& name, Render render,
-                                                           Placement placement)
+                                                           Placement placement, Level level)
 {
     if (!connection || !connection->isReady() || !render) {
         return nullptr;
     }
     std::unique_ptr<PulseOutputStream> stream(
-            new PulseOutputStream(std::move(connection), std::move(render), std::move(placement)));
+            new PulseOutputStream(std::move(connection), std::move(render), std::move(placement), level));
     if (!stream->connect(name)) {
         return nullptr;
     }
@@ -116,9 +140,9 @@ std::unique_ptr<PulseOutputStream> PulseOutputStream::open(std::shared_ptr<Pulse
 }
 
 PulseOutputStream::PulseOutputStream(std::shared_ptr<PulseConnection> connection, Render render,
-                                     Placement placement)
+                                     Placement placement, Level level)
     : connection_(std::move(connection)), loop_(*connection_->mainloop()), render_(std::move(render)),
-      placement_(std::move(placement))
+      placement_(std::move(placement)), level_(level)
 {
 }
 
@@ -143,10 +167,14 @@ bool PulseOutputStream::connect(const std::string& name)
     pa_stream_set_write_callback(stream_, &PulseOutputStream::onWrite, this);
 
     const pa_buffer_attr attributes = bufferAttributes(false);
+    // The level is given, mute included, so that the server does not restore the one it
+    // remembers for the application's streams.
     const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                                         PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+                                         PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
+                                         (level_.muted ? PA_STREAM_START_MUTED : PA_STREAM_START_UNMUTED));
+    const pa_cvolume volume = monoVolume(level_.gain);
     pa_stream* syncWith = placement_.group ? placement_.group->syncStream() : nullptr;
-    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, syncWith) < 0) {
+    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, &volume, syncWith) < 0) {
         logf("audio output: could not connect a stream ({})",
              pa_strerror(pa_context_errno(connection_->context())));
         return false;
@@ -280,18 +308,24 @@ void PulseOutputStream::silenceUnplayed()
     }
 }
 
-bool PulseOutputStream::setVolume(double linear)
+void PulseOutputStream::setLevel(Level level)
 {
     std::lock_guard lock(loop_);
+    const Level sent = level_;
+    level_ = level;
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
-        return false;
+        return;
     }
-    pa_cvolume volume;
-    pa_cvolume_set(&volume, 1, pa_sw_volume_from_linear(std::clamp(linear, 0.0, 1.0)));
     const uint32_t index = pa_stream_get_index(stream_);
-    return completeOperation(*connection_, [&](pa_context_success_cb_t done, void* outcome) {
-        return pa_context_set_sink_input_volume(connection_->context(), index, &volume, done, outcome);
-    });
+    pa_context* context = connection_->context();
+    if (level.gain != sent.gain) {
+        const pa_cvolume volume = monoVolume(level.gain);
+        sendLevel(pa_context_set_sink_input_volume(context, index, &volume, &logRefusedLevel, nullptr));
+    }
+    if (level.muted != sent.muted) {
+        sendLevel(pa_context_set_sink_input_mute(context, index, level.muted ? 1 : 0, &logRefusedLevel,
+                                                 nullptr));
+    }
 }
 
 uint32_t PulseOutputStream::serverIndex() const

@@ -25,6 +25,14 @@ struct PulseStreamPlacement {
     std::shared_ptr<PulseStreamGroup> group;
 };
 
+// The stream's own level on the server. It acts on what the server already holds, so a change
+// is heard at once rather than after the stream's latency.
+struct PulseStreamLevel {
+    double gain = 1.0; // linear, clamped to [0, 1]
+    bool muted = false;
+    bool operator==(const PulseStreamLevel&) const = default;
+};
+
 class PulseOutputStream {
 public:
     // Fill `frames` samples; samples[0] is heard at hostTimeNs.
@@ -50,12 +58,14 @@ public:
     static constexpr int64_t kSilenceMarginNs = 40'000'000;
 
     using Placement = PulseStreamPlacement;
+    using Level = PulseStreamLevel;
 
-    // A connected stream, corked (silent, not yet asking for samples at the device's pace); null,
-    // with a log line, when the connection is not ready or the server refuses the stream.
+    // A connected stream at the level given, corked (silent, not yet asking for samples at the
+    // device's pace); null, with a log line, when the connection is not ready or the server
+    // refuses the stream.
     static std::unique_ptr<PulseOutputStream> open(std::shared_ptr<PulseConnection> connection,
                                                    const std::string& name, Render render,
-                                                   Placement placement = {});
+                                                   Placement placement = {}, Level level = {});
     // Disconnects the stream. Once this returns the render function is never called again.
     ~PulseOutputStream();
     PulseOutputStream(const PulseOutputStream&) = delete;
@@ -70,15 +80,17 @@ public:
     // shallow (its player paused), what the server holds beyond kSilenceMarginNs of what it is
     // reading becomes silence, so that the sound stops with the picture.
     void holdDeepBuffer(bool deep);
-    // The stream's own volume on the server, linear gain in [0, 1]; false when it was refused.
-    bool setVolume(double linear);
+    // Sends the stream's level to the server without waiting for its answer (a refusal is
+    // logged). Changes sent one after another take effect in that order.
+    void setLevel(Level level);
     // True when the stream plays in step with its group (it joined before the group started).
     bool keepsGroupTime() const { return placement_.group != nullptr; }
     // The server's index of the stream (its sink input).
     uint32_t serverIndex() const;
 
 private:
-    PulseOutputStream(std::shared_ptr<PulseConnection> connection, Render render, Placement placement);
+    PulseOutputStream(std::shared_ptr<PulseConnection> connection, Render render, Placement placement,
+                      Level level);
     bool connect(const std::string& name);
     // With `changed` set true when the stream was corked the other way before.
     bool cork(bool corked, bool* changed);
@@ -101,6 +113,7 @@ private:
     pa_stream* stream_ = nullptr;
     bool corked_ = true; // loop lock
     bool deep_ = false;  // loop lock
+    Level level_;        // loop lock: what the server was last told
     // Event-loop thread only (reset, corked, under the loop lock): frames written so far, and the
     // first readings since the start of the host time at which the first of them was heard.
     static constexpr size_t kOriginReadings = 5;

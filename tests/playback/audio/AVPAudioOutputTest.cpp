@@ -170,6 +170,47 @@ TEST_F(AudioOutput, TwoChannelsPlayTheirTonesAtPitchAndEachIsControlledAlone)
     EXPECT_NEAR(toneAmplitudeNear(halved, 440) / toneAmplitudeNear(halved, 1000), 0.5, 0.1);
 }
 
+// A channel's mute and gain act on what the server already holds: a change is heard within
+// 100 ms, not after the deep buffer ahead of the ear.
+TEST_F(AudioOutput, MuteAndVolumeChangesAreHeardAtOnce)
+{
+    struct Case {
+        const char* change;
+        bool mutedBefore;
+        std::function<void(AVPAudioChannelPlayer&)> apply;
+        double lowest, highest; // the tone's amplitude in every 20 ms from 100 ms after the change
+    } cases[] = {
+            {"mute", false, [](AVPAudioChannelPlayer& p) { p.setSilencePlayback(true); }, 0.0, 0.005},
+            {"unmute", true, [](AVPAudioChannelPlayer& p) { p.setSilencePlayback(false); }, 0.3, 0.45},
+            {"volume", false, [](AVPAudioChannelPlayer& p) { p.setAudioVolume(0.25); }, 0.08, 0.12},
+    };
+    for (const auto& c : cases) {
+        AudioTrackFixture f;
+        fill(f, 6.0, tone(1000, 0.4f));
+        auto player = startedPlayer(f);
+        player->setSilencePlayback(c.mutedBefore);
+        player->playMediaAtNormalForwardRate();
+        // Renders run well ahead of the ear once the deep buffer is held.
+        ASSERT_TRUE(eventually([&] { return player->lastRenderTime() * 1e9 - double(hostTimeNs()) > 2e8; }))
+                << c.change;
+
+        recorder->restart();
+        c.apply(*player);
+        const std::vector<float> heard = recorder->record(0.6);
+        ASSERT_EQ(heard.size(), kSampleRate * 6 / 10) << c.change;
+        constexpr size_t kWindow = kSampleRate / 50;
+        for (size_t from = kSampleRate / 10; from + kWindow <= heard.size(); from += kWindow) {
+            const double amplitude =
+                    toneAmplitude({heard.begin() + long(from), heard.begin() + long(from + kWindow)}, 1000);
+            if (amplitude < c.lowest || amplitude > c.highest) {
+                ADD_FAILURE() << c.change << ": the tone's amplitude is " << amplitude << " at "
+                              << from * 1000 / kSampleRate << " ms after the change";
+                break;
+            }
+        }
+    }
+}
+
 // Hands a channel player's renders to an output and notes the host time, by the output's time
 // stamp, at which the first sound it rendered is to be heard.
 struct FirstSoundProbe : AVMAudioPlaybackDataSource {
