@@ -110,8 +110,12 @@ int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::sha
                                                       int64_t wantedHostNs)
 {
     std::vector<std::shared_ptr<PulseStreamGroup>> groups;
+    std::vector<std::shared_ptr<AVPAudioChannelPlayer>> channelPlayers;
     for (const auto& player : players) {
-        const auto channelPlayer = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player);
+        auto channelPlayer = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player);
+        if (channelPlayer) {
+            channelPlayers.push_back(channelPlayer);
+        }
         if (!channelPlayer || !channelPlayer->group_) {
             continue;
         }
@@ -129,6 +133,11 @@ int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::sha
         if (unwritten > 0) {
             start = std::max(start, unwritten + kStartMarginNs);
         }
+    }
+    // Starting one player unpauses the others before their own start comes: their clocks wait
+    // for the start time rather than run from that moment.
+    for (const auto& channelPlayer : channelPlayers) {
+        channelPlayer->clock_->armStart(start);
     }
     return start;
 }
