@@ -3,6 +3,7 @@
 #include "base/HostClock.h"
 #include "base/Log.h"
 #include "playback/audio/MedianOfReadings.h"
+#include "playback/audio/PulseChannelMap.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -22,33 +23,6 @@ namespace pellix {
 namespace {
 
 constexpr size_t kBytesPerFrame = sizeof(float);
-
-pa_channel_position_t paPosition(AVMAudioChannelPosition position)
-{
-    switch (position) {
-    case AVMAudioChannelPosition::Mono:
-        return PA_CHANNEL_POSITION_MONO;
-    case AVMAudioChannelPosition::FrontLeft:
-        return PA_CHANNEL_POSITION_FRONT_LEFT;
-    case AVMAudioChannelPosition::FrontRight:
-        return PA_CHANNEL_POSITION_FRONT_RIGHT;
-    case AVMAudioChannelPosition::FrontCenter:
-        return PA_CHANNEL_POSITION_FRONT_CENTER;
-    case AVMAudioChannelPosition::LowFrequency:
-        return PA_CHANNEL_POSITION_LFE;
-    case AVMAudioChannelPosition::BackLeft:
-        return PA_CHANNEL_POSITION_REAR_LEFT;
-    case AVMAudioChannelPosition::BackRight:
-        return PA_CHANNEL_POSITION_REAR_RIGHT;
-    case AVMAudioChannelPosition::BackCenter:
-        return PA_CHANNEL_POSITION_REAR_CENTER;
-    case AVMAudioChannelPosition::SideLeft:
-        return PA_CHANNEL_POSITION_SIDE_LEFT;
-    case AVMAudioChannelPosition::SideRight:
-        return PA_CHANNEL_POSITION_SIDE_RIGHT;
-    }
-    return PA_CHANNEL_POSITION_MONO;
-}
 
 uint32_t bytesOf(int64_t ns)
 {
@@ -154,9 +128,7 @@ bool PulseOutputStream::connect(const std::string& name)
     }
     const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
     pa_channel_map map;
-    pa_channel_map_init(&map);
-    map.channels = 1;
-    map.map[0] = paPosition(placement_.position);
+    setMonoChannelMap(map, placement_.position);
     stream_ = pa_stream_new(connection_->context(), name.c_str(), &sampleSpec, &map);
     if (!stream_) {
         logf("audio output: the sound server refused a stream ({})",
