@@ -48,7 +48,8 @@ public:
     // among them that play in a stream group (silent while paused), waits until each group's
     // time line has settled, and returns the host time to start at instead: wantedHostNs, or
     // later when the sound server already holds samples written up to then, so that the sound
-    // is heard from its first sample.
+    // is heard from its first sample. Each channel player's clock is armed to start there, also
+    // when the player is unpaused before its own start comes.
     static int64_t prepareToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
                                           int64_t wantedHostNs);
 

@@ -148,6 +148,25 @@ TEST(AVPAudioChannelPlayer, UnmutedChannelIsInStepAndTakesTheVolume)
     EXPECT_EQ(out, expected);
 }
 
+TEST(AVPAudioChannelPlayer, UnpausedBeforeItsStartTimeItPlaysFromTheStartTime)
+{
+    // Players started together: starting the first unpauses the others before their own start
+    // comes. What they render meanwhile is already timed from the start, so nothing is moved
+    // when it comes.
+    AudioTrackFixture f;
+    f.appendRamp(0, 4096, 1024);
+    auto player = f.player();
+    const int64_t start = hostTimeNs() + 10'000'000'000; // well after the unpause
+    EXPECT_EQ(AVPAudioChannelPlayer::prepareToStartTogether({player}, start), start);
+    player->setPauseRendering(false);
+    const auto early = renderAt(*player, hostAtSample(start, -256), 1024);
+    player->playMediaAtHostTime(start);
+    const auto late = renderAt(*player, hostAtSample(start, 768), 1024);
+    EXPECT_EQ(slice(early, 0, 256), std::vector<float>(256, 0.0f));
+    EXPECT_EQ(slice(early, 256, 768), ramp(0, 768));
+    EXPECT_EQ(late, ramp(768, 1024));
+}
+
 TEST(AVPAudioChannelPlayer, ASecondCopyOfAFrameIsSkipped)
 {
     // Two channel players of one track that both move the reader can leave a frame twice.
