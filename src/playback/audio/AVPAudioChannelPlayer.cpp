@@ -51,7 +51,10 @@ AVPAudioChannelPlayer::AVPAudioChannelPlayer()
         }
         // Deep while it plays; shallow while paused, so that the silence written meanwhile does
         // not hold up the next start (it begins after what the server already holds).
-        holdDeepOutputBuffer(!paused);
+        const int64_t soundEndsNs = holdDeepOutputBuffer(!paused);
+        if (paused) {
+            writtenSoundEndsNs_ = soundEndsNs;
+        }
     });
 }
 
@@ -162,6 +165,21 @@ void AVPAudioChannelPlayer::updatePlaybackLocationToTimeStamp(double timeStamp,
 void AVPAudioChannelPlayer::updateCurrentPlaybackPointToTimeStamp(double seconds)
 {
     clock_->moveTo(seconds, hostTimeNs());
+}
+
+std::optional<double> AVPAudioChannelPlayer::stopWhereWrittenSoundEnds()
+{
+    if (!pauseRendering()) {
+        return std::nullopt;
+    }
+    clock_->runOnTo(writtenSoundEndsNs_.exchange(0));
+    const AVPAudioPlaybackClock::Reading clock = clock_->read();
+    if (clock.running) {
+        return std::nullopt;
+    }
+    // The frames of the sound silenced ahead were rendered and released: they are read again.
+    moveReadHeadUnlessBuffered(clock.anchorSeconds);
+    return clock.anchorSeconds;
 }
 
 void AVPAudioChannelPlayer::moveReadHeadUnlessBuffered(double seconds)

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pellix {
@@ -70,6 +71,11 @@ public:
     // Moves playback to the time within the buffered frames only (no read-head move).
     void updateCurrentPlaybackPointToTimeStamp(double seconds) override;
 
+    // Paused, the clock moves on to where the sound written before the pause ends: that sound is
+    // still heard, and play goes on after it rather than repeating it. Returns the seconds the
+    // clock then stands at; nothing while it runs.
+    std::optional<double> stopWhereWrittenSoundEnds();
+
     uint64_t trackNumber() const { return trackNumber_.load(); }
     void setTrackNumber(uint64_t track) { trackNumber_.store(track); }
     std::shared_ptr<AVMAssetTrackChannel> audioChannel() const { return audioChannel_; }
@@ -101,6 +107,8 @@ private:
     std::shared_ptr<PulseStreamGroup> group_; // the output's group, when it keeps its time
     std::unique_ptr<AVPAudioFrameCursor> cursor_;
     uint64_t seenGeneration_ = 0; // render thread only
+    // The host time at which the sound written before the last pause ends; 0: not known.
+    std::atomic<int64_t> writtenSoundEndsNs_{0};
     Subscription pauseSubscription_;
 };
 

@@ -90,11 +90,9 @@ void AVPAudioPacketPlayer::haltRenderCallback()
     }
 }
 
-void AVPAudioPacketPlayer::holdDeepOutputBuffer(bool deep)
+int64_t AVPAudioPacketPlayer::holdDeepOutputBuffer(bool deep)
 {
-    if (output_) {
-        output_->holdDeepBuffer(deep);
-    }
+    return output_ ? output_->holdDeepBuffer(deep) : 0;
 }
 
 void AVPAudioPacketPlayer::modifyVolumeLevel(double level)

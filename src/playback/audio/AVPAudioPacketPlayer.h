@@ -49,8 +49,9 @@ public:
     void invokeRenderCallback() override;
     void haltRenderCallback() override;
     // The output holds a deep buffer on the server while sound plays, a shallow one otherwise
-    // (PulseOutputStream::holdDeepBuffer); without an output it does nothing.
-    void holdDeepOutputBuffer(bool deep);
+    // (PulseOutputStream::holdDeepBuffer); without an output it does nothing. Going shallow, it
+    // returns the host time at which the sound the output still plays ends (0: not known).
+    int64_t holdDeepOutputBuffer(bool deep);
     // The stream's own level, clamped to [0, 1]; kept and applied whenever the stream exists.
     void modifyVolumeLevel(double level) override;
     double outputVolumeLevel() const { return outputVolumeLevel_.load(); }

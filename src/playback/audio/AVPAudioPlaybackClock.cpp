@@ -51,9 +51,23 @@ void AVPAudioPlaybackClock::stop(int64_t hostNs)
 {
     std::lock_guard lock(mutex_);
     armedHostNs_ = 0;
+    if (!state_.running) {
+        return; // stands where it stopped, to which a run-on counts
+    }
     state_.anchorSeconds = state_.secondsAt(hostNs);
     state_.anchorHostNs = hostNs;
     state_.running = false;
+}
+
+void AVPAudioPlaybackClock::runOnTo(int64_t hostNs)
+{
+    std::lock_guard lock(mutex_);
+    const int64_t ranNs = hostNs - state_.anchorHostNs;
+    if (state_.running || ranNs <= 0 || ranNs > kRunOnLimitNs) {
+        return;
+    }
+    state_.anchorSeconds += double(ranNs) / 1e9;
+    state_.anchorHostNs = hostNs;
 }
 
 void AVPAudioPlaybackClock::moveTo(double seconds, int64_t hostNs)

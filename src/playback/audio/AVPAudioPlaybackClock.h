@@ -33,6 +33,10 @@ public:
     void armStart(int64_t hostNs);
     // Stands still at the seconds reached at hostNs.
     void stop(int64_t hostNs);
+    // Stopped, stands at the seconds it would have reached had it run on to hostNs, for a host
+    // time after its stop and at most kRunOnLimitNs after it; otherwise left alone.
+    void runOnTo(int64_t hostNs);
+    static constexpr int64_t kRunOnLimitNs = 1'000'000'000;
     // Stands at the seconds from hostNs on, running or not as it was.
     void moveTo(double seconds, int64_t hostNs);
     Reading read() const;

@@ -226,27 +226,27 @@ bool PulseOutputStream::cork(bool corked, bool* changed)
     return done;
 }
 
-void PulseOutputStream::holdDeepBuffer(bool deep)
+int64_t PulseOutputStream::holdDeepBuffer(bool deep)
 {
     std::lock_guard lock(loop_);
     if (deep_ == deep || pa_stream_get_state(stream_) != PA_STREAM_READY) {
-        return;
+        return 0;
     }
     const pa_buffer_attr attributes = bufferAttributes(deep);
     pa_operation* operation = pa_stream_set_buffer_attr(stream_, &attributes, nullptr, nullptr);
     if (!operation) {
         logf("audio output: the sound server refused a new buffer size ({})",
              pa_strerror(pa_context_errno(connection_->context())));
-        return;
+        return 0;
     }
     pa_operation_unref(operation);
-    if (deep_ && !deep) {
-        silenceUnplayed();
-    }
+    // A render in progress holds the loop lock: nothing is written past this point meanwhile.
+    const int64_t soundEndsNs = deep_ && !deep ? hostTimeOfFrame(silenceUnplayed()) : 0;
     deep_ = deep;
+    return soundEndsNs;
 }
 
-void PulseOutputStream::silenceUnplayed()
+uint64_t PulseOutputStream::silenceUnplayed()
 {
     // The last timing update (the stream keeps them coming) brought forward to now: a round trip
     // for a fresh one would hold up every pause, and every unload, by as long as a busy server
@@ -258,7 +258,7 @@ void PulseOutputStream::silenceUnplayed()
         logf("audio output: the sound server's write index is not the stream's own ({} bytes written);"
              " what it holds plays out",
              written);
-        return;
+        return framesWritten_;
     }
     const int64_t readSince =
             timing->playing
@@ -271,13 +271,24 @@ void PulseOutputStream::silenceUnplayed()
                           int64_t(kBytesPerFrame);
     const int64_t from = std::max<int64_t>(timing->read_index, 0) + ahead;
     if (from >= written) {
-        return;
+        return framesWritten_;
     }
     const std::vector<char> silence(size_t(written - from), 0);
     if (pa_stream_write(stream_, silence.data(), silence.size(), nullptr, from, PA_SEEK_ABSOLUTE) < 0) {
         logf("audio output: the sound server refused silence in place of unplayed sound ({})",
              pa_strerror(pa_context_errno(connection_->context())));
+        return framesWritten_;
     }
+    return uint64_t(from) / kBytesPerFrame;
+}
+
+int64_t PulseOutputStream::hostTimeOfFrame(uint64_t frame) const
+{
+    if (placement_.group && placement_.group->started()) {
+        return placement_.group->hostTimeOfSample(frame);
+    }
+    const double originNs = nextOrigin_ > 0 ? medianOfReadings(origins_, nextOrigin_) : 0.0;
+    return nextOrigin_ > 0 ? int64_t(std::llround(originNs + double(frame) * 1e9 / kSampleRate)) : 0;
 }
 
 void PulseOutputStream::setLevel(Level level)
@@ -322,22 +333,17 @@ int64_t PulseOutputStream::hostTimeOfNextFrame()
     // back to the host time at which the stream's first frame was heard, which stays put while
     // the device keeps time; the median of a few leaves out a reading that a late timing update
     // spoiled.
-    const double frameNs = 1e9 / kSampleRate;
     const int64_t nowNs = hostTimeNs();
-    const double origin = double(nowNs + latencyNs()) - double(framesWritten_) * frameNs;
+    const double origin = double(nowNs + latencyNs()) - double(framesWritten_) * 1e9 / kSampleRate;
     if (placement_.group) {
         placement_.group->noteOrigin(framesWritten_, origin, nowNs);
-        if (placement_.group->started()) {
-            return placement_.group->hostTimeOfSample(framesWritten_);
-        }
     }
     // Settled by its first readings, the mapping of a stream of its own holds: a later reading
     // spoiled by a busy machine must not move a sample that is played.
-    if (nextOrigin_ < origins_.size()) {
-        origins_[nextOrigin_] = origin;
-        ++nextOrigin_;
+    if (!(placement_.group && placement_.group->started()) && nextOrigin_ < origins_.size()) {
+        origins_[nextOrigin_++] = origin;
     }
-    return int64_t(std::llround(medianOfReadings(origins_, nextOrigin_) + double(framesWritten_) * frameNs));
+    return hostTimeOfFrame(framesWritten_);
 }
 
 uint32_t PulseOutputStream::framesOfNextRender(uint32_t frames) const

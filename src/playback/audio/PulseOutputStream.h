@@ -78,8 +78,9 @@ public:
     // Samples already written keep their host times: the deep one is filled with samples after
     // them, and the shallow one returns as the server plays what it holds. Going from deep to
     // shallow (its player paused), what the server holds beyond kSilenceMarginNs of what it is
-    // reading becomes silence, so that the sound stops with the picture.
-    void holdDeepBuffer(bool deep);
+    // reading becomes silence, so that the sound stops with the picture; it then returns the
+    // host time at which the sound it still plays ends (0 when it does not go shallow).
+    int64_t holdDeepBuffer(bool deep);
     // Sends the stream's level to the server without waiting for its answer (a refusal is
     // logged). Changes sent one after another take effect in that order.
     void setLevel(Level level);
@@ -96,8 +97,11 @@ private:
     bool cork(bool corked, bool* changed);
     void fill(size_t bytes);
     // Under the loop lock: overwrites what the server holds ahead of kSilenceMarginNs past its
-    // read index with silence, the write index kept.
-    void silenceUnplayed();
+    // read index with silence, the write index kept. Returns the first frame left silent (all
+    // frames written when none is).
+    uint64_t silenceUnplayed();
+    // Under the loop lock: the host time at which frame `frame` is heard.
+    int64_t hostTimeOfFrame(uint64_t frame) const;
     int64_t latencyNs() const;
     int64_t hostTimeOfNextFrame();
     // The frames of the next render: no more than `frames`, and none across a change of the

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace pellix {
 
@@ -121,12 +122,34 @@ Subscription AVPCompositionPlayer::observePauseStateOf(const std::shared_ptr<AVP
 void AVPCompositionPlayer::trackPlayerPauseStateChanged(const std::shared_ptr<AVPPlayer>& player)
 {
     const bool state = player->pauseRendering();
-    for (const auto& other : allTrackPlayers()) {
+    const auto players = allTrackPlayers();
+    for (const auto& other : players) {
         if (other->pauseRendering() != state) {
             other->setPauseRendering(state);
         }
     }
+    const auto frames = std::dynamic_pointer_cast<AVPVideoFramePlayer>(player);
+    if (state && frames && frames->pausedForBuffering()) {
+        goOnAfterWrittenSound(*frames, players);
+    }
     setPauseRendering(state);
+}
+
+void AVPCompositionPlayer::goOnAfterWrittenSound(AVPVideoFramePlayer& frames, const PlayerList& players)
+{
+    std::optional<double> soundStops;
+    for (const auto& other : players) {
+        const auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(other);
+        const auto stops = channel ? channel->stopWhereWrittenSoundEnds() : std::nullopt;
+        if (stops && channel->outputKeepsGroupTime()) {
+            soundStops = stops;
+        }
+    }
+    // The picture stopped where its clock stood at the refresh that began the wait; it goes on
+    // with the sound of its group.
+    if (soundStops && *soundStops > frames.playbackLocation()) {
+        frames.setPlaybackLocation(std::min(*soundStops, frames.playbackDuration()));
+    }
 }
 
 void AVPCompositionPlayer::playMediaAtNormalForwardRate()

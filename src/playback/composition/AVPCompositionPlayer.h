@@ -226,6 +226,9 @@ private:
     [[nodiscard]] Subscription observePauseStateOf(const std::shared_ptr<AVPPlayer>& player);
     // Makes every track player follow the one whose pause state changed.
     void trackPlayerPauseStateChanged(const std::shared_ptr<AVPPlayer>& player);
+    // A wait for frames: the sound written before it is still heard, so sound and picture go on
+    // from where it ends.
+    void goOnAfterWrittenSound(AVPVideoFramePlayer& frames, const PlayerList& players);
     void playStep();
     // These change nothing once another configuration has begun; false then.
     bool installVideoPlayer(uint64_t configuration, std::shared_ptr<AVPPlayer> player);

@@ -89,3 +89,32 @@ TEST(AVPAudioPlaybackClock, AnArmedStartHoldsARunBegunBeforeIt)
     clock.startIfStopped(1'500'000'000);
     EXPECT_EQ(clock.read().anchorHostNs, 1'500'000'000);
 }
+
+TEST(AVPAudioPlaybackClock, StoppedItRunsOnToWhereTheSoundWrittenEnds)
+{
+    struct Case {
+        const char* what;
+        int64_t toNs;
+        double seconds; // where it then stands
+    } cases[] = {
+            {"80 ms of sound still heard", 2'080'000'000, 3.08},
+            {"before the stop: left alone", 1'900'000'000, 3.0},
+            {"further than any buffer holds: left alone", 3'100'000'000, 3.0},
+    };
+    for (const auto& c : cases) {
+        AVPAudioPlaybackClock clock;
+        clock.moveTo(2.0, 0);
+        clock.start(1'000'000'000);
+        clock.stop(2'000'000'000);
+        clock.stop(2'010'000'000); // a second member's stop leaves it where the first stopped it
+        clock.runOnTo(c.toNs);
+        EXPECT_DOUBLE_EQ(clock.read().anchorSeconds, c.seconds) << c.what;
+        clock.startIfStopped(5'000'000'000);
+        EXPECT_DOUBLE_EQ(clock.read().secondsAt(5'100'000'000), c.seconds + 0.1) << c.what;
+    }
+    // A running clock is left alone.
+    AVPAudioPlaybackClock running;
+    running.start(0);
+    running.runOnTo(100'000'000);
+    EXPECT_EQ(running.read().anchorHostNs, 0);
+}
