@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 
 namespace pellix {
@@ -85,12 +86,14 @@ void BM_ReloadBesideMpv(benchmark::State& state)
             timer.start();
             player.send(clip);
             // The clip before goes on painting until the load replaces it: only a picture
-            // painted after the answer that shows this load configured is this clip's. That
+            // painted after the answer that shows this load's video player handed to the view
+            // (or, for a player that does not tell, the load configured) is this clip's. That
             // answer and the new clip's wiring run on the same thread, so the count it gives
             // is from before the new clip's first picture.
             double paintedWhenConfigured = -1;
             const double ms = millisecondsUntil(player, [&](const QVariantMap& s) {
-                if (paintedWhenConfigured < 0 && number(s, "loads") >= load)
+                const double shown = std::max(number(s, "loads"), number(s, "videoReadyLoads"));
+                if (paintedWhenConfigured < 0 && shown >= load)
                     paintedWhenConfigured = number(s, "paintedFrames");
                 return paintedWhenConfigured >= 0 && number(s, "paintedFrames") > paintedWhenConfigured;
             });

@@ -56,6 +56,11 @@ void PXPAppDelegate::awakeFromNib()
         if (auto self = weakSelf.lock())
             self->playbackMechanismsConfigured(player, item, status);
     });
+    loader_->setVideoReady(
+            [weakSelf](const std::shared_ptr<AVPCompositionPlayer>& player, const PXPPlaybackItem& item) {
+                if (auto self = weakSelf.lock())
+                    self->showPictureAhead(player, item);
+            });
 }
 
 void PXPAppDelegate::applicationDidFinishLaunching()

@@ -131,6 +131,10 @@ private:
     // configured clip wired to the windows, the transport and the time display, then played.
     void playbackMechanismsConfigured(const std::shared_ptr<AVPCompositionPlayer>& player,
                                       const PXPPlaybackItem& item, const ErrorStatus& status);
+    // The load's video player, ready while its sound is still being set up: the view shows its
+    // first picture ahead of the outcome (the window of a reload is open already).
+    void showPictureAhead(const std::shared_ptr<AVPCompositionPlayer>& player, const PXPPlaybackItem& item);
+    void giveViewTheFramePlayer(const std::shared_ptr<AVPCompositionPlayer>& player);
     std::shared_ptr<AVPCompositionPlayer> compositionPlayer() const;
     void connectWindow();
     // The application's own media players and their windows, this delegate's time display and

@@ -31,6 +31,20 @@ void PXPAppDelegate::rememberDecodeActivity(const std::shared_ptr<AVPComposition
     }
 }
 
+void PXPAppDelegate::giveViewTheFramePlayer(const std::shared_ptr<AVPCompositionPlayer>& player)
+{
+    if (auto framePlayer = player->videoFramePlayer())
+        framePlayer->setVideoFrameRenderDelegate(std::static_pointer_cast<AVPVideoFrameRenderDelegate>(
+                windows_->openGLView()->renderDelegate()));
+}
+
+void PXPAppDelegate::showPictureAhead(const std::shared_ptr<AVPCompositionPlayer>& player,
+                                      const PXPPlaybackItem& item)
+{
+    giveViewTheFramePlayer(player);
+    windows_->showClipPicture(player, item);
+}
+
 void PXPAppDelegate::playbackMechanismsConfigured(const std::shared_ptr<AVPCompositionPlayer>& player,
                                                   const PXPPlaybackItem& item, const ErrorStatus& status)
 {
@@ -40,9 +54,8 @@ void PXPAppDelegate::playbackMechanismsConfigured(const std::shared_ptr<AVPCompo
         return;
     }
     rememberDecodeActivity(player);
+    giveViewTheFramePlayer(player);
     if (auto framePlayer = player->videoFramePlayer()) {
-        framePlayer->setVideoFrameRenderDelegate(std::static_pointer_cast<AVPVideoFrameRenderDelegate>(
-                windows_->openGLView()->renderDelegate()));
         framePlayer->setTimecodeDelegate(
                 std::static_pointer_cast<AVPVideoTimecodeDelegate>(shared_from_this()));
         framePlayer->setBufferingDelegate(

@@ -33,7 +33,13 @@ public:
         std::function<void(const PXPPlaybackItem& item)> load;
     };
 
+    // Called on the main thread when the current load's video player is in place, ahead of its
+    // outcome (its sound may still be being set up).
+    using VideoReady = std::function<void(const std::shared_ptr<AVPCompositionPlayer>& player,
+                                          const PXPPlaybackItem& item)>;
+
     explicit PXPClipLoader(Outcome outcome);
+    void setVideoReady(VideoReady videoReady) { videoReady_ = std::move(videoReady); }
     void setMediaPlayersHooks(MediaPlayersHooks hooks) { mediaPlayers_ = std::move(hooks); }
 
     void loadVideoFileAtPathWithMetaData(const std::string& path, const Dictionary& metadata);
@@ -56,6 +62,8 @@ public:
     std::optional<int> lastRoute() const { return lastRoute_; }
     // How many loads have configured a player so far.
     uint64_t configuredLoads() const { return configuredLoads_; }
+    // How many loads have had their video player ready (and handed on) so far.
+    uint64_t videoReadyLoads() const { return videoReadyLoads_; }
 
     // The clip path of a request: an absolute path or a file:// URI; null for anything else.
     static std::optional<std::filesystem::path> clipPathOfRequest(const std::string& path);
@@ -78,10 +86,12 @@ private:
                    const Dictionary& options);
 
     Outcome outcome_;
+    VideoReady videoReady_;
     MediaPlayersHooks mediaPlayers_;
     uint64_t loadNumber_ = 0;
     uint64_t mediaLoadNumber_ = 0;
     uint64_t configuredLoads_ = 0;
+    uint64_t videoReadyLoads_ = 0;
     std::shared_ptr<AVPCompositionPlayer> compositionPlayer_;
     HeldFiles::Hold heldClip_;
     // From a configuration's start until its outcome is shown, heap trims wait.

@@ -39,6 +39,17 @@ void PXPClipLoader::configure(const std::shared_ptr<AVPCompositionPlayer>& playe
             self->heapReturnsHeld_.reset();
         });
     };
+    player->setVideoPlayerReadyHandler([weakSelf, weakPlayer, item] {
+        MainQueue::async([weakSelf, weakPlayer, item] {
+            auto self = weakSelf.lock();
+            auto ready = weakPlayer.lock();
+            if (!self || !ready || ready != self->compositionPlayer_)
+                return;
+            ++self->videoReadyLoads_;
+            if (self->videoReady_)
+                self->videoReady_(ready, item);
+        });
+    });
     const auto& video = item.videoURL;
     const AVPCompositionPlayer::URLList audio(item.audioURLs.begin(), item.audioURLs.end());
     const ReaderFamily* family = item.route();

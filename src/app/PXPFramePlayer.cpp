@@ -52,6 +52,16 @@ void PXPFramePlayer::loadVideoFileAtURLForFFmpegPlayback(
         audioTracks_ = 0;
     }
     std::weak_ptr<PXPFramePlayer> weak = std::static_pointer_cast<PXPFramePlayer>(shared_from_this());
+    // The first picture shows while the sound is still being set up.
+    player->setVideoPlayerReadyHandler([weak, weakPlayer = std::weak_ptr(player)] {
+        const auto ready = weakPlayer.lock();
+        const auto video = ready ? ready->videoFramePlayer() : nullptr;
+        if (video)
+            MainQueue::async([weak, video] {
+                if (const auto self = weak.lock())
+                    self->presentOnView(video);
+            });
+    });
     player->asynchronuslyConfigurePlayerForMultiMediaFileAtURL(url, audioFileURLs, nullptr,
                                                                [weak, player, completion](bool built) {
                                                                    if (const auto self = weak.lock())

@@ -109,6 +109,20 @@ QWidget* PXPPlaybackWindows::activeWindow() const
 void PXPPlaybackWindows::showConfiguredClip(const std::shared_ptr<AVPCompositionPlayer>& player,
                                             const PXPPlaybackItem& item)
 {
+    showClipPicture(player, item);
+    controls()->playbackSlider()->setDoubleRange(0.0, PXPTransportController::clipDuration(*player));
+    controls()->playbackSlider()->setDoubleValue(0);
+    configureAndOpenPlaybackWindow(player, item);
+    setActiveWindowTitle(item.videoURL.filename().string());
+    if (auto framePlayer = player->videoFramePlayer())
+        framePlayer->tiePlaybackToView(openGLView_);
+    activeWindow_ = window_.get();
+    addAudioTrackRows(player);
+}
+
+void PXPPlaybackWindows::showClipPicture(const std::shared_ptr<AVPCompositionPlayer>& player,
+                                         const PXPPlaybackItem& item)
+{
     naturalDimensions_.reset();
     playbackDimensions_.reset();
     if (auto dimensions = item.metadata.size(kHDFMediaMetadataDimensions)) {
@@ -124,14 +138,6 @@ void PXPPlaybackWindows::showConfiguredClip(const std::shared_ptr<AVPComposition
     openGLView_->setPictureShape(framePlayer ? playbackDimensions_.value_or(Size{}) : Size{});
     // Without video the view shows black: it has no source.
     openGLView_->setVideoDataSource(framePlayer);
-    controls()->playbackSlider()->setDoubleRange(0.0, PXPTransportController::clipDuration(*player));
-    controls()->playbackSlider()->setDoubleValue(0);
-    configureAndOpenPlaybackWindow(player, item);
-    setActiveWindowTitle(item.videoURL.filename().string());
-    if (framePlayer)
-        framePlayer->tiePlaybackToView(openGLView_);
-    activeWindow_ = window_.get();
-    addAudioTrackRows(player);
 }
 
 void PXPPlaybackWindows::setActiveWindowTitle(const std::string& title)

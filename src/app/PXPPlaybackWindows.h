@@ -46,6 +46,9 @@ public:
     // Wires the clip's video player to the view, opens, titles and sizes the window and adds the
     // audio rows. A clip without video gets the window with its controls over a black area.
     void showConfiguredClip(const std::shared_ptr<AVPCompositionPlayer>& player, const PXPPlaybackItem& item);
+    // The clip's picture part alone: the view takes its video player (or black without one) at the
+    // clip's shape; done ahead of the configured clip, and again by it, which then changes nothing.
+    void showClipPicture(const std::shared_ptr<AVPCompositionPlayer>& player, const PXPPlaybackItem& item);
     void configureAndOpenPlaybackWindow(const std::shared_ptr<AVPCompositionPlayer>& player,
                                         const PXPPlaybackItem& item);
     void addAudioTrackRows(const std::shared_ptr<AVPCompositionPlayer>& player);

@@ -134,6 +134,7 @@ QVariantMap PXPTestProbeAdapter::state(bool withPicture) const
     const auto route = parts_.loader.lastRoute();
     state.insert(QStringLiteral("route"), route ? *route : -1);
     state.insert(QStringLiteral("loads"), static_cast<qulonglong>(parts_.loader.configuredLoads()));
+    state.insert(QStringLiteral("videoReadyLoads"), static_cast<qulonglong>(parts_.loader.videoReadyLoads()));
     state.insert(QStringLiteral("clipOpens"), static_cast<qulonglong>(RegularFile::countedOpens()));
     QStringList itemKeys;
     for (const auto& [key, value] : parts_.loader.decodeOptions())

@@ -109,6 +109,12 @@ public:
                                                                  ColorTransformer colorTransformer,
                                                                  ConfigureCompletion completionHandler);
 
+    // Called on a global-queue thread by each later configuration as soon as its video player is
+    // in place (its reader already decoding) and before its audio is built, so that the picture
+    // can be shown while the sound is still being set up; not called when the video step fails.
+    // Play still waits for the configure call's completion.
+    void setVideoPlayerReadyHandler(std::function<void()> handler);
+
     // Adds the audio players of the files to audioTrackPlayers: an AAC file the platform plays
     // whole, any other file FFmpeg opens gets one channel player per channel of each audio
     // track (started at once, paused). Files that open nowhere are skipped. The completion
@@ -215,6 +221,8 @@ private:
     void configureThroughRoute(std::shared_ptr<const AVPCompositionRoute> route,
                                const std::filesystem::path& url, URLList externalAudioFileURLs,
                                ColorTransformer colorTransformer, ConfigureCompletion completion);
+    // The ready handler, when the configuration is still the current one and has a video player.
+    void reportVideoPlayerReady(uint64_t configuration);
     void continueWithAudio(const std::shared_ptr<AVPCompositionBuild>& build, URLList audioFileURLs,
                            const ErrorStatus& video, ConfigureCompletion completion);
     // Primary player chosen, pause states observed, playerTracksAreBuilt set, completion called.

@@ -155,6 +155,8 @@ void AVPCompositionPlayer::configureThroughRoute(std::shared_ptr<const AVPCompos
                          route->addVideoPlayer(build, [weak = self->weakSelf<AVPCompositionPlayer>(), build,
                                                        route, audio, done](const ErrorStatus& video) {
                              if (auto player = weak.lock()) {
+                                 if (video.ok())
+                                     player->reportVideoPlayerReady(build->configuration());
                                  player->continueWithAudio(build, route->audioFileURLs(build->url(), audio),
                                                            video, done);
                              } else {
@@ -162,6 +164,25 @@ void AVPCompositionPlayer::configureThroughRoute(std::shared_ptr<const AVPCompos
                              }
                          });
                      });
+}
+
+void AVPCompositionPlayer::setVideoPlayerReadyHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->videoPlayerReady = std::move(handler);
+}
+
+void AVPCompositionPlayer::reportVideoPlayerReady(uint64_t configuration)
+{
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->configuration.load() != configuration || !state_->videoPlayer)
+            return;
+        handler = state_->videoPlayerReady;
+    }
+    if (handler)
+        handler();
 }
 
 void AVPCompositionPlayer::continueWithAudio(const std::shared_ptr<AVPCompositionBuild>& build, URLList audio,

@@ -10,6 +10,7 @@
 #include "playback/composition/AVPCompositionPlayer.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct AVPCompositionPlayer::State : LockedFields<AVPCompositionPlayer::State> {
     bool useGPU = false;
     Dictionary externalConfigurationOptions;
     ColorTransformer colorTransformer;
+    // Told when a configuration's video player is in place, before its audio is built.
+    std::function<void()> videoPlayerReady;
     // The audio outputs of the configuration, played in step.
     std::shared_ptr<PulseStreamGroup> streamGroup = std::make_shared<PulseStreamGroup>();
     const std::shared_ptr<SerialQueue> shuttleQueue = SerialQueue::make("shuttle queue");

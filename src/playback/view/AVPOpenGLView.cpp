@@ -81,6 +81,12 @@ AVPOpenGLView::~AVPOpenGLView()
 
 void AVPOpenGLView::setVideoDataSource(std::weak_ptr<AVMVideoPlaybackDataSource> source)
 {
+    {
+        // The source it already has again changes nothing (its first picture may be up already).
+        std::lock_guard lock(sourceMutex_);
+        if (!source.owner_before(dataSource_) && !dataSource_.owner_before(source))
+            return;
+    }
     // Heap trims (which stall every allocation) wait until the new source's first picture shows.
     firstPictureHeapHold_ = source.expired() ? nullptr : holdHeapReturns();
     {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <set>
 
 namespace pellix {
@@ -29,10 +30,20 @@ using test::InstalledFacade;
 using test::RecordingPlatformFacade;
 using URLList = AVPCompositionPlayer::URLList;
 
+// What the player showed each time it told that its video player was ready.
+struct VideoReadyRecord {
+    std::mutex mutex;
+    size_t calls = 0;
+    bool withVideoPlayer = true;
+    bool afterCompletion = false;
+    bool afterAudio = false;
+};
+
 struct Configured {
     std::shared_ptr<AVPCompositionPlayer> player;
     std::shared_ptr<CompletionRecord> record;
     bool built = false;
+    std::shared_ptr<VideoReadyRecord> videoReady = std::make_shared<VideoReadyRecord>();
 };
 
 // A new, force-paused player configured through the multimedia route, as the application does it.
@@ -41,6 +52,15 @@ Configured configure(const std::filesystem::path& clip, URLList audio = {},
 {
     Configured c{AVPCompositionPlayer::unconfiguredPlayer(), std::make_shared<CompletionRecord>()};
     c.player->forcePause();
+    c.player->setVideoPlayerReadyHandler(
+            [weak = std::weak_ptr(c.player), ready = c.videoReady, record = c.record] {
+                const auto player = weak.lock();
+                std::lock_guard lock(ready->mutex);
+                ++ready->calls;
+                ready->withVideoPlayer = ready->withVideoPlayer && player && player->videoFramePlayer();
+                ready->afterCompletion = ready->afterCompletion || record->answered();
+                ready->afterAudio = ready->afterAudio || (player && !player->audioTrackPlayers().empty());
+            });
     c.player->asynchronuslyConfigurePlayerForMultiMediaFileAtURL(clip, std::move(audio),
                                                                  std::move(transformer), c.record->handler());
     c.built = c.record->waitForAnswer();
@@ -103,6 +123,12 @@ TEST(AVPCompositionPlayerTest, ConfigurationReportsOnceOffTheCallingThread)
         }
         EXPECT_TRUE(player.pauseRendering());
         EXPECT_EQ(configured.record->count(), 1u);
+        // A clip with video tells once, with its video player in place and before its sound.
+        const VideoReadyRecord& ready = *configured.videoReady;
+        EXPECT_EQ(ready.calls, c.video ? 1u : 0u);
+        EXPECT_TRUE(ready.withVideoPlayer);
+        EXPECT_FALSE(ready.afterCompletion);
+        EXPECT_FALSE(ready.afterAudio);
     }
 }
 

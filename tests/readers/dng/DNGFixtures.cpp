@@ -1,6 +1,7 @@
 #include "readers/dng/DNGFixtures.h"
 
 #include "support/FrameBarcode.h"
+#include "util/TempDir.h"
 
 #include <tiffio.h>
 
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <system_error>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -207,32 +207,9 @@ bool writeOversizedTiledDNG(const std::filesystem::path& path, uint32_t side)
            TIFFWriteDirectory(tif.get()) != 0;
 }
 
-namespace {
-
-// This process's scratch root; removed with everything in it when the process ends.
-class ScratchRoot {
-public:
-    ScratchRoot() : path_(std::filesystem::temp_directory_path() / fmt::format("pellix-raw-{}", ::getpid()))
-    {
-    }
-    ~ScratchRoot()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchRoot(const ScratchRoot&) = delete;
-    ScratchRoot& operator=(const ScratchRoot&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-} // namespace
-
 std::filesystem::path rawScratchFolder(const std::string& name)
 {
-    static const ScratchRoot root;
+    static const TempDir root; // removed with everything in it when the process ends
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string test = info ? fmt::format("{}.{}", info->test_suite_name(), info->name()) : "none";
     auto folder = root.path() / test / name;
