@@ -52,8 +52,11 @@ AVPAudioChannelPlayer::AVPAudioChannelPlayer()
         // Deep while it plays; shallow while paused, so that the silence written meanwhile does
         // not hold up the next start (it begins after what the server already holds).
         const int64_t soundEndsNs = holdDeepOutputBuffer(!paused);
-        if (paused) {
-            writtenSoundEndsNs_ = soundEndsNs;
+        // What was written before the pause is still heard up to where the silence begins: the
+        // clock stands there, so that play goes on after it rather than repeating it. Its
+        // frames are still held (the cursor keeps what it played for a while).
+        if (paused && soundEndsNs > 0) {
+            clock_->runOnTo(soundEndsNs);
         }
     });
 }
@@ -167,19 +170,10 @@ void AVPAudioChannelPlayer::updateCurrentPlaybackPointToTimeStamp(double seconds
     clock_->moveTo(seconds, hostTimeNs());
 }
 
-std::optional<double> AVPAudioChannelPlayer::stopWhereWrittenSoundEnds()
+std::optional<double> AVPAudioChannelPlayer::stoppedAt() const
 {
-    if (!pauseRendering()) {
-        return std::nullopt;
-    }
-    clock_->runOnTo(writtenSoundEndsNs_.exchange(0));
     const AVPAudioPlaybackClock::Reading clock = clock_->read();
-    if (clock.running) {
-        return std::nullopt;
-    }
-    // The frames of the sound silenced ahead were rendered and released: they are read again.
-    moveReadHeadUnlessBuffered(clock.anchorSeconds);
-    return clock.anchorSeconds;
+    return clock.running ? std::nullopt : std::optional<double>(clock.anchorSeconds);
 }
 
 void AVPAudioChannelPlayer::moveReadHeadUnlessBuffered(double seconds)

@@ -71,10 +71,8 @@ public:
     // Moves playback to the time within the buffered frames only (no read-head move).
     void updateCurrentPlaybackPointToTimeStamp(double seconds) override;
 
-    // Paused, the clock moves on to where the sound written before the pause ends: that sound is
-    // still heard, and play goes on after it rather than repeating it. Returns the seconds the
-    // clock then stands at; nothing while it runs.
-    std::optional<double> stopWhereWrittenSoundEnds();
+    // Where its clock stands while stopped: paused, after the sound that was still heard.
+    std::optional<double> stoppedAt() const;
 
     uint64_t trackNumber() const { return trackNumber_.load(); }
     void setTrackNumber(uint64_t track) { trackNumber_.store(track); }
@@ -107,8 +105,6 @@ private:
     std::shared_ptr<PulseStreamGroup> group_; // the output's group, when it keeps its time
     std::unique_ptr<AVPAudioFrameCursor> cursor_;
     uint64_t seenGeneration_ = 0; // render thread only
-    // The host time at which the sound written before the last pause ends; 0: not known.
-    std::atomic<int64_t> writtenSoundEndsNs_{0};
     Subscription pauseSubscription_;
 };
 

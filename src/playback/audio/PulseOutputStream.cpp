@@ -260,10 +260,9 @@ uint64_t PulseOutputStream::silenceUnplayed()
              written);
         return framesWritten_;
     }
-    const int64_t readSince =
-            timing->playing
-                    ? std::min<int64_t>(int64_t(pa_timeval_age(&timing->timestamp)) * 1000, kDeepLatencyNs)
-                    : 0;
+    // Timing updates come about once a second: the server may have read that much since (what it
+    // has not been given it cannot have read, which the check against the write index below keeps).
+    const int64_t readSince = timing->playing ? int64_t(pa_timeval_age(&timing->timestamp)) * 1000 : 0;
     // The server goes on reading while the write is on its way: what it may read meanwhile is
     // left as it is. The rest is overwritten in place, so that the write index, and with it the
     // host time of every later sample, stays where it was.

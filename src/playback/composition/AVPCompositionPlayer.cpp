@@ -128,27 +128,32 @@ void AVPCompositionPlayer::trackPlayerPauseStateChanged(const std::shared_ptr<AV
             other->setPauseRendering(state);
         }
     }
-    const auto frames = std::dynamic_pointer_cast<AVPVideoFramePlayer>(player);
-    if (state && frames && frames->pausedForBuffering()) {
-        goOnAfterWrittenSound(*frames, players);
+    if (state) {
+        const auto frames = videoFramePlayer();
+        state_->write(&State::pictureAtPause, frames ? frames->playbackLocation() : -1.0);
     }
     setPauseRendering(state);
 }
 
-void AVPCompositionPlayer::goOnAfterWrittenSound(AVPVideoFramePlayer& frames, const PlayerList& players)
+void AVPCompositionPlayer::pictureGoesOnWithTheSound(const PlayerList& players)
 {
-    std::optional<double> soundStops;
-    for (const auto& other : players) {
-        const auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(other);
-        const auto stops = channel ? channel->stopWhereWrittenSoundEnds() : std::nullopt;
-        if (stops && channel->outputKeepsGroupTime()) {
-            soundStops = stops;
-        }
+    const auto frames = videoFramePlayer();
+    const double picture = frames ? frames->playbackLocation() : -1.0;
+    if (!frames || picture != state_->read(&State::pictureAtPause)) {
+        return; // no picture, or it was moved since the pause: the sound was moved with it
     }
-    // The picture stopped where its clock stood at the refresh that began the wait; it goes on
-    // with the sound of its group.
-    if (soundStops && *soundStops > frames.playbackLocation()) {
-        frames.setPlaybackLocation(std::min(*soundStops, frames.playbackDuration()));
+    for (const auto& player : players) {
+        const auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player);
+        const auto sound = channel && channel->outputKeepsGroupTime() ? channel->stoppedAt() : std::nullopt;
+        if (!sound) {
+            continue;
+        }
+        // The sound written before the pause was heard to its end, past the picture on screen.
+        const double ahead = *sound - picture;
+        if (ahead > 0 && ahead <= double(AVPAudioPlaybackClock::kRunOnLimitNs) / 1e9) {
+            frames->setPlaybackLocation(std::min(*sound, frames->playbackDuration()));
+        }
+        return;
     }
 }
 
@@ -183,6 +188,7 @@ void AVPCompositionPlayer::playStep()
             frames->followSinkClock(group->sinkClock()); // the picture keeps with the sound heard
         }
     }
+    pictureGoesOnWithTheSound(players);
     // One host time for all, far enough ahead that every audio output can still start there
     // (its samples up to its latency are already with the sound server).
     const int64_t startNs =
