@@ -14,6 +14,7 @@
 #include "playback/composition/AVPCompositionPlayerState.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <optional>
 
@@ -148,9 +149,10 @@ void AVPCompositionPlayer::pictureGoesOnWithTheSound(const PlayerList& players)
         if (!sound) {
             continue;
         }
-        // The sound written before the pause was heard to its end, past the picture on screen.
-        const double ahead = *sound - picture;
-        if (ahead > 0 && ahead <= double(AVPAudioPlaybackClock::kRunOnLimitNs) / 1e9) {
+        // The sound written before the pause was heard to its end, past the picture on screen; a
+        // wait for frames stopped the picture at the refresh being prepared, a little ahead.
+        const double apart = std::abs(*sound - picture);
+        if (apart > 0 && apart <= double(AVPAudioPlaybackClock::kRunOnLimitNs) / 1e9) {
             frames->setPlaybackLocation(std::min(*sound, frames->playbackDuration()));
         }
         return;

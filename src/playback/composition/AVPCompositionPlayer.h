@@ -235,7 +235,7 @@ private:
     // Makes every track player follow the one whose pause state changed.
     void trackPlayerPauseStateChanged(const std::shared_ptr<AVPPlayer>& player);
     // Play goes on where the sound stopped: after what was still heard past a pause. The picture
-    // (where it was left at the pause) goes on from there too, in step.
+    // (where it was left at the pause, a little ahead or behind) goes on from there too, in step.
     void pictureGoesOnWithTheSound(const PlayerList& players);
     void playStep();
     // These change nothing once another configuration has begun; false then.
