@@ -85,17 +85,14 @@ void BM_ReloadBesideMpv(benchmark::State& state)
             QElapsedTimer timer;
             timer.start();
             player.send(clip);
-            // The clip before goes on painting until the load replaces it: only a picture
-            // painted after the answer that shows this load's video player handed to the view
-            // (or, for a player that does not tell, the load configured) is this clip's. That
-            // answer and the new clip's wiring run on the same thread, so the count it gives
-            // is from before the new clip's first picture.
-            double paintedWhenConfigured = -1;
+            // The clip before goes on painting until the load replaces it: only a picture painted
+            // from the view's new data source is this clip's. The answer that shows this load's
+            // video player handed to the view (or, for a player that does not tell, the load
+            // configured) is made on the thread that hands it over and paints, so the count of
+            // the source's pictures it gives is the new clip's.
             const double ms = millisecondsUntil(player, [&](const QVariantMap& s) {
                 const double shown = std::max(number(s, "loads"), number(s, "videoReadyLoads"));
-                if (paintedWhenConfigured < 0 && shown >= load)
-                    paintedWhenConfigured = number(s, "paintedFrames");
-                return paintedWhenConfigured >= 0 && number(s, "paintedFrames") > paintedWhenConfigured;
+                return shown >= load && number(s, "sourcePaintedFrames") >= 1;
             });
             state.counters[indexed("first_picture_ms", load)] = ms;
             QThread::msleep(static_cast<unsigned long>(

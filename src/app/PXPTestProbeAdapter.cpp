@@ -146,8 +146,11 @@ QVariantMap PXPTestProbeAdapter::state(bool withPicture) const
             alerts << box->windowTitle() + QLatin1Char('|') + box->text();
     state.insert(QStringLiteral("alerts"), alerts);
     addPlayerState(state);
-    if (AVPOpenGLView* view = parts_.windows.openGLView())
+    if (AVPOpenGLView* view = parts_.windows.openGLView()) {
         state.insert(QStringLiteral("paintedFrames"), static_cast<qulonglong>(view->paintedFrameCount()));
+        state.insert(QStringLiteral("sourcePaintedFrames"),
+                     static_cast<qulonglong>(view->paintedFramesOfSource()));
+    }
     if (withPicture) {
         const QImage picture = shownPicture(parts_.windows.openGLView());
         state.insert(QStringLiteral("pictureChecksum"), pictureChecksum(picture));

@@ -1,5 +1,6 @@
 #include "FormatFixtures.h"
 
+#include "base/RegularFile.h"
 #include "formats/HDFMetadataKeys.h"
 #include "formats/digital/HDFMXFUtility.h"
 
@@ -103,7 +104,10 @@ TEST(HDFMXFUtility, HeaderMetadataOfGeneratedClips)
         SCOPED_TRACE(test::fixtureName(c.fixture));
         const HDFMXFUtility utility;
         EXPECT_EQ(utility.videoFrameRateForFileAtURL(file), c.frameRate);
+        RegularFile::countOpensOf(file);
         const Dictionary metadata = utility.metadataDictionaryForFileAtURL(file);
+        // The header lookups read the file once between them, beside the FFmpeg probe's open.
+        EXPECT_EQ(RegularFile::countedOpens(), 2u);
         EXPECT_EQ(metadata.unsignedIntegerValue(kHDFMediaMetadataFrameRate), c.frameRate);
         EXPECT_EQ(metadata.string(kHDFMediaMetadataTextualStartTimecode), c.startTimecode);
         EXPECT_EQ(metadata.string(kHDFMediaMetadataTotalFrames), c.totalFrames);

@@ -101,16 +101,19 @@ TEST(AVPOpenGLView, BlackAndAskingTheSourceUntilTheFirstFrame)
 
     // Once a frame is shown, a suppressing source is left alone; a playing one is asked.
     f.show(uniformFrame(kAVMFourCC_32ARGB, 16, 9, {255, 200, 200, 200}));
+    EXPECT_EQ(f.view->paintedFramesOfSource(), 1u);
     f.link->tick(2);
     EXPECT_EQ(source->requests, 3);
     source->suppress = false;
     f.link->tick(2);
     EXPECT_EQ(source->requests, 5);
 
-    // No source: refreshes only draw.
+    // No source: refreshes only draw, and the count of the source's pictures starts again.
     f.view->setVideoDataSource({});
     f.link->tick();
     EXPECT_EQ(source->requests, 5);
+    EXPECT_EQ(f.view->paintedFramesOfSource(), 0u);
+    EXPECT_EQ(f.view->paintedFrameCount(), 1u);
 }
 
 TEST(AVPOpenGLView, DrawsPicturesInTheirColours)

@@ -158,32 +158,52 @@ std::optional<std::string> HDFMXFUtility::valueForHexKeySetInData(const Dictiona
     return std::to_string(*number);
 }
 
-std::optional<std::string> HDFMXFUtility::valueForHexKeySetInFile(const Dictionary& keySet,
-                                                                  const std::string& path, bool convertHex)
+HDFMXFUtility::LookupWindows HDFMXFUtility::lookupWindowsOf(const std::string& path)
 {
+    LookupWindows windows;
     if (path.empty())
-        return std::nullopt;
+        return windows;
     FileDescriptor file(RegularFile::openForReading(path));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0)
-        return std::nullopt;
+        return windows;
     const uint64_t size = uint64_t(std::max<off_t>(info.st_size, 0));
     const size_t window = size_t(std::min<uint64_t>(size, kLookupWindowBytes));
-    const auto head = readAt(file.get(), 0, window);
-    const auto tail = readAt(file.get(), size - window, window);
+    auto head = readAt(file.get(), 0, window);
     if (!head) {
         logf("MXF lookup: cannot read {}", path);
-        return std::nullopt;
+        return windows;
     }
-    if (auto value = valueForHexKeySetInData(keySet, asBytes(*head), convertHex))
-        return value;
-    return tail ? valueForHexKeySetInData(keySet, asBytes(*tail), convertHex) : std::nullopt;
+    windows.head = std::move(*head);
+    windows.readable = true;
+    // A file no larger than a window is searched once.
+    if (size > window)
+        windows.tail = readAt(file.get(), size - window, window).value_or(std::string());
+    return windows;
 }
 
-std::optional<std::string> HDFMXFUtility::lookUp(const HDFURL& url, const char* attribute, bool convertHex)
+std::optional<std::string> HDFMXFUtility::valueForHexKeySetInWindows(const Dictionary& keySet,
+                                                                     const LookupWindows& windows,
+                                                                     bool convertHex)
+{
+    if (!windows.readable)
+        return std::nullopt;
+    if (auto value = valueForHexKeySetInData(keySet, asBytes(windows.head), convertHex))
+        return value;
+    return valueForHexKeySetInData(keySet, asBytes(windows.tail), convertHex);
+}
+
+std::optional<std::string> HDFMXFUtility::valueForHexKeySetInFile(const Dictionary& keySet,
+                                                                  const std::string& path, bool convertHex)
+{
+    return valueForHexKeySetInWindows(keySet, lookupWindowsOf(path), convertHex);
+}
+
+std::optional<std::string> HDFMXFUtility::lookUp(const LookupWindows& windows, const char* attribute,
+                                                 bool convertHex)
 {
     const auto keySet = mxfHexadecimalKeysForAttribute(attribute);
-    return keySet ? valueForHexKeySetInFile(*keySet, url.string(), convertHex) : std::nullopt;
+    return keySet ? valueForHexKeySetInWindows(*keySet, windows, convertHex) : std::nullopt;
 }
 
 } // namespace pellix

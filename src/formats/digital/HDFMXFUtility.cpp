@@ -109,11 +109,11 @@ void HDFMXFUtility::discoverFormatNodeTypeOfItemAtURL(const HDFURL& url, HDFNode
             });
 }
 
-bool HDFMXFUtility::editRateIsNTSCTwin(const HDFURL& url, double thousandths)
+bool HDFMXFUtility::editRateIsNTSCTwin(const LookupWindows& file, double thousandths)
 {
-    auto rate = rationalFromHex(lookUp(url, kMXFMediaMetadataEditUnitsKey, false));
+    auto rate = rationalFromHex(lookUp(file, kMXFMediaMetadataEditUnitsKey, false));
     if (!rate || rate->first == 0 || rate->second == 0)
-        rate = rationalFromHex(lookUp(url, kMXFMediaMetadataTrackEditRateKey, false));
+        rate = rationalFromHex(lookUp(file, kMXFMediaMetadataTrackEditRateKey, false));
     if (!rate || rate->first == 0 || rate->second == 0)
         return false;
     const double editRate = double(rate->first) / double(rate->second);
@@ -137,17 +137,22 @@ AVMVideoFrameRate HDFMXFUtility::rateCodeFromBase(const std::string& base, bool 
 
 AVMVideoFrameRate HDFMXFUtility::videoFrameRateForFileAtURL(const HDFURL& url) const
 {
-    const auto base = lookUp(url, kMXFMediaMetadataRoundedVideoFrameRateKey, true);
+    return videoFrameRateIn(lookupWindowsOf(url.string()));
+}
+
+AVMVideoFrameRate HDFMXFUtility::videoFrameRateIn(const LookupWindows& file)
+{
+    const auto base = lookUp(file, kMXFMediaMetadataRoundedVideoFrameRateKey, true);
     if (!base)
         return 0;
-    const auto dropFrame = lookUp(url, kHDFMediaMetadataDropFrame, true);
+    const auto dropFrame = lookUp(file, kHDFMediaMetadataDropFrame, true);
     // The timecode base is a whole number even for NTSC material: whether the clip runs at the
     // NTSC rate (23.976 or 29.97 non-drop) shows in its edit rate.
     double thousandths = double(unsignedFromText(*base).value_or(0));
     if (thousandths < 1000)
         thousandths *= 1000;
     return rateCodeFromBase(*base, dropFrame && integerFromString(*dropFrame) != 0,
-                            editRateIsNTSCTwin(url, thousandths));
+                            editRateIsNTSCTwin(file, thousandths));
 }
 
 AVMBCDTimecode HDFMXFUtility::bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const
@@ -158,11 +163,16 @@ AVMBCDTimecode HDFMXFUtility::bcdStartTimecodeForVideoFileAtURL(const HDFURL& ur
 AVMBCDTimecode HDFMXFUtility::bcdStartTimecodeForVideoFileAtURLExplicitFrameRate(const HDFURL& url,
                                                                                  AVMVideoFrameRate rate) const
 {
-    const auto startText = lookUp(url, kHDFMediaMetadataTextualStartTimecode, true);
+    const LookupWindows file = lookupWindowsOf(url.string());
+    return startTimecodeIn(file, rate != 0 ? rate : videoFrameRateIn(file));
+}
+
+AVMBCDTimecode HDFMXFUtility::startTimecodeIn(const LookupWindows& file, AVMVideoFrameRate code)
+{
+    const auto startText = lookUp(file, kHDFMediaMetadataTextualStartTimecode, true);
     const auto startFrame = startText ? unsignedFromText(*startText) : std::nullopt;
     if (!startFrame)
         return kInvalidBCDTimecode;
-    const AVMVideoFrameRate code = rate != 0 ? rate : videoFrameRateForFileAtURL(url);
     if ((code & 0xFFF) == 0)
         return kInvalidBCDTimecode;
     return AVMTimeCode::bcdTimecodeFromVideoFrameNumberVideoFrameRate(*startFrame, code);
@@ -170,7 +180,12 @@ AVMBCDTimecode HDFMXFUtility::bcdStartTimecodeForVideoFileAtURLExplicitFrameRate
 
 int64_t HDFMXFUtility::durationInEditUnitsForVideoFile(const HDFURL& url) const
 {
-    const auto text = lookUp(url, kHDFMediaMetadataDuration, true);
+    return durationInEditUnitsIn(lookupWindowsOf(url.string()));
+}
+
+int64_t HDFMXFUtility::durationInEditUnitsIn(const LookupWindows& file)
+{
+    const auto text = lookUp(file, kHDFMediaMetadataDuration, true);
     const auto duration = text ? unsignedFromText(*text) : std::nullopt;
     // All bits set (-1) means "unknown" in MXF; anything beyond the signed range is not a count.
     return duration && *duration <= uint64_t(INT64_MAX) ? int64_t(*duration) : 0;
@@ -178,7 +193,12 @@ int64_t HDFMXFUtility::durationInEditUnitsForVideoFile(const HDFURL& url) const
 
 AVMRatio HDFMXFUtility::editUnitForVideoFile(const HDFURL& url) const
 {
-    const auto rate = rationalFromHex(lookUp(url, kMXFMediaMetadataEditUnitsKey, false));
+    return editUnitIn(lookupWindowsOf(url.string()));
+}
+
+AVMRatio HDFMXFUtility::editUnitIn(const LookupWindows& file)
+{
+    const auto rate = rationalFromHex(lookUp(file, kMXFMediaMetadataEditUnitsKey, false));
     if (!rate)
         return AVMTimeRatioMake(0, 0);
     return AVMTimeRatioMake(rate->second, rate->first);
@@ -188,21 +208,23 @@ Dictionary HDFMXFUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
                                                          const std::vector<std::string>& keysToLoad) const
 {
     Dictionary metadata = HDFUtility::metadataDictionaryForFileAtURL(url, keysToLoad);
-    const AVMBCDTimecode start = bcdStartTimecodeForVideoFileAtURL(url);
-    const AVMVideoFrameRate rate = videoFrameRateForFileAtURL(url);
+    // Every lookup below searches the same two windows of the file, read once here.
+    const LookupWindows file = lookupWindowsOf(url.string());
+    const AVMVideoFrameRate rate = videoFrameRateIn(file);
+    const AVMBCDTimecode start = startTimecodeIn(file, rate);
     if (rate != 0) {
         metadata.set(kHDFMediaMetadataFrameRate, uint64_t(rate));
         if (start != kInvalidBCDTimecode)
             metadata.set(kHDFMediaMetadataTextualStartTimecode,
                          AVMTimeCode::textualTimecodeFromBCDTimecodeVideoFrameRate(start, rate));
     }
-    if (const auto totalFrames = lookUp(url, kHDFMediaMetadataTextualStartTimecode, true))
+    if (const auto totalFrames = lookUp(file, kHDFMediaMetadataTextualStartTimecode, true))
         metadata.set(kHDFMediaMetadataTotalFrames, *totalFrames);
-    if (const auto dropFrame = lookUp(url, kHDFMediaMetadataDropFrame, true))
+    if (const auto dropFrame = lookUp(file, kHDFMediaMetadataDropFrame, true))
         metadata.set(kHDFMediaMetadataDropFrame, integerFromString(*dropFrame) != 0);
     const Dictionary ffmpeg = HDFFFmpegUtility().metadataDictionaryForFileAtURL(url, keysToLoad);
-    const AVMRatio editUnit = editUnitForVideoFile(url);
-    const int64_t editUnits = durationInEditUnitsForVideoFile(url);
+    const AVMRatio editUnit = editUnitIn(file);
+    const int64_t editUnits = durationInEditUnitsIn(file);
     if (editUnit.denominator != 0 && editUnits > 0)
         metadata.set(kHDFMediaMetadataDuration,
                      double(editUnit.numerator) / double(editUnit.denominator) * double(editUnits));

@@ -1,7 +1,8 @@
 // Recognises a Material Exchange Format file by the partition-pack key near its start, asks the
 // platform and FFmpeg probes whether it plays, and reads start timecode, frame rate, drop-frame
 // flag and duration from the header metadata by searching the file's bytes for an item's local
-// tag and length (the first and the last megabyte only). Stateless: every lookup reads anew.
+// tag and length (the first and the last megabyte only). Stateless: each call reads those two
+// windows once and makes all its lookups in them.
 #pragma once
 
 #include "base/Dictionary.h"
@@ -77,13 +78,29 @@ public:
     static std::shared_ptr<HDFMXFUtility> sharedInstance();
 
 private:
-    static std::optional<std::string> lookUp(const HDFURL& url, const char* attribute, bool convertHex);
+    // The two windows of a file that lookups search, read once for all of a caller's lookups;
+    // not readable when the file cannot be opened or its head read.
+    struct LookupWindows {
+        std::string head;
+        std::string tail; // empty when the head is the whole file
+        bool readable = false;
+    };
+    static LookupWindows lookupWindowsOf(const std::string& path);
+    static std::optional<std::string>
+    valueForHexKeySetInWindows(const Dictionary& keySet, const LookupWindows& windows, bool convertHex);
+    static std::optional<std::string> lookUp(const LookupWindows& file, const char* attribute,
+                                             bool convertHex);
+    static AVMVideoFrameRate videoFrameRateIn(const LookupWindows& file);
+    // The start timecode at the given rate code.
+    static AVMBCDTimecode startTimecodeIn(const LookupWindows& file, AVMVideoFrameRate rate);
+    static int64_t durationInEditUnitsIn(const LookupWindows& file);
+    static AVMRatio editUnitIn(const LookupWindows& file);
     // The rate code of a rounded timecode base; at the NTSC rate (x 1000/1001) when the clip is
     // drop-frame or ntsc.
     static AVMVideoFrameRate rateCodeFromBase(const std::string& base, bool dropFrame, bool ntsc);
     // Whether the clip's edit rate (its index's, else its first track's) is the NTSC twin of the
     // whole rate given in thousandths of a frame per second (24000/1001 beside 24000).
-    static bool editRateIsNTSCTwin(const HDFURL& url, double thousandths);
+    static bool editRateIsNTSCTwin(const LookupWindows& file, double thousandths);
 };
 
 } // namespace pellix

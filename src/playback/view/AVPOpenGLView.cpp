@@ -89,6 +89,7 @@ void AVPOpenGLView::setVideoDataSource(std::weak_ptr<AVMVideoPlaybackDataSource>
     }
     // Heap trims (which stall every allocation) wait until the new source's first picture shows.
     firstPictureHeapHold_ = source.expired() ? nullptr : holdHeapReturns();
+    paintedFramesOfSource_ = 0;
     {
         std::lock_guard lock(sourceMutex_);
         dataSource_ = std::move(source);
@@ -276,6 +277,7 @@ void AVPOpenGLView::drawInto(unsigned framebuffer, int width, int height)
         if (picture) {
             if (renderer_->setPicture(*picture)) {
                 ++paintedFrames_;
+                ++paintedFramesOfSource_;
                 firstPictureHeapHold_.reset();
             }
         } else {

@@ -72,6 +72,8 @@ public:
     void setPictureShape(Size shape);
     // The distinct frames painted so far (GUI thread): what a viewer saw of the frames delivered.
     uint64_t paintedFrameCount() const { return paintedFrames_; }
+    // Of those, the frames painted since the current data source was set (GUI thread).
+    uint64_t paintedFramesOfSource() const { return paintedFramesOfSource_; }
 
     // The hosting window when it is an AVPOpenGLWindow.
     AVPOpenGLWindow* openGLWindow() const;
@@ -117,6 +119,7 @@ private:
     bool drawnFrameUploaded_ = false;
     Size pictureShape_;
     uint64_t paintedFrames_ = 0;
+    uint64_t paintedFramesOfSource_ = 0;
     std::shared_ptr<const void> firstPictureHeapHold_;
     bool holdPlayback_ = false;
     BufferingIndicator* loadIndicator_ = nullptr;

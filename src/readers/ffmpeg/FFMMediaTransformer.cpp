@@ -143,11 +143,11 @@ void FFMMediaTransformer::receiveFrames(const std::function<void(AVFrame*)>& del
     }
 }
 
-void FFMMediaTransformer::decodeFirstPicture(const AVPacket* packet, const AVStream* stream,
+bool FFMMediaTransformer::decodeFirstPicture(const AVPacket* packet, const AVStream* stream,
                                              const std::function<void(AVFrame*)>& deliver)
 {
     if (!coldStart_ || !packet) {
-        return;
+        return false;
     }
     coldStart_ = false;
     if (firstPictureAhead_ && stream && (packet->flags & AV_PKT_FLAG_KEY) &&
@@ -155,6 +155,7 @@ void FFMMediaTransformer::decodeFirstPicture(const AVPacket* packet, const AVStr
         firstPicture_.open(*stream)) {
         givenAhead_ = firstPicture_.decodeKeyFrame(*packet, deliver);
     }
+    return givenAhead_.has_value();
 }
 
 bool FFMMediaTransformer::repeatsGivenPicture(const AVFrame& frame)
@@ -177,7 +178,27 @@ void FFMMediaTransformer::decode(const AVPacket* packet, const AVStream* stream,
     if (!codecContext_ || (drained_ && !packet)) {
         return;
     }
-    decodeFirstPicture(packet, stream, deliver);
+    if (const FFMPacketPtr held = std::move(heldKeyPacket_)) {
+        sendPacket(held.get(), deliver);
+    }
+    if (decodeFirstPicture(packet, stream, deliver) && holdKeyPacket(*packet)) {
+        return;
+    }
+    sendPacket(packet, deliver);
+}
+
+bool FFMMediaTransformer::holdKeyPacket(const AVPacket& packet)
+{
+    FFMPacketPtr held(av_packet_alloc());
+    if (!held || av_packet_ref(held.get(), &packet) < 0) {
+        return false;
+    }
+    heldKeyPacket_ = std::move(held);
+    return true;
+}
+
+void FFMMediaTransformer::sendPacket(const AVPacket* packet, const std::function<void(AVFrame*)>& deliver)
+{
     int result = avcodec_send_packet(codecContext_.get(), packet);
     if (result == AVERROR(EAGAIN)) {
         // The decoder wants its output taken first; then it accepts the packet.
@@ -231,6 +252,7 @@ void FFMMediaTransformer::flush()
     drained_ = false;
     nextTimeStamp_ = 0;
     firstPicture_.close();
+    heldKeyPacket_.reset();
     coldStart_ = true;
     givenAhead_.reset();
 }

@@ -103,8 +103,12 @@ protected:
 
 private:
     void decode(const AVPacket* packet, const AVStream* stream, const std::function<void(AVFrame*)>& deliver);
-    void decodeFirstPicture(const AVPacket* packet, const AVStream* stream,
+    // Whether the cold start's key frame picture was given ahead for this packet.
+    bool decodeFirstPicture(const AVPacket* packet, const AVStream* stream,
                             const std::function<void(AVFrame*)>& deliver);
+    // Keeps the packet for the threaded decoder; false when it cannot be kept.
+    bool holdKeyPacket(const AVPacket& packet);
+    void sendPacket(const AVPacket* packet, const std::function<void(AVFrame*)>& deliver);
     void receiveFrames(const std::function<void(AVFrame*)>& deliver);
     void noteDecodeError(int code);
 
@@ -122,6 +126,9 @@ private:
     bool coldStart_ = true;
     bool firstPictureAhead_ = false;
     std::optional<int64_t> givenAhead_;
+    // The packet of the picture given ahead, sent to the threaded decoder with the next packet (or
+    // the drain): the picture goes out at once instead of after the decoder has decoded it again.
+    FFMPacketPtr heldKeyPacket_;
     // The threaded decoder's picture repeats one given ahead (the first such ends the skipping).
     bool repeatsGivenPicture(const AVFrame& frame);
     // The end of the last frame, in stream ticks from the start: where a frame without a time stamp goes.
