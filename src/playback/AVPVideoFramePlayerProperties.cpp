@@ -196,7 +196,11 @@ bool AVPVideoFramePlayer::readyToPlayOrPreRoll()
     }
     // A seek under way ends in a paused frame of its own; its frames are not the ones to count.
     if (!s.locked.channel || !s.locked.pipeline || s.locked.pending || s.locked.waiting ||
-        s.locked.bufferingDelegate.expired() || s.locked.decoded(*this).enoughFor(kPreRollFrames)) {
+        s.locked.bufferingDelegate.expired()) {
+        return true;
+    }
+    s.locked.holdFramesForStart(*this);
+    if (s.locked.decoded(*this).enoughFor(kPreRollFrames)) {
         return true;
     }
     s.locked.buffering.beginPreRoll();

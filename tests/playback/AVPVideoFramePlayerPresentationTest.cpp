@@ -4,6 +4,7 @@
 
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
+#include "media/io/AVMFrameByteBudget.h"
 #include "media/time/AVMFrameRate.h"
 #include "playback/AVPPlaybackConstants.h"
 
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <mutex>
 
 namespace pellix {
 namespace {
@@ -230,6 +232,69 @@ TEST(AVPVideoFramePlayerPresentation, PlayFromAPausedFrameWaitsForItsFirstFrames
     }
     EXPECT_EQ(rig.player->framesSkippedPlaying(), 0u);
     EXPECT_FALSE(rig.player->pausedForBuffering());
+}
+
+// Pictures large enough that the channel usually holds about half a second of them (12 at 25 fps),
+// from a reader that decodes side by side and, once play starts, delivers nothing more (a busy
+// machine): the first 20 frames of the run are all in hand when the clock starts.
+TEST(AVPVideoFramePlayerPresentation, APreRollHoldsTheFirstFramesBeyondTheUsualLimit)
+{
+    for (const uint64_t from : {0, 40}) {
+        SCOPED_TRACE(from);
+        PlayerRig rig({25, 1, 1}, 250);
+        rig.pipeline->setFrameByteBudget(kAVMDefaultClipFrameByteBudget);
+        rig.reader->workers = 4;
+        rig.reader->imageForFrame = [](uint64_t) { return AVMImage::imageWithWidth(1000, 1000, 32); };
+        std::mutex gateMutex;
+        std::condition_variable gate;
+        bool playing = false;
+        bool released = false;
+        rig.reader->beforeDelivery = [&](uint64_t) {
+            std::unique_lock lock(gateMutex);
+            gate.wait_for(lock, test::kWaitLimit, [&] { return !playing || released; });
+        };
+        const auto play = [&] {
+            {
+                std::lock_guard lock(gateMutex);
+                playing = true;
+            }
+            rig.play();
+        };
+        rig.buffering->onCompletion = play;
+        rig.start();
+        if (from > 0) {
+            std::atomic<bool> sought{false};
+            rig.player->updatePlaybackLocationToTimeStamp(double(from) / 25,
+                                                          [&](bool done) { sought = done; });
+            ASSERT_TRUE(test::eventually([&] {
+                rig.refresh();
+                return sought && !rig.player->videoFrameSearchInProgress();
+            }));
+        }
+        ASSERT_EQ(numberOf(rig.player->lastRenderedFrame()), from);
+        if (rig.player->readyToPlayOrPreRoll()) {
+            play();
+        } else {
+            ASSERT_TRUE(test::eventually([&] {
+                return rig.channel->totalEnqueuedMediaFrames() >= AVPVideoFramePlayer::kPreRollFrames;
+            })) << rig.channel->totalEnqueuedMediaFrames()
+                << " frames held";
+            rig.refresh(); // the pre-roll is over: play begins
+            ASSERT_EQ(rig.buffering->completions, 1);
+        }
+
+        for (int refresh = 0; refresh < 48; ++refresh) { // 0.8 s: 20 frames
+            const uint64_t due = rig.expectedFrameAt(rig.link.nowNs() + rig.link.refreshPeriodNs());
+            rig.refresh();
+            ASSERT_EQ(numberOf(rig.player->lastRenderedFrame()), due) << "refresh " << refresh;
+        }
+        EXPECT_EQ(rig.player->framesSkippedPlaying(), 0u);
+        {
+            std::lock_guard lock(gateMutex);
+            released = true;
+        }
+        gate.notify_all();
+    }
 }
 
 TEST(AVPVideoFramePlayerPresentation, ASeekEndsABufferingPause)
