@@ -297,6 +297,49 @@ TEST(AVPVideoFramePlayerPresentation, APreRollHoldsTheFirstFramesBeyondTheUsualL
     }
 }
 
+// Decoding stalls 0.8 s before the end: the clock runs on to the end with the picture held, once,
+// without stopping to wait (the frames decoded from where it would stop reach the end at once, and
+// play would go on again and stop again); the last frame shows once it is decoded.
+TEST(AVPVideoFramePlayerPresentation, AStallNearTheEndEndsTheClipOnceWithoutWaiting)
+{
+    PlayerRig rig({25, 1, 1}, 50, 1);
+    EndCounter end(rig.player.get());
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool open = false;
+    rig.reader->beforeDelivery = [&](uint64_t index) {
+        if (index == 30) {
+            std::unique_lock lock(gateMutex);
+            gate.wait_for(lock, test::kWaitLimit, [&] { return open; });
+        }
+    };
+    rig.buffering->onCompletion = [&] { rig.player->playMediaAtNormalForwardRate(); };
+    rig.start();
+    rig.play();
+    LogCapture log;
+    for (int refresh = 0; refresh < 300 && !rig.player->pauseRendering(); ++refresh) {
+        rig.waitForFrame(
+                std::min<uint64_t>(rig.expectedFrameAt(rig.link.nowNs() + rig.link.refreshPeriodNs()), 29));
+        rig.refresh();
+    }
+    EXPECT_FALSE(log.contains("Need to buffer"));
+    EXPECT_EQ(rig.buffering->completions, 0);
+    EXPECT_EQ(end.posted, 1);
+    EXPECT_EQ(rig.player->playbackLocation(), rig.player->playbackDuration());
+    EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 29u);
+
+    {
+        std::lock_guard lock(gateMutex);
+        open = true;
+    }
+    gate.notify_all();
+    ASSERT_TRUE(test::eventually([&] {
+        rig.refresh();
+        return numberOf(rig.render->last().frame) == 49;
+    }));
+    EXPECT_EQ(end.posted, 1);
+}
+
 TEST(AVPVideoFramePlayerPresentation, ASeekEndsABufferingPause)
 {
     PlayerRig rig({25, 1, 1}, 250, 1);
