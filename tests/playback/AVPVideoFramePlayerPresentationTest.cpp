@@ -31,6 +31,41 @@ struct EndCounter {
     Subscription subscription;
 };
 
+// Holds back the frames the reader is about to hand over for which `closedFor` is true, until
+// the gate opens (or goes away).
+class DeliveryGate {
+public:
+    DeliveryGate(test::ScriptedReader& reader, std::function<bool(uint64_t)> closedFor)
+    {
+        reader.beforeDelivery = [state = state_, closedFor = std::move(closedFor)](uint64_t index) {
+            if (closedFor(index)) {
+                std::unique_lock lock(state->mutex);
+                state->changed.wait_for(lock, test::kWaitLimit, [&] { return state->open; });
+            }
+        };
+    }
+    ~DeliveryGate() { open(); }
+    DeliveryGate(const DeliveryGate&) = delete;
+    DeliveryGate& operator=(const DeliveryGate&) = delete;
+
+    void open()
+    {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->open = true;
+        }
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 struct RateCase {
     const char* name;
     AVMFramesPerSeconds fps;
@@ -135,15 +170,7 @@ TEST(AVPVideoFramePlayerPresentation, PausesForBufferingAndReportsWhenEnoughIsBu
 {
     PlayerRig rig({25, 1, 1}, 250, 1); // 10 s, one second (25 frames) buffered
     // Decoding stalls at frame 40 until released.
-    std::mutex gateMutex;
-    std::condition_variable gate;
-    bool open = false;
-    rig.reader->beforeDelivery = [&](uint64_t index) {
-        if (index == 40) {
-            std::unique_lock lock(gateMutex);
-            gate.wait_for(lock, test::kWaitLimit, [&] { return open; });
-        }
-    };
+    DeliveryGate gate(*rig.reader, [](uint64_t index) { return index == 40; });
     rig.buffering->onCompletion = [&] { rig.player->playMediaAtNormalForwardRate(); };
     rig.start();
     rig.play();
@@ -165,11 +192,7 @@ TEST(AVPVideoFramePlayerPresentation, PausesForBufferingAndReportsWhenEnoughIsBu
             << rig.channel->totalEnqueuedMediaFrames() << " frames buffered";
     EXPECT_EQ(rig.buffering->completions, 0);
 
-    {
-        std::lock_guard lock(gateMutex);
-        open = true;
-    }
-    gate.notify_all();
+    gate.open();
     // Buffered from where the clock stopped: the delegate is told once and resumes.
     ASSERT_TRUE(test::eventually([&] {
         rig.refresh();
@@ -195,15 +218,7 @@ TEST(AVPVideoFramePlayerPresentation, PlayFromAPausedFrameWaitsForItsFirstFrames
 {
     PlayerRig rig({25, 1, 1}, 250); // three seconds buffered
     // Decoding is slow to get going: it stalls at frame 8 until released.
-    std::mutex gateMutex;
-    std::condition_variable gate;
-    bool open = false;
-    rig.reader->beforeDelivery = [&](uint64_t index) {
-        if (index == 8) {
-            std::unique_lock lock(gateMutex);
-            gate.wait_for(lock, test::kWaitLimit, [&] { return open; });
-        }
-    };
+    DeliveryGate gate(*rig.reader, [](uint64_t index) { return index == 8; });
     // As the application does: play once the player reports its frames ready.
     rig.buffering->onCompletion = [&] { rig.play(); };
     rig.start();
@@ -213,11 +228,7 @@ TEST(AVPVideoFramePlayerPresentation, PlayFromAPausedFrameWaitsForItsFirstFrames
     EXPECT_FALSE(rig.render->last().buffering) << "no buffering graphic before play begins";
     EXPECT_EQ(rig.buffering->completions, 0);
 
-    {
-        std::lock_guard lock(gateMutex);
-        open = true;
-    }
-    gate.notify_all();
+    gate.open();
     ASSERT_TRUE(test::eventually(
             [&] { return rig.channel->totalEnqueuedMediaFrames() >= AVPVideoFramePlayer::kPreRollFrames; }));
     rig.refresh(); // ready: the delegate is told once and play begins
@@ -245,19 +256,10 @@ TEST(AVPVideoFramePlayerPresentation, APreRollHoldsTheFirstFramesBeyondTheUsualL
         rig.pipeline->setFrameByteBudget(kAVMDefaultClipFrameByteBudget);
         rig.reader->workers = 4;
         rig.reader->imageForFrame = [](uint64_t) { return AVMImage::imageWithWidth(1000, 1000, 32); };
-        std::mutex gateMutex;
-        std::condition_variable gate;
-        bool playing = false;
-        bool released = false;
-        rig.reader->beforeDelivery = [&](uint64_t) {
-            std::unique_lock lock(gateMutex);
-            gate.wait_for(lock, test::kWaitLimit, [&] { return !playing || released; });
-        };
+        const auto playing = std::make_shared<std::atomic<bool>>(false);
+        DeliveryGate gate(*rig.reader, [playing](uint64_t) { return playing->load(); });
         const auto play = [&] {
-            {
-                std::lock_guard lock(gateMutex);
-                playing = true;
-            }
+            *playing = true;
             rig.play();
         };
         rig.buffering->onCompletion = play;
@@ -289,11 +291,6 @@ TEST(AVPVideoFramePlayerPresentation, APreRollHoldsTheFirstFramesBeyondTheUsualL
             ASSERT_EQ(numberOf(rig.player->lastRenderedFrame()), due) << "refresh " << refresh;
         }
         EXPECT_EQ(rig.player->framesSkippedPlaying(), 0u);
-        {
-            std::lock_guard lock(gateMutex);
-            released = true;
-        }
-        gate.notify_all();
     }
 }
 
@@ -304,15 +301,7 @@ TEST(AVPVideoFramePlayerPresentation, AStallNearTheEndEndsTheClipOnceWithoutWait
 {
     PlayerRig rig({25, 1, 1}, 50, 1);
     EndCounter end(rig.player.get());
-    std::mutex gateMutex;
-    std::condition_variable gate;
-    bool open = false;
-    rig.reader->beforeDelivery = [&](uint64_t index) {
-        if (index == 30) {
-            std::unique_lock lock(gateMutex);
-            gate.wait_for(lock, test::kWaitLimit, [&] { return open; });
-        }
-    };
+    DeliveryGate gate(*rig.reader, [](uint64_t index) { return index == 30; });
     rig.buffering->onCompletion = [&] { rig.player->playMediaAtNormalForwardRate(); };
     rig.start();
     rig.play();
@@ -328,11 +317,7 @@ TEST(AVPVideoFramePlayerPresentation, AStallNearTheEndEndsTheClipOnceWithoutWait
     EXPECT_EQ(rig.player->playbackLocation(), rig.player->playbackDuration());
     EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 29u);
 
-    {
-        std::lock_guard lock(gateMutex);
-        open = true;
-    }
-    gate.notify_all();
+    gate.open();
     ASSERT_TRUE(test::eventually([&] {
         rig.refresh();
         return numberOf(rig.render->last().frame) == 49;
@@ -384,15 +369,7 @@ TEST(AVPVideoFramePlayerPresentation, AMissingFrameNearTheEndDoesNotPauseForBuff
 TEST(AVPVideoFramePlayerPresentation, StoppedAtTheEndItShowsTheLastFrameOnceItIsDecoded)
 {
     PlayerRig rig({25, 1, 1}, 50); // 2 s; decoding stalls at frame 46 until released
-    std::mutex gateMutex;
-    std::condition_variable gate;
-    bool open = false;
-    rig.reader->beforeDelivery = [&](uint64_t index) {
-        if (index == 46) {
-            std::unique_lock lock(gateMutex);
-            gate.wait_for(lock, test::kWaitLimit, [&] { return open; });
-        }
-    };
+    DeliveryGate gate(*rig.reader, [](uint64_t index) { return index == 46; });
     rig.start();
     rig.play();
     int refreshes = 0;
@@ -404,11 +381,7 @@ TEST(AVPVideoFramePlayerPresentation, StoppedAtTheEndItShowsTheLastFrameOnceItIs
     ASSERT_EQ(rig.player->playbackLocation(), rig.player->playbackDuration());
     EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 45u);
 
-    {
-        std::lock_guard lock(gateMutex);
-        open = true;
-    }
-    gate.notify_all();
+    gate.open();
     rig.waitForFrame(49);
     rig.refresh();
     EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 49u);
