@@ -221,7 +221,8 @@ private:
     // paused on it.
     void showFullPictureOfFrameOnScreen();
     // Stopped at the end before the last frames were decoded (the clock ran past them), the
-    // picture becomes the last frame once it is there.
+    // picture becomes the last frame once it is there; the frames before it are released
+    // meanwhile, so that a full channel does not keep it out.
     void catchUpWithTheLastFrameAtTheEnd();
     // Shows the first buffered frame once the channel holds enough; true from the refresh after.
     bool allVideoPlaybackMechanismsAreConfigured(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,

@@ -300,6 +300,7 @@ TEST(AVPVideoFramePlayerPresentation, APreRollHoldsTheFirstFramesBeyondTheUsualL
 TEST(AVPVideoFramePlayerPresentation, AStallNearTheEndEndsTheClipOnceWithoutWaiting)
 {
     PlayerRig rig({25, 1, 1}, 50, 1);
+    rig.pipeline->updateChannelMediaFrameLimit(4); // the frames passed over fill it at the end
     EndCounter end(rig.player.get());
     DeliveryGate gate(*rig.reader, [](uint64_t index) { return index == 30; });
     rig.buffering->onCompletion = [&] { rig.player->playMediaAtNormalForwardRate(); };
