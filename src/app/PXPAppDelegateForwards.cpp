@@ -165,7 +165,7 @@ void PXPAppDelegate::bufferingHasCompleted()
     std::weak_ptr<PXPAppDelegate> weakSelf = weak_from_this();
     MainQueue::async([weakSelf] {
         if (auto self = weakSelf.lock())
-            self->playPausePushed();
+            self->transport_->playAfterWaitForFrames();
     });
 }
 

@@ -87,6 +87,15 @@ void PXPTransportController::playPausePushed()
     updateInterfaceToMatchPlayback();
 }
 
+void PXPTransportController::playAfterWaitForFrames()
+{
+    auto p = player();
+    if (!p || !p->pauseRendering())
+        return;
+    p->playMediaAtNormalForwardRate();
+    updateInterfaceToMatchPlayback();
+}
+
 namespace {
 
 double pausedLocation(const AVPVideoFramePlayer& player)

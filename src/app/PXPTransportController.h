@@ -28,6 +28,9 @@ public:
     // Connects the panel's buttons and sliders and starts following playback.
     void connectControls();
     void playPausePushed();
+    // Play goes on after a wait for frames, unless it already has (a completion reported twice,
+    // or play asked for meanwhile): it is never paused by it.
+    void playAfterWaitForFrames();
     void stepForward();
     void stepBack();
     void resetPlaybackToFirstFrame();

@@ -11,17 +11,26 @@ bool AVPBufferingPause::Decoded::enoughFor(uint64_t wanted) const
            reach >= duration - kEndMargin;
 }
 
-void AVPBufferingPause::beginPreRoll()
+void AVPBufferingPause::beginPreRoll(bool behindSeek)
 {
     active_ = true;
     preRollFrames_ = kPreRollFrames;
     preRollSinceNs_ = 0;
+    behindSeek_ = behindSeek;
 }
 
 void AVPBufferingPause::end()
 {
     active_ = false;
     preRollFrames_ = 0;
+    behindSeek_ = false;
+}
+
+void AVPBufferingPause::seekLanded()
+{
+    if (!behindSeek_) {
+        end();
+    }
 }
 
 bool AVPBufferingPause::preRollOverAt(int64_t nowNs)

@@ -1,6 +1,7 @@
 // A video player's pause for buffering, as a value: begun when playback runs ahead of decoding
 // or, as a pre-roll, before play starts from a paused frame; over once enough frames are decoded,
-// when a pre-roll has waited long enough, or at once for a seek. It is told what is decoded; it
+// when a pre-roll has waited long enough, or at once for a seek (but for the seek a pre-roll was
+// begun behind: play asked for while it was under way starts after it). It is told what is decoded; it
 // holds no frames and takes no locks.
 #pragma once
 
@@ -40,10 +41,15 @@ public:
 
     // Playback ran out of decoded frames.
     void beginInPlay() { active_ = true; }
-    // Play is to start from a paused frame once kPreRollFrames are decoded.
-    void beginPreRoll();
+    // Play is to start from a paused frame once kPreRollFrames are decoded; behind a seek under
+    // way, from the frame the seek lands on.
+    void beginPreRoll(bool behindSeek = false);
     // Over without waiting further.
     void end();
+    // A seek asked for: a pre-roll begun before it no longer waits for any seek.
+    void seekAsked() { behindSeek_ = false; }
+    // A seek landed: over, unless it is a pre-roll begun behind a seek (it goes on from there).
+    void seekLanded();
     // A paused refresh at the host time: the pre-roll's wait starts at the first one. True when a
     // pre-roll has waited longer than kPreRollLimitNs.
     bool preRollOverAt(int64_t nowNs);
@@ -52,6 +58,7 @@ private:
     bool active_ = false;
     uint64_t preRollFrames_ = 0;
     int64_t preRollSinceNs_ = 0; // the first paused refresh of the pre-roll; 0 before it
+    bool behindSeek_ = false;
 };
 
 } // namespace pellix

@@ -187,8 +187,10 @@ struct LockedState : LockedFields<LockedState> {
     void holdFramesForStart(const AVPPlayer& player) REQUIRES(mutex)
     {
         pipeline->holdFramesForStart(AVPBufferingPause::kPreRollFrames);
-        startHoldEnd =
-                timeLine().frameAtSeconds(player.playbackLocation()) + AVPBufferingPause::kPreRollFrames;
+        // From the frame play starts at: a seek's when one is under way.
+        const uint64_t from = currentNumber(player.playbackDuration());
+        startHoldEnd = (from != kNoFrame ? from : timeLine().frameAtSeconds(player.playbackLocation())) +
+                       AVPBufferingPause::kPreRollFrames;
     }
 
     void endStartHold() REQUIRES(mutex)

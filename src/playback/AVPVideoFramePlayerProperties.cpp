@@ -194,16 +194,17 @@ bool AVPVideoFramePlayer::readyToPlayOrPreRoll()
     if (s.locked.buffering.active()) {
         return false;
     }
-    // A seek under way ends in a paused frame of its own; its frames are not the ones to count.
-    if (!s.locked.channel || !s.locked.pipeline || s.locked.pending || s.locked.waiting ||
-        s.locked.bufferingDelegate.expired()) {
+    if (!s.locked.channel || !s.locked.pipeline || s.locked.bufferingDelegate.expired()) {
         return true;
     }
+    // A seek under way ends in a paused frame of its own, which would stop a play begun now: play
+    // starts from that frame once the frames after it are decoded.
+    const bool behindSeek = s.locked.pending || s.locked.waiting;
     s.locked.holdFramesForStart(*this);
-    if (s.locked.decoded(*this).enoughFor(kPreRollFrames)) {
+    if (!behindSeek && s.locked.decoded(*this).enoughFor(kPreRollFrames)) {
         return true;
     }
-    s.locked.buffering.beginPreRoll();
+    s.locked.buffering.beginPreRoll(behindSeek);
     return false;
 }
 

@@ -31,6 +31,7 @@ void AVPVideoFramePlayer::queueShuttleRequest(const RequestRef& request)
     bool waits = false;
     {
         MutexLock lock(state_->locked.mutex);
+        state_->locked.buffering.seekAsked();
         waits = state_->locked.pending != nullptr;
         if (waits) {
             replaced = std::exchange(state_->locked.waiting, request);
@@ -187,8 +188,9 @@ bool AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
             s.locked.showFrame(*this, found);
             s.locked.pausedLastRender = true; // resuming starts the clock from here
             // The seek ends a buffering pause: the player stays paused where it now stands,
-            // and resuming is the caller's business, not the buffering delegate's.
-            s.locked.buffering.end();
+            // and resuming is the caller's business, not the buffering delegate's; but for
+            // play asked for while the seek was under way, which starts from here.
+            s.locked.buffering.seekLanded();
             stale = s.locked.framesBefore(frames, s.locked.numberOf(*found));
             s.locked.endRequest(request);
         }

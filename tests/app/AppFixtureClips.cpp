@@ -82,6 +82,13 @@ ClipRecipe recipe(AppClip clip)
                                          "pcm_s16le", "-timecode", "10:00:00:00", "-f", "mxf"}})};
     case AppClip::Fifty:
         return {"fifty.mov", joined({picture("320x180", "50", 6), tone(440, 6), kH264})};
+    case AppClip::RampTracksMxf:
+        return {"ramp-tracks.mxf",
+                joined({picture("320x180", "25", 10),
+                        {"-f", "lavfi", "-i", "aevalsrc=t/20:sample_rate=48000:duration=10", "-f", "lavfi",
+                         "-i", "aevalsrc=-t/20:sample_rate=48000:duration=10"},
+                        {"-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "mpeg2video", "-pix_fmt",
+                         "yuv422p", "-c:a", "pcm_s16le"}})};
     case AppClip::TwinNoise:
         return {"twin-noise.mov",
                 joined({picture("320x180", "25", 6),

@@ -18,6 +18,7 @@ enum class AppClip {
     StereoWav,     // no picture: 6 s stereo PCM WAV, 440 Hz left, 660 Hz right
     TimecodeMxf,   // 320x180 MPEG-2 4:2:2 MXF, 25 fps, 4 s, start timecode 10:00:00:00; mono PCM 440 Hz
     TimecodeMov,   // 320x180 H.264 with B-frames, 25 fps, 4 s, timecode track 01:02:03:04; mono PCM 440 Hz
+    RampTracksMxf, // MPEG-2 4:2:2 320x180 MXF, 25 fps, 10 s; two mono PCM tracks: a ramp of t/20, and its negative
 };
 
 // Nothing when ffmpeg cannot make it here.

@@ -1,5 +1,6 @@
-// What the player's sound does on the sink: each channel heard at its place, and the channels of
-// a clip locked to each other to the sample across seeks and pauses.
+// What the player's sound does on the sink: each channel heard at its place, the channels of a
+// clip locked to each other to the sample across seeks and pauses, and play going on after a
+// pause where the sound stopped.
 #include "AppFixtureClips.h"
 #include "PlayerSession.h"
 
@@ -216,6 +217,57 @@ TEST(PlayerSound, ChannelsStayLockedToTheSampleAcrossSeeksAndPauses)
     ASSERT_TRUE(session.perform(kName, QStringLiteral("mute")));
     ASSERT_TRUE(session.perform(kName, QStringLiteral("volume"), 1.0));
     measure("after muting");
+}
+
+// Where the media time of a ramp of t/20 jumps (more than `tolerance` seconds from one sample
+// to the next one heard, silence in between left out): "at → to" in media seconds.
+std::vector<std::string> rampJumps(const std::vector<float>& ramp, double tolerance)
+{
+    std::vector<std::string> jumps;
+    double last = -1;
+    for (float sample : ramp) {
+        if (std::abs(sample) < 0.002f)
+            continue; // silence (or the first tenth of a second of the clip)
+        const double at = std::abs(double(sample)) * 20;
+        if (last >= 0 && std::abs(at - last - 1.0 / 48000) > tolerance)
+            jumps.push_back(std::to_string(last) + " -> " + std::to_string(at));
+        last = at;
+    }
+    return jumps;
+}
+
+// Paused and played again, the sound goes on from the sample after the last one heard: none of
+// what was still on its way to the sink is lost or heard twice. A wait for frames on a busy
+// machine is a pause too.
+TEST(PlayerSound, PlayGoesOnAfterAPauseWhereTheSoundStopped)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::appClip(AppClip::RampTracksMxf);
+    if (!clip)
+        GTEST_SKIP() << "ffmpeg cannot make the clip here";
+    ASSERT_TRUE(startAndPlay(session, *clip));
+    auto recorder = test::MonitorRecorder::open(2);
+    ASSERT_TRUE(recorder) << "no null-sink monitor (run under ./scripts/with-services)";
+    recorder->restart();
+    std::vector<float> heard = recorder->record(1.0);
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("playPause")));
+    const std::vector<float> paused = recorder->record(1.0);
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("playPause")));
+    const std::vector<float> after = recorder->record(1.5);
+    heard.insert(heard.end(), paused.begin(), paused.end());
+    heard.insert(heard.end(), after.begin(), after.end());
+    const Stereo sound = split(heard);
+
+    // The sink takes 16-bit samples: the ramp's media time is known to 0.6 ms.
+    constexpr double kTolerance = 0.002;
+    EXPECT_EQ(rampJumps(sound.left, kTolerance), std::vector<std::string>{}) << "first track";
+    EXPECT_EQ(rampJumps(sound.right, kTolerance), std::vector<std::string>{}) << "second track";
+    // It did pause, and it played on after.
+    size_t silent = 0;
+    for (float sample : sound.left)
+        silent += std::abs(sample) < 0.002f ? 1 : 0;
+    EXPECT_GT(silent, 24000u);
+    EXPECT_GT(std::abs(sound.left.back()), 0.002f);
 }
 
 } // namespace

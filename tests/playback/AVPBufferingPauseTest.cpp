@@ -64,5 +64,26 @@ TEST(AVPBufferingPauseTest, APreRollWaitsQuietlyForItsFramesAndNotForever)
     EXPECT_FALSE(pause.preRollOverAt(first + 20 * AVPBufferingPause::kPreRollLimitNs));
 }
 
+TEST(AVPBufferingPauseTest, ASeekEndsAPreRollUnlessThePreRollWaitsBehindIt)
+{
+    AVPBufferingPause pause;
+    pause.beginPreRoll();
+    pause.seekLanded();
+    EXPECT_FALSE(pause.active()) << "play asked for before the seek";
+
+    pause.beginPreRoll(true);
+    pause.seekLanded();
+    EXPECT_TRUE(pause.active()) << "play asked for while the seek was under way";
+    EXPECT_EQ(pause.framesWanted(), AVPBufferingPause::kPreRollFrames);
+
+    pause.seekAsked(); // another seek, after the play
+    pause.seekLanded();
+    EXPECT_FALSE(pause.active());
+
+    pause.beginInPlay();
+    pause.seekLanded();
+    EXPECT_FALSE(pause.active()) << "a pause in play";
+}
+
 } // namespace
 } // namespace pellix

@@ -352,6 +352,24 @@ TEST(AVPVideoFramePlayerPresentation, ASeekEndsABufferingPause)
     EXPECT_EQ(numberOf(rig.render->last().frame), 10u);
 }
 
+TEST(AVPVideoFramePlayerPresentation, PlayAskedForWhileASeekIsUnderWayStartsFromItsFrame)
+{
+    // A seek that lands pauses the player on its frame: a play begun before would stop there.
+    PlayerRig rig({25, 1, 1}, 250);
+    rig.buffering->onCompletion = [&] { rig.play(); };
+    rig.start();
+    rig.player->updatePlaybackLocationToTimeStamp(2.0, {}); // frame 50
+    ASSERT_FALSE(rig.player->readyToPlayOrPreRoll()) << "play would begin before the seek lands";
+    ASSERT_TRUE(test::eventually([&] {
+        rig.refresh();
+        return rig.buffering->completions > 0;
+    }));
+    EXPECT_EQ(rig.buffering->completions, 1);
+    EXPECT_FALSE(rig.player->pauseRendering());
+    rig.refresh();
+    EXPECT_GE(numberOf(rig.player->lastRenderedFrame()), 50u);
+}
+
 TEST(AVPVideoFramePlayerPresentation, AMissingFrameNearTheEndDoesNotPauseForBuffering)
 {
     PlayerRig rig({25, 1, 1}, 50); // 2 s; the reader delivers only 40 frames (1.6 s)

@@ -49,6 +49,15 @@ AVPAudioChannelPlayer::AVPAudioChannelPlayer()
         if (!paused && outputKeepsGroupTime()) {
             invokeRenderCallback();
         }
+        // Deep while it plays; shallow while paused, so that the silence written meanwhile does
+        // not hold up the next start (it begins after what the server already holds).
+        const int64_t soundEndsNs = holdDeepOutputBuffer(!paused);
+        // What was written before the pause is still heard up to where the silence begins: the
+        // clock stands there, so that play goes on after it rather than repeating it. Its
+        // frames are still held (the cursor keeps what it played for a while).
+        if (paused && soundEndsNs > 0) {
+            clock_->runOnTo(soundEndsNs);
+        }
     });
 }
 
@@ -107,8 +116,12 @@ int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::sha
                                                       int64_t wantedHostNs)
 {
     std::vector<std::shared_ptr<PulseStreamGroup>> groups;
+    std::vector<std::shared_ptr<AVPAudioChannelPlayer>> channelPlayers;
     for (const auto& player : players) {
-        const auto channelPlayer = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player);
+        auto channelPlayer = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player);
+        if (channelPlayer) {
+            channelPlayers.push_back(channelPlayer);
+        }
         if (!channelPlayer || !channelPlayer->group_) {
             continue;
         }
@@ -126,6 +139,11 @@ int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::sha
         if (unwritten > 0) {
             start = std::max(start, unwritten + kStartMarginNs);
         }
+    }
+    // Starting one player unpauses the others before their own start comes: their clocks wait
+    // for the start time rather than run from that moment.
+    for (const auto& channelPlayer : channelPlayers) {
+        channelPlayer->clock_->armStart(start);
     }
     return start;
 }
@@ -150,6 +168,12 @@ void AVPAudioChannelPlayer::updatePlaybackLocationToTimeStamp(double timeStamp,
 void AVPAudioChannelPlayer::updateCurrentPlaybackPointToTimeStamp(double seconds)
 {
     clock_->moveTo(seconds, hostTimeNs());
+}
+
+std::optional<double> AVPAudioChannelPlayer::stoppedAt() const
+{
+    const AVPAudioPlaybackClock::Reading clock = clock_->read();
+    return clock.running ? std::nullopt : std::optional<double>(clock.anchorSeconds);
 }
 
 void AVPAudioChannelPlayer::moveReadHeadUnlessBuffered(double seconds)
@@ -214,8 +238,11 @@ void AVPAudioChannelPlayer::render(float* out, uint32_t count, int64_t hostTimeN
         lead = uint32_t(
                 std::min<double>(count, std::round(double(clock.anchorHostNs - hostTimeNs) * rate / 1e9)));
     }
-    cursor_->read(clock.secondsAt(hostTimeNs), out + lead, count - lead, float(audioVolume()),
-                  silencePlayback());
+    // Gain and mute belong to the output when the player has one (they then act on what the
+    // server holds); a player rendering for another's output applies them here.
+    const bool levelled = outputAppliesLevel();
+    cursor_->read(clock.secondsAt(hostTimeNs), out + lead, count - lead,
+                  levelled ? 1.0f : float(audioVolume()), !levelled && silencePlayback());
 }
 
 } // namespace pellix

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pellix {
@@ -48,7 +49,8 @@ public:
     // among them that play in a stream group (silent while paused), waits until each group's
     // time line has settled, and returns the host time to start at instead: wantedHostNs, or
     // later when the sound server already holds samples written up to then, so that the sound
-    // is heard from its first sample.
+    // is heard from its first sample. Each channel player's clock is armed to start there, also
+    // when the player is unpaused before its own start comes.
     static int64_t prepareToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
                                           int64_t wantedHostNs);
 
@@ -68,6 +70,9 @@ public:
                                   uint32_t frameCount) override;
     // Moves playback to the time within the buffered frames only (no read-head move).
     void updateCurrentPlaybackPointToTimeStamp(double seconds) override;
+
+    // Where its clock stands while stopped: paused, after the sound that was still heard.
+    std::optional<double> stoppedAt() const;
 
     uint64_t trackNumber() const { return trackNumber_.load(); }
     void setTrackNumber(uint64_t track) { trackNumber_.store(track); }

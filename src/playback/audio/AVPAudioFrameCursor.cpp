@@ -55,6 +55,9 @@ void AVPAudioFrameCursor::makeCurrent(FrameRef frame, uint64_t byteOffset)
 
 void AVPAudioFrameCursor::place(double seconds)
 {
+    // The played frames are still in the channel: those before `seconds` go below, the others
+    // are played again.
+    played_.clear();
     const uint32_t word = converter_.bytesPerWord();
     for (const auto& held : channel_->channelFrames()) {
         auto frame = std::dynamic_pointer_cast<AVMAudioMediaFrame>(held);
@@ -82,9 +85,8 @@ void AVPAudioFrameCursor::advance()
     FrameRef done = current_;
     const double reached = frameEnd(*done);
     FrameRef next = std::dynamic_pointer_cast<AVMAudioMediaFrame>(done->nextFrame());
-    if (release_) {
-        release_(done);
-    }
+    played_.push_back(done);
+    releasePlayedEndingBy(reached - kKeepPlayedSeconds);
     // Frames ending where the one just played ended, or before (a second copy decoded after
     // another read-head move to the same place), are skipped.
     while (next && !next->isPlaceholder() &&
@@ -99,6 +101,16 @@ void AVPAudioFrameCursor::advance()
         next = nullptr;
     }
     makeCurrent(next, 0);
+}
+
+void AVPAudioFrameCursor::releasePlayedEndingBy(double seconds)
+{
+    while (!played_.empty() && frameEnd(*played_.front()) <= seconds) {
+        if (release_) {
+            release_(played_.front());
+        }
+        played_.pop_front();
+    }
 }
 
 void AVPAudioFrameCursor::read(double seconds, float* out, uint32_t count, float gain, bool silent)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <memory>
 
 namespace pellix {
@@ -26,6 +27,8 @@ public:
     // Drift between the time asked for and the cursor's own position beyond which it places
     // itself anew (a seek, a pause, a channel that ran dry); below it nothing is corrected.
     static constexpr double kToleranceSeconds = 0.02;
+    // How long a played frame stays: more than the sound output holds ahead of the ear.
+    static constexpr double kKeepPlayedSeconds = 1.0;
 
     AVPAudioFrameCursor(std::shared_ptr<AVMAssetTrackChannel> channel, AVPAudioWordConverter converter,
                         double sampleRate, Release release);
@@ -44,6 +47,7 @@ private:
     double position() const;
     void place(double seconds);
     void advance();
+    void releasePlayedEndingBy(double seconds);
     void makeCurrent(FrameRef frame, uint64_t byteOffset);
 
     std::shared_ptr<AVMAssetTrackChannel> channel_;
@@ -55,7 +59,8 @@ private:
     FrameRef current_;
     uint64_t byteOffset_ = 0;
     bool placed_ = false;
-    uint64_t leadSamples_ = 0; // silence still due before the current frame begins
+    uint64_t leadSamples_ = 0;    // silence still due before the current frame begins
+    std::deque<FrameRef> played_; // in time order, still in the channel
     AVMAtomicProperty<FrameRef> currentFrameSnapshot_;
 };
 

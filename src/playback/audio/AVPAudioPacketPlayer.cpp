@@ -39,7 +39,10 @@ void AVPAudioPacketPlayer::adoptDescriptions(const AudioStreamBasicDescription& 
 void AVPAudioPacketPlayer::openOutput(std::shared_ptr<PulseConnection> connection,
                                       PulseOutputStream::Placement placement)
 {
+    std::lock_guard lock(levelMutex_);
     connection_ = std::move(connection);
+    // Set first: the stream may render before open returns, at the level it is opened with.
+    outputAppliesLevel_.store(true);
     output_ = PulseOutputStream::open(
             connection_, "audio channel",
             [this](float* samples, uint32_t frames, int64_t hostTimeNs) {
@@ -49,16 +52,28 @@ void AVPAudioPacketPlayer::openOutput(std::shared_ptr<PulseConnection> connectio
                 samplesRendered_ += frames;
                 renderAudioCallback(list, stamp, frames);
             },
-            std::move(placement));
+            std::move(placement), outputLevel());
     configured_.store(output_ != nullptr);
-    if (output_ && outputVolumeLevel_.load() != 1.0) {
-        output_->setVolume(outputVolumeLevel_.load());
-    }
+    outputAppliesLevel_.store(output_ != nullptr);
 }
 
 void AVPAudioPacketPlayer::closeOutput()
 {
+    std::lock_guard lock(levelMutex_);
     output_.reset();
+}
+
+PulseOutputStream::Level AVPAudioPacketPlayer::outputLevel() const
+{
+    return {outputVolumeLevel_.load() * std::clamp(audioVolume(), 0.0, 1.0), silencePlayback()};
+}
+
+void AVPAudioPacketPlayer::applyOutputLevel()
+{
+    std::lock_guard lock(levelMutex_);
+    if (output_) {
+        output_->setLevel(outputLevel());
+    }
 }
 
 void AVPAudioPacketPlayer::invokeRenderCallback()
@@ -75,13 +90,27 @@ void AVPAudioPacketPlayer::haltRenderCallback()
     }
 }
 
+int64_t AVPAudioPacketPlayer::holdDeepOutputBuffer(bool deep)
+{
+    return output_ ? output_->holdDeepBuffer(deep) : 0;
+}
+
 void AVPAudioPacketPlayer::modifyVolumeLevel(double level)
 {
-    const double clamped = std::clamp(level, 0.0, 1.0);
-    outputVolumeLevel_.store(clamped);
-    if (output_) {
-        output_->setVolume(clamped);
-    }
+    outputVolumeLevel_.store(std::clamp(level, 0.0, 1.0));
+    applyOutputLevel();
+}
+
+void AVPAudioPacketPlayer::setAudioVolume(double gain)
+{
+    AVPAudioPlayer::setAudioVolume(gain);
+    applyOutputLevel();
+}
+
+void AVPAudioPacketPlayer::setSilencePlayback(bool silence)
+{
+    AVPAudioPlayer::setSilencePlayback(silence);
+    applyOutputLevel();
 }
 
 std::shared_ptr<AVMAudioPlaybackDataSource> AVPAudioPacketPlayer::dataSource() const

@@ -1,6 +1,8 @@
 // Plays what a data source renders through one output stream of the sound server: opens the
 // stream, forwards every render request to the data source (silence while the source suppresses
-// playback or is gone), and starts, stops and sets the level of the stream.
+// playback or is gone), and starts, stops and sets the level of the stream. The player's gain,
+// its mute and the stream's own level are applied together on the server, where they act on
+// what the stream has queued.
 #pragma once
 
 #include "media/audio/AVMAudioDescriptions.h"
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace pellix {
 
@@ -45,9 +48,18 @@ public:
     // server refuses to start the stream; without an output both do nothing.
     void invokeRenderCallback() override;
     void haltRenderCallback() override;
+    // The output holds a deep buffer on the server while sound plays, a shallow one otherwise
+    // (PulseOutputStream::holdDeepBuffer); without an output it does nothing. Going shallow, it
+    // returns the host time at which the sound the output still plays ends (0: not known).
+    int64_t holdDeepOutputBuffer(bool deep);
     // The stream's own level, clamped to [0, 1]; kept and applied whenever the stream exists.
     void modifyVolumeLevel(double level) override;
     double outputVolumeLevel() const { return outputVolumeLevel_.load(); }
+    // Gain and mute, applied by the output's stream when the player has one.
+    void setAudioVolume(double gain) override;
+    void setSilencePlayback(bool silence) override;
+    // True when the player's own output applies its gain and mute: renders for it leave both out.
+    bool outputAppliesLevel() const { return outputAppliesLevel_.load(); }
 
     // One render: with a data source that does not suppress playback, the source fills the
     // buffers; otherwise they are silenced. Called by the output on its event-loop thread.
@@ -81,6 +93,10 @@ protected:
     void closeOutput();
 
 private:
+    // The stream's level: its own times the player's gain, and the player's mute.
+    PulseOutputStream::Level outputLevel() const;
+    void applyOutputLevel();
+
     AudioStreamBasicDescription audioStreamDescription_;
     AudioStreamBasicDescription audioOutputDescription_;
     AVMAudioWordBasicDescription wordDescriptionOfDataToPlay_;
@@ -88,6 +104,10 @@ private:
     std::atomic<bool> configured_{false};
     std::atomic<uint64_t> cachedBusNumber_{kNoRenderYet};
     std::atomic<double> outputVolumeLevel_{1.0};
+    std::atomic<bool> outputAppliesLevel_{false};
+    // Held while the level is read and sent, and while the output comes and goes, so that the
+    // last level sent is the last one set.
+    std::mutex levelMutex_;
     AVMAtomicProperty<std::weak_ptr<AVMAudioPlaybackDataSource>> dataSource_;
     AVMAudioPlaybackDataSource* ownSource_ = nullptr;
     uint64_t samplesRendered_ = 0; // render thread only

@@ -1,5 +1,7 @@
 #include "playback/audio/AVPAudioPlaybackClock.h"
 
+#include <algorithm>
+
 namespace pellix {
 
 double AVPAudioPlaybackClock::Reading::secondsAt(int64_t hostNs) const
@@ -13,6 +15,10 @@ double AVPAudioPlaybackClock::Reading::secondsAt(int64_t hostNs) const
 void AVPAudioPlaybackClock::start(int64_t hostNs)
 {
     std::lock_guard lock(mutex_);
+    armedHostNs_ = 0;
+    if (state_.running && state_.anchorHostNs == hostNs && state_.anchorSeconds == runStartSeconds_) {
+        return; // already runs from there
+    }
     startLocked(hostNs);
 }
 
@@ -20,8 +26,14 @@ void AVPAudioPlaybackClock::startIfStopped(int64_t hostNs)
 {
     std::lock_guard lock(mutex_);
     if (!state_.running) {
-        startLocked(hostNs);
+        startLocked(std::max(hostNs, armedHostNs_));
     }
+}
+
+void AVPAudioPlaybackClock::armStart(int64_t hostNs)
+{
+    std::lock_guard lock(mutex_);
+    armedHostNs_ = hostNs;
 }
 
 void AVPAudioPlaybackClock::startLocked(int64_t hostNs)
@@ -38,9 +50,24 @@ void AVPAudioPlaybackClock::startLocked(int64_t hostNs)
 void AVPAudioPlaybackClock::stop(int64_t hostNs)
 {
     std::lock_guard lock(mutex_);
+    armedHostNs_ = 0;
+    if (!state_.running) {
+        return; // stands where it stopped, to which a run-on counts
+    }
     state_.anchorSeconds = state_.secondsAt(hostNs);
     state_.anchorHostNs = hostNs;
     state_.running = false;
+}
+
+void AVPAudioPlaybackClock::runOnTo(int64_t hostNs)
+{
+    std::lock_guard lock(mutex_);
+    const int64_t ranNs = hostNs - state_.anchorHostNs;
+    if (state_.running || ranNs <= 0 || ranNs > kRunOnLimitNs) {
+        return;
+    }
+    state_.anchorSeconds += double(ranNs) / 1e9;
+    state_.anchorHostNs = hostNs;
 }
 
 void AVPAudioPlaybackClock::moveTo(double seconds, int64_t hostNs)

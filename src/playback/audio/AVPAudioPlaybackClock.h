@@ -23,11 +23,20 @@ public:
 
     // Runs from hostNs on, from the seconds it stands at; a running clock restarts its current
     // run at hostNs (so that a start at a chosen time wins over one just made at "now"). A
-    // running clock is left alone by startIfStopped.
+    // running clock is left alone by startIfStopped, and so is one already running from hostNs
+    // by start (no new generation).
     void start(int64_t hostNs);
     void startIfStopped(int64_t hostNs);
+    // A start at hostNs is on its way (players about to start together there): until a start or
+    // a stop, a startIfStopped made before hostNs starts the run at hostNs rather than at its own
+    // time, so that nothing is rendered from a run that the start would then move.
+    void armStart(int64_t hostNs);
     // Stands still at the seconds reached at hostNs.
     void stop(int64_t hostNs);
+    // Stopped, stands at the seconds it would have reached had it run on to hostNs, for a host
+    // time after its stop and at most kRunOnLimitNs after it; otherwise left alone.
+    void runOnTo(int64_t hostNs);
+    static constexpr int64_t kRunOnLimitNs = 1'000'000'000;
     // Stands at the seconds from hostNs on, running or not as it was.
     void moveTo(double seconds, int64_t hostNs);
     Reading read() const;
@@ -38,6 +47,7 @@ private:
     mutable std::mutex mutex_;
     Reading state_;
     double runStartSeconds_ = 0.0; // where the current run began
+    int64_t armedHostNs_ = 0;      // 0: none
 };
 
 } // namespace pellix

@@ -3,17 +3,20 @@
 #include "base/HostClock.h"
 #include "base/Log.h"
 #include "playback/audio/MedianOfReadings.h"
+#include "playback/audio/PulseChannelMap.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/stream.h>
+#include <pulse/timeval.h>
 #include <pulse/volume.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace pellix {
 
@@ -21,31 +24,48 @@ namespace {
 
 constexpr size_t kBytesPerFrame = sizeof(float);
 
-pa_channel_position_t paPosition(AVMAudioChannelPosition position)
+uint32_t bytesOf(int64_t ns)
 {
-    switch (position) {
-    case AVMAudioChannelPosition::Mono:
-        return PA_CHANNEL_POSITION_MONO;
-    case AVMAudioChannelPosition::FrontLeft:
-        return PA_CHANNEL_POSITION_FRONT_LEFT;
-    case AVMAudioChannelPosition::FrontRight:
-        return PA_CHANNEL_POSITION_FRONT_RIGHT;
-    case AVMAudioChannelPosition::FrontCenter:
-        return PA_CHANNEL_POSITION_FRONT_CENTER;
-    case AVMAudioChannelPosition::LowFrequency:
-        return PA_CHANNEL_POSITION_LFE;
-    case AVMAudioChannelPosition::BackLeft:
-        return PA_CHANNEL_POSITION_REAR_LEFT;
-    case AVMAudioChannelPosition::BackRight:
-        return PA_CHANNEL_POSITION_REAR_RIGHT;
-    case AVMAudioChannelPosition::BackCenter:
-        return PA_CHANNEL_POSITION_REAR_CENTER;
-    case AVMAudioChannelPosition::SideLeft:
-        return PA_CHANNEL_POSITION_SIDE_LEFT;
-    case AVMAudioChannelPosition::SideRight:
-        return PA_CHANNEL_POSITION_SIDE_RIGHT;
+    return uint32_t(PulseOutputStream::kSampleRate * kBytesPerFrame * ns / 1'000'000'000);
+}
+
+// The shallow buffer leaves the request size to the server.
+pa_buffer_attr bufferAttributes(bool deep)
+{
+    pa_buffer_attr attributes;
+    attributes.maxlength = uint32_t(-1);
+    attributes.tlength =
+            bytesOf(deep ? PulseOutputStream::kDeepLatencyNs : PulseOutputStream::kShallowLatencyNs);
+    // No pre-buffering: after an underrun the stream does not pause and resume late, shifted
+    // against the other channels; it plays silence and stays on the device's time line.
+    attributes.prebuf = 0;
+    attributes.minreq = deep ? bytesOf(PulseOutputStream::kDeepRequestNs) : uint32_t(-1);
+    attributes.fragsize = uint32_t(-1);
+    return attributes;
+}
+
+pa_cvolume monoVolume(double linear)
+{
+    pa_cvolume volume;
+    pa_cvolume_set(&volume, 1, pa_sw_volume_from_linear(std::clamp(linear, 0.0, 1.0)));
+    return volume;
+}
+
+void logRefusedLevel(pa_context*, int success, void*)
+{
+    if (!success) {
+        logLine("audio output: the sound server refused a stream's volume or mute");
     }
-    return PA_CHANNEL_POSITION_MONO;
+}
+
+// Sent: the answer comes to logRefusedLevel.
+void sendLevel(pa_operation* operation)
+{
+    if (operation) {
+        pa_operation_unref(operation);
+    } else {
+        logRefusedLevel(nullptr, 0, nullptr);
+    }
 }
 
 // Runs an operation to its end with the loop locked; true when the server reported success.
@@ -80,13 +100,13 @@ bool completeOperation(PulseConnection& connection, Start start)
 
 std::unique_ptr<PulseOutputStream> PulseOutputStream::open(std::shared_ptr<PulseConnection> connection,
                                                            const std::string& name, Render render,
-                                                           Placement placement)
+                                                           Placement placement, Level level)
 {
     if (!connection || !connection->isReady() || !render) {
         return nullptr;
     }
     std::unique_ptr<PulseOutputStream> stream(
-            new PulseOutputStream(std::move(connection), std::move(render), std::move(placement)));
+            new PulseOutputStream(std::move(connection), std::move(render), std::move(placement), level));
     if (!stream->connect(name)) {
         return nullptr;
     }
@@ -94,9 +114,9 @@ std::unique_ptr<PulseOutputStream> PulseOutputStream::open(std::shared_ptr<Pulse
 }
 
 PulseOutputStream::PulseOutputStream(std::shared_ptr<PulseConnection> connection, Render render,
-                                     Placement placement)
+                                     Placement placement, Level level)
     : connection_(std::move(connection)), loop_(*connection_->mainloop()), render_(std::move(render)),
-      placement_(std::move(placement))
+      placement_(std::move(placement)), level_(level)
 {
 }
 
@@ -108,9 +128,7 @@ bool PulseOutputStream::connect(const std::string& name)
     }
     const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
     pa_channel_map map;
-    pa_channel_map_init(&map);
-    map.channels = 1;
-    map.map[0] = paPosition(placement_.position);
+    setMonoChannelMap(map, placement_.position);
     stream_ = pa_stream_new(connection_->context(), name.c_str(), &sampleSpec, &map);
     if (!stream_) {
         logf("audio output: the sound server refused a stream ({})",
@@ -120,18 +138,15 @@ bool PulseOutputStream::connect(const std::string& name)
     pa_stream_set_state_callback(stream_, &PulseOutputStream::onStateChange, this);
     pa_stream_set_write_callback(stream_, &PulseOutputStream::onWrite, this);
 
-    pa_buffer_attr attributes;
-    attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t(kSampleRate * kBytesPerFrame * kTargetLatencyNs / 1'000'000'000);
-    // No pre-buffering: after an underrun the stream does not pause and resume late, shifted
-    // against the other channels; it plays silence and stays on the device's time line.
-    attributes.prebuf = 0;
-    attributes.minreq = uint32_t(-1);
-    attributes.fragsize = uint32_t(-1);
+    const pa_buffer_attr attributes = bufferAttributes(false);
+    // The level is given, mute included, so that the server does not restore the one it
+    // remembers for the application's streams.
     const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                                         PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+                                         PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
+                                         (level_.muted ? PA_STREAM_START_MUTED : PA_STREAM_START_UNMUTED));
+    const pa_cvolume volume = monoVolume(level_.gain);
     pa_stream* syncWith = placement_.group ? placement_.group->syncStream() : nullptr;
-    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, syncWith) < 0) {
+    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, &volume, syncWith) < 0) {
         logf("audio output: could not connect a stream ({})",
              pa_strerror(pa_context_errno(connection_->context())));
         return false;
@@ -211,18 +226,88 @@ bool PulseOutputStream::cork(bool corked, bool* changed)
     return done;
 }
 
-bool PulseOutputStream::setVolume(double linear)
+int64_t PulseOutputStream::holdDeepBuffer(bool deep)
 {
     std::lock_guard lock(loop_);
-    if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
-        return false;
+    if (deep_ == deep || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        return 0;
     }
-    pa_cvolume volume;
-    pa_cvolume_set(&volume, 1, pa_sw_volume_from_linear(std::clamp(linear, 0.0, 1.0)));
+    const pa_buffer_attr attributes = bufferAttributes(deep);
+    pa_operation* operation = pa_stream_set_buffer_attr(stream_, &attributes, nullptr, nullptr);
+    if (!operation) {
+        logf("audio output: the sound server refused a new buffer size ({})",
+             pa_strerror(pa_context_errno(connection_->context())));
+        return 0;
+    }
+    pa_operation_unref(operation);
+    // A render in progress holds the loop lock: nothing is written past this point meanwhile.
+    const int64_t soundEndsNs = deep_ && !deep ? hostTimeOfFrame(silenceUnplayed()) : 0;
+    deep_ = deep;
+    return soundEndsNs;
+}
+
+uint64_t PulseOutputStream::silenceUnplayed()
+{
+    // The last timing update (the stream keeps them coming) brought forward to now: a round trip
+    // for a fresh one would hold up every pause, and every unload, by as long as a busy server
+    // takes to answer.
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    const int64_t written = int64_t(framesWritten_ * kBytesPerFrame);
+    if (!timing || timing->read_index_corrupt || timing->write_index_corrupt ||
+        timing->write_index != written) {
+        logf("audio output: the sound server's write index is not the stream's own ({} bytes written);"
+             " what it holds plays out",
+             written);
+        return framesWritten_;
+    }
+    // Timing updates come about once a second: the server may have read that much since (what it
+    // has not been given it cannot have read, which the check against the write index below keeps).
+    const int64_t readSince = timing->playing ? int64_t(pa_timeval_age(&timing->timestamp)) * 1000 : 0;
+    // The server goes on reading while the write is on its way: what it may read meanwhile is
+    // left as it is. The rest is overwritten in place, so that the write index, and with it the
+    // host time of every later sample, stays where it was.
+    const int64_t ahead = int64_t(bytesOf(readSince + kSilenceMarginNs)) / int64_t(kBytesPerFrame) *
+                          int64_t(kBytesPerFrame);
+    const int64_t from = std::max<int64_t>(timing->read_index, 0) + ahead;
+    if (from >= written) {
+        return framesWritten_;
+    }
+    const std::vector<char> silence(size_t(written - from), 0);
+    if (pa_stream_write(stream_, silence.data(), silence.size(), nullptr, from, PA_SEEK_ABSOLUTE) < 0) {
+        logf("audio output: the sound server refused silence in place of unplayed sound ({})",
+             pa_strerror(pa_context_errno(connection_->context())));
+        return framesWritten_;
+    }
+    return uint64_t(from) / kBytesPerFrame;
+}
+
+int64_t PulseOutputStream::hostTimeOfFrame(uint64_t frame) const
+{
+    if (placement_.group && placement_.group->started()) {
+        return placement_.group->hostTimeOfSample(frame);
+    }
+    const double originNs = nextOrigin_ > 0 ? medianOfReadings(origins_, nextOrigin_) : 0.0;
+    return nextOrigin_ > 0 ? int64_t(std::llround(originNs + double(frame) * 1e9 / kSampleRate)) : 0;
+}
+
+void PulseOutputStream::setLevel(Level level)
+{
+    std::lock_guard lock(loop_);
+    const Level sent = level_;
+    level_ = level;
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        return;
+    }
     const uint32_t index = pa_stream_get_index(stream_);
-    return completeOperation(*connection_, [&](pa_context_success_cb_t done, void* outcome) {
-        return pa_context_set_sink_input_volume(connection_->context(), index, &volume, done, outcome);
-    });
+    pa_context* context = connection_->context();
+    if (level.gain != sent.gain) {
+        const pa_cvolume volume = monoVolume(level.gain);
+        sendLevel(pa_context_set_sink_input_volume(context, index, &volume, &logRefusedLevel, nullptr));
+    }
+    if (level.muted != sent.muted) {
+        sendLevel(pa_context_set_sink_input_mute(context, index, level.muted ? 1 : 0, &logRefusedLevel,
+                                                 nullptr));
+    }
 }
 
 uint32_t PulseOutputStream::serverIndex() const
@@ -236,7 +321,7 @@ int64_t PulseOutputStream::latencyNs() const
     pa_usec_t latency = 0;
     int negative = 0;
     if (pa_stream_get_latency(stream_, &latency, &negative) < 0) {
-        return kTargetLatencyNs; // no timing information yet: what was asked for
+        return deep_ ? kDeepLatencyNs : kShallowLatencyNs; // no timing information yet: what was asked for
     }
     return negative ? -int64_t(latency) * 1000 : int64_t(latency) * 1000;
 }
@@ -247,22 +332,17 @@ int64_t PulseOutputStream::hostTimeOfNextFrame()
     // back to the host time at which the stream's first frame was heard, which stays put while
     // the device keeps time; the median of a few leaves out a reading that a late timing update
     // spoiled.
-    const double frameNs = 1e9 / kSampleRate;
     const int64_t nowNs = hostTimeNs();
-    const double origin = double(nowNs + latencyNs()) - double(framesWritten_) * frameNs;
+    const double origin = double(nowNs + latencyNs()) - double(framesWritten_) * 1e9 / kSampleRate;
     if (placement_.group) {
         placement_.group->noteOrigin(framesWritten_, origin, nowNs);
-        if (placement_.group->started()) {
-            return placement_.group->hostTimeOfSample(framesWritten_);
-        }
     }
     // Settled by its first readings, the mapping of a stream of its own holds: a later reading
     // spoiled by a busy machine must not move a sample that is played.
-    if (nextOrigin_ < origins_.size()) {
-        origins_[nextOrigin_] = origin;
-        ++nextOrigin_;
+    if (!(placement_.group && placement_.group->started()) && nextOrigin_ < origins_.size()) {
+        origins_[nextOrigin_++] = origin;
     }
-    return int64_t(std::llround(medianOfReadings(origins_, nextOrigin_) + double(framesWritten_) * frameNs));
+    return hostTimeOfFrame(framesWritten_);
 }
 
 uint32_t PulseOutputStream::framesOfNextRender(uint32_t frames) const

@@ -1,5 +1,5 @@
 // One playback stream on the sound server: mono 32-bit float samples at 48 kHz with about 150 ms
-// of latency. Whenever the server wants samples the stream calls its render function on the
+// of latency, or 500 ms while its sound plays. Whenever the server wants samples the stream calls its render function on the
 // event-loop thread with the host time (base/HostClock) at which the first of them will be heard,
 // taken from the stream's timing information (or, for a member of a stream group, from the
 // group's shared mapping). The stream is placed at its channel position on the sink.
@@ -25,23 +25,47 @@ struct PulseStreamPlacement {
     std::shared_ptr<PulseStreamGroup> group;
 };
 
+// The stream's own level on the server. It acts on what the server already holds, so a change
+// is heard at once rather than after the stream's latency.
+struct PulseStreamLevel {
+    double gain = 1.0; // linear, clamped to [0, 1]
+    bool muted = false;
+    bool operator==(const PulseStreamLevel&) const = default;
+};
+
 class PulseOutputStream {
 public:
     // Fill `frames` samples; samples[0] is heard at hostTimeNs.
     using Render = std::function<void(float* samples, uint32_t frames, int64_t hostTimeNs)>;
 
     static constexpr uint32_t kSampleRate = 48000;
-    // What the sink holds ahead: enough for a machine whose every core is busy to refill it in
-    // time (the host time of each sample accounts for it, so picture and sound stay together).
-    static constexpr int64_t kTargetLatencyNs = 150'000'000;
+    // What the server holds ahead of what is heard (the host time of each sample accounts for
+    // it, so picture and sound stay together). A stream connects and starts shallow: the server
+    // asks for samples about every third of it, and a start waits for a few of those requests
+    // to settle its time line. While sound plays it is deep, so that the server's requests may
+    // pause for a few hundred milliseconds on a busy machine (seen for 100-350 ms, for all
+    // streams of a group at once) without the stream running dry.
+    static constexpr int64_t kShallowLatencyNs = 150'000'000;
+    static constexpr int64_t kDeepLatencyNs = 500'000'000;
+    // The server keeps (latency - 2 x request size) / 2 of a stream's latency on the sink itself,
+    // the rest with the stream. The deep buffer asks for samples in pieces this large so that
+    // the sink keeps the 55 ms it keeps for the shallow one: a sink holding more would render that
+    // much further ahead of what is heard, and what it holds is of no help when the requests
+    // pause. The stream then asks again once about 200 ms of its 445 ms are played.
+    static constexpr int64_t kDeepRequestNs = 195'000'000;
+    // What the server may read of a stream between a reading of its read index and the arrival
+    // of a write based on it.
+    static constexpr int64_t kSilenceMarginNs = 40'000'000;
 
     using Placement = PulseStreamPlacement;
+    using Level = PulseStreamLevel;
 
-    // A connected stream, corked (silent, not yet asking for samples at the device's pace); null,
-    // with a log line, when the connection is not ready or the server refuses the stream.
+    // A connected stream at the level given, corked (silent, not yet asking for samples at the
+    // device's pace); null, with a log line, when the connection is not ready or the server
+    // refuses the stream.
     static std::unique_ptr<PulseOutputStream> open(std::shared_ptr<PulseConnection> connection,
                                                    const std::string& name, Render render,
-                                                   Placement placement = {});
+                                                   Placement placement = {}, Level level = {});
     // Disconnects the stream. Once this returns the render function is never called again.
     ~PulseOutputStream();
     PulseOutputStream(const PulseOutputStream&) = delete;
@@ -50,19 +74,34 @@ public:
     // Uncorks / corks the stream and waits for the server's answer; false when it refused.
     bool start();
     bool stop();
-    // The stream's own volume on the server, linear gain in [0, 1]; false when it was refused.
-    bool setVolume(double linear);
+    // Asks the server to hold the deep buffer or the shallow one, without waiting for its answer.
+    // Samples already written keep their host times: the deep one is filled with samples after
+    // them, and the shallow one returns as the server plays what it holds. Going from deep to
+    // shallow (its player paused), what the server holds beyond kSilenceMarginNs of what it is
+    // reading becomes silence, so that the sound stops with the picture; it then returns the
+    // host time at which the sound it still plays ends (0 when it does not go shallow).
+    int64_t holdDeepBuffer(bool deep);
+    // Sends the stream's level to the server without waiting for its answer (a refusal is
+    // logged). Changes sent one after another take effect in that order.
+    void setLevel(Level level);
     // True when the stream plays in step with its group (it joined before the group started).
     bool keepsGroupTime() const { return placement_.group != nullptr; }
     // The server's index of the stream (its sink input).
     uint32_t serverIndex() const;
 
 private:
-    PulseOutputStream(std::shared_ptr<PulseConnection> connection, Render render, Placement placement);
+    PulseOutputStream(std::shared_ptr<PulseConnection> connection, Render render, Placement placement,
+                      Level level);
     bool connect(const std::string& name);
     // With `changed` set true when the stream was corked the other way before.
     bool cork(bool corked, bool* changed);
     void fill(size_t bytes);
+    // Under the loop lock: overwrites what the server holds ahead of kSilenceMarginNs past its
+    // read index with silence, the write index kept. Returns the first frame left silent (all
+    // frames written when none is).
+    uint64_t silenceUnplayed();
+    // Under the loop lock: the host time at which frame `frame` is heard.
+    int64_t hostTimeOfFrame(uint64_t frame) const;
     int64_t latencyNs() const;
     int64_t hostTimeOfNextFrame();
     // The frames of the next render: no more than `frames`, and none across a change of the
@@ -77,6 +116,8 @@ private:
     Placement placement_;
     pa_stream* stream_ = nullptr;
     bool corked_ = true; // loop lock
+    bool deep_ = false;  // loop lock
+    Level level_;        // loop lock: what the server was last told
     // Event-loop thread only (reset, corked, under the loop lock): frames written so far, and the
     // first readings since the start of the host time at which the first of them was heard.
     static constexpr size_t kOriginReadings = 5;

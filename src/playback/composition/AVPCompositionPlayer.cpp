@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace pellix {
 
@@ -121,12 +122,39 @@ Subscription AVPCompositionPlayer::observePauseStateOf(const std::shared_ptr<AVP
 void AVPCompositionPlayer::trackPlayerPauseStateChanged(const std::shared_ptr<AVPPlayer>& player)
 {
     const bool state = player->pauseRendering();
-    for (const auto& other : allTrackPlayers()) {
+    const auto players = allTrackPlayers();
+    for (const auto& other : players) {
         if (other->pauseRendering() != state) {
             other->setPauseRendering(state);
         }
     }
+    if (state) {
+        const auto frames = videoFramePlayer();
+        state_->write(&State::pictureAtPause, frames ? frames->playbackLocation() : -1.0);
+    }
     setPauseRendering(state);
+}
+
+void AVPCompositionPlayer::pictureGoesOnWithTheSound(const PlayerList& players)
+{
+    const auto frames = videoFramePlayer();
+    const double picture = frames ? frames->playbackLocation() : -1.0;
+    if (!frames || picture != state_->read(&State::pictureAtPause)) {
+        return; // no picture, or it was moved since the pause: the sound was moved with it
+    }
+    for (const auto& player : players) {
+        const auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player);
+        const auto sound = channel && channel->outputKeepsGroupTime() ? channel->stoppedAt() : std::nullopt;
+        if (!sound) {
+            continue;
+        }
+        // The sound written before the pause was heard to its end, past the picture on screen.
+        const double ahead = *sound - picture;
+        if (ahead > 0 && ahead <= double(AVPAudioPlaybackClock::kRunOnLimitNs) / 1e9) {
+            frames->setPlaybackLocation(std::min(*sound, frames->playbackDuration()));
+        }
+        return;
+    }
 }
 
 void AVPCompositionPlayer::playMediaAtNormalForwardRate()
@@ -160,6 +188,7 @@ void AVPCompositionPlayer::playStep()
             frames->followSinkClock(group->sinkClock()); // the picture keeps with the sound heard
         }
     }
+    pictureGoesOnWithTheSound(players);
     // One host time for all, far enough ahead that every audio output can still start there
     // (its samples up to its latency are already with the sound server).
     const int64_t startNs =

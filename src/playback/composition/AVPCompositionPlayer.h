@@ -234,6 +234,9 @@ private:
     [[nodiscard]] Subscription observePauseStateOf(const std::shared_ptr<AVPPlayer>& player);
     // Makes every track player follow the one whose pause state changed.
     void trackPlayerPauseStateChanged(const std::shared_ptr<AVPPlayer>& player);
+    // Play goes on where the sound stopped: after what was still heard past a pause. The picture
+    // (where it was left at the pause) goes on from there too, in step.
+    void pictureGoesOnWithTheSound(const PlayerList& players);
     void playStep();
     // These change nothing once another configuration has begun; false then.
     bool installVideoPlayer(uint64_t configuration, std::shared_ptr<AVPPlayer> player);

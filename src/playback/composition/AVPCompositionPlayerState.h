@@ -33,6 +33,7 @@ struct AVPCompositionPlayer::State : LockedFields<AVPCompositionPlayer::State> {
     PlayerList audioTrackPlayers;
     AssetList playbackAVMAssets;
     std::vector<Subscription> subscriptions;
+    double pictureAtPause = -1.0; // the picture's location when play last paused
     bool useGPU = false;
     Dictionary externalConfigurationOptions;
     ColorTransformer colorTransformer;

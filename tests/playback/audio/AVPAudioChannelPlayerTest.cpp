@@ -76,7 +76,7 @@ TEST(AVPAudioChannelPlayer, SilenceObserversHearEverySetAndTheOutputLevelIsClamp
     }
 }
 
-TEST(AVPAudioChannelPlayer, PlaysFramesBackToBackAndReleasesEachOncePlayed)
+TEST(AVPAudioChannelPlayer, PlaysFramesBackToBackAndReleasesEachASecondAfterItsEnd)
 {
     AudioTrackFixture f;
     f.appendRamp(0, 3072, 1024); // three frames of 2048 bytes
@@ -87,22 +87,47 @@ TEST(AVPAudioChannelPlayer, PlaysFramesBackToBackAndReleasesEachOncePlayed)
     auto out = renderRun(*player, 0, 700, 5);
     EXPECT_EQ(slice(out, 0, 3072), ramp(0, 3072));
     EXPECT_EQ(slice(out, 3072, 428), std::vector<float>(428, 0.0f));
-    EXPECT_EQ(f.framesHeld(), 0u);
-    EXPECT_GE(f.reader().requests.load(), 3); // each release asked the reader for more
+    EXPECT_EQ(f.framesHeld(), 3u); // played, kept
     EXPECT_NEAR(player->renderCycleDuration(), 700.0 / kSampleRate, 1e-6);
     EXPECT_EQ(player->cachedBusNumber(), 0u);
+
+    // Played on for more than a second, the frames go once they ended a second before the
+    // sample reached, each asking the reader for more.
+    AudioTrackFixture g;
+    g.appendRamp(0, 96000, 1024);
+    auto longer = g.player();
+    longer->playMediaAtHostTime(kStart);
+    EXPECT_EQ(renderRun(*longer, 0, 960, 75), ramp(0, 72000)); // 1.5 s
+    // Of the 94 frames, the 23 that end by sample 23680 (a second before the end of the last
+    // one played through, at 71680) are gone.
+    EXPECT_EQ(g.framesHeld(), 94u - 23u);
+    EXPECT_GE(g.reader().requests.load(), 23);
 }
 
-TEST(AVPAudioChannelPlayer, OneFrameServesTwoRendersAndGoesWithTheSecond)
+TEST(AVPAudioChannelPlayer, SoundSilencedAfterItWasRenderedIsPlayedAgainFromTheKeptFrames)
+{
+    // A pause silences on the server what was rendered ahead; play goes on from where the sound
+    // heard ends, before the samples rendered last.
+    AudioTrackFixture f;
+    f.appendRamp(0, 48000, 1024);
+    auto player = f.player();
+    player->playMediaAtHostTime(kStart);
+    renderRun(*player, 0, 960, 25); // 0.5 s rendered
+    player->forcePause();
+    player->updateCurrentPlaybackPointToTimeStamp(9600.0 / kSampleRate); // heard up to 0.2 s
+    player->playMediaAtHostTime(kStart + 1'000'000'000);
+    EXPECT_EQ(renderAt(*player, kStart + 1'000'000'000, 960), ramp(9600, 960));
+    EXPECT_TRUE(f.reader().movesSoFar().empty());
+}
+
+TEST(AVPAudioChannelPlayer, OneFrameServesTwoRenders)
 {
     AudioTrackFixture f;
     f.appendRamp(0, 3072, 1024);
     auto player = f.player();
     player->playMediaAtHostTime(kStart);
     renderRun(*player, 0, 512, 1);
-    EXPECT_EQ(f.framesHeld(), 3u);
     renderRun(*player, 512, 512, 1);
-    EXPECT_EQ(f.framesHeld(), 2u);
     EXPECT_EQ(player->currentFrame()->naturalInTime(), 1024.0 / kSampleRate);
 }
 
@@ -111,8 +136,8 @@ TEST(AVPAudioChannelPlayer, PausedRendersConsumeNothingMutedOnesConsumeAlike)
     struct Case {
         bool pause;
         bool mute;
-        uint64_t framesLeft;
-    } cases[] = {{true, false, 4}, {false, true, 2}, {false, false, 2}};
+        bool consumed; // the reading went on to the third frame
+    } cases[] = {{true, false, false}, {false, true, true}, {false, false, true}};
     for (const auto& c : cases) {
         AudioTrackFixture f;
         f.appendRamp(0, 4096, 1024);
@@ -123,7 +148,9 @@ TEST(AVPAudioChannelPlayer, PausedRendersConsumeNothingMutedOnesConsumeAlike)
             player->forcePause();
         }
         auto out = renderRun(*player, 0, 1024, 2);
-        EXPECT_EQ(f.framesHeld(), c.framesLeft) << c.pause << c.mute;
+        const auto current = player->currentFrame();
+        EXPECT_EQ(current && current->naturalInTime() == 2048.0 / kSampleRate, c.consumed)
+                << c.pause << c.mute;
         if (c.pause || c.mute) {
             EXPECT_EQ(out, std::vector<float>(2048, 0.0f));
         }
@@ -146,6 +173,25 @@ TEST(AVPAudioChannelPlayer, UnmutedChannelIsInStepAndTakesTheVolume)
         v *= 0.5f;
     }
     EXPECT_EQ(out, expected);
+}
+
+TEST(AVPAudioChannelPlayer, UnpausedBeforeItsStartTimeItPlaysFromTheStartTime)
+{
+    // Players started together: starting the first unpauses the others before their own start
+    // comes. What they render meanwhile is already timed from the start, so nothing is moved
+    // when it comes.
+    AudioTrackFixture f;
+    f.appendRamp(0, 4096, 1024);
+    auto player = f.player();
+    const int64_t start = hostTimeNs() + 10'000'000'000; // well after the unpause
+    EXPECT_EQ(AVPAudioChannelPlayer::prepareToStartTogether({player}, start), start);
+    player->setPauseRendering(false);
+    const auto early = renderAt(*player, hostAtSample(start, -256), 1024);
+    player->playMediaAtHostTime(start);
+    const auto late = renderAt(*player, hostAtSample(start, 768), 1024);
+    EXPECT_EQ(slice(early, 0, 256), std::vector<float>(256, 0.0f));
+    EXPECT_EQ(slice(early, 256, 768), ramp(0, 768));
+    EXPECT_EQ(late, ramp(768, 1024));
 }
 
 TEST(AVPAudioChannelPlayer, ASecondCopyOfAFrameIsSkipped)
@@ -184,7 +230,7 @@ TEST(AVPAudioChannelPlayer, StarvedChannelPlaysAgainInStepWhenFramesArrive)
     // The late frames arrive: what was due while the channel was dry is skipped.
     f.appendRamp(2048, 6144, 1024);
     EXPECT_EQ(renderRun(*player, 4096, 1024, 1), ramp(4096, 1024));
-    EXPECT_EQ(f.framesHeld(), 1u);
+    EXPECT_EQ(f.framesHeld(), 2u); // the two skipped are gone; the one played is kept, the last due
 }
 
 TEST(AVPAudioChannelPlayer, ATimeStampPastTheToleranceIsFollowedAtOnce)

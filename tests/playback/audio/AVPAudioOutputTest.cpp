@@ -3,6 +3,7 @@
 #include "base/HostClock.h"
 #include "playback/audio/AVPAudioChannelPlayer.h"
 
+#include "base/HostClock.h"
 #include "playback/audio/AudioPlaybackTestSupport.h"
 #include "playback/audio/MonitorRecorder.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <numbers>
 #include <thread>
 
@@ -52,6 +54,26 @@ struct CountingSource : AVMAudioPlaybackDataSource {
     void updateCurrentPlaybackPointToTimeStamp(double) override {}
 };
 
+// Notes, at each render, how far ahead of now its first sample is to be heard.
+struct LeadSource : CountingSource {
+    std::atomic<int64_t> leadNs{0};
+    void populateAudioDataBuffers(AVMAudioBufferList&, const AVMAudioTimeStamp& stamp, uint32_t) override
+    {
+        leadNs.store(stamp.hostTimeNs - hostTimeNs());
+        ++renders;
+    }
+};
+
+// Notes, at each render, the host time at which the output's first sample was heard.
+struct OriginSource : CountingSource {
+    std::atomic<int64_t> originNs{0};
+    void populateAudioDataBuffers(AVMAudioBufferList&, const AVMAudioTimeStamp& stamp, uint32_t) override
+    {
+        originNs.store(stamp.hostTimeNs - int64_t(std::llround(stamp.sampleTime * 1e9 / kSampleRate)));
+        ++renders;
+    }
+};
+
 std::shared_ptr<AVPAudioPacketPlayer>
 countingPlayer(const std::shared_ptr<AVMAudioPlaybackDataSource>& source,
                const std::shared_ptr<PulseConnection>& connection)
@@ -87,6 +109,18 @@ protected:
         return player;
     }
 
+    // A channel player that renders from the source, started.
+    std::shared_ptr<AVPAudioChannelPlayer>
+    startedPlayer(const std::shared_ptr<AVMAudioPlaybackDataSource>& source)
+    {
+        auto player = AVPAudioChannelPlayer::audioPlayerWithPlaybackDataSource(
+                source, AVMAudioConversions::canonicalOSXAudioStreamDescription(), kFloatWord, nullptr,
+                connection);
+        EXPECT_TRUE(player->isConfigured());
+        player->invokeRenderCallback();
+        return player;
+    }
+
     std::unique_ptr<PrivateNullSink> sink; // goes last
     std::shared_ptr<PulseConnection> connection;
     std::unique_ptr<MonitorRecorder> recorder;
@@ -108,9 +142,10 @@ TEST_F(AudioOutput, TwoChannelsPlayTheirTonesAtPitchAndEachIsControlledAlone)
     highPlayer->playMediaAtNormalForwardRate();
     std::this_thread::sleep_for(300ms);
 
-    // What was written takes the stream's latency to be heard: each change is given 200 ms.
+    // What was written takes the stream's latency to be heard, deep while it plays: each change
+    // is given that and 100 ms.
     auto listen = [&] {
-        std::this_thread::sleep_for(200ms);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(PulseOutputStream::kDeepLatencyNs) + 100ms);
         recorder->restart();
         return recorder->record(0.5);
     };
@@ -133,6 +168,47 @@ TEST_F(AudioOutput, TwoChannelsPlayTheirTonesAtPitchAndEachIsControlledAlone)
     std::this_thread::sleep_for(200ms);
     auto halved = listen();
     EXPECT_NEAR(toneAmplitudeNear(halved, 440) / toneAmplitudeNear(halved, 1000), 0.5, 0.1);
+}
+
+// A channel's mute and gain act on what the server already holds: a change is heard within
+// 100 ms, not after the deep buffer ahead of the ear.
+TEST_F(AudioOutput, MuteAndVolumeChangesAreHeardAtOnce)
+{
+    struct Case {
+        const char* change;
+        bool mutedBefore;
+        std::function<void(AVPAudioChannelPlayer&)> apply;
+        double lowest, highest; // the tone's amplitude in every 20 ms from 100 ms after the change
+    } cases[] = {
+            {"mute", false, [](AVPAudioChannelPlayer& p) { p.setSilencePlayback(true); }, 0.0, 0.005},
+            {"unmute", true, [](AVPAudioChannelPlayer& p) { p.setSilencePlayback(false); }, 0.3, 0.45},
+            {"volume", false, [](AVPAudioChannelPlayer& p) { p.setAudioVolume(0.25); }, 0.08, 0.12},
+    };
+    for (const auto& c : cases) {
+        AudioTrackFixture f;
+        fill(f, 6.0, tone(1000, 0.4f));
+        auto player = startedPlayer(f);
+        player->setSilencePlayback(c.mutedBefore);
+        player->playMediaAtNormalForwardRate();
+        // Renders run well ahead of the ear once the deep buffer is held.
+        ASSERT_TRUE(eventually([&] { return player->lastRenderTime() * 1e9 - double(hostTimeNs()) > 2e8; }))
+                << c.change;
+
+        recorder->restart();
+        c.apply(*player);
+        const std::vector<float> heard = recorder->record(0.6);
+        ASSERT_EQ(heard.size(), kSampleRate * 6 / 10) << c.change;
+        constexpr size_t kWindow = kSampleRate / 50;
+        for (size_t from = kSampleRate / 10; from + kWindow <= heard.size(); from += kWindow) {
+            const double amplitude =
+                    toneAmplitude({heard.begin() + long(from), heard.begin() + long(from + kWindow)}, 1000);
+            if (amplitude < c.lowest || amplitude > c.highest) {
+                ADD_FAILURE() << c.change << ": the tone's amplitude is " << amplitude << " at "
+                              << from * 1000 / kSampleRate << " ms after the change";
+                break;
+            }
+        }
+    }
 }
 
 // Hands a channel player's renders to an output and notes the host time, by the output's time
@@ -207,6 +283,51 @@ TEST_F(AudioOutput, TwoChannelsStartWithinTwoMillisecondsOfEachOther)
     ASSERT_LT(*trough, -0.3f) << "second impulse not heard";
     const double heardApartMs = double(trough - peak) * 1000.0 / kSampleRate;
     EXPECT_NEAR(heardApartMs, 1.0, 10.0) << "impulses heard " << heardApartMs << " ms apart";
+}
+
+// While its player plays, an output keeps a deep buffer on the server, so that a busy server that
+// stops asking for samples for a few hundred milliseconds does not empty it; paused, a shallow
+// one, so that the next start is not held up by the silence written meanwhile.
+TEST_F(AudioOutput, AnOutputHoldsADeepBufferOnlyWhileItsPlayerPlays)
+{
+    auto source = std::make_shared<LeadSource>();
+    auto player = startedPlayer(source);
+    ASSERT_TRUE(eventually([&] { return source->renders.load() > 5; }));
+    EXPECT_LT(source->leadNs.load(), 200'000'000);
+
+    player->playMediaAtNormalForwardRate();
+    EXPECT_TRUE(eventually([&] { return source->leadNs.load() > 250'000'000; }));
+    player->forcePause();
+    EXPECT_TRUE(eventually([&] { return source->leadNs.load() < 200'000'000; }));
+}
+
+// Paused, the sound stops with the picture: what the deep buffer still held is silenced, and the
+// samples written later keep their host times.
+TEST_F(AudioOutput, SoundStopsSoonAfterAPauseAndKeepsItsTimeLine)
+{
+    AudioTrackFixture f;
+    fill(f, 4.0, tone(1000, 0.4f));
+    auto tonePlayer = startedPlayer(f);
+    auto originSource = std::make_shared<OriginSource>();
+    auto originPlayer = startedPlayer(originSource);
+    tonePlayer->playMediaAtNormalForwardRate();
+    originPlayer->playMediaAtNormalForwardRate();
+    std::this_thread::sleep_for(std::chrono::nanoseconds(PulseOutputStream::kDeepLatencyNs) + 500ms);
+    recorder->restart();
+    EXPECT_GT(toneAmplitude(recorder->record(0.2), 1000), 0.3) << "the tone plays before the pause";
+
+    const int64_t originBefore = originSource->originNs.load();
+    recorder->restart();
+    tonePlayer->forcePause();
+    originPlayer->forcePause();
+    const std::vector<float> heard = recorder->record(0.6);
+    const std::vector<float> late(heard.begin() + kSampleRate * 150 / 1000, heard.end());
+    EXPECT_LT(toneAmplitude(late, 1000), 0.01) << "the tone goes on more than 150 ms after the pause";
+
+    const int rendered = originSource->renders.load();
+    ASSERT_TRUE(eventually([&] { return originSource->renders.load() > rendered + 5; }));
+    EXPECT_NEAR(double(originSource->originNs.load() - originBefore), 0.0, 1e6)
+            << "the first sample's host time moved with the pause";
 }
 
 TEST_F(AudioOutput, NoRenderRunsOnceItsPlayerIsGone)

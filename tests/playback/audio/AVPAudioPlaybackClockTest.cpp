@@ -52,3 +52,69 @@ TEST(AVPAudioPlaybackClock, AStartAtAChosenTimeRestartsARunJustBegun)
     EXPECT_DOUBLE_EQ(clock.read().secondsAt(1'050'000'000), 4.0);
     EXPECT_DOUBLE_EQ(clock.read().secondsAt(1'180'000'000), 4.1);
 }
+
+TEST(AVPAudioPlaybackClock, AnArmedStartHoldsARunBegunBeforeIt)
+{
+    struct Case {
+        const char* what;
+        int64_t armedNs;      // 0: none
+        int64_t unpausedAtNs; // startIfStopped
+        int64_t anchorNs;     // where the run begins
+        uint64_t generations; // new ones, the start at 1.08 s included
+    } cases[] = {
+            {"not armed: the start moves the run", 0, 1'000'000'000, 1'080'000'000, 2},
+            {"armed: the run waits for the start", 1'080'000'000, 1'000'000'000, 1'080'000'000, 1},
+            {"armed in the past: ignored", 900'000'000, 1'000'000'000, 1'080'000'000, 2},
+    };
+    for (const auto& c : cases) {
+        AVPAudioPlaybackClock clock;
+        clock.moveTo(4.0, 0);
+        const uint64_t first = clock.read().generation;
+        if (c.armedNs) {
+            clock.armStart(c.armedNs);
+        }
+        clock.startIfStopped(c.unpausedAtNs);
+        if (c.armedNs > c.unpausedAtNs) {
+            EXPECT_EQ(clock.read().anchorHostNs, c.armedNs) << c.what;
+        }
+        clock.start(1'080'000'000);
+        EXPECT_EQ(clock.read().anchorHostNs, c.anchorNs) << c.what;
+        EXPECT_DOUBLE_EQ(clock.read().secondsAt(1'180'000'000), 4.1) << c.what;
+        EXPECT_EQ(clock.read().generation, first + c.generations) << c.what;
+    }
+    // A stop disarms: a later unpause runs from its own time.
+    AVPAudioPlaybackClock clock;
+    clock.armStart(2'000'000'000);
+    clock.stop(1'000'000'000);
+    clock.startIfStopped(1'500'000'000);
+    EXPECT_EQ(clock.read().anchorHostNs, 1'500'000'000);
+}
+
+TEST(AVPAudioPlaybackClock, StoppedItRunsOnToWhereTheSoundWrittenEnds)
+{
+    struct Case {
+        const char* what;
+        int64_t toNs;
+        double seconds; // where it then stands
+    } cases[] = {
+            {"80 ms of sound still heard", 2'080'000'000, 3.08},
+            {"before the stop: left alone", 1'900'000'000, 3.0},
+            {"further than any buffer holds: left alone", 3'100'000'000, 3.0},
+    };
+    for (const auto& c : cases) {
+        AVPAudioPlaybackClock clock;
+        clock.moveTo(2.0, 0);
+        clock.start(1'000'000'000);
+        clock.stop(2'000'000'000);
+        clock.stop(2'010'000'000); // a second member's stop leaves it where the first stopped it
+        clock.runOnTo(c.toNs);
+        EXPECT_DOUBLE_EQ(clock.read().anchorSeconds, c.seconds) << c.what;
+        clock.startIfStopped(5'000'000'000);
+        EXPECT_DOUBLE_EQ(clock.read().secondsAt(5'100'000'000), c.seconds + 0.1) << c.what;
+    }
+    // A running clock is left alone.
+    AVPAudioPlaybackClock running;
+    running.start(0);
+    running.runOnTo(100'000'000);
+    EXPECT_EQ(running.read().anchorHostNs, 0);
+}
