@@ -9,6 +9,8 @@ namespace pellix {
 // short of what would starve the rest of the desktop.
 constexpr int kAudioOutputNiceLevel = -11;
 constexpr int kAudioDecodingNiceLevel = -6;
+// The display refresh that chooses each picture: light work that is only right when on time.
+constexpr int kPictureRefreshNiceLevel = -4;
 
 // Sets the calling thread's nice level (negative: more CPU time under contention); true when it
 // took. `role` names the thread in the one log line a refusal gets.

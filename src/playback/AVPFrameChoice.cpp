@@ -1,5 +1,7 @@
 #include "playback/AVPFrameChoice.h"
 
+#include <algorithm>
+
 namespace pellix {
 
 AVPFrameChoice::Outcome AVPFrameChoice::choose() const
@@ -43,10 +45,12 @@ AVPFrameChoice::Outcome AVPFrameChoice::choose() const
     outcome.action = Action::NotDecoded;
     outcome.number = k;
     outcome.passedOver = passedOverTo(k);
-    const uint64_t shownEnd = shown ? *shown + 1 : 0;
+    // Playback would stop where the clock stands: not within the margin of the end, where the
+    // frames decoded from there reach the end at once and play would only go on again.
     const bool lagging = !shown || lagBehind(*shown) > kLongestLagNs;
+    const int64_t endNs = AVPTimeLine::nanosecondsForSeconds(outcome.duration);
     outcome.pauseForBuffering =
-            lagging && outcome.duration - timeLine.secondsOfFrame(shownEnd) > kBufferingMargin;
+            lagging && endNs - clockNs > AVPTimeLine::nanosecondsForSeconds(kBufferingMargin);
     return outcome;
 }
 
@@ -91,7 +95,7 @@ std::optional<size_t> AVPFrameChoice::lateFrameBefore(uint64_t k) const
 
 int64_t AVPFrameChoice::lagBehind(uint64_t number) const
 {
-    return clockNs - timeLine.startNsOfFrame(number + 1);
+    return clockNs - std::max(timeLine.startNsOfFrame(number + 1), clockStartNs);
 }
 
 uint64_t AVPFrameChoice::passedOverTo(uint64_t number) const

@@ -39,7 +39,8 @@ struct AVPFrameChoice {
         // Neither the clock's frame (`number`) nor the one before it is decoded: a kept recent
         // frame of that number goes on screen when there is one; else the frames decoded too late
         // are dropped and the frame on screen stays while the clock runs on, or playback pauses
-        // for buffering if `pauseForBuffering` (the picture has stood still too long).
+        // for buffering if `pauseForBuffering` (the picture has stood still too long since the
+        // clock started, and the clock is more than kBufferingMargin from the end).
         NotDecoded,
         // The clock has reached `duration` (shorter than the stated one when the frames ran out).
         End,
@@ -75,7 +76,8 @@ private:
     bool framesRanOutAt(uint64_t k) const;
     // The place in `buffered` of the latest frame after the one on screen and before k.
     std::optional<size_t> lateFrameBefore(uint64_t k) const;
-    // How long the clock has run past the end of frame `number`.
+    // How long the clock has run past the end of frame `number`, counted from where it started:
+    // a picture left on screen from before a wait for frames is not late at the resume.
     int64_t lagBehind(uint64_t number) const;
     uint64_t passedOverTo(uint64_t number) const;
 };

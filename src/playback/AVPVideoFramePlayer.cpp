@@ -159,6 +159,7 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
         if (!s.locked.pausedLastRender) {
             s.locked.clockTimeAtLastPause = double(nowNs) / 1e9;
             s.locked.pausedLastRender = true;
+            s.locked.endStartHold();
         }
         s.locked.startHostNs = 0;
         AVPBufferingPause& buffering = s.locked.buffering;
@@ -246,6 +247,9 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
                 setPlaybackLocation(double(s.locked.clock.presentationTimeNs(nowNs)) / 1e9);
             }
             break;
+        }
+        if (reachedEnd || outcome.number >= s.locked.startHoldEnd) {
+            s.locked.endStartHold(); // the pre-roll's frames are played
         }
         if (chosen) {
             ++s.locked.framesShownPlaying;

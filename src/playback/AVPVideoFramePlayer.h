@@ -189,9 +189,10 @@ public:
     bool findingFirstTangibleFrame() const;
     bool pausedForBuffering() const;
     // True when play may start now: the frames from the current location on are decoded
-    // kPreRollFrames ahead (or to the end, or as far as the channel holds), or the player has no
-    // buffering delegate to ask for play later. Otherwise the player pauses for buffering until
-    // they are, and then tells its delegate.
+    // kPreRollFrames ahead (or to the end, or as far as the channel holds; a reader decoding side
+    // by side may hold that many for a start, and the first frames played after it, beyond its
+    // usual limit), or the player has no buffering delegate to ask for play later. Otherwise the
+    // player pauses for buffering until they are, and then tells its delegate.
     bool readyToPlayOrPreRoll();
     // Host seconds of the first refresh after the last resume / the last pause.
     double clockTimeAtUnpause() const;
@@ -220,7 +221,8 @@ private:
     // paused on it.
     void showFullPictureOfFrameOnScreen();
     // Stopped at the end before the last frames were decoded (the clock ran past them), the
-    // picture becomes the last frame once it is there.
+    // picture becomes the last frame once it is there; the frames before it are released
+    // meanwhile, so that a full channel does not keep it out.
     void catchUpWithTheLastFrameAtTheEnd();
     // Shows the first buffered frame once the channel holds enough; true from the refresh after.
     bool allVideoPlaybackMechanismsAreConfigured(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,

@@ -122,6 +122,9 @@ struct LockedState : LockedFields<LockedState> {
     bool firstTangibleFrameDisplayed GUARDED_BY(mutex) = false;
     bool findingFirstTangibleFrame GUARDED_BY(mutex) = false;
     AVPBufferingPause buffering GUARDED_BY(mutex);
+    // The pipeline holds the first frames of a start for the pre-roll until the clock reaches
+    // this frame number (kNoFrame: no hold).
+    uint64_t startHoldEnd GUARDED_BY(mutex) = kNoFrame;
     // The end notification went out for this pass through the end.
     bool endReported GUARDED_BY(mutex) = false;
     // While playing: frames put on screen, and frames the clock passed over without showing.
@@ -178,6 +181,24 @@ struct LockedState : LockedFields<LockedState> {
     {
         return {channel->totalEnqueuedMediaFrames(), pipeline->channelMediaFrameLimit(),
                 player.playbackLocation(), timeLine().frameDuration(), player.playbackDuration()};
+    }
+
+    // The channel may hold the pre-roll's frames, and the first frames played after it.
+    void holdFramesForStart(const AVPPlayer& player) REQUIRES(mutex)
+    {
+        pipeline->holdFramesForStart(AVPBufferingPause::kPreRollFrames);
+        // From the frame play starts at: a seek's when one is under way.
+        const uint64_t from = currentNumber(player.playbackDuration());
+        startHoldEnd = (from != kNoFrame ? from : timeLine().frameAtSeconds(player.playbackLocation())) +
+                       AVPBufferingPause::kPreRollFrames;
+    }
+
+    void endStartHold() REQUIRES(mutex)
+    {
+        if (startHoldEnd != kNoFrame && pipeline) {
+            pipeline->holdFramesForStart(0);
+        }
+        startHoldEnd = kNoFrame;
     }
 
     // The frame becomes the one on screen; playback stands at its start.

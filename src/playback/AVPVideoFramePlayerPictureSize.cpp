@@ -79,16 +79,25 @@ void AVPVideoFramePlayer::catchUpWithTheLastFrameAtTheEnd()
         return;
     }
     const frameplayer::Snapshot frames = s.snapshot();
-    MutexLock lock(s.locked.mutex);
-    const uint64_t last = s.locked.lastFrameNumber(duration);
-    if (s.locked.pending || s.locked.buffering.active() || !s.locked.lastRendered || last == kNoFrame ||
-        s.locked.numberOf(*s.locked.lastRendered) >= last) {
-        return;
+    std::vector<FrameRef> passed;
+    {
+        MutexLock lock(s.locked.mutex);
+        const uint64_t last = s.locked.lastFrameNumber(duration);
+        if (s.locked.pending || s.locked.buffering.active() || !s.locked.lastRendered || last == kNoFrame ||
+            s.locked.numberOf(*s.locked.lastRendered) >= last) {
+            return;
+        }
+        if (FrameRef frame = s.locked.frameForNumber(frames, last);
+            frame && s.locked.numberOf(*frame) == last) {
+            s.locked.lastRendered = frame; // the location stays at the end
+            s.locked.lastFrame = frame;
+            return;
+        }
+        // The frames the clock ran past go, or a full channel would keep the last one out.
+        passed = s.locked.framesBefore(frames, last);
+        std::erase(passed, s.locked.lastRendered);
     }
-    if (FrameRef frame = s.locked.frameForNumber(frames, last); frame && s.locked.numberOf(*frame) == last) {
-        s.locked.lastRendered = frame; // the location stays at the end
-        s.locked.lastFrame = frame;
-    }
+    s.dequeue(passed);
 }
 
 } // namespace pellix

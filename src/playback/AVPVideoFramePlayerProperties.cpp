@@ -200,6 +200,7 @@ bool AVPVideoFramePlayer::readyToPlayOrPreRoll()
     // A seek under way ends in a paused frame of its own, which would stop a play begun now: play
     // starts from that frame once the frames after it are decoded.
     const bool behindSeek = s.locked.pending || s.locked.waiting;
+    s.locked.holdFramesForStart(*this);
     if (!behindSeek && s.locked.decoded(*this).enoughFor(kPreRollFrames)) {
         return true;
     }

@@ -49,6 +49,10 @@ TEST(AVPFrameChoiceTest, ChoosesTheFrameForTheClockAndCountsWhatItPassesOver)
     };
     AVPFrameChoice notStarted = choiceAt(9, {5, 6, 7, 8, 9}, 5, 10.0);
     notStarted.clockStartNs = notStarted.clockNs + 1;
+    AVPFrameChoice justResumed = choiceAt(30, {5}, 5, 10.0);
+    justResumed.clockStartNs = inFrame(28);
+    AVPFrameChoice resumedLongAgo = choiceAt(30, {5}, 5, 10.0);
+    resumedLongAgo.clockStartNs = inFrame(10);
     AVPFrameChoice shownNotBuffered = choiceAt(7, {5, 8}, 5, 10.0);
     shownNotBuffered.shownIndex.reset(); // the frame on screen is a copy of the buffered one
     const Case cases[] = {
@@ -77,6 +81,12 @@ TEST(AVPFrameChoiceTest, ChoosesTheFrameForTheClockAndCountsWhatItPassesOver)
              Action::NotDecoded, 25, 19, true},
             {"not decoded, within the margin of the end", choiceAt(6, {5}, 5, 0.6), Action::NotDecoded, 6, 0,
              false},
+            {"the picture held too long, the clock within the margin of the end", choiceAt(240, {5}, 5, 10.0),
+             Action::NotDecoded, 240, 234, false},
+            {"resumed after a wait: the picture from before it is not late yet", justResumed,
+             Action::NotDecoded, 30, 24, false},
+            {"resumed after a wait, half a second with nothing since", resumedLongAgo, Action::NotDecoded, 30,
+             24, true},
             {"not decoded, nothing shown yet", choiceAt(0, {}, std::nullopt, 10.0), Action::NotDecoded, 0, 0,
              true},
             {"not decoded, the duration unknown", choiceAt(6, {5}, 5, 0.0), Action::NotDecoded, 6, 0, false},

@@ -4,6 +4,7 @@
 
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
+#include "media/io/AVMFrameByteBudget.h"
 #include "media/time/AVMFrameRate.h"
 #include "playback/AVPPlaybackConstants.h"
 
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <mutex>
 
 namespace pellix {
 namespace {
@@ -27,6 +29,41 @@ struct EndCounter {
     }
     std::atomic<int> posted{0};
     Subscription subscription;
+};
+
+// Holds back the frames the reader is about to hand over for which `closedFor` is true, until
+// the gate opens (or goes away).
+class DeliveryGate {
+public:
+    DeliveryGate(test::ScriptedReader& reader, std::function<bool(uint64_t)> closedFor)
+    {
+        reader.beforeDelivery = [state = state_, closedFor = std::move(closedFor)](uint64_t index) {
+            if (closedFor(index)) {
+                std::unique_lock lock(state->mutex);
+                state->changed.wait_for(lock, test::kWaitLimit, [&] { return state->open; });
+            }
+        };
+    }
+    ~DeliveryGate() { open(); }
+    DeliveryGate(const DeliveryGate&) = delete;
+    DeliveryGate& operator=(const DeliveryGate&) = delete;
+
+    void open()
+    {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->open = true;
+        }
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 struct RateCase {
@@ -133,15 +170,7 @@ TEST(AVPVideoFramePlayerPresentation, PausesForBufferingAndReportsWhenEnoughIsBu
 {
     PlayerRig rig({25, 1, 1}, 250, 1); // 10 s, one second (25 frames) buffered
     // Decoding stalls at frame 40 until released.
-    std::mutex gateMutex;
-    std::condition_variable gate;
-    bool open = false;
-    rig.reader->beforeDelivery = [&](uint64_t index) {
-        if (index == 40) {
-            std::unique_lock lock(gateMutex);
-            gate.wait_for(lock, test::kWaitLimit, [&] { return open; });
-        }
-    };
+    DeliveryGate gate(*rig.reader, [](uint64_t index) { return index == 40; });
     rig.buffering->onCompletion = [&] { rig.player->playMediaAtNormalForwardRate(); };
     rig.start();
     rig.play();
@@ -163,11 +192,7 @@ TEST(AVPVideoFramePlayerPresentation, PausesForBufferingAndReportsWhenEnoughIsBu
             << rig.channel->totalEnqueuedMediaFrames() << " frames buffered";
     EXPECT_EQ(rig.buffering->completions, 0);
 
-    {
-        std::lock_guard lock(gateMutex);
-        open = true;
-    }
-    gate.notify_all();
+    gate.open();
     // Buffered from where the clock stopped: the delegate is told once and resumes.
     ASSERT_TRUE(test::eventually([&] {
         rig.refresh();
@@ -193,15 +218,7 @@ TEST(AVPVideoFramePlayerPresentation, PlayFromAPausedFrameWaitsForItsFirstFrames
 {
     PlayerRig rig({25, 1, 1}, 250); // three seconds buffered
     // Decoding is slow to get going: it stalls at frame 8 until released.
-    std::mutex gateMutex;
-    std::condition_variable gate;
-    bool open = false;
-    rig.reader->beforeDelivery = [&](uint64_t index) {
-        if (index == 8) {
-            std::unique_lock lock(gateMutex);
-            gate.wait_for(lock, test::kWaitLimit, [&] { return open; });
-        }
-    };
+    DeliveryGate gate(*rig.reader, [](uint64_t index) { return index == 8; });
     // As the application does: play once the player reports its frames ready.
     rig.buffering->onCompletion = [&] { rig.play(); };
     rig.start();
@@ -211,11 +228,7 @@ TEST(AVPVideoFramePlayerPresentation, PlayFromAPausedFrameWaitsForItsFirstFrames
     EXPECT_FALSE(rig.render->last().buffering) << "no buffering graphic before play begins";
     EXPECT_EQ(rig.buffering->completions, 0);
 
-    {
-        std::lock_guard lock(gateMutex);
-        open = true;
-    }
-    gate.notify_all();
+    gate.open();
     ASSERT_TRUE(test::eventually(
             [&] { return rig.channel->totalEnqueuedMediaFrames() >= AVPVideoFramePlayer::kPreRollFrames; }));
     rig.refresh(); // ready: the delegate is told once and play begins
@@ -230,6 +243,87 @@ TEST(AVPVideoFramePlayerPresentation, PlayFromAPausedFrameWaitsForItsFirstFrames
     }
     EXPECT_EQ(rig.player->framesSkippedPlaying(), 0u);
     EXPECT_FALSE(rig.player->pausedForBuffering());
+}
+
+// Pictures large enough that the channel usually holds about half a second of them (12 at 25 fps),
+// from a reader that decodes side by side and, once play starts, delivers nothing more (a busy
+// machine): the first 20 frames of the run are all in hand when the clock starts.
+TEST(AVPVideoFramePlayerPresentation, APreRollHoldsTheFirstFramesBeyondTheUsualLimit)
+{
+    for (const uint64_t from : {0, 40}) {
+        SCOPED_TRACE(from);
+        PlayerRig rig({25, 1, 1}, 250);
+        rig.pipeline->setFrameByteBudget(kAVMDefaultClipFrameByteBudget);
+        rig.reader->workers = 4;
+        rig.reader->imageForFrame = [](uint64_t) { return AVMImage::imageWithWidth(1000, 1000, 32); };
+        const auto playing = std::make_shared<std::atomic<bool>>(false);
+        DeliveryGate gate(*rig.reader, [playing](uint64_t) { return playing->load(); });
+        const auto play = [&] {
+            *playing = true;
+            rig.play();
+        };
+        rig.buffering->onCompletion = play;
+        rig.start();
+        if (from > 0) {
+            std::atomic<bool> sought{false};
+            rig.player->updatePlaybackLocationToTimeStamp(double(from) / 25,
+                                                          [&](bool done) { sought = done; });
+            ASSERT_TRUE(test::eventually([&] {
+                rig.refresh();
+                return sought && !rig.player->videoFrameSearchInProgress();
+            }));
+        }
+        ASSERT_EQ(numberOf(rig.player->lastRenderedFrame()), from);
+        if (rig.player->readyToPlayOrPreRoll()) {
+            play();
+        } else {
+            ASSERT_TRUE(test::eventually([&] {
+                return rig.channel->totalEnqueuedMediaFrames() >= AVPVideoFramePlayer::kPreRollFrames;
+            })) << rig.channel->totalEnqueuedMediaFrames()
+                << " frames held";
+            rig.refresh(); // the pre-roll is over: play begins
+            ASSERT_EQ(rig.buffering->completions, 1);
+        }
+
+        for (int refresh = 0; refresh < 48; ++refresh) { // 0.8 s: 20 frames
+            const uint64_t due = rig.expectedFrameAt(rig.link.nowNs() + rig.link.refreshPeriodNs());
+            rig.refresh();
+            ASSERT_EQ(numberOf(rig.player->lastRenderedFrame()), due) << "refresh " << refresh;
+        }
+        EXPECT_EQ(rig.player->framesSkippedPlaying(), 0u);
+    }
+}
+
+// Decoding stalls 0.8 s before the end: the clock runs on to the end with the picture held, once,
+// without stopping to wait (the frames decoded from where it would stop reach the end at once, and
+// play would go on again and stop again); the last frame shows once it is decoded.
+TEST(AVPVideoFramePlayerPresentation, AStallNearTheEndEndsTheClipOnceWithoutWaiting)
+{
+    PlayerRig rig({25, 1, 1}, 50, 1);
+    rig.pipeline->updateChannelMediaFrameLimit(4); // the frames passed over fill it at the end
+    EndCounter end(rig.player.get());
+    DeliveryGate gate(*rig.reader, [](uint64_t index) { return index == 30; });
+    rig.buffering->onCompletion = [&] { rig.player->playMediaAtNormalForwardRate(); };
+    rig.start();
+    rig.play();
+    LogCapture log;
+    for (int refresh = 0; refresh < 300 && !rig.player->pauseRendering(); ++refresh) {
+        rig.waitForFrame(
+                std::min<uint64_t>(rig.expectedFrameAt(rig.link.nowNs() + rig.link.refreshPeriodNs()), 29));
+        rig.refresh();
+    }
+    EXPECT_FALSE(log.contains("Need to buffer"));
+    EXPECT_EQ(rig.buffering->completions, 0);
+    EXPECT_EQ(end.posted, 1);
+    EXPECT_EQ(rig.player->playbackLocation(), rig.player->playbackDuration());
+    EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 29u);
+
+    gate.open();
+    ASSERT_TRUE(test::eventually([&] {
+        rig.refresh();
+        return numberOf(rig.render->last().frame) == 49;
+    }));
+    EXPECT_EQ(end.posted, 1);
 }
 
 TEST(AVPVideoFramePlayerPresentation, ASeekEndsABufferingPause)
@@ -294,15 +388,7 @@ TEST(AVPVideoFramePlayerPresentation, AMissingFrameNearTheEndDoesNotPauseForBuff
 TEST(AVPVideoFramePlayerPresentation, StoppedAtTheEndItShowsTheLastFrameOnceItIsDecoded)
 {
     PlayerRig rig({25, 1, 1}, 50); // 2 s; decoding stalls at frame 46 until released
-    std::mutex gateMutex;
-    std::condition_variable gate;
-    bool open = false;
-    rig.reader->beforeDelivery = [&](uint64_t index) {
-        if (index == 46) {
-            std::unique_lock lock(gateMutex);
-            gate.wait_for(lock, test::kWaitLimit, [&] { return open; });
-        }
-    };
+    DeliveryGate gate(*rig.reader, [](uint64_t index) { return index == 46; });
     rig.start();
     rig.play();
     int refreshes = 0;
@@ -314,11 +400,7 @@ TEST(AVPVideoFramePlayerPresentation, StoppedAtTheEndItShowsTheLastFrameOnceItIs
     ASSERT_EQ(rig.player->playbackLocation(), rig.player->playbackDuration());
     EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 45u);
 
-    {
-        std::lock_guard lock(gateMutex);
-        open = true;
-    }
-    gate.notify_all();
+    gate.open();
     rig.waitForFrame(49);
     rig.refresh();
     EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), 49u);

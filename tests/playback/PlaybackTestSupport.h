@@ -126,7 +126,10 @@ public:
     using SyntheticReader::SyntheticReader;
     std::function<void(uint64_t, MoveCompletion)> onMove;
     AVMTrackReaderFacts facts;
+    // The frames it says it decodes side by side.
+    size_t workers = 1;
     AVMTrackReaderFacts readerFacts() const override { return facts; }
+    size_t decodingWorkers() const override { return workers; }
     void repositionReadHeadToFrameAtIndex(uint64_t frameIndex, MoveCompletion completion) override
     {
         if (onMove) {

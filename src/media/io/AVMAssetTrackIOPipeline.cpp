@@ -99,7 +99,22 @@ uint64_t AVMAssetTrackIOPipeline::channelMediaFrameLimit() const
         return limit;
     }
     // Two pictures at least: one on screen and the next, or nothing could ever play.
-    return std::min(limit, std::max<uint64_t>(2, aheadFrameByteBudget() / frameBytes));
+    uint64_t fit = std::max<uint64_t>(2, aheadFrameByteBudget() / frameBytes);
+    if (const uint64_t hold = startHold_.load(); hold > fit) {
+        const uint64_t whole =
+                AVMAheadPartOfFrameByteBudget(budgetLessDecoder(byteBudget_.load(), trackReader()));
+        fit = std::max(fit, std::min(hold, whole / frameBytes));
+    }
+    return std::min(limit, fit);
+}
+
+void AVMAssetTrackIOPipeline::holdFramesForStart(uint64_t frames)
+{
+    const auto reader = trackReader();
+    const uint64_t hold = reader && reader->decodingWorkers() > 1 ? frames : 0;
+    if (startHold_.exchange(hold) < hold) {
+        requestNextSegment();
+    }
 }
 
 void AVMAssetTrackIOPipeline::noteFrameBytes(const FrameRef& frame)

@@ -82,6 +82,12 @@ public:
     uint64_t aheadFrameByteBudget() const;
     uint64_t recentlyShownFrameByteBudget() const;
     void setFrameByteBudget(uint64_t bytes) { byteBudget_.store(bytes); }
+    // For the start of play: the channel may hold `frames` frames, beyond the half-second bound
+    // and as far as the ahead part of the whole share goes, where the reader decodes frames side
+    // by side (it hands them over in bursts as wide as its workers, and a busy machine stretches
+    // every decode, so the first second has to be in hand before the clock starts); 0 ends it.
+    // Raising it asks the reader for more.
+    void holdFramesForStart(uint64_t frames);
     // The bytes of the largest picture buffered so far; 0 before the first.
     uint64_t bytesPerBufferedFrame() const { return frameBytes_.load(); }
     uint64_t mediaFramesNeededForSmoothPlayback() const override { return 0; }
@@ -103,6 +109,7 @@ private:
     std::atomic<uint64_t> limit_{kAVMNotFound};
     std::atomic<uint64_t> byteBudget_;
     std::atomic<uint64_t> frameBytes_{0};
+    std::atomic<uint64_t> startHold_{0};
     // Frames handed to a channel whose insertion has not completed yet, per channel index.
     mutable std::mutex inFlightMutex_;
     std::map<uint64_t, uint64_t> inFlight_;

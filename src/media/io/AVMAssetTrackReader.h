@@ -101,6 +101,8 @@ public:
     // The bytes one frame holds at most while it decodes; 0 when not known. A clip whose single
     // frame needs more than its byte budget cannot be played within it.
     virtual uint64_t bytesToDecodeOneFrame() const { return 0; }
+    // How many frames it decodes side by side at most (1: one after another).
+    virtual size_t decodingWorkers() const { return 1; }
     // Decoding on threads the reader does not own, which must stop before the process exits;
     // null when the reader has none.
     virtual std::shared_ptr<AVMDecodeActivity> decodeActivity() const { return nullptr; }

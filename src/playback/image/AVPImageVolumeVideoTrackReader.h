@@ -58,7 +58,7 @@ public:
     uint64_t scaledWidth() const { return scaledWidth_; }
     Size dimensions() const { return dimensions_; }
     // Workers decoding at most at once; 0 before the configuration.
-    size_t decodingWorkers() const;
+    size_t decodingWorkers() const override;
     // What the pictures on their way hold at most: one decode's working set per worker allowed.
     uint64_t decoderWorkingSetBytes() const override;
     uint64_t bytesToDecodeOneFrame() const override { return bytesPerDecode_; }

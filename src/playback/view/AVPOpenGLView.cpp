@@ -2,6 +2,7 @@
 
 #include "base/AllocatorArenas.h"
 #include "base/ClockDisplayLink.h"
+#include "base/ThreadPriority.h"
 #include "media/image/AVMImage.h"
 #include "media/model/AVMVideoMediaFrame.h"
 #include "media/model/AVMVideoPlaybackDataSource.h"
@@ -129,6 +130,10 @@ std::shared_ptr<AVMVideoMediaFrame> AVPOpenGLView::cachedVideoFrame() const
 
 int AVPOpenGLView::getFrameForTime(const DisplayTimeStamp& outputTime)
 {
+    // A refresh late behind picture decoding passes over frames that were decoded in time.
+    static thread_local const bool raised =
+            raiseCurrentThreadPriority(kPictureRefreshNiceLevel, "display refresh");
+    (void)raised;
     // Before the first frame the source is asked even when it suppresses playback, so that
     // it can hand over the picture to start with.
     if (auto source = videoDataSource(); source && (!cachedVideoFrame() || !source->suppressPlayback())) {

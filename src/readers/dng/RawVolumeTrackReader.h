@@ -53,7 +53,7 @@ public:
     uint64_t nextIndexToDecode() const { return nextIndexToDecode_.load(); }
     std::optional<Dictionary> configurationOptions() const { return configurationOptions_.get(); }
     // Workers decoding at most at once; 0 before the configuration.
-    size_t decodingWorkers() const;
+    size_t decodingWorkers() const override;
 
 protected:
     // Makes the volume (from the options or the URL) and the decoders, which hold the colour

@@ -285,4 +285,41 @@ TEST(AVMAssetTrackIOPipeline, PicturesBelowTheBudgetAreBoundToHalfASecond)
     }
 }
 
+// A start may hold more frames than the half-second bound where the reader decodes side by side,
+// as far as the ahead part of the whole share goes; raising the limit asks for them, 0 ends it.
+TEST(AVMAssetTrackIOPipeline, AStartHoldsMoreFramesWhereTheReaderDecodesSideBySide)
+{
+    const uint64_t bytes = uint64_t(1920) * 1080 * 2;
+    const uint64_t usual = kAVMSmallestPictureBoundBytes / 4 * 3 / bytes;
+    struct Case {
+        const char* name;
+        size_t workers;
+        uint64_t hold;
+        uint64_t limit;
+    };
+    const Case cases[] = {
+            {"one after another", 1, 24, usual},
+            {"side by side", 8, 24, 24},
+            {"beyond the budget", 8, 1000, kAVMDefaultClipFrameByteBudget / 4 * 3 / bytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingFixture f;
+        std::static_pointer_cast<test::CountingReader>(f.pipeline->trackReader())->workers = c.workers;
+        f.track->setNaturalFrameRate({25000, 1000, 1000});
+        f.pipeline->setFrameByteBudget(kAVMDefaultClipFrameByteBudget);
+        f.pipeline->updateChannelMediaFrameLimit(179);
+        f.enqueue(AVMVideoMediaFrame::videoMediaFrameWithImage(
+                AVMImage::imageWithWidth(1920, 1080, kAVMFourCC_2vuy),
+                AVMTimeRangeMake(0, 25, AVMTimeBaseMake(1, 600))));
+        ASSERT_EQ(f.pipeline->channelMediaFrameLimit(), usual);
+        const int requests = f.requests();
+        f.pipeline->holdFramesForStart(c.hold);
+        EXPECT_EQ(f.pipeline->channelMediaFrameLimit(), c.limit);
+        EXPECT_EQ(f.requests() - requests, c.limit > usual ? 1 : 0);
+        f.pipeline->holdFramesForStart(0);
+        EXPECT_EQ(f.pipeline->channelMediaFrameLimit(), usual);
+    }
+}
+
 } // namespace

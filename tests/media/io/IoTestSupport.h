@@ -23,7 +23,9 @@ class CountingReader : public AVMAssetTrackReader {
 public:
     using AVMAssetTrackReader::AVMAssetTrackReader;
     void readNextDataSegment() override { ++requests; }
+    size_t decodingWorkers() const override { return workers; }
     std::atomic<int> requests{0};
+    size_t workers = 1;
 };
 
 class CountingPipeline : public AVMAssetTrackIOPipeline {
