@@ -242,6 +242,9 @@ int64_t PulseOutputStream::holdDeepBuffer(bool deep)
     pa_operation_unref(operation);
     // A render in progress holds the loop lock: nothing is written past this point meanwhile.
     const int64_t soundEndsNs = deep_ && !deep ? hostTimeOfFrame(silenceUnplayed()) : 0;
+    if (deep && placement_.group) {
+        placement_.group->endPauseSilence();
+    }
     deep_ = deep;
     return soundEndsNs;
 }
@@ -268,7 +271,12 @@ uint64_t PulseOutputStream::silenceUnplayed()
     // host time of every later sample, stays where it was.
     const int64_t ahead = int64_t(bytesOf(readSince + kSilenceMarginNs)) / int64_t(kBytesPerFrame) *
                           int64_t(kBytesPerFrame);
-    const int64_t from = std::max<int64_t>(timing->read_index, 0) + ahead;
+    int64_t from = std::max<int64_t>(timing->read_index, 0) + ahead;
+    if (placement_.group) {
+        // Every member of a group ends its sound at one sample: the streams play in step on the
+        // server, and the group's one clock can stand at only one place.
+        from = int64_t(placement_.group->silenceFromForPause(uint64_t(from) / kBytesPerFrame) * kBytesPerFrame);
+    }
     if (from >= written) {
         return framesWritten_;
     }

@@ -141,4 +141,19 @@ uint64_t PulseStreamGroup::nextChangeAfter(uint64_t sample) const
     return kNoChange;
 }
 
+uint64_t PulseStreamGroup::silenceFromForPause(uint64_t earliest)
+{
+    std::lock_guard lock(mutex_);
+    if (!pauseSilenceFrom_) {
+        pauseSilenceFrom_ = earliest;
+    }
+    return std::max(*pauseSilenceFrom_, earliest);
+}
+
+void PulseStreamGroup::endPauseSilence()
+{
+    std::lock_guard lock(mutex_);
+    pauseSilenceFrom_.reset();
+}
+
 } // namespace pellix

@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 struct pa_stream;
@@ -65,6 +66,14 @@ public:
     // The first sample after `sample` from which a different mapping holds; kNoChange if none.
     uint64_t nextChangeAfter(uint64_t sample) const;
 
+    // A member pausing, whose server may not yet have read sample `earliest` on: the sample from
+    // which it silences what it holds. The first member to pause chooses for all, so that the
+    // sound of every member ends at the same sample (a member whose server may have read further
+    // silences from its own earliest). Until endPauseSilence the choice stands.
+    uint64_t silenceFromForPause(uint64_t earliest);
+    // The members play again: the next pause chooses anew.
+    void endPauseSilence();
+
     // The one media clock of the members' players: they pause, play and seek as one, so that no
     // member stops a moment after another.
     AVPAudioPlaybackClock& playbackClock() { return clock_; }
@@ -93,6 +102,7 @@ private:
     std::array<double, kReadings> readings_{};
     size_t readingCount_ = 0;
     std::vector<Segment> segments_;
+    std::optional<uint64_t> pauseSilenceFrom_;
     AVPAudioPlaybackClock clock_;
     std::shared_ptr<AVPSinkClockFollower> sinkClock_ = std::make_shared<AVPSinkClockFollower>();
 };

@@ -81,3 +81,21 @@ TEST(PulseStreamGroup, AStartWaitsUntilTheReadingsHaveSettled)
     EXPECT_TRUE(group.waitUntilSettled(60 * kSecondNs));
     output.join();
 }
+
+// A pause silences what the server holds of every member from one sample, chosen by the first
+// member to pause, unless the server may already have read a member further; the next pause
+// chooses anew.
+TEST(PulseStreamGroup, EveryMemberSilencesFromOneSampleAtAPause)
+{
+    PulseStreamGroup group;
+    struct Case {
+        uint64_t earliest;
+        uint64_t silencedFrom;
+    };
+    for (const Case c : {Case{48'000, 48'000}, Case{47'990, 48'000}, Case{48'020, 48'020}}) {
+        EXPECT_EQ(group.silenceFromForPause(c.earliest), c.silencedFrom) << c.earliest;
+    }
+    group.endPauseSilence();
+    EXPECT_EQ(group.silenceFromForPause(96'000), 96'000u);
+    EXPECT_EQ(group.silenceFromForPause(95'000), 96'000u);
+}
