@@ -258,8 +258,10 @@ TEST(PlayerSound, PlayGoesOnAfterAPauseWhereTheSoundStopped)
     heard.insert(heard.end(), after.begin(), after.end());
     const Stereo sound = split(heard);
 
-    // The sink takes 16-bit samples: the ramp's media time is known to 0.6 ms.
-    constexpr double kTolerance = 0.002;
+    // The sink takes 16-bit samples: the ramp's media time is known to 0.6 ms, and one heard
+    // sample after another it moves by none or one step of that. Two steps are sound lost or
+    // heard twice; so is one track going on from another place than the other.
+    constexpr double kTolerance = 0.001;
     EXPECT_EQ(rampJumps(sound.left, kTolerance), std::vector<std::string>{}) << "first track";
     EXPECT_EQ(rampJumps(sound.right, kTolerance), std::vector<std::string>{}) << "second track";
     // It did pause, and it played on after.

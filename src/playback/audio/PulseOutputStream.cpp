@@ -162,6 +162,7 @@ bool PulseOutputStream::connect(const std::string& name)
     }
     if (placement_.group) {
         placement_.group->join(stream_, connection_);
+        placement_.group->addPauseMember(this, [this] { return firstUnreadFrame(); });
     }
     return true;
 }
@@ -174,6 +175,9 @@ PulseOutputStream::~PulseOutputStream()
     // Callbacks run with the loop locked: once the lock is held none is running, and none is
     // called again once they are cleared.
     std::lock_guard lock(loop_);
+    if (placement_.group) {
+        placement_.group->removePauseMember(this);
+    }
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
@@ -251,42 +255,56 @@ int64_t PulseOutputStream::holdDeepBuffer(bool deep)
 
 uint64_t PulseOutputStream::silenceUnplayed()
 {
-    // The last timing update (the stream keeps them coming) brought forward to now: a round trip
-    // for a fresh one would hold up every pause, and every unload, by as long as a busy server
-    // takes to answer.
-    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-    const int64_t written = int64_t(framesWritten_ * kBytesPerFrame);
-    if (!timing || timing->read_index_corrupt || timing->write_index_corrupt ||
-        timing->write_index != written) {
-        logf("audio output: the sound server's write index is not the stream's own ({} bytes written);"
+    std::optional<uint64_t> from = firstUnreadFrame();
+    if (!from) {
+        logf("audio output: the sound server's indices of a stream are not its own ({} frames written);"
              " what it holds plays out",
-             written);
+             framesWritten_);
         return framesWritten_;
     }
-    // Timing updates come about once a second: the server may have read that much since (what it
-    // has not been given it cannot have read, which the check against the write index below keeps).
-    const int64_t readSince = timing->playing ? int64_t(pa_timeval_age(&timing->timestamp)) * 1000 : 0;
-    // The server goes on reading while the write is on its way: what it may read meanwhile is
-    // left as it is. The rest is overwritten in place, so that the write index, and with it the
-    // host time of every later sample, stays where it was.
-    const int64_t ahead = int64_t(bytesOf(readSince + kSilenceMarginNs)) / int64_t(kBytesPerFrame) *
-                          int64_t(kBytesPerFrame);
-    int64_t from = std::max<int64_t>(timing->read_index, 0) + ahead;
     if (placement_.group) {
         // Every member of a group ends its sound at one sample: the streams play in step on the
-        // server, and the group's one clock can stand at only one place.
-        from = int64_t(placement_.group->silenceFromForPause(uint64_t(from) / kBytesPerFrame) * kBytesPerFrame);
+        // server, and the group's one clock can stand at only one place. The choice, made at the
+        // first member's pause a moment ago, lies kSilenceMarginNs past what the server could
+        // have read then: it holds unless far more than that moment has passed since.
+        const uint64_t chosen = placement_.group->silenceFromForPause();
+        const uint64_t stale = bytesOf(kSilenceMarginNs / 2) / kBytesPerFrame;
+        from = *from > chosen + stale ? *from : chosen;
     }
-    if (from >= written) {
+    if (*from >= framesWritten_) {
         return framesWritten_;
     }
-    const std::vector<char> silence(size_t(written - from), 0);
-    if (pa_stream_write(stream_, silence.data(), silence.size(), nullptr, from, PA_SEEK_ABSOLUTE) < 0) {
+    // Overwritten in place, so that the write index, and with it the host time of every later
+    // sample, stays where it was.
+    const std::vector<char> silence(size_t(framesWritten_ - *from) * kBytesPerFrame, 0);
+    if (pa_stream_write(stream_, silence.data(), silence.size(), nullptr, int64_t(*from * kBytesPerFrame),
+                        PA_SEEK_ABSOLUTE) < 0) {
         logf("audio output: the sound server refused silence in place of unplayed sound ({})",
              pa_strerror(pa_context_errno(connection_->context())));
         return framesWritten_;
     }
-    return uint64_t(from) / kBytesPerFrame;
+    return *from;
+}
+
+std::optional<uint64_t> PulseOutputStream::firstUnreadFrame() const
+{
+    // The last timing update (the stream keeps them coming) brought forward to now: a round trip
+    // for a fresh one would hold up every pause, and every unload, by as long as a busy server
+    // takes to answer.
+    const pa_timing_info* timing =
+            pa_stream_get_state(stream_) == PA_STREAM_READY ? pa_stream_get_timing_info(stream_) : nullptr;
+    const int64_t written = int64_t(framesWritten_ * kBytesPerFrame);
+    if (!timing || timing->read_index_corrupt || timing->write_index_corrupt ||
+        timing->write_index != written) {
+        return std::nullopt;
+    }
+    // Timing updates come about once a second: the server may have read that much since (what it
+    // has not been given it cannot have read, which the check against the write index keeps).
+    const int64_t readSince = timing->playing ? int64_t(pa_timeval_age(&timing->timestamp)) * 1000 : 0;
+    // The server goes on reading while a write is on its way: what it may read meanwhile is left
+    // as it is.
+    const int64_t ahead = int64_t(bytesOf(readSince + kSilenceMarginNs)) / int64_t(kBytesPerFrame);
+    return uint64_t(std::max<int64_t>(timing->read_index, 0)) / kBytesPerFrame + uint64_t(ahead);
 }
 
 int64_t PulseOutputStream::hostTimeOfFrame(uint64_t frame) const

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct pa_stream;
@@ -100,6 +101,10 @@ private:
     // read index with silence, the write index kept. Returns the first frame left silent (all
     // frames written when none is).
     uint64_t silenceUnplayed();
+    // Under the loop lock: the first frame the server may not have read by the time a write sent
+    // now reaches it, kSilenceMarginNs past its read index; nothing when its indices are not the
+    // stream's own.
+    std::optional<uint64_t> firstUnreadFrame() const;
     // Under the loop lock: the host time at which frame `frame` is heard.
     int64_t hostTimeOfFrame(uint64_t frame) const;
     int64_t latencyNs() const;

@@ -141,13 +141,35 @@ uint64_t PulseStreamGroup::nextChangeAfter(uint64_t sample) const
     return kNoChange;
 }
 
-uint64_t PulseStreamGroup::silenceFromForPause(uint64_t earliest)
+void PulseStreamGroup::addPauseMember(const void* member, UnreadFrom unreadFrom)
 {
     std::lock_guard lock(mutex_);
-    if (!pauseSilenceFrom_) {
-        pauseSilenceFrom_ = earliest;
+    pauseMembers_.emplace_back(member, std::move(unreadFrom));
+}
+
+void PulseStreamGroup::removePauseMember(const void* member)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(pauseMembers_, [member](const auto& entry) { return entry.first == member; });
+}
+
+uint64_t PulseStreamGroup::silenceFromForPause()
+{
+    std::vector<std::pair<const void*, UnreadFrom>> members;
+    {
+        std::lock_guard lock(mutex_);
+        if (pauseSilenceFrom_) {
+            return *pauseSilenceFrom_;
+        }
+        members = pauseMembers_;
     }
-    return std::max(*pauseSilenceFrom_, earliest);
+    uint64_t from = 0;
+    for (const auto& [member, unreadFrom] : members) {
+        from = std::max(from, unreadFrom().value_or(0));
+    }
+    std::lock_guard lock(mutex_);
+    pauseSilenceFrom_ = from;
+    return from;
 }
 
 void PulseStreamGroup::endPauseSilence()

@@ -15,10 +15,12 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct pa_stream;
@@ -66,11 +68,19 @@ public:
     // The first sample after `sample` from which a different mapping holds; kNoChange if none.
     uint64_t nextChangeAfter(uint64_t sample) const;
 
-    // A member pausing, whose server may not yet have read sample `earliest` on: the sample from
-    // which it silences what it holds. The first member to pause chooses for all, so that the
-    // sound of every member ends at the same sample (a member whose server may have read further
-    // silences from its own earliest). Until endPauseSilence the choice stands.
-    uint64_t silenceFromForPause(uint64_t earliest);
+    // A member tells how to find the first of its samples its server may not yet have read
+    // (nothing when the server's indices cannot be trusted), called with the loop locked; a
+    // member removed (its stream disconnecting) no longer counts.
+    using UnreadFrom = std::function<std::optional<uint64_t>()>;
+    void addPauseMember(const void* member, UnreadFrom unreadFrom);
+    void removePauseMember(const void* member);
+    // With the loop locked, a member pausing: the sample from which the members silence what the
+    // server holds of them. The first member to pause chooses for all: the latest of the samples
+    // the members say may not yet be read (they play in step, but each one's reading of the
+    // server is off by up to a block of the sink), so that all of them end at one sample and
+    // none silences what the server has read. Until endPauseSilence the choice stands; 0 when
+    // no member could tell.
+    uint64_t silenceFromForPause();
     // The members play again: the next pause chooses anew.
     void endPauseSilence();
 
@@ -102,6 +112,7 @@ private:
     std::array<double, kReadings> readings_{};
     size_t readingCount_ = 0;
     std::vector<Segment> segments_;
+    std::vector<std::pair<const void*, UnreadFrom>> pauseMembers_;
     std::optional<uint64_t> pauseSilenceFrom_;
     AVPAudioPlaybackClock clock_;
     std::shared_ptr<AVPSinkClockFollower> sinkClock_ = std::make_shared<AVPSinkClockFollower>();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 using namespace pellix;
@@ -82,20 +83,25 @@ TEST(PulseStreamGroup, AStartWaitsUntilTheReadingsHaveSettled)
     output.join();
 }
 
-// A pause silences what the server holds of every member from one sample, chosen by the first
-// member to pause, unless the server may already have read a member further; the next pause
-// chooses anew.
+// A pause silences what the server holds of every member from one sample: the latest any member
+// may not yet have been read from, chosen at the first member's pause and kept for the others;
+// the next pause chooses anew, without members that left or cannot tell.
 TEST(PulseStreamGroup, EveryMemberSilencesFromOneSampleAtAPause)
 {
     PulseStreamGroup group;
-    struct Case {
-        uint64_t earliest;
-        uint64_t silencedFrom;
-    };
-    for (const Case c : {Case{48'000, 48'000}, Case{47'990, 48'000}, Case{48'020, 48'020}}) {
-        EXPECT_EQ(group.silenceFromForPause(c.earliest), c.silencedFrom) << c.earliest;
-    }
+    std::optional<uint64_t> first = 48'000, second = 48'310, third;
+    group.addPauseMember(&first, [&first] { return first; });
+    group.addPauseMember(&second, [&second] { return second; });
+    group.addPauseMember(&third, [&third] { return third; });
+    EXPECT_EQ(group.silenceFromForPause(), 48'310u);
+    second = 49'000; // read on since, between the members' pauses
+    EXPECT_EQ(group.silenceFromForPause(), 48'310u);
+
     group.endPauseSilence();
-    EXPECT_EQ(group.silenceFromForPause(96'000), 96'000u);
-    EXPECT_EQ(group.silenceFromForPause(95'000), 96'000u);
+    group.removePauseMember(&second);
+    first = 96'000;
+    EXPECT_EQ(group.silenceFromForPause(), 96'000u);
+    group.endPauseSilence();
+    first.reset();
+    EXPECT_EQ(group.silenceFromForPause(), 0u) << "no member can tell";
 }
