@@ -1,5 +1,7 @@
 #include "playback/audio/AVPAudioPlaybackClock.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 
 namespace pellix {
@@ -63,7 +65,7 @@ void AVPAudioPlaybackClock::runOnTo(int64_t hostNs)
 {
     std::lock_guard lock(mutex_);
     const int64_t ranNs = hostNs - state_.anchorHostNs;
-    if (state_.running || ranNs <= 0 || ranNs > kRunOnLimitNs) {
+    if (state_.running || std::abs(ranNs) > kRunOnLimitNs) {
         return;
     }
     state_.anchorSeconds += double(ranNs) / 1e9;

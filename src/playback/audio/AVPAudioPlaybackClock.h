@@ -33,8 +33,9 @@ public:
     void armStart(int64_t hostNs);
     // Stands still at the seconds reached at hostNs.
     void stop(int64_t hostNs);
-    // Stopped, stands at the seconds it would have reached had it run on to hostNs, for a host
-    // time after its stop and at most kRunOnLimitNs after it; otherwise left alone.
+    // Stopped, stands at the seconds it would have reached at hostNs, for a host time at most
+    // kRunOnLimitNs from its stop; otherwise left alone. Where the sound heard ends: usually a
+    // little after the stop, but before it when the stop itself came late (a busy machine).
     void runOnTo(int64_t hostNs);
     static constexpr int64_t kRunOnLimitNs = 1'000'000'000;
     // Stands at the seconds from hostNs on, running or not as it was.

@@ -98,8 +98,9 @@ TEST(AVPAudioPlaybackClock, StoppedItRunsOnToWhereTheSoundWrittenEnds)
         double seconds; // where it then stands
     } cases[] = {
             {"80 ms of sound still heard", 2'080'000'000, 3.08},
-            {"before the stop: left alone", 1'900'000'000, 3.0},
+            {"the stop came 30 ms after the sound's end", 1'970'000'000, 2.97},
             {"further than any buffer holds: left alone", 3'100'000'000, 3.0},
+            {"further back than any buffer holds: left alone", 900'000'000, 3.0},
     };
     for (const auto& c : cases) {
         AVPAudioPlaybackClock clock;
