@@ -80,19 +80,16 @@ void PXPTransportController::playPausePushed()
     auto p = player();
     if (!p)
         return;
-    if (p->pauseRendering())
-        p->playMediaAtNormalForwardRate();
-    else
-        p->forcePause();
+    p->togglePlayPause();
     updateInterfaceToMatchPlayback();
 }
 
 void PXPTransportController::playAfterWaitForFrames()
 {
     auto p = player();
-    if (!p || !p->pauseRendering())
+    if (!p)
         return;
-    p->playMediaAtNormalForwardRate();
+    p->playAfterWaitForFrames();
     updateInterfaceToMatchPlayback();
 }
 
@@ -274,7 +271,8 @@ void PXPTransportController::updateInterfaceToMatchPlayback()
     if (!p)
         return;
     const bool paused = p->pauseRendering();
-    controls_->setPaused(paused);
+    // While play waits for its first frames the button already offers to pause, as it does.
+    controls_->setPaused(!p->playRequested());
     if (!p->videoFramePlayer())
         followPositionWithoutVideo(*p, paused);
     if (controls_->playbackSlider()->isSliderDown() || directionalKeyPressed_)
