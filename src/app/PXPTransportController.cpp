@@ -271,7 +271,7 @@ void PXPTransportController::updateInterfaceToMatchPlayback()
     if (!p)
         return;
     const bool paused = p->pauseRendering();
-    // While play waits for its first frames the button already offers to pause, as it does.
+    // The button follows play asked for: while play waits for frames it already offers to pause.
     controls_->setPaused(!p->playRequested());
     if (!p->videoFramePlayer())
         followPositionWithoutVideo(*p, paused);
