@@ -114,7 +114,7 @@ void PXPPlaybackEnd::loopToStart()
         // Only the clip that ended, and only when nobody has started it meanwhile.
         auto self = weakSelf.lock();
         auto ended = weakPlayer.lock();
-        if (self && ended && ended == self->loader_.compositionPlayer() && ended->pauseRendering())
+        if (self && ended && ended == self->loader_.compositionPlayer() && !ended->playRequested())
             self->transport_.playPausePushed();
     });
 }

@@ -171,6 +171,7 @@ void PXPTestProbeAdapter::addPlayerState(QVariantMap& state) const
     if (!player)
         return;
     state.insert(QStringLiteral("paused"), player->pauseRendering());
+    state.insert(QStringLiteral("playRequested"), player->playRequested());
     state.insert(QStringLiteral("location"), player->playbackLocation());
     state.insert(QStringLiteral("audioPlayers"), static_cast<int>(player->audioTrackPlayers().size()));
     if (auto frames = player->videoFramePlayer()) {

@@ -80,19 +80,16 @@ void PXPTransportController::playPausePushed()
     auto p = player();
     if (!p)
         return;
-    if (p->pauseRendering())
-        p->playMediaAtNormalForwardRate();
-    else
-        p->forcePause();
+    p->togglePlayPause();
     updateInterfaceToMatchPlayback();
 }
 
 void PXPTransportController::playAfterWaitForFrames()
 {
     auto p = player();
-    if (!p || !p->pauseRendering())
+    if (!p)
         return;
-    p->playMediaAtNormalForwardRate();
+    p->playAfterWaitForFrames();
     updateInterfaceToMatchPlayback();
 }
 
@@ -274,7 +271,8 @@ void PXPTransportController::updateInterfaceToMatchPlayback()
     if (!p)
         return;
     const bool paused = p->pauseRendering();
-    controls_->setPaused(paused);
+    // The button follows play asked for: while play waits for frames it already offers to pause.
+    controls_->setPaused(!p->playRequested());
     if (!p->videoFramePlayer())
         followPositionWithoutVideo(*p, paused);
     if (controls_->playbackSlider()->isSliderDown() || directionalKeyPressed_)

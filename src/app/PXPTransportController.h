@@ -27,9 +27,10 @@ public:
 
     // Connects the panel's buttons and sliders and starts following playback.
     void connectControls();
+    // Pauses while play is asked for (also while it waits for frames), else plays.
     void playPausePushed();
     // Play goes on after a wait for frames, unless it already has (a completion reported twice,
-    // or play asked for meanwhile): it is never paused by it.
+    // or play asked for meanwhile) or a pause, seek or step came since: it is never paused by it.
     void playAfterWaitForFrames();
     void stepForward();
     void stepBack();

@@ -268,7 +268,7 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
     }
     s.dequeue(stale);
     if (bufferingPause) {
-        forcePause();
+        AVPPlayer::forcePause(); // the wait stays: it asks for play once the frames are in
         logLine("Need to buffer");
     }
     s.deliver(bufferingPause);
@@ -330,6 +330,18 @@ void AVPVideoFramePlayer::playMediaAtHostTime(int64_t hostTimeNs)
         state_->locked.startHostNs = hostTimeNs;
     }
     playMediaAtNormalForwardRate();
+}
+
+void AVPVideoFramePlayer::forcePause()
+{
+    {
+        MutexLock lock(state_->locked.mutex);
+        if (state_->locked.buffering.active()) {
+            state_->locked.buffering.end();
+            state_->locked.endStartHold(); // the pre-roll's frames are not wanted any more
+        }
+    }
+    AVPPlayer::forcePause();
 }
 
 void AVPVideoFramePlayer::followSinkClock(std::shared_ptr<const AVPSinkClockFollower> sinkClock)

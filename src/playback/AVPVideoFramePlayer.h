@@ -111,6 +111,9 @@ public:
 
     // Plays with the frame at the current location presented at the host time.
     void playMediaAtHostTime(int64_t hostTimeNs) override;
+    // Also ends a wait for frames (a pre-roll, or a pause for buffering in play) without telling
+    // the buffering delegate: a pause asked for stays, however soon the frames come.
+    void forcePause() override;
     // From the next start on, the picture's clock runs on the sound's sink clock.
     void followSinkClock(std::shared_ptr<const AVPSinkClockFollower> sinkClock);
 

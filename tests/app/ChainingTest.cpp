@@ -35,11 +35,16 @@ bool paused(const QVariantMap& state)
     return state.value(QStringLiteral("paused"), true).toBool();
 }
 
+// Play asked for: playing, or waiting for its first frames (Play/Pause would pause it).
+bool playRequested(const QVariantMap& state)
+{
+    return !paused(state) || state.value(QStringLiteral("playRequested")).toBool();
+}
+
 // Starts playback unless the player started it itself.
 void ensurePlaying(PlayerSession& session)
 {
-    if (session.waitForState(
-                kName, [](const QVariantMap& s) { return !paused(s); }, 2000))
+    if (session.waitForState(kName, playRequested, 2000))
         return;
     session.perform(kName, QStringLiteral("playPause"));
 }
@@ -92,7 +97,7 @@ void ensurePlayingAt(PlayerSession& session, const QString& busName)
         QThread::msleep(50);
     timer.restart();
     while (timer.elapsed() < 2000) {
-        if (!paused(stateOf(session, busName)))
+        if (playRequested(stateOf(session, busName)))
             return;
         QThread::msleep(100);
     }

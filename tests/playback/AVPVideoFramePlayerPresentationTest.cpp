@@ -11,12 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 namespace pellix {
 namespace {
 
+using test::DeliveryGate;
 using test::numberOf;
 using test::PlayerRig;
 
@@ -29,41 +28,6 @@ struct EndCounter {
     }
     std::atomic<int> posted{0};
     Subscription subscription;
-};
-
-// Holds back the frames the reader is about to hand over for which `closedFor` is true, until
-// the gate opens (or goes away).
-class DeliveryGate {
-public:
-    DeliveryGate(test::ScriptedReader& reader, std::function<bool(uint64_t)> closedFor)
-    {
-        reader.beforeDelivery = [state = state_, closedFor = std::move(closedFor)](uint64_t index) {
-            if (closedFor(index)) {
-                std::unique_lock lock(state->mutex);
-                state->changed.wait_for(lock, test::kWaitLimit, [&] { return state->open; });
-            }
-        };
-    }
-    ~DeliveryGate() { open(); }
-    DeliveryGate(const DeliveryGate&) = delete;
-    DeliveryGate& operator=(const DeliveryGate&) = delete;
-
-    void open()
-    {
-        {
-            std::lock_guard lock(state_->mutex);
-            state_->open = true;
-        }
-        state_->changed.notify_all();
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool open = false;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 struct RateCase {
@@ -243,6 +207,61 @@ TEST(AVPVideoFramePlayerPresentation, PlayFromAPausedFrameWaitsForItsFirstFrames
     }
     EXPECT_EQ(rig.player->framesSkippedPlaying(), 0u);
     EXPECT_FALSE(rig.player->pausedForBuffering());
+}
+
+// A pause asked for while the player waits for frames (before play starts from a paused frame,
+// or in play) ends the wait: the frames coming in do not start play, the picture stays, and a
+// later play starts as usual.
+TEST(AVPVideoFramePlayerPresentation, APauseWhileWaitingForFramesIsNotUndoneWhenTheyCome)
+{
+    struct Case {
+        const char* name;
+        bool inPlay;
+        uint64_t stallAt;
+    } cases[] = {{"pre-roll", false, 8}, {"wait in play", true, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRig rig({25, 1, 1}, 250, 1);
+        DeliveryGate gate(*rig.reader, [&c](uint64_t index) { return index == c.stallAt; });
+        rig.buffering->onCompletion = [&] { rig.play(); }; // as the application does
+        rig.start();
+        if (c.inPlay) {
+            rig.play();
+            for (int refresh = 0; refresh < 500 && !rig.player->pauseRendering(); ++refresh) {
+                rig.waitForFrame(std::min(rig.expectedFrameAt(rig.link.nowNs() + rig.link.refreshPeriodNs()),
+                                          c.stallAt - 1));
+                rig.refresh();
+            }
+        } else {
+            ASSERT_FALSE(rig.player->readyToPlayOrPreRoll());
+            rig.refresh();
+        }
+        ASSERT_TRUE(rig.player->pausedForBuffering());
+        const auto shown = rig.player->lastRenderedFrame();
+
+        rig.player->forcePause();
+        gate.open();
+        ASSERT_TRUE(test::eventually([&] {
+            return rig.channel->totalEnqueuedMediaFrames() >= rig.pipeline->channelMediaFrameLimit();
+        }));
+        for (int refresh = 0; refresh < 3; ++refresh) {
+            rig.refresh();
+        }
+        EXPECT_EQ(rig.buffering->completions, 0);
+        EXPECT_TRUE(rig.player->pauseRendering());
+        EXPECT_FALSE(rig.player->pausedForBuffering());
+        EXPECT_FALSE(rig.render->last().buffering);
+        EXPECT_EQ(rig.player->lastRenderedFrame(), shown);
+
+        // Play asked for later starts at once: its frames are in.
+        ASSERT_TRUE(rig.player->readyToPlayOrPreRoll());
+        rig.play();
+        for (int refresh = 0; refresh < 30; ++refresh) {
+            rig.refresh();
+        }
+        EXPECT_FALSE(rig.player->pauseRendering());
+        EXPECT_GT(numberOf(rig.player->lastRenderedFrame()), numberOf(shown));
+    }
 }
 
 // Pictures large enough that the channel usually holds about half a second of them (12 at 25 fps),

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
@@ -138,6 +139,41 @@ public:
             SyntheticReader::repositionReadHeadToFrameAtIndex(frameIndex, std::move(completion));
         }
     }
+};
+
+// Holds back the frames the reader is about to hand over for which `closedFor` is true, until
+// the gate opens (or goes away).
+class DeliveryGate {
+public:
+    DeliveryGate(test::ScriptedReader& reader, std::function<bool(uint64_t)> closedFor)
+    {
+        reader.beforeDelivery = [state = state_, closedFor = std::move(closedFor)](uint64_t index) {
+            if (closedFor(index)) {
+                std::unique_lock lock(state->mutex);
+                state->changed.wait_for(lock, test::kWaitLimit, [&] { return state->open; });
+            }
+        };
+    }
+    ~DeliveryGate() { open(); }
+    DeliveryGate(const DeliveryGate&) = delete;
+    DeliveryGate& operator=(const DeliveryGate&) = delete;
+
+    void open()
+    {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->open = true;
+        }
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // The number the readers give frame i: its start tick on the 1/600-s clock.

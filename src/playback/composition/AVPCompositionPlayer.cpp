@@ -129,9 +129,14 @@ void AVPCompositionPlayer::trackPlayerPauseStateChanged(const std::shared_ptr<AV
             other->setPauseRendering(state);
         }
     }
+    const auto frames = videoFramePlayer();
     if (state) {
-        const auto frames = videoFramePlayer();
         state_->write(&State::pictureAtPause, frames ? frames->playbackLocation() : -1.0);
+    }
+    // Running players play as asked; a stop to wait for frames keeps play asked for, any other
+    // (the end of the clip) drops it.
+    if (!state || !frames || !frames->pausedForBuffering()) {
+        state_->playRequested = !state;
     }
     setPauseRendering(state);
 }
@@ -177,6 +182,7 @@ void AVPCompositionPlayer::playMediaAtNormalForwardRate()
 
 void AVPCompositionPlayer::playStep()
 {
+    state_->playRequested = true;
     const auto players = allTrackPlayers();
     // Nothing starts before the first pictures are decoded, so that none of them is skipped;
     // the frame player asks for play once they are.
@@ -203,10 +209,32 @@ void AVPCompositionPlayer::playStep()
 
 void AVPCompositionPlayer::forcePause()
 {
+    state_->playRequested = false;
     for (const auto& player : allTrackPlayers()) {
         player->forcePause();
     }
     AVPPlayer::forcePause();
+}
+
+void AVPCompositionPlayer::togglePlayPause()
+{
+    if (playRequested()) {
+        forcePause();
+    } else {
+        playMediaAtNormalForwardRate();
+    }
+}
+
+bool AVPCompositionPlayer::playRequested() const
+{
+    return state_->playRequested.load();
+}
+
+void AVPCompositionPlayer::playAfterWaitForFrames()
+{
+    if (playRequested() && pauseRendering()) {
+        playStep();
+    }
 }
 
 void AVPCompositionPlayer::updatePlaybackLocationToTimeStamp(double timeStamp,

@@ -128,10 +128,18 @@ public:
     // --- Transport ---
 
     // Plays every track player from where it stands, or first seeks everything to 0.0 when the
-    // primary track player stands at its end. Does nothing while the video frame player is paused
-    // for buffering (it is played again when buffering completes).
+    // primary track player stands at its end. While the video frame player waits for frames (a
+    // pre-roll, a pause for buffering) play is only asked for: playAfterWaitForFrames starts it.
     void playMediaAtNormalForwardRate() override;
+    // Pauses every track player and ends a wait for frames: play asked for before is dropped.
     void forcePause() override;
+    // Pauses when play is asked for (playing, or waiting for frames to play), else plays.
+    void togglePlayPause() override;
+    // Play asked for and not dropped since: by a pause, a seek, a step or the end of the clip.
+    bool playRequested() const;
+    // The video frame player's wait for frames is over (its buffering delegate was told): play
+    // starts, or goes on, when it is still asked for and the player is paused.
+    void playAfterWaitForFrames();
     // Pauses, then moves the video player (and, with syncAudio, every audio player) to the time.
     // The completion (optional) is called once when all have answered: true when every one of
     // them reached the time, and only then is playbackLocation recorded.

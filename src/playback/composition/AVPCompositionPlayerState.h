@@ -34,6 +34,8 @@ struct AVPCompositionPlayer::State : LockedFields<AVPCompositionPlayer::State> {
     AssetList playbackAVMAssets;
     std::vector<Subscription> subscriptions;
     double pictureAtPause = -1.0; // the picture's location when play last paused
+    // Play asked for and not dropped since (see playRequested).
+    std::atomic<bool> playRequested{false};
     bool useGPU = false;
     Dictionary externalConfigurationOptions;
     ColorTransformer colorTransformer;

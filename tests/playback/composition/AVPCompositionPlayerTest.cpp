@@ -7,6 +7,7 @@
 #include "media/model/AVMAssetTrackChannel.h"
 #include "media/model/AVMVideoMediaFrame.h"
 #include "playback/AVPVideoFramePlayer.h"
+#include "playback/PlaybackTestSupport.h"
 #include "playback/audio/AVPAudioChannelPlayer.h"
 #include "playback/composition/CompositionTestSupport.h"
 #include "playback/platform/AVPAppleAssetVideoTrackReader.h"
@@ -176,12 +177,15 @@ TEST(AVPCompositionPlayerTest, TransportFansOutAndPauseStatesMoveTogether)
     player.forcePause();
     EXPECT_TRUE(allPaused(player, true));
 
-    // A track player that pauses or resumes by itself takes everything with it.
+    // A track player that pauses or resumes by itself takes everything with it, and Play/Pause
+    // follows (a picture stopping at the end of the clip leaves play to be asked for again).
     player.playMediaAtNormalForwardRate();
     player.videoPlayer()->forcePause();
     EXPECT_TRUE(allPaused(player, true));
+    EXPECT_FALSE(player.playRequested());
     player.audioTrackPlayers().back()->setPauseRendering(false);
     EXPECT_TRUE(allPaused(player, false));
+    EXPECT_TRUE(player.playRequested());
 
     // Volume reaches every audio player, clamped.
     player.setAudioVolume(1.7);
@@ -249,6 +253,55 @@ TEST(AVPCompositionPlayerTest, SeekCompletesOnceAfterEveryPlayerHasAnswered)
     video->answerSeeks(true);
     EXPECT_TRUE(allPaused(player, false));
     EXPECT_DOUBLE_EQ(player.playbackLocation(), 0.0);
+}
+
+// Play asked for waits for the picture's first frames; the frame player's report that they are in
+// reaches the application later (on its main thread), which then calls playAfterWaitForFrames. A
+// Play/Pause press meanwhile pauses, and the frames or the report coming after it do not undo it.
+TEST(AVPCompositionPlayerTest, APauseWhilePlayWaitsForFramesWins)
+{
+    PELLIX_REQUIRE_CLIP(mov, FixtureClip::ProResMov);
+    for (const bool pauseBeforeTheFrames : {true, false}) {
+        SCOPED_TRACE(pauseBeforeTheFrames ? "paused while waiting" : "paused as the report comes");
+        test::PlayerRig rig({25, 1, 1}, 250);
+        test::DeliveryGate gate(*rig.reader, [](uint64_t index) { return index == 8; });
+        rig.start();
+        auto facade = std::make_shared<RecordingPlatformFacade>();
+        facade->video = [&rig](const auto&) { return AVPPlatformMediaFacade::VideoAnswer{true, rig.player}; };
+        InstalledFacade installed(facade);
+        const auto configured = configure(mov);
+        ASSERT_TRUE(configured.built);
+        auto& player = *configured.player;
+        ASSERT_EQ(player.videoFramePlayer(), rig.player);
+
+        player.togglePlayPause();
+        ASSERT_TRUE(player.playRequested());
+        ASSERT_TRUE(rig.player->pausedForBuffering()) << "8 frames decoded: play waits for more";
+        EXPECT_TRUE(allPaused(player, true));
+        if (pauseBeforeTheFrames) {
+            player.togglePlayPause();
+        }
+        gate.open();
+        ASSERT_TRUE(eventually([&] {
+            return rig.channel->totalEnqueuedMediaFrames() >= AVPVideoFramePlayer::kPreRollFrames;
+        }));
+        rig.refresh(); // a wait still under way is over here
+        EXPECT_EQ(rig.buffering->completions, pauseBeforeTheFrames ? 0 : 1);
+        if (!pauseBeforeTheFrames) {
+            player.togglePlayPause();
+        }
+        player.playAfterWaitForFrames(); // the report, reaching the application after the pause
+        EXPECT_TRUE(allPaused(player, true));
+        EXPECT_FALSE(player.playRequested());
+        EXPECT_FALSE(rig.player->pausedForBuffering());
+
+        // A later play starts at once: the frames are in.
+        player.togglePlayPause();
+        EXPECT_TRUE(allPaused(player, false));
+        EXPECT_TRUE(player.playRequested());
+        player.togglePlayPause();
+        EXPECT_TRUE(allPaused(player, true));
+    }
 }
 
 TEST(AVPCompositionPlayerTest, AudioOnlySeekWithoutAudioCompletesAtOnce)
