@@ -1,8 +1,8 @@
 // The real player beside mpv in the same run, as view_playback.cpp sets them up: five loads of one
-// clip 3.7 s apart (milliseconds from the load call to its first painted picture, peak resident
-// MiB after each), and forty steps back one after another from five seconds into a clip
-// (milliseconds until the step's picture shows: median and maximum of the first ten, mostly
-// frames the player kept, and of the last ten, beyond them).
+// clip 3.7 s apart (milliseconds from the load call to its first picture on the screen and to the
+// state answer that shows it, peak resident MiB after each), and forty steps back one after
+// another from five seconds into a clip (milliseconds until the step's picture shows: median and
+// maximum of the first ten, mostly frames the player kept, and of the last ten, beyond them).
 #include "../BenchClips.h"
 #include "MpvPlayback.h"
 #include "PrivateScreen.h"
@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 namespace pellix {
@@ -84,17 +85,27 @@ void BM_ReloadBesideMpv(benchmark::State& state)
             player.resetPeakResidentMemory();
             QElapsedTimer timer;
             timer.start();
+            const auto sent = std::chrono::steady_clock::now();
             player.send(clip);
             // The clip before goes on painting until the load replaces it: only a picture painted
             // from the view's new data source is this clip's. The answer that shows this load's
             // video player handed to the view (or, for a player that does not tell, the load
             // configured) is made on the thread that hands it over and paints, so the count of
             // the source's pictures it gives is the new clip's.
-            const double ms = millisecondsUntil(player, [&](const QVariantMap& s) {
+            double shownAtNs = 0;
+            const double seenMs = millisecondsUntil(player, [&](const QVariantMap& s) {
                 const double shown = std::max(number(s, "loads"), number(s, "videoReadyLoads"));
-                return shown >= load && number(s, "sourcePaintedFrames") >= 1;
+                shownAtNs = number(s, "sourceFirstShownHostNs");
+                return shown >= load && number(s, "sourcePaintedFrames") >= 1 && shownAtNs > 0;
             });
-            state.counters[indexed("first_picture_ms", load)] = ms;
+            // The figure ends when the picture reached the screen (its buffers swapped), as the
+            // player's own clock (the steady clock, as here) tells: the answer that shows it comes
+            // one poll round trip or more later, where mpv's figure is taken inside mpv.
+            const double sentAtNs = double(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(sent.time_since_epoch()).count());
+            state.counters[indexed("first_picture_ms", load)] =
+                    seenMs < 0 ? -1 : (shownAtNs - sentAtNs) / 1e6;
+            state.counters[indexed("first_picture_seen_ms", load)] = seenMs;
             QThread::msleep(static_cast<unsigned long>(
                     std::max<qint64>(0, qint64(kLoadGapSeconds * 1000) - timer.elapsed())));
             state.counters[indexed("peak_rss_mib", load)] = player.figures().peakResidentMiB;

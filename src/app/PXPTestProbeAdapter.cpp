@@ -150,6 +150,8 @@ QVariantMap PXPTestProbeAdapter::state(bool withPicture) const
         state.insert(QStringLiteral("paintedFrames"), static_cast<qulonglong>(view->paintedFrameCount()));
         state.insert(QStringLiteral("sourcePaintedFrames"),
                      static_cast<qulonglong>(view->paintedFramesOfSource()));
+        state.insert(QStringLiteral("sourceFirstShownHostNs"),
+                     static_cast<qlonglong>(view->firstPictureOfSourceShownAt()));
     }
     if (withPicture) {
         const QImage picture = shownPicture(parts_.windows.openGLView());

@@ -1,3 +1,4 @@
+#include "base/HostClock.h"
 #include "base/ManualDisplayLink.h"
 #include "media/model/AVMVideoPlaybackDataSource.h"
 #include "media/pixels/AVMPixelFormat.h"
@@ -99,8 +100,13 @@ TEST(AVPOpenGLView, BlackAndAskingTheSourceUntilTheFirstFrame)
     ASSERT_EQ(before.size(), QSize(kViewWidth, kViewHeight));
     EXPECT_TRUE(allBlack(before));
 
-    // Once a frame is shown, a suppressing source is left alone; a playing one is asked.
-    f.show(uniformFrame(kAVMFourCC_32ARGB, 16, 9, {255, 200, 200, 200}));
+    // Once a frame is shown, a suppressing source is left alone; a playing one is asked. The time
+    // the source's first picture reached the screen is that of the window's swap, not before it.
+    EXPECT_EQ(f.view->firstPictureOfSourceShownAt(), 0);
+    const int64_t beforeFirst = hostTimeNs();
+    f.view->requestedVideoFrame(uniformFrame(kAVMFourCC_32ARGB, 16, 9, {255, 200, 200, 200}), false);
+    ASSERT_TRUE(waitUntil([&] { return f.view->firstPictureOfSourceShownAt() > 0; }));
+    EXPECT_GE(f.view->firstPictureOfSourceShownAt(), beforeFirst);
     EXPECT_EQ(f.view->paintedFramesOfSource(), 1u);
     f.link->tick(2);
     EXPECT_EQ(source->requests, 3);
@@ -113,6 +119,7 @@ TEST(AVPOpenGLView, BlackAndAskingTheSourceUntilTheFirstFrame)
     f.link->tick();
     EXPECT_EQ(source->requests, 5);
     EXPECT_EQ(f.view->paintedFramesOfSource(), 0u);
+    EXPECT_EQ(f.view->firstPictureOfSourceShownAt(), 0);
     EXPECT_EQ(f.view->paintedFrameCount(), 1u);
 }
 

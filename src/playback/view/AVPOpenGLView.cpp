@@ -2,6 +2,7 @@
 
 #include "base/AllocatorArenas.h"
 #include "base/ClockDisplayLink.h"
+#include "base/HostClock.h"
 #include "base/ThreadPriority.h"
 #include "media/image/AVMImage.h"
 #include "media/model/AVMVideoMediaFrame.h"
@@ -62,6 +63,10 @@ AVPOpenGLView::AVPOpenGLView(QWidget* parent, std::unique_ptr<DisplayLink> displ
         displayLink_->setCallback([this](const DisplayTimeStamp& stamp) { getFrameForTime(stamp); });
     }
     mailbox_->setWakeUp([this] { scheduleRefresh(); });
+    connect(surface_, &QOpenGLWindow::frameSwapped, this, [this] {
+        if (paintedFramesOfSource_ > 0 && firstPictureOfSourceShownAt_ == 0)
+            firstPictureOfSourceShownAt_ = hostTimeNs();
+    });
 }
 
 AVPOpenGLView::~AVPOpenGLView()
@@ -91,6 +96,7 @@ void AVPOpenGLView::setVideoDataSource(std::weak_ptr<AVMVideoPlaybackDataSource>
     // Heap trims (which stall every allocation) wait until the new source's first picture shows.
     firstPictureHeapHold_ = source.expired() ? nullptr : holdHeapReturns();
     paintedFramesOfSource_ = 0;
+    firstPictureOfSourceShownAt_ = 0;
     {
         std::lock_guard lock(sourceMutex_);
         dataSource_ = std::move(source);

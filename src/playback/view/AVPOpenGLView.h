@@ -74,6 +74,8 @@ public:
     uint64_t paintedFrameCount() const { return paintedFrames_; }
     // Of those, the frames painted since the current data source was set (GUI thread).
     uint64_t paintedFramesOfSource() const { return paintedFramesOfSource_; }
+    // The host time (ns) the first of those reached the screen (its buffers swapped); 0 before.
+    int64_t firstPictureOfSourceShownAt() const { return firstPictureOfSourceShownAt_; }
 
     // The hosting window when it is an AVPOpenGLWindow.
     AVPOpenGLWindow* openGLWindow() const;
@@ -120,6 +122,7 @@ private:
     Size pictureShape_;
     uint64_t paintedFrames_ = 0;
     uint64_t paintedFramesOfSource_ = 0;
+    int64_t firstPictureOfSourceShownAt_ = 0;
     std::shared_ptr<const void> firstPictureHeapHold_;
     bool holdPlayback_ = false;
     BufferingIndicator* loadIndicator_ = nullptr;
