@@ -14,8 +14,8 @@
 #include "playback/composition/AVPCompositionPlayerState.h"
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <optional>
 
 namespace pellix {
@@ -123,8 +123,7 @@ Subscription AVPCompositionPlayer::observePauseStateOf(const std::shared_ptr<AVP
 void AVPCompositionPlayer::trackPlayerPauseStateChanged(const std::shared_ptr<AVPPlayer>& player)
 {
     const bool state = player->pauseRendering();
-    const auto players = allTrackPlayers();
-    for (const auto& other : players) {
+    for (const auto& other : allTrackPlayers()) {
         if (other->pauseRendering() != state) {
             other->setPauseRendering(state);
         }
