@@ -350,28 +350,6 @@ void AVPVideoFramePlayer::followSinkClock(std::shared_ptr<const AVPSinkClockFoll
     state_->locked.clock.follow(std::move(sinkClock));
 }
 
-double AVPVideoFramePlayer::frameStartForTimeStamp(double timeStamp) const
-{
-    MutexLock lock(state_->locked.mutex);
-    const AVPTimeLine line = state_->locked.timeLine();
-    if (!line.isValid()) {
-        return timeStamp;
-    }
-    return line.secondsOfFrame(state_->locked.targetNumberFor(timeStamp, playbackDuration()));
-}
-
-double AVPVideoFramePlayer::presentationTimeAtHostTime(int64_t hostTimeNs) const
-{
-    MutexLock lock(state_->locked.mutex);
-    if (pauseRendering() || state_->locked.pausedLastRender) {
-        return playbackLocation();
-    }
-    // Before a start at a later host time, where it will start.
-    return double(std::max(state_->locked.clock.presentationTimeNs(hostTimeNs),
-                           state_->locked.clock.offsetNs())) /
-           1e9;
-}
-
 bool AVPVideoFramePlayer::suppressPlayback()
 {
     return false;

@@ -9,25 +9,21 @@
 #include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/stream.h>
-#include <pulse/timeval.h>
 #include <pulse/volume.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 namespace pellix {
 
-namespace {
-
-constexpr size_t kBytesPerFrame = sizeof(float);
-
-uint32_t bytesOf(int64_t ns)
+uint32_t PulseOutputStream::bytesOf(int64_t ns)
 {
-    return uint32_t(PulseOutputStream::kSampleRate * kBytesPerFrame * ns / 1'000'000'000);
+    return uint32_t(kSampleRate * kBytesPerFrame * ns / 1'000'000'000);
 }
+
+namespace {
 
 // The shallow buffer leaves the request size to the server.
 pa_buffer_attr bufferAttributes(bool deep)
@@ -35,11 +31,11 @@ pa_buffer_attr bufferAttributes(bool deep)
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
     attributes.tlength =
-            bytesOf(deep ? PulseOutputStream::kDeepLatencyNs : PulseOutputStream::kShallowLatencyNs);
+            PulseOutputStream::bytesOf(deep ? PulseOutputStream::kDeepLatencyNs : PulseOutputStream::kShallowLatencyNs);
     // No pre-buffering: after an underrun the stream does not pause and resume late, shifted
     // against the other channels; it plays silence and stays on the device's time line.
     attributes.prebuf = 0;
-    attributes.minreq = deep ? bytesOf(PulseOutputStream::kDeepRequestNs) : uint32_t(-1);
+    attributes.minreq = deep ? PulseOutputStream::bytesOf(PulseOutputStream::kDeepRequestNs) : uint32_t(-1);
     attributes.fragsize = uint32_t(-1);
     return attributes;
 }
@@ -251,60 +247,6 @@ int64_t PulseOutputStream::holdDeepBuffer(bool deep)
     }
     deep_ = deep;
     return soundEndsNs;
-}
-
-uint64_t PulseOutputStream::silenceUnplayed()
-{
-    std::optional<uint64_t> from = firstUnreadFrame();
-    if (!from) {
-        logf("audio output: the sound server's indices of a stream are not its own ({} frames written);"
-             " what it holds plays out",
-             framesWritten_);
-        return framesWritten_;
-    }
-    if (placement_.group) {
-        // Every member of a group ends its sound at one sample: the streams play in step on the
-        // server, and the group's one clock can stand at only one place. The choice, made at the
-        // first member's pause a moment ago, lies kSilenceMarginNs past what the server could
-        // have read then: it holds unless far more than that moment has passed since.
-        const uint64_t chosen = placement_.group->silenceFromForPause();
-        const uint64_t stale = bytesOf(kSilenceMarginNs / 2) / kBytesPerFrame;
-        from = *from > chosen + stale ? *from : chosen;
-    }
-    if (*from >= framesWritten_) {
-        return framesWritten_;
-    }
-    // Overwritten in place, so that the write index, and with it the host time of every later
-    // sample, stays where it was.
-    const std::vector<char> silence(size_t(framesWritten_ - *from) * kBytesPerFrame, 0);
-    if (pa_stream_write(stream_, silence.data(), silence.size(), nullptr, int64_t(*from * kBytesPerFrame),
-                        PA_SEEK_ABSOLUTE) < 0) {
-        logf("audio output: the sound server refused silence in place of unplayed sound ({})",
-             pa_strerror(pa_context_errno(connection_->context())));
-        return framesWritten_;
-    }
-    return *from;
-}
-
-std::optional<uint64_t> PulseOutputStream::firstUnreadFrame() const
-{
-    // The last timing update (the stream keeps them coming) brought forward to now: a round trip
-    // for a fresh one would hold up every pause, and every unload, by as long as a busy server
-    // takes to answer.
-    const pa_timing_info* timing =
-            pa_stream_get_state(stream_) == PA_STREAM_READY ? pa_stream_get_timing_info(stream_) : nullptr;
-    const int64_t written = int64_t(framesWritten_ * kBytesPerFrame);
-    if (!timing || timing->read_index_corrupt || timing->write_index_corrupt ||
-        timing->write_index != written) {
-        return std::nullopt;
-    }
-    // Timing updates come about once a second: the server may have read that much since (what it
-    // has not been given it cannot have read, which the check against the write index keeps).
-    const int64_t readSince = timing->playing ? int64_t(pa_timeval_age(&timing->timestamp)) * 1000 : 0;
-    // The server goes on reading while a write is on its way: what it may read meanwhile is left
-    // as it is.
-    const int64_t ahead = int64_t(bytesOf(readSince + kSilenceMarginNs)) / int64_t(kBytesPerFrame);
-    return uint64_t(std::max<int64_t>(timing->read_index, 0)) / kBytesPerFrame + uint64_t(ahead);
 }
 
 int64_t PulseOutputStream::hostTimeOfFrame(uint64_t frame) const

@@ -10,6 +10,7 @@
 #include "playback/audio/PulseStreamGroup.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,9 @@ public:
     using Render = std::function<void(float* samples, uint32_t frames, int64_t hostTimeNs)>;
 
     static constexpr uint32_t kSampleRate = 48000;
+    // The bytes of one sample, and of `ns` of samples.
+    static constexpr size_t kBytesPerFrame = sizeof(float);
+    static uint32_t bytesOf(int64_t ns);
     // What the server holds ahead of what is heard (the host time of each sample accounts for
     // it, so picture and sound stay together). A stream connects and starts shallow: the server
     // asks for samples about every third of it, and a start waits for a few of those requests

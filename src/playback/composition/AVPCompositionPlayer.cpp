@@ -350,36 +350,6 @@ AVPCompositionPlayer::PlayerList AVPCompositionPlayer::allTrackPlayers() const
     return state_->allTrackPlayersLocked();
 }
 
-bool AVPCompositionPlayer::useGPU() const
-{
-    return state_->read(&State::useGPU);
-}
-
-void AVPCompositionPlayer::setUseGPU(bool useGPU)
-{
-    state_->write(&State::useGPU, useGPU);
-}
-
-Dictionary AVPCompositionPlayer::externalConfigurationOptions() const
-{
-    return state_->read(&State::externalConfigurationOptions);
-}
-
-void AVPCompositionPlayer::setExternalConfigurationOptions(Dictionary options)
-{
-    state_->write(&State::externalConfigurationOptions, std::move(options));
-}
-
-AVPCompositionPlayer::ColorTransformer AVPCompositionPlayer::colorTransformer() const
-{
-    return state_->read(&State::colorTransformer);
-}
-
-AVPCompositionPlayer::AssetList AVPCompositionPlayer::playbackAVMAssets() const
-{
-    return state_->read(&State::playbackAVMAssets);
-}
-
 std::shared_ptr<SerialQueue> AVPCompositionPlayer::shuttleQueue() const
 {
     return state_->shuttleQueue;
