@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <thread>
 
 extern char** environ;
@@ -30,6 +31,14 @@ bool isPublished(const std::string& busName)
         return false;
     const auto reply = bus->isServiceRegistered(QString::fromStdString(busName));
     return reply.isValid() && reply.value();
+}
+
+// True once the started process is gone (it is reaped here).
+bool hasExited(pid_t pid)
+{
+    int status = 0;
+    const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+    return reaped == pid || (reaped < 0 && errno == ECHILD);
 }
 
 void endProcess(pid_t pid)
@@ -92,9 +101,16 @@ PXPPlayerLauncher::envokePlayerApplicationWithRegisteredName(const std::string& 
     if (!pid)
         return std::nullopt;
     const std::string busName = busNameFor(name);
-    for (int i = 0; i < kLookups; ++i) {
+    const auto usualWait = kLookups * kLookupInterval;
+    for (auto waited = std::chrono::milliseconds(0); waited < kSlowStartLimit; waited += kLookupInterval) {
         if (isPublished(busName))
             return busName;
+        if (hasExited(*pid)) {
+            logf("player \"{}\" ended before it published itself", name);
+            return std::nullopt;
+        }
+        if (waited == usualWait)
+            logf("player \"{}\" is slow to publish itself; waiting while it starts", name);
         std::this_thread::sleep_for(kLookupInterval);
     }
     logf("player \"{}\" did not publish itself in time; ended", name);
