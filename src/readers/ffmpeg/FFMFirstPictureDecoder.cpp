@@ -30,7 +30,7 @@ bool FFMFirstPictureDecoder::open(const AVStream& stream)
     }
     context->pkt_timebase = stream.time_base;
     context->thread_count = 1;
-    context->thread_type = 0; // on one thread: no threading asked for of the picture memory
+    context->thread_type = 0; // one thread; FFmpeg warns of frame threads beside our own get_buffer2
     // Opened afresh for each load's first picture: its picture memory comes from blocks kept
     // between loads, not from pages faulted in anew each time.
     FFMRecycledPictureMemory::useFor(*context, *decoder);
