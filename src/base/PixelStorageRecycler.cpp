@@ -1,6 +1,7 @@
 #include "base/PixelStorageRecycler.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -28,11 +29,17 @@ struct PixelStorageRecycler::Shelf {
         Block block;
         uint64_t keptAt = 0; // the count of requests when it was put back
     };
+    struct Size {
+        size_t bytes = 0;
+        size_t alignment = 0;
+        bool operator==(const Size&) const = default;
+    };
 
     mutable std::mutex mutex;
-    std::vector<Kept> blocks;
+    std::vector<Kept> blocks; // in put-back order
     size_t held = 0;
     uint64_t requests = 0; // recycled-size requests so far
+    std::vector<Size> recentSizes; // the sizes asked for most recently, the latest first
 
     // A kept block of exactly the size and alignment, or none. Blocks of sizes nobody asks for
     // any more go back to the allocator here too: a new clip fills its buffers before it frees any.
@@ -43,8 +50,9 @@ struct PixelStorageRecycler::Shelf {
         {
             std::lock_guard lock(mutex);
             ++requests;
+            noteRecentSize({bytes, alignment});
             auto found = std::find_if(blocks.begin(), blocks.end(), [&](const Kept& kept) {
-                return kept.block.bytes == bytes && kept.block.alignment == alignment;
+                return sizeOf(kept.block) == Size{bytes, alignment};
             });
             if (found != blocks.end()) {
                 block = found->block;
@@ -71,7 +79,7 @@ struct PixelStorageRecycler::Shelf {
                 dropped.push_back(block);
             } else {
                 while (held + block.bytes > kMaximumHeldBytes && !blocks.empty()) {
-                    dropFront(dropped);
+                    dropAt(oldestToMakeRoom(), dropped);
                 }
                 blocks.push_back({block, requests});
                 held += block.bytes;
@@ -82,19 +90,57 @@ struct PixelStorageRecycler::Shelf {
         }
     }
 
-    // Kept blocks sit in put-back order, so the stale ones are at the front.
-    void dropStale(std::vector<Block>& dropped)
+    static Size sizeOf(const Block& block) { return {block.bytes, block.alignment}; }
+
+    void noteRecentSize(const Size& size)
     {
-        while (!blocks.empty() && requests - blocks.front().keptAt > kStaleAfterRequests) {
-            dropFront(dropped);
+        std::erase(recentSizes, size);
+        recentSizes.insert(recentSizes.begin(), size);
+        if (recentSizes.size() > kRecentSizesKept) {
+            recentSizes.pop_back();
         }
     }
 
-    void dropFront(std::vector<Block>& dropped)
+    // The newest kept block of a size asked for lately stays however many requests pass it by:
+    // a size asked for once a load (the first picture's) would otherwise be dropped between two
+    // loads, and every load would fault its memory in afresh.
+    bool staysKept(size_t index) const
     {
-        held -= blocks.front().block.bytes;
-        dropped.push_back(blocks.front().block);
-        blocks.erase(blocks.begin());
+        const Size size = sizeOf(blocks[index].block);
+        if (std::find(recentSizes.begin(), recentSizes.end(), size) == recentSizes.end()) {
+            return false;
+        }
+        return std::none_of(blocks.begin() + std::ptrdiff_t(index) + 1, blocks.end(),
+                            [&](const Kept& kept) { return sizeOf(kept.block) == size; });
+    }
+
+    void dropStale(std::vector<Block>& dropped)
+    {
+        for (size_t i = 0; i < blocks.size();) {
+            if (requests - blocks[i].keptAt > kStaleAfterRequests && !staysKept(i)) {
+                dropAt(i, dropped);
+            } else {
+                ++i;
+            }
+        }
+    }
+
+    // The oldest block that need not stay kept; the oldest of all when every one should.
+    size_t oldestToMakeRoom() const
+    {
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (!staysKept(i)) {
+                return i;
+            }
+        }
+        return 0;
+    }
+
+    void dropAt(size_t index, std::vector<Block>& dropped)
+    {
+        held -= blocks[index].block.bytes;
+        dropped.push_back(blocks[index].block);
+        blocks.erase(blocks.begin() + std::ptrdiff_t(index));
     }
 
     ~Shelf()

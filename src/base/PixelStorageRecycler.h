@@ -18,6 +18,9 @@ public:
     // A kept block goes back to the allocator once this many requests have passed it by (a
     // clip of another picture size has replaced the one it came from).
     static constexpr uint64_t kStaleAfterRequests = 64;
+    // Except the newest kept block of each of this many sizes asked for most recently: a picture
+    // size asked for only once in a while (the first picture of each load) keeps its block.
+    static constexpr size_t kRecentSizesKept = 4;
 
     // The process-wide recycler; it lives until the process ends.
     static PixelStorageRecycler& shared();

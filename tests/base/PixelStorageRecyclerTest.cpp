@@ -49,16 +49,44 @@ TEST(PixelStorageRecycler, KeepsAtMostTheCapDroppingTheOldestFirst)
     EXPECT_EQ(recycler.heldBytes(), 0u);
 }
 
-TEST(PixelStorageRecycler, BlocksOfASizeNoLongerAskedForAreDropped)
+// Blocks of a size nobody asks for any more go back to the allocator, except the newest block of
+// each of the few sizes asked for most recently: a size asked for once a load keeps its block.
+TEST(PixelStorageRecycler, KeepsTheNewestBlockOfEachRecentSize)
 {
-    PixelStorageRecycler recycler;
-    recycler.allocate(kBlock * 4, kAlignment); // a picture of the clip before
-    EXPECT_EQ(recycler.heldBytes(), kBlock * 4);
-    // The next clip's pictures, one at a time, as a player holding one picture asks for them.
-    for (uint64_t i = 0; i <= PixelStorageRecycler::kStaleAfterRequests + 1; ++i) {
-        recycler.allocate(kBlock, kAlignment);
+    constexpr uint64_t kPastStale = PixelStorageRecycler::kStaleAfterRequests + 2;
+    const size_t a = kBlock * 2, b = kBlock, c = kBlock + 64, d = kBlock + 128, e = kBlock + 192;
+    struct Step {
+        size_t bytes;
+        uint64_t held; // blocks of the size held at once, then freed together
+        uint64_t times;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        size_t heldAfter;
+    };
+    const Case cases[] = {
+            {"a size asked for once outlasts many requests of another", {{a, 1, 1}, {b, 1, kPastStale}}, a + b},
+            {"only the newest block of it stays", {{a, 3, 1}, {b, 1, kPastStale}}, a + b},
+            {"a size no longer among the recent ones is dropped",
+             {{a, 1, 1}, {b, 1, 1}, {c, 1, 1}, {d, 1, 1}, {e, 1, kPastStale}},
+             b + c + d + e},
+            {"a flood of another size's blocks spares it", {{a, 1, 1}, {b, 15, 1}}, a + 14 * b},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        PixelStorageRecycler recycler;
+        for (const Step& step : test.steps) {
+            for (uint64_t t = 0; t < step.times; ++t) {
+                std::vector<std::shared_ptr<void>> blocks;
+                for (uint64_t i = 0; i < step.held; ++i) {
+                    blocks.push_back(recycler.allocate(step.bytes, kAlignment));
+                    ASSERT_TRUE(blocks.back());
+                }
+            }
+        }
+        EXPECT_EQ(recycler.heldBytes(), test.heldAfter);
     }
-    EXPECT_EQ(recycler.heldBytes(), kBlock);
 }
 
 // Registered before the shared recycler exists, this runs after every exit-time destructor

@@ -3,6 +3,7 @@
 #include "formats/digital/HDFMXFUtility.h"
 
 #include "base/Log.h"
+#include "base/PixelStorageRecycler.h"
 #include "base/RegularFile.h"
 #include "util/format/KRVConversionUtility.h"
 #include "util/fs/FileDescriptor.h"
@@ -86,13 +87,12 @@ std::span<const uint8_t> asBytes(const std::string& text)
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-// Up to count bytes from offset; shorter only at the end of the file. Empty optional on an error.
-std::optional<std::string> readAt(int fd, uint64_t offset, size_t count)
+// Up to the buffer's size from offset; fewer only at the end of the file. Empty optional on an error.
+std::optional<size_t> readAt(int fd, uint64_t offset, std::span<uint8_t> buffer)
 {
-    std::string buffer(count, '\0');
     size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd, buffer.data() + done, count - done, off_t(offset + done));
+    while (done < buffer.size()) {
+        const ssize_t got = ::pread(fd, buffer.data() + done, buffer.size() - done, off_t(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -101,8 +101,7 @@ std::optional<std::string> readAt(int fd, uint64_t offset, size_t count)
             break;
         done += size_t(got);
     }
-    buffer.resize(done);
-    return buffer;
+    return done;
 }
 
 } // namespace
@@ -169,16 +168,24 @@ HDFMXFUtility::LookupWindows HDFMXFUtility::lookupWindowsOf(const std::string& p
         return windows;
     const uint64_t size = uint64_t(std::max<off_t>(info.st_size, 0));
     const size_t window = size_t(std::min<uint64_t>(size, kLookupWindowBytes));
-    auto head = readAt(file.get(), 0, window);
+    // A file no larger than a window is searched once.
+    const bool hasTail = size > window;
+    windows.storage = PixelStorageRecycler::shared().allocate(
+            std::max(kLookupWindowBytes * 2, PixelStorageRecycler::kMinimumRecycledBytes), 64);
+    if (!windows.storage) {
+        logf("MXF lookup: no memory to read {}", path);
+        return windows;
+    }
+    const std::span<uint8_t> block(static_cast<uint8_t*>(windows.storage.get()), window * 2);
+    const auto head = readAt(file.get(), 0, block.first(window));
     if (!head) {
         logf("MXF lookup: cannot read {}", path);
         return windows;
     }
-    windows.head = std::move(*head);
+    windows.head = block.first(*head);
     windows.readable = true;
-    // A file no larger than a window is searched once.
-    if (size > window)
-        windows.tail = readAt(file.get(), size - window, window).value_or(std::string());
+    if (hasTail)
+        windows.tail = block.subspan(window, readAt(file.get(), size - window, block.subspan(window)).value_or(0));
     return windows;
 }
 
@@ -188,9 +195,9 @@ std::optional<std::string> HDFMXFUtility::valueForHexKeySetInWindows(const Dicti
 {
     if (!windows.readable)
         return std::nullopt;
-    if (auto value = valueForHexKeySetInData(keySet, asBytes(windows.head), convertHex))
+    if (auto value = valueForHexKeySetInData(keySet, windows.head, convertHex))
         return value;
-    return valueForHexKeySetInData(keySet, asBytes(windows.tail), convertHex);
+    return valueForHexKeySetInData(keySet, windows.tail, convertHex);
 }
 
 std::optional<std::string> HDFMXFUtility::valueForHexKeySetInFile(const Dictionary& keySet,

@@ -81,8 +81,11 @@ private:
     // The two windows of a file that lookups search, read once for all of a caller's lookups;
     // not readable when the file cannot be opened or its head read.
     struct LookupWindows {
-        std::string head;
-        std::string tail; // empty when the head is the whole file
+        // Both windows, in one block from the pixel-storage recycler: a load reads the windows
+        // several times, and memory kept between reads costs no page faults.
+        std::shared_ptr<void> storage;
+        std::span<const uint8_t> head;
+        std::span<const uint8_t> tail; // empty when the head is the whole file
         bool readable = false;
     };
     static LookupWindows lookupWindowsOf(const std::string& path);

@@ -1,5 +1,7 @@
 #include "readers/ffmpeg/FFMFirstPictureDecoder.h"
 
+#include "readers/ffmpeg/FFMRecycledPictureMemory.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -28,6 +30,10 @@ bool FFMFirstPictureDecoder::open(const AVStream& stream)
     }
     context->pkt_timebase = stream.time_base;
     context->thread_count = 1;
+    context->thread_type = 0; // one thread; FFmpeg warns of frame threads beside our own get_buffer2
+    // Opened afresh for each load's first picture: its picture memory comes from blocks kept
+    // between loads, not from pages faulted in anew each time.
+    FFMRecycledPictureMemory::useFor(*context, *decoder);
     if (avcodec_open2(context.get(), decoder, nullptr) < 0) {
         return false;
     }

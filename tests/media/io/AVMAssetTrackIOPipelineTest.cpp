@@ -245,9 +245,9 @@ TEST(AVMAssetTrackIOPipeline, ByteBudgetCapsTheFrameLimitOncePicturesShowTheirSi
 
 namespace {
 
-// Below the budget, a track holds half a second of its pictures, or 64 MiB when that is more:
-// 1080p at 50 or 59.94 buffers a few tenths of a second, not the seconds limit; smaller or slower
-// pictures hold 64 MiB, and a track without a rate keeps the whole budget.
+// Below the budget, a track holds half a second of its pictures, or 32 MiB when that is more:
+// 1080 at 25, 50 or 59.94 buffers a few tenths of a second, not the seconds limit; smaller pictures
+// hold 32 MiB, and a track without a rate keeps the whole budget.
 TEST(AVMAssetTrackIOPipeline, PicturesBelowTheBudgetAreBoundToHalfASecond)
 {
     constexpr uint64_t kFloor = 0;
@@ -257,13 +257,14 @@ TEST(AVMAssetTrackIOPipeline, PicturesBelowTheBudgetAreBoundToHalfASecond)
         int width;
         int height;
         AVMFramesPerSeconds rate;
-        uint64_t pictures; // in the track's share; or the 64 MiB floor, or the whole budget
+        uint64_t pictures; // in the track's share; or the 32 MiB floor, or the whole budget
     };
     const Case cases[] = {
             {"1080p50", 1920, 1080, {50000, 1000, 1000}, 25},
             {"1080p59.94", 1920, 1080, {60000, 1001, 1001}, 30},
-            {"1080p25", 1920, 1080, {25000, 1000, 1000}, kFloor},
+            {"1080p25", 1920, 1080, {25000, 1000, 1000}, 13},
             {"PAL 25", 720, 576, {25000, 1000, 1000}, kFloor},
+            {"1080p at 2 frames a second", 1920, 1080, {2000, 1000, 1000}, kFloor},
             {"1080p, no rate", 1920, 1080, {}, kWhole},
     };
     for (const Case& c : cases) {
@@ -290,7 +291,7 @@ TEST(AVMAssetTrackIOPipeline, PicturesBelowTheBudgetAreBoundToHalfASecond)
 TEST(AVMAssetTrackIOPipeline, AStartHoldsMoreFramesWhereTheReaderDecodesSideBySide)
 {
     const uint64_t bytes = uint64_t(1920) * 1080 * 2;
-    const uint64_t usual = kAVMSmallestPictureBoundBytes / 4 * 3 / bytes;
+    const uint64_t usual = 13 * bytes / 4 * 3 / bytes; // half a second at 25 frames a second
     struct Case {
         const char* name;
         size_t workers;
