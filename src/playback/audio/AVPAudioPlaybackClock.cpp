@@ -14,6 +14,16 @@ double AVPAudioPlaybackClock::Reading::secondsAt(int64_t hostNs) const
     return anchorSeconds + double(hostNs - anchorHostNs) / 1e9;
 }
 
+AVPAudioPlaybackClock::Reading AVPAudioPlaybackClock::Reading::armedRun() const
+{
+    Reading run = *this;
+    if (!running && armedHostNs > 0) {
+        run.running = true;
+        run.anchorHostNs = armedHostNs;
+    }
+    return run;
+}
+
 void AVPAudioPlaybackClock::start(int64_t hostNs)
 {
     std::lock_guard lock(mutex_);
@@ -84,7 +94,9 @@ void AVPAudioPlaybackClock::moveTo(double seconds, int64_t hostNs)
 AVPAudioPlaybackClock::Reading AVPAudioPlaybackClock::read() const
 {
     std::lock_guard lock(mutex_);
-    return state_;
+    Reading reading = state_;
+    reading.armedHostNs = armedHostNs_;
+    return reading;
 }
 
 } // namespace pellix

@@ -16,9 +16,13 @@ public:
         int64_t anchorHostNs = 0;
         double anchorSeconds = 0.0;
         uint64_t generation = 0;
+        int64_t armedHostNs = 0; // a start at this host time is on its way; 0: none
 
         // Media seconds at the host time; before the anchor, the anchor's own seconds.
         double secondsAt(int64_t hostNs) const;
+        // Stopped with a start on its way: the run that start will begin (same generation, so
+        // that the start itself goes on from what was rendered for it). Otherwise itself.
+        Reading armedRun() const;
     };
 
     // Runs from hostNs on, from the seconds it stands at; a running clock restarts its current
