@@ -27,11 +27,10 @@ AVPAudioPlaybackClock::Reading AVPAudioPlaybackClock::Reading::armedRun() const
 void AVPAudioPlaybackClock::start(int64_t hostNs)
 {
     std::lock_guard lock(mutex_);
-    armedHostNs_ = 0;
-    if (state_.running && state_.anchorHostNs == hostNs && state_.anchorSeconds == runStartSeconds_) {
-        return; // already runs from there
+    if (!(state_.running && state_.anchorHostNs == hostNs && state_.anchorSeconds == runStartSeconds_)) {
+        startLocked(hostNs); // unless it already runs from there
     }
-    startLocked(hostNs);
+    armedHostNs_ = 0;
 }
 
 void AVPAudioPlaybackClock::startIfStopped(int64_t hostNs)
@@ -50,13 +49,18 @@ void AVPAudioPlaybackClock::armStart(int64_t hostNs)
 
 void AVPAudioPlaybackClock::startLocked(int64_t hostNs)
 {
+    // Stopped and started at the armed time, the run is the one readings have shown since the
+    // arming (see Reading::armedRun): what was rendered for it goes on without a new placing.
+    const bool armedRun = !state_.running && armedHostNs_ > 0 && hostNs == armedHostNs_;
     if (!state_.running) {
         runStartSeconds_ = state_.secondsAt(hostNs);
     }
     state_.anchorSeconds = runStartSeconds_;
     state_.anchorHostNs = hostNs;
     state_.running = true;
-    ++state_.generation;
+    if (!armedRun) {
+        ++state_.generation;
+    }
 }
 
 void AVPAudioPlaybackClock::stop(int64_t hostNs)

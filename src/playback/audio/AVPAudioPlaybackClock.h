@@ -1,7 +1,8 @@
 // The time line an audio channel player plays on: media seconds tied to host time
 // (base/HostClock). While running, media time advances with host time from an anchor; while
 // stopped it stands still. Every move of the anchor by a start or a seek gets a new generation,
-// so the render thread knows to place itself anew.
+// so the render thread knows to place itself anew; a start at the armed time does not (readings
+// showed its run since the arming).
 #pragma once
 
 #include <cstdint>

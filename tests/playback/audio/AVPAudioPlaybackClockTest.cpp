@@ -63,7 +63,8 @@ TEST(AVPAudioPlaybackClock, AnArmedStartHoldsARunBegunBeforeIt)
         uint64_t generations; // new ones, the start at 1.08 s included
     } cases[] = {
             {"not armed: the start moves the run", 0, 1'000'000'000, 1'080'000'000, 2},
-            {"armed: the run waits for the start", 1'080'000'000, 1'000'000'000, 1'080'000'000, 1},
+            {"armed: the run waits for the start, which goes on with it", 1'080'000'000, 1'000'000'000,
+             1'080'000'000, 0},
             {"armed in the past: ignored", 900'000'000, 1'000'000'000, 1'080'000'000, 2},
     };
     for (const auto& c : cases) {
@@ -88,6 +89,37 @@ TEST(AVPAudioPlaybackClock, AnArmedStartHoldsARunBegunBeforeIt)
     clock.stop(1'000'000'000);
     clock.startIfStopped(1'500'000'000);
     EXPECT_EQ(clock.read().anchorHostNs, 1'500'000'000);
+}
+
+TEST(AVPAudioPlaybackClock, ReadingsShowTheArmedRunBeforeItsStart)
+{
+    // The output writes on while the start is on its way, and may pass the start's time before
+    // the start comes (a busy machine): what it writes from that time on belongs to the run.
+    AVPAudioPlaybackClock clock;
+    clock.moveTo(4.0, 0);
+    EXPECT_FALSE(clock.read().armedRun().running); // nothing armed: stopped
+    clock.armStart(1'000'000'000);
+    const auto armed = clock.read().armedRun();
+    EXPECT_TRUE(armed.running);
+    EXPECT_DOUBLE_EQ(armed.secondsAt(900'000'000), 4.0);
+    EXPECT_DOUBLE_EQ(armed.secondsAt(1'100'000'000), 4.1);
+
+    // The start, late, at the armed time: the same run, with no new placing.
+    clock.start(1'000'000'000);
+    const auto started = clock.read();
+    EXPECT_EQ(started.generation, armed.generation);
+    EXPECT_EQ(started.armedHostNs, 0);
+    EXPECT_DOUBLE_EQ(started.secondsAt(1'200'000'000), armed.secondsAt(1'200'000'000));
+
+    // A start at another time is a new run; a stop disarms.
+    clock.stop(2'000'000'000);
+    clock.armStart(3'000'000'000);
+    clock.start(3'050'000'000);
+    EXPECT_EQ(clock.read().generation, armed.generation + 1);
+    clock.stop(4'000'000'000);
+    clock.armStart(5'000'000'000);
+    clock.stop(4'500'000'000);
+    EXPECT_FALSE(clock.read().armedRun().running);
 }
 
 TEST(AVPAudioPlaybackClock, StoppedItRunsOnToWhereTheSoundWrittenEnds)
