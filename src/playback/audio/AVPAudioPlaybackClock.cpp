@@ -79,11 +79,14 @@ void AVPAudioPlaybackClock::runOnTo(int64_t hostNs)
 {
     std::lock_guard lock(mutex_);
     const int64_t ranNs = hostNs - state_.anchorHostNs;
-    if (state_.running || std::abs(ranNs) > kRunOnLimitNs) {
+    if (state_.running || ranNs == 0 || std::abs(ranNs) > kRunOnLimitNs) {
         return;
     }
     state_.anchorSeconds += double(ranNs) / 1e9;
     state_.anchorHostNs = hostNs;
+    // The renders went on past where the sound heard ends (or stopped short of it): play goes
+    // on from there exactly, however little lies between.
+    ++state_.generation;
 }
 
 void AVPAudioPlaybackClock::moveTo(double seconds, int64_t hostNs)

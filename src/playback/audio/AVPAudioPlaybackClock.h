@@ -41,6 +41,7 @@ public:
     // Stopped, stands at the seconds it would have reached at hostNs, for a host time at most
     // kRunOnLimitNs from its stop; otherwise left alone. Where the sound heard ends: usually a
     // little after the stop, but before it when the stop itself came late (a busy machine).
+    // A new generation when it moves: the renders place themselves there, however close.
     void runOnTo(int64_t hostNs);
     static constexpr int64_t kRunOnLimitNs = 1'000'000'000;
     // Stands at the seconds from hostNs on, running or not as it was.

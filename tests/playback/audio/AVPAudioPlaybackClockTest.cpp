@@ -128,11 +128,14 @@ TEST(AVPAudioPlaybackClock, StoppedItRunsOnToWhereTheSoundWrittenEnds)
         const char* what;
         int64_t toNs;
         double seconds; // where it then stands
+        bool moved;     // a new generation: the renders place themselves there
     } cases[] = {
-            {"80 ms of sound still heard", 2'080'000'000, 3.08},
-            {"the stop came 30 ms after the sound's end", 1'970'000'000, 2.97},
-            {"further than any buffer holds: left alone", 3'100'000'000, 3.0},
-            {"further back than any buffer holds: left alone", 900'000'000, 3.0},
+            {"80 ms of sound still heard", 2'080'000'000, 3.08, true},
+            {"5 ms, less than renders let pass unplaced", 2'005'000'000, 3.005, true},
+            {"the stop came 30 ms after the sound's end", 1'970'000'000, 2.97, true},
+            {"where it stopped", 2'000'000'000, 3.0, false},
+            {"further than any buffer holds: left alone", 3'100'000'000, 3.0, false},
+            {"further back than any buffer holds: left alone", 900'000'000, 3.0, false},
     };
     for (const auto& c : cases) {
         AVPAudioPlaybackClock clock;
@@ -140,8 +143,10 @@ TEST(AVPAudioPlaybackClock, StoppedItRunsOnToWhereTheSoundWrittenEnds)
         clock.start(1'000'000'000);
         clock.stop(2'000'000'000);
         clock.stop(2'010'000'000); // a second member's stop leaves it where the first stopped it
+        const uint64_t stopped = clock.read().generation;
         clock.runOnTo(c.toNs);
         EXPECT_DOUBLE_EQ(clock.read().anchorSeconds, c.seconds) << c.what;
+        EXPECT_EQ(clock.read().generation, stopped + (c.moved ? 1 : 0)) << c.what;
         clock.startIfStopped(5'000'000'000);
         EXPECT_DOUBLE_EQ(clock.read().secondsAt(5'100'000'000), c.seconds + 0.1) << c.what;
     }
