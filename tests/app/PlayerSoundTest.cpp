@@ -220,18 +220,24 @@ TEST(PlayerSound, ChannelsStayLockedToTheSampleAcrossSeeksAndPauses)
 }
 
 // Where the media time of a ramp of t/20 jumps (more than `tolerance` seconds from one sample
-// to the next one heard, silence in between left out): "at → to" in media seconds.
+// to the next one heard, silence in between left out): "at → to" in media seconds, and how
+// many silent samples came between (none: a splice in play; many: at the pause).
 std::vector<std::string> rampJumps(const std::vector<float>& ramp, double tolerance)
 {
     std::vector<std::string> jumps;
     double last = -1;
+    size_t silent = 0;
     for (float sample : ramp) {
-        if (std::abs(sample) < 0.002f)
-            continue; // silence (or the first tenth of a second of the clip)
+        if (std::abs(sample) < 0.002f) {
+            ++silent; // silence (or the first tenth of a second of the clip)
+            continue;
+        }
         const double at = std::abs(double(sample)) * 20;
         if (last >= 0 && std::abs(at - last - 1.0 / 48000) > tolerance)
-            jumps.push_back(std::to_string(last) + " -> " + std::to_string(at));
+            jumps.push_back(std::to_string(last) + " -> " + std::to_string(at) + " after " +
+                            std::to_string(silent) + " silent");
         last = at;
+        silent = 0;
     }
     return jumps;
 }

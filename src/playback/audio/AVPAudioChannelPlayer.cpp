@@ -208,8 +208,7 @@ void AVPAudioChannelPlayer::populateAudioDataBuffers(AVMAudioBufferList& buffers
     const double now = double(timeStamp.hostTimeNs) / 1e9;
     setRenderCycleDuration(now - lastRenderTime_.exchange(now));
     AVPPlaybackFoundation::silenceAllAudioBuffersInList(&buffers, frameCount);
-    if (!buffers.buffers || buffers.numberBuffers == 0 || !buffers.buffers[0].data || pauseRendering() ||
-        !cursor_) {
+    if (!buffers.buffers || buffers.numberBuffers == 0 || !buffers.buffers[0].data || !cursor_) {
         return;
     }
     if (audioPopulationInProgress_.exchange(true)) {
@@ -220,9 +219,20 @@ void AVPAudioChannelPlayer::populateAudioDataBuffers(AVMAudioBufferList& buffers
     audioPopulationInProgress_.store(false);
 }
 
+bool AVPAudioChannelPlayer::suppressPlayback()
+{
+    return pauseRendering() && clock_->read().armedHostNs == 0;
+}
+
 void AVPAudioChannelPlayer::render(float* out, uint32_t count, int64_t hostTimeNs)
 {
-    const AVPAudioPlaybackClock::Reading clock = clock_->read();
+    // Once a start at a chosen time is on its way, what is rendered from that time on is its
+    // sound: the start itself may come later than the output writes past that time (a busy
+    // machine), and sound written as silence there would be lost from the start.
+    if (suppressPlayback()) {
+        return;
+    }
+    const AVPAudioPlaybackClock::Reading clock = clock_->read().armedRun();
     if (!clock.running) {
         return;
     }

@@ -65,7 +65,8 @@ public:
                                            CompletionHandler completionHandler = {}) override;
 
     // Data source.
-    bool suppressPlayback() override { return pauseRendering(); }
+    // Silent while paused, unless a start at a chosen time is on its way (see render).
+    bool suppressPlayback() override;
     void populateAudioDataBuffers(AVMAudioBufferList& buffers, const AVMAudioTimeStamp& timeStamp,
                                   uint32_t frameCount) override;
     // Moves playback to the time within the buffered frames only (no read-head move).

@@ -133,6 +133,7 @@ bool PulseOutputStream::connect(const std::string& name)
     }
     pa_stream_set_state_callback(stream_, &PulseOutputStream::onStateChange, this);
     pa_stream_set_write_callback(stream_, &PulseOutputStream::onWrite, this);
+    pa_stream_set_underflow_callback(stream_, &PulseOutputStream::onUnderflow, this);
 
     const pa_buffer_attr attributes = bufferAttributes(false);
     // The level is given, mute included, so that the server does not restore the one it
@@ -175,6 +176,7 @@ PulseOutputStream::~PulseOutputStream()
         placement_.group->removePauseMember(this);
     }
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
         pa_stream_disconnect(stream_);
@@ -362,6 +364,14 @@ void PulseOutputStream::onWrite(pa_stream*, size_t bytes, void* self)
 void PulseOutputStream::onStateChange(pa_stream*, void* self)
 {
     static_cast<PulseOutputStream*>(self)->loop_.signal();
+}
+
+void PulseOutputStream::onUnderflow(pa_stream*, void* self)
+{
+    // The server played past what was written: heard as a gap, and what comes late is dropped.
+    auto* output = static_cast<PulseOutputStream*>(self);
+    logf("audio output: the sound server ran out of samples after {} frames written (underrun {})",
+         output->framesWritten_, ++output->underruns_);
 }
 
 } // namespace pellix

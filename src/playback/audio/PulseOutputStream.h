@@ -118,6 +118,7 @@ private:
     uint32_t framesOfNextRender(uint32_t frames) const;
     static void onWrite(pa_stream* stream, size_t bytes, void* self);
     static void onStateChange(pa_stream* stream, void* self);
+    static void onUnderflow(pa_stream* stream, void* self);
 
     std::shared_ptr<PulseConnection> connection_;
     PulseThreadedMainloop& loop_;
@@ -131,6 +132,7 @@ private:
     // first readings since the start of the host time at which the first of them was heard.
     static constexpr size_t kOriginReadings = 5;
     uint64_t framesWritten_ = 0;
+    uint64_t underruns_ = 0; // of the mainloop thread
     std::array<double, kOriginReadings> origins_{};
     size_t nextOrigin_ = 0;
 };

@@ -105,8 +105,9 @@ int64_t PulseStreamGroup::hostTimeOfFirstUnwrittenSample() const
 
 bool PulseStreamGroup::soundWrittenLocked() const
 {
-    // A member may already have written the samples from the clock's anchor on.
-    const AVPAudioPlaybackClock::Reading clock = clock_.read();
+    // A member may already have written the samples from the clock's anchor on (of a start on
+    // its way too: its sound is written before the start itself comes).
+    const AVPAudioPlaybackClock::Reading clock = clock_.read().armedRun();
     return clock.running && hostTimeOfSampleLocked(maxWritten_) > clock.anchorHostNs;
 }
 

@@ -194,6 +194,25 @@ TEST(AVPAudioChannelPlayer, UnpausedBeforeItsStartTimeItPlaysFromTheStartTime)
     EXPECT_EQ(late, ramp(768, 1024));
 }
 
+TEST(AVPAudioChannelPlayer, AStartThatComesLateLosesNoneOfItsSound)
+{
+    // Resuming on a busy machine: the output writes on past the chosen start time before the
+    // start itself comes. What it wrote from that time on is the start's sound already, and the
+    // start goes on from there (a sink time estimate 20 samples off is no reason to move).
+    AudioTrackFixture f;
+    f.appendRamp(0, 4096, 1024);
+    auto player = f.player();
+    player->forcePause();
+    const int64_t start = hostTimeNs() + 10'000'000'000;
+    EXPECT_EQ(AVPAudioChannelPlayer::prepareToStartTogether({player}, start), start);
+    const auto early = renderAt(*player, hostAtSample(start, -256), 1024); // the start not yet come
+    player->playMediaAtHostTime(start);
+    const auto late = renderAt(*player, hostAtSample(start, 768 + 20), 1024);
+    EXPECT_EQ(slice(early, 0, 256), std::vector<float>(256, 0.0f));
+    EXPECT_EQ(slice(early, 256, 768), ramp(0, 768));
+    EXPECT_EQ(late, ramp(768, 1024));
+}
+
 TEST(AVPAudioChannelPlayer, ASecondCopyOfAFrameIsSkipped)
 {
     // Two channel players of one track that both move the reader can leave a frame twice.
