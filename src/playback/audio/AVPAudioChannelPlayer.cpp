@@ -221,7 +221,12 @@ void AVPAudioChannelPlayer::populateAudioDataBuffers(AVMAudioBufferList& buffers
 
 bool AVPAudioChannelPlayer::suppressPlayback()
 {
-    return pauseRendering() && clock_->read().armedHostNs == 0;
+    return silentAt(clock_->read());
+}
+
+bool AVPAudioChannelPlayer::silentAt(const AVPAudioPlaybackClock::Reading& reading)
+{
+    return pauseRendering() && reading.armedHostNs == 0;
 }
 
 void AVPAudioChannelPlayer::render(float* out, uint32_t count, int64_t hostTimeNs)
@@ -229,10 +234,11 @@ void AVPAudioChannelPlayer::render(float* out, uint32_t count, int64_t hostTimeN
     // Once a start at a chosen time is on its way, what is rendered from that time on is its
     // sound: the start itself may come later than the output writes past that time (a busy
     // machine), and sound written as silence there would be lost from the start.
-    if (suppressPlayback()) {
+    const AVPAudioPlaybackClock::Reading reading = clock_->read();
+    if (silentAt(reading)) {
         return;
     }
-    const AVPAudioPlaybackClock::Reading clock = clock_->read().armedRun();
+    const AVPAudioPlaybackClock::Reading clock = reading.armedRun();
     if (!clock.running) {
         return;
     }

@@ -91,6 +91,8 @@ public:
 private:
     void adoptChannel(const std::shared_ptr<AVMAssetTrackChannel>& channel);
     void render(float* out, uint32_t count, int64_t hostTimeNs);
+    // Paused, with no start at a chosen time on its way in the reading.
+    bool silentAt(const AVPAudioPlaybackClock::Reading& reading);
     void releaseFrame(const std::shared_ptr<AVMAudioMediaFrame>& frame);
     void moveReadHeadUnlessBuffered(double seconds);
 
