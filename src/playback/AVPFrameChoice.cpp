@@ -47,7 +47,8 @@ AVPFrameChoice::Outcome AVPFrameChoice::choose() const
     outcome.passedOver = passedOverTo(k);
     // Playback would stop where the clock stands: not within the margin of the end, where the
     // frames decoded from there reach the end at once and play would only go on again.
-    const bool lagging = !shown || lagBehind(*shown) > kLongestLagNs;
+    const bool framesComingIn = clockNs - std::max(newestDecodedAtNs, clockStartNs) <= kLongestLagNs;
+    const bool lagging = !shown || lagBehind(*shown) > (framesComingIn ? kLongestCatchUpNs : kLongestLagNs);
     const int64_t endNs = AVPTimeLine::nanosecondsForSeconds(outcome.duration);
     outcome.pauseForBuffering =
             lagging && endNs - clockNs > AVPTimeLine::nanosecondsForSeconds(kBufferingMargin);

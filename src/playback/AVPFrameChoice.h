@@ -26,6 +26,9 @@ struct AVPFrameChoice {
     // The number of the frame on screen, and its place in `buffered` while it is buffered.
     std::optional<uint64_t> shown;
     std::optional<size_t> shownIndex;
+    // Presentation nanoseconds at which the newest frame decoded since the start came in, shown or
+    // come too late: a reader that hands over frames, however late, is catching up, not stalled.
+    int64_t newestDecodedAtNs = 0;
     // The reader has found the end of its media (which may come before the stated duration).
     bool readerAtEndOfMedia = false;
 
@@ -40,7 +43,8 @@ struct AVPFrameChoice {
         // frame of that number goes on screen when there is one; else the frames decoded too late
         // are dropped and the frame on screen stays while the clock runs on, or playback pauses
         // for buffering if `pauseForBuffering` (the picture has stood still too long since the
-        // clock started, and the clock is more than kBufferingMargin from the end).
+        // clock started: kLongestLagNs, or kLongestCatchUpNs while frames keep coming in too
+        // late; and the clock is more than kBufferingMargin from the end).
         NotDecoded,
         // The clock has reached `duration` (shorter than the stated one when the frames ran out).
         End,
@@ -69,6 +73,10 @@ struct AVPFrameChoice {
     // time to follow it, before playback pauses for buffering: until then a decoder that falls
     // behind costs dropped frames, not a stopped clock.
     static constexpr int64_t kLongestLagNs = 500'000'000;
+    // While frames keep coming in, too late to show (a reader catching up by leaving out what
+    // it cannot show in time), how far the clock may run past the picture on screen before play
+    // pauses: the sound goes on and the picture catches up, unless it falls this far behind.
+    static constexpr int64_t kLongestCatchUpNs = 2'000'000'000;
 
 private:
     // The clock is past the frame on screen, no later frame is buffered and the reader is at the

@@ -163,6 +163,11 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
         }
         s.locked.startHostNs = 0;
         AVPBufferingPause& buffering = s.locked.buffering;
+        // Waiting for frames in play, the reader may still leave out what lies behind the place
+        // play goes on from.
+        s.locked.tellReaderClock(waitingInPlay ? std::optional<uint64_t>(s.locked.timeLine().frameAtSeconds(
+                                                         playbackLocation()))
+                                               : std::nullopt);
         const bool preRollOver = buffering.preRollOverAt(nowNs);
         if (buffering.active() && !pending && s.locked.channel && s.locked.pipeline) {
             stale = s.locked.framesBefore(frames, s.locked.timeLine().frameAtSeconds(playbackLocation()));
@@ -211,9 +216,14 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
             s.locked.clockTimeAtUnpause = double(startNs) / 1e9;
             s.locked.renderOffset = playbackLocation();
             s.locked.clock.resume(startNs, s.locked.resumeOffsetNs(*this));
+            s.locked.restartArrivals();
         }
-        const AVPFrameChoice::Outcome outcome =
-                s.locked.frameChoice(nowNs, playbackDuration(), decoded).choose();
+        s.locked.followArrivals(decoded, nowNs);
+        const AVPFrameChoice choice = s.locked.frameChoice(nowNs, playbackDuration(), decoded);
+        if (choice.clockNs >= choice.clockStartNs) {
+            s.locked.tellReaderClock(choice.timeLine.frameAtNs(choice.clockNs));
+        }
+        const AVPFrameChoice::Outcome outcome = choice.choose();
         if (outcome.durationShortened) {
             setPlaybackDuration(outcome.duration);
         }
@@ -336,6 +346,7 @@ void AVPVideoFramePlayer::forcePause()
 {
     {
         MutexLock lock(state_->locked.mutex);
+        state_->locked.tellReaderClock(std::nullopt);
         if (state_->locked.buffering.active()) {
             state_->locked.buffering.end();
             state_->locked.endStartHold(); // the pre-roll's frames are not wanted any more

@@ -130,6 +130,12 @@ struct LockedState : LockedFields<LockedState> {
     // While playing: frames put on screen, and frames the clock passed over without showing.
     uint64_t framesShownPlaying GUARDED_BY(mutex) = 0;
     uint64_t framesSkippedPlaying GUARDED_BY(mutex) = 0;
+    // The reader was last told a clock frame (play on).
+    bool readerToldClock GUARDED_BY(mutex) = false;
+    // While playing: the newest frame number decoded since play started (shown or come too late),
+    // and the presentation time it came in at.
+    uint64_t newestDecoded GUARDED_BY(mutex) = 0;
+    int64_t newestDecodedAtNs GUARDED_BY(mutex) = 0;
 
     AVPPresentationClock clock GUARDED_BY(mutex);
     double clockTimeAtUnpause GUARDED_BY(mutex) = 0.0;
@@ -248,6 +254,7 @@ struct LockedState : LockedFields<LockedState> {
         choice.clockNs = clock.presentationTimeNs(nowNs);
         choice.clockStartNs = clock.offsetNs();
         choice.duration = duration;
+        choice.newestDecodedAtNs = newestDecodedAtNs;
         for (const FrameRef& frame : decoded) {
             if (frame == lastRendered) {
                 choice.shownIndex = choice.buffered.size();
@@ -272,7 +279,47 @@ struct LockedState : LockedFields<LockedState> {
             numbers.push_back(numberOf(*frame));
         }
         const auto index = AVPFrameChoice::indexPresentedAt(numbers, k);
-        return index ? decoded[*index] : nullptr;
+        if (!index || (numbers[*index] != k && readerMayHaveLeftOut(k))) {
+            return nullptr; // not decoded, rather than a gap: a move finds it
+        }
+        return decoded[*index];
+    }
+
+    // Play starts: nothing has come in since, and the frame on screen is the newest.
+    void restartArrivals() REQUIRES(mutex)
+    {
+        newestDecoded = lastRendered ? numberOf(*lastRendered) : 0;
+        newestDecodedAtNs = clock.offsetNs();
+    }
+
+    // Notes the newest of the decoded frames and the presentation time of the refresh.
+    void followArrivals(const std::vector<FrameRef>& decoded, int64_t nowNs) REQUIRES(mutex)
+    {
+        for (const FrameRef& frame : decoded) {
+            if (const uint64_t number = numberOf(*frame); number > newestDecoded) {
+                newestDecoded = number;
+                newestDecodedAtNs = clock.presentationTimeNs(nowNs);
+            }
+        }
+    }
+
+    bool readerMayHaveLeftOut(uint64_t k) const REQUIRES(mutex)
+    {
+        const auto reader = pipeline ? pipeline->trackReader() : nullptr;
+        return reader && reader->mayHaveLeftOut(k + firstTick);
+    }
+
+    // While playing, tells the reader the frame the clock stands at, so that it can leave out
+    // what would come too late; once play stops, that it stopped.
+    void tellReaderClock(std::optional<uint64_t> k) REQUIRES(mutex)
+    {
+        if (!k && !readerToldClock) {
+            return;
+        }
+        readerToldClock = k.has_value();
+        if (const auto reader = pipeline ? pipeline->trackReader() : nullptr) {
+            reader->setPlaybackClockFrame(k ? std::optional<uint64_t>(*k + firstTick) : std::nullopt);
+        }
     }
 
     // The frames buffered before the numbered one: behind the clock, to be released.

@@ -55,6 +55,12 @@ TEST(AVPFrameChoiceTest, ChoosesTheFrameForTheClockAndCountsWhatItPassesOver)
     resumedLongAgo.clockStartNs = inFrame(10);
     AVPFrameChoice shownNotBuffered = choiceAt(7, {5, 8}, 5, 10.0);
     shownNotBuffered.shownIndex.reset(); // the frame on screen is a copy of the buffered one
+    AVPFrameChoice lateFramesComing = choiceAt(25, {5, 6, 22}, 5, 10.0);
+    lateFramesComing.newestDecodedAtNs = inFrame(20);
+    AVPFrameChoice lateFramesStopped = choiceAt(25, {5, 6, 7}, 5, 10.0);
+    lateFramesStopped.newestDecodedAtNs = inFrame(11);
+    AVPFrameChoice lateFramesTooLong = choiceAt(60, {5, 6, 57}, 5, 10.0);
+    lateFramesTooLong.newestDecodedAtNs = inFrame(59);
     const Case cases[] = {
             {"the clock has not started", notStarted, Action::Keep, 0, 0, false},
             {"the frame on screen still covers the clock", choiceAt(5, {5, 6}, 5, 10.0), Action::Keep, 0, 0,
@@ -79,6 +85,12 @@ TEST(AVPFrameChoiceTest, ChoosesTheFrameForTheClockAndCountsWhatItPassesOver)
              Action::NotDecoded, 9, 3, false},
             {"decoded too late, the picture held too long", choiceAt(25, {5, 6, 7}, 5, 10.0),
              Action::NotDecoded, 25, 19, true},
+            {"decoded too late, the picture held long, frames still coming in", lateFramesComing,
+             Action::NotDecoded, 25, 19, false},
+            {"decoded too late, nothing come in for half a second", lateFramesStopped, Action::NotDecoded, 25,
+             19, true},
+            {"frames coming in, the picture held two seconds", lateFramesTooLong, Action::NotDecoded, 60, 54,
+             true},
             {"not decoded, within the margin of the end", choiceAt(6, {5}, 5, 0.6), Action::NotDecoded, 6, 0,
              false},
             {"the picture held too long, the clock within the margin of the end", choiceAt(240, {5}, 5, 10.0),

@@ -113,6 +113,13 @@ public:
     // The width in pixels the pictures are shown at (0: not known). A reader may decode smaller
     // pictures while they still cover it; the base always decodes the same.
     virtual void setPresentationWidth(uint64_t) {}
+    // Told by a player at every refresh while it plays, and once when it stops (none): the frame
+    // number its clock stands at, in the reader's numbers. A reader may decode less of what
+    // comes too late to be shown (AVMCatchUp); the base decodes every frame whatever it is told.
+    virtual void setPlaybackClockFrame(std::optional<uint64_t>) {}
+    // Whether the picture of that frame number may have been left out to keep up with play
+    // since the read head last moved: it is not in the stream's gap, it was not decoded.
+    virtual bool mayHaveLeftOut(uint64_t) const { return false; }
 
     // Raises the priority of the threads that decode and hand over this reader's frames (for
     // sound, which must not wait behind pictures on a busy machine).

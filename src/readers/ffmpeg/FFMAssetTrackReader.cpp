@@ -122,6 +122,8 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         endOfFile_ = false;
         setEndOfMediaReached(false);
         wantedPosition_.reset();
+        catchUp_.restart();
+        jumpedFrom_.reset();
         auto track = assetTrack();
         std::string why;
         FFMFormatContextPtr context = FFMOpenFile(url, why);
@@ -240,7 +242,11 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
         } else {
             lastReadTimeStamp_.store(packet_->pts);
         }
-        transformer->setDiscardsUnreferencedPictures(precedesWantedPosition(*packet_));
+        if (jumpedToCatchUp(*packet_)) {
+            av_packet_unref(packet_.get());
+            continue;
+        }
+        transformer->setDiscardsUnreferencedPictures(leavesOutUnreferenced(*packet_));
         frames = transformer->transformedMediaFramesFromAVPacket(packet_.get(), stream, timeBase);
         av_packet_unref(packet_.get());
         if (retryAfterLateLanding(frames)) {
@@ -258,6 +264,10 @@ void FFMAssetTrackReader::deliverFrames(const std::vector<FrameRef>& frames)
         return;
     }
     deliveredPosition_.store(positionOfFrame(*frames.front()).first);
+    if (jumpedFrom_) { // nothing before the first picture after a jump was decoded
+        catchUp_.noteJump(*jumpedFrom_, positionOfFrame(*frames.front()).first);
+        jumpedFrom_.reset();
+    }
     hasDeliveredPosition_.store(true);
     auto delegate = frameManagementDelegate();
     if (!delegate) {

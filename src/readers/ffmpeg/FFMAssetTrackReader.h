@@ -5,6 +5,7 @@
 #pragma once
 
 #include "media/io/AVMAssetTrackReader.h"
+#include "media/io/AVMCatchUp.h"
 #include "media/model/AVMAtomicProperty.h"
 #include "media/time/AVMSecondsPerClockTicks.h"
 #include "readers/ffmpeg/FFMMediaTransformer.h"
@@ -45,6 +46,10 @@ public:
     // Decodes and discards the next count packets of the stream.
     void bypassNumberOfFrames(uint64_t count) override;
     uint64_t decoderWorkingSetBytes() const override;
+    // Behind the clock in play, the pictures that come too late are decoded without those
+    // nothing refers to (AVMCatchUp).
+    void setPlaybackClockFrame(std::optional<uint64_t> frame) override { catchUp_.setClockFrame(frame); }
+    bool mayHaveLeftOut(uint64_t position) const override { return catchUp_.mayHaveLeftOut(int64_t(position)); }
 
     // On the read queue: the frames of the next packet that yields any, for the track's time
     // base; the handler gets nothing when there is no open file or the file has ended.
@@ -78,6 +83,8 @@ protected:
     virtual std::pair<int64_t, int64_t> positionOfFrame(const AVMMediaFrame& frame) const = 0;
     // The position of a time given in stream ticks from the stream start.
     virtual int64_t positionForStreamTicks(int64_t ticksFromStart) const = 0;
+    // The stream ticks (from the start) of the frame at a position; none where positions are not frames.
+    virtual std::optional<int64_t> streamTicksForPosition(int64_t) const { return std::nullopt; }
     // The options the transformer is made from (video only); no settings means the defaults.
     virtual std::shared_ptr<FFMMediaTransformer> makeTransformer(AVStream* stream,
                                                                  const AVMReaderOptions& options) = 0;
@@ -104,6 +111,12 @@ private:
     bool wouldAdmitDecodedPosition(int64_t first, int64_t end) const;
     // Whether the packet's picture lies a whole frame or more before the wanted position.
     bool precedesWantedPosition(const AVPacket& packet) const;
+    // Whether the packet is decoded without the pictures nothing refers to: before the wanted
+    // position of a move, or too late for the clock in play.
+    bool leavesOutUnreferenced(const AVPacket& packet);
+    // Far behind the clock in play, seeks to the key frame at or before the clock's picture when
+    // that lies ahead of the packet; true when the read goes on from there.
+    bool jumpedToCatchUp(const AVPacket& packet);
     // After a late landing: seeks further back; true when the read goes on from there.
     bool retryAfterLateLanding(std::vector<FrameRef>& frames);
     // Seeks the stream to the key frame at or before targetTicks and resets the decoder.
@@ -128,6 +141,9 @@ private:
     bool landedLate_ = false;
     int landingRetries_ = 0;
     int64_t lastSeekTarget_ = 0;
+    AVMCatchUp catchUp_;
+    // Where the latest jump to catch up left off, until a picture from past it is handed over.
+    std::optional<int64_t> jumpedFrom_;
 
     // Readable from any thread.
     std::atomic<AVFormatContext*> contextPointer_{nullptr};

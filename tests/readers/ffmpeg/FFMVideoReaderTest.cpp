@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -105,6 +106,56 @@ TEST_P(FFMVideoSeeking, FirstFrameAfterAMoveIsTheWantedOne)
 INSTANTIATE_TEST_SUITE_P(Clips, FFMVideoSeeking,
                          ::testing::Values(FixtureClip::H264AacMp4, FixtureClip::H264AacTs,
                                            FixtureClip::Mpeg2Mxf, FixtureClip::H264AacMkv));
+
+// Behind the clock in play, the reader goes on from the key frame at or before the clock's picture
+// (key frames every 12 pictures) and decodes the pictures that still come too late without those
+// nothing refers to; each one left out is reported so, whatever it hands over is the whole picture
+// its number says, and nothing from the frame before the clock's on is left out. Not playing, or
+// with the clock behind it, it decodes every picture.
+TEST(FFMVideoReader, BehindTheClockItLeavesOutUnreferencedPicturesItCouldNotShowInTime)
+{
+    PELLIX_REQUIRE_CLIP(clip, FixtureClip::H264AacMp4);
+    struct Case {
+        const char* name;
+        std::optional<uint64_t> clockFrame;
+        uint64_t leavesOutBefore;
+        uint64_t firstHandedOver;
+    };
+    const Case cases[] = {
+            {"all of it behind the clock", 80, 75, 72},
+            {"the clock at frame 40", 40, 39, 36},
+            {"the clock at the start", 0, 0, 0},
+            {"not playing", std::nullopt, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto setup = test::makeReader(clip, AVMMediaTypeVideo);
+        ASSERT_NE(setup.reader, nullptr);
+        setup.reader->setPlaybackClockFrame(c.clockFrame);
+        ASSERT_TRUE(test::readToEnd(setup));
+        std::vector<bool> handedOver(75, false);
+        for (const auto& frame : setup.delegate->frames()) {
+            const uint64_t number = frame->naturalTimeRange().start;
+            ASSERT_LT(number, 75u);
+            handedOver[number] = true;
+            EXPECT_EQ(test::frameNumberForLuma(test::centreLuma(*frame)), int(number));
+        }
+        const auto first = std::find(handedOver.begin(), handedOver.end(), true);
+        EXPECT_EQ(uint64_t(first - handedOver.begin()), c.firstHandedOver);
+        size_t missing = 0;
+        for (uint64_t n = 0; n < 75; ++n) {
+            SCOPED_TRACE(n);
+            if (!handedOver[n]) {
+                ++missing;
+                EXPECT_LT(n, c.leavesOutBefore);
+                EXPECT_TRUE(setup.reader->mayHaveLeftOut(n));
+            } else if (n >= c.leavesOutBefore) {
+                EXPECT_FALSE(setup.reader->mayHaveLeftOut(n));
+            }
+        }
+        EXPECT_EQ(missing > 0, c.leavesOutBefore > 0) << missing << " left out";
+    }
+}
 
 std::shared_ptr<CCFColorTransformer> lookUpTable(bool invert)
 {

@@ -1,0 +1,49 @@
+#include "media/io/AVMCatchUp.h"
+
+#include <algorithm>
+
+namespace pellix {
+
+bool AVMCatchUp::leavesOutUnreferenced(std::optional<int64_t> position)
+{
+    const std::optional<uint64_t> clock = clockFrame_.get();
+    if (!clock || !position || *position < 0 || uint64_t(*position) + kLateByFrames > *clock) {
+        return false;
+    }
+    noteJump(*position, *position + 1);
+    return true;
+}
+
+std::optional<int64_t> AVMCatchUp::jumpTarget(int64_t position) const
+{
+    const std::optional<uint64_t> clock = clockFrame_.get();
+    if (!clock || position < 0 || uint64_t(position) + kJumpBehindFrames > *clock) {
+        return std::nullopt;
+    }
+    return int64_t(*clock);
+}
+
+void AVMCatchUp::noteJump(int64_t from, int64_t to)
+{
+    leftOut_.with([&](std::deque<std::pair<int64_t, int64_t>>& ranges) {
+        ranges.emplace_back(from, to);
+        if (ranges.size() > kRememberedLeftOut) {
+            ranges.pop_front();
+        }
+    });
+}
+
+void AVMCatchUp::restart()
+{
+    leftOut_.with([](std::deque<std::pair<int64_t, int64_t>>& ranges) { ranges.clear(); });
+}
+
+bool AVMCatchUp::mayHaveLeftOut(int64_t position) const
+{
+    return leftOut_.with([&](const std::deque<std::pair<int64_t, int64_t>>& ranges) {
+        return std::any_of(ranges.begin(), ranges.end(),
+                           [&](const auto& range) { return position >= range.first && position < range.second; });
+    });
+}
+
+} // namespace pellix
