@@ -165,9 +165,11 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
         AVPBufferingPause& buffering = s.locked.buffering;
         // Waiting for frames in play, the reader may still leave out what lies behind the place
         // play goes on from.
-        s.locked.tellReaderClock(waitingInPlay ? std::optional<uint64_t>(s.locked.timeLine().frameAtSeconds(
-                                                         playbackLocation()))
-                                               : std::nullopt);
+        if (waitingInPlay) {
+            s.locked.tellReaderClock(s.locked.timeLine().frameAtSeconds(playbackLocation()), true);
+        } else {
+            s.locked.tellReaderClock(std::nullopt);
+        }
         const bool preRollOver = buffering.preRollOverAt(nowNs);
         if (buffering.active() && !pending && s.locked.channel && s.locked.pipeline) {
             stale = s.locked.framesBefore(frames, s.locked.timeLine().frameAtSeconds(playbackLocation()));

@@ -309,16 +309,16 @@ struct LockedState : LockedFields<LockedState> {
         return reader && reader->mayHaveLeftOut(k + firstTick);
     }
 
-    // While playing, tells the reader the frame the clock stands at, so that it can leave out
-    // what would come too late; once play stops, that it stopped.
-    void tellReaderClock(std::optional<uint64_t> k) REQUIRES(mutex)
+    // While playing, tells the reader the frame the clock stands at (held there while waiting for
+    // frames), so that it can leave out what would come too late; once play stops, that it stopped.
+    void tellReaderClock(std::optional<uint64_t> k, bool waiting = false) REQUIRES(mutex)
     {
         if (!k && !readerToldClock) {
             return;
         }
         readerToldClock = k.has_value();
         if (const auto reader = pipeline ? pipeline->trackReader() : nullptr) {
-            reader->setPlaybackClockFrame(k ? std::optional<uint64_t>(*k + firstTick) : std::nullopt);
+            reader->setPlayhead(k ? std::optional<AVMPlayhead>({*k + firstTick, waiting}) : std::nullopt);
         }
     }
 

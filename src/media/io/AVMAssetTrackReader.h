@@ -13,6 +13,7 @@
 
 #include "base/ErrorStatus.h"
 #include "base/StatusCompletion.h"
+#include "media/io/AVMPlayhead.h"
 #include "media/io/AVMReaderOptions.h"
 #include "media/io/AVMTrackReaderFacts.h"
 #include "media/model/AVMMediaFrame.h"
@@ -113,10 +114,10 @@ public:
     // The width in pixels the pictures are shown at (0: not known). A reader may decode smaller
     // pictures while they still cover it; the base always decodes the same.
     virtual void setPresentationWidth(uint64_t) {}
-    // Told by a player at every refresh while it plays, and once when it stops (none): the frame
-    // number its clock stands at, in the reader's numbers. A reader may decode less of what
-    // comes too late to be shown (AVMCatchUp); the base decodes every frame whatever it is told.
-    virtual void setPlaybackClockFrame(std::optional<uint64_t>) {}
+    // Told by a player at every refresh while it plays, and once when it stops (none): where its
+    // clock stands, in the reader's frame numbers. A reader may decode less of what comes too
+    // late to be shown (AVMCatchUp); the base decodes every frame whatever it is told.
+    virtual void setPlayhead(std::optional<AVMPlayhead>) {}
     // Whether the picture of that frame number may have been left out to keep up with play
     // since the read head last moved: it is not in the stream's gap, it was not decoded.
     virtual bool mayHaveLeftOut(uint64_t) const { return false; }

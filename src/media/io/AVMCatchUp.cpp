@@ -6,8 +6,8 @@ namespace pellix {
 
 bool AVMCatchUp::leavesOutUnreferenced(std::optional<int64_t> position)
 {
-    const std::optional<uint64_t> clock = clockFrame_.get();
-    if (!clock || !position || *position < 0 || uint64_t(*position) + kLateByFrames > *clock) {
+    const std::optional<AVMPlayhead> playhead = playhead_.get();
+    if (!playhead || !position || *position < 0 || uint64_t(*position) + kLateByFrames > playhead->frame) {
         return false;
     }
     noteJump(*position, *position + 1);
@@ -16,11 +16,11 @@ bool AVMCatchUp::leavesOutUnreferenced(std::optional<int64_t> position)
 
 std::optional<int64_t> AVMCatchUp::jumpTarget(int64_t position) const
 {
-    const std::optional<uint64_t> clock = clockFrame_.get();
-    if (!clock || position < 0 || uint64_t(position) + kJumpBehindFrames > *clock) {
+    const std::optional<AVMPlayhead> playhead = playhead_.get();
+    if (!playhead || !playhead->waiting || position < 0 || uint64_t(position) + kJumpBehindFrames > playhead->frame) {
         return std::nullopt;
     }
-    return int64_t(*clock);
+    return int64_t(playhead->frame);
 }
 
 void AVMCatchUp::noteJump(int64_t from, int64_t to)

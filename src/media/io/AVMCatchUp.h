@@ -1,8 +1,7 @@
 // How a reader that falls behind the clock in play decodes less: a picture that would come more
 // than a frame late to be shown is decoded without the pictures nothing refers to, and a reader
-// far behind goes on from the key frame at or before the clock's picture when that lies ahead of
-// it, so that it spends its time on pictures it can still show while the clock runs on (or waits,
-// in a pause for buffering). Only pictures behind the clock are left out, never one it has yet to
+// far behind while play waits for frames goes on from the key frame at or before the clock's
+// picture when that lies ahead of it, so that it spends its time on pictures it can still show. Only pictures behind the clock are left out, never one it has yet to
 // reach, and the numbers of those that may have been left out are kept, so that a pause or a step
 // finds the exact frame instead of a neighbour held over what looks like a gap in the stream.
 // Told the clock from any thread; asked from the read queue for each picture it decodes; a move
@@ -10,6 +9,7 @@
 #pragma once
 
 #include "base/Guarded.h"
+#include "media/io/AVMPlayhead.h"
 
 #include <cstdint>
 #include <deque>
@@ -29,14 +29,15 @@ public:
     // position and at or before the clock's picture, when it knows of one.
     static constexpr uint64_t kJumpBehindFrames = 12;
 
-    // Any thread: while playing, the frame number the clock stands at; none when not playing.
-    void setClockFrame(std::optional<uint64_t> frame) { clockFrame_.set(frame); }
+    // Any thread: while playing, where the clock stands; none when not playing.
+    void setPlayhead(std::optional<AVMPlayhead> playhead) { playhead_.set(playhead); }
 
     // Read queue: whether the picture numbered `position` (none when unknown) is decoded without
     // the pictures nothing refers to; a position so judged is noted as possibly left out.
     bool leavesOutUnreferenced(std::optional<int64_t> position);
-    // Read queue: where a reader at `position` goes on from, to catch up: the clock's frame when it
-    // is kJumpBehindFrames or more ahead (the reader then looks for a key frame before it).
+    // Read queue: where a reader at `position` goes on from, to catch up while play waits for
+    // frames: the clock's frame when it is kJumpBehindFrames or more ahead (the reader then looks
+    // for a key frame before it). With the clock running a key frame before it would land late.
     std::optional<int64_t> jumpTarget(int64_t position) const;
     // Read queue: the pictures from `from` up to `to` (excluded) were left out by a jump.
     void noteJump(int64_t from, int64_t to);
@@ -47,7 +48,7 @@ public:
     bool mayHaveLeftOut(int64_t position) const;
 
 private:
-    Guarded<std::optional<uint64_t>> clockFrame_;
+    Guarded<std::optional<AVMPlayhead>> playhead_;
     // Ranges of frame numbers [first, end), oldest first.
     Guarded<std::deque<std::pair<int64_t, int64_t>>> leftOut_;
 };

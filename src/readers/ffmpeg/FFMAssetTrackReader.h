@@ -48,7 +48,7 @@ public:
     uint64_t decoderWorkingSetBytes() const override;
     // Behind the clock in play, the pictures that come too late are decoded without those
     // nothing refers to (AVMCatchUp).
-    void setPlaybackClockFrame(std::optional<uint64_t> frame) override { catchUp_.setClockFrame(frame); }
+    void setPlayhead(std::optional<AVMPlayhead> playhead) override { catchUp_.setPlayhead(playhead); }
     bool mayHaveLeftOut(uint64_t position) const override { return catchUp_.mayHaveLeftOut(int64_t(position)); }
 
     // On the read queue: the frames of the next packet that yields any, for the track's time

@@ -107,31 +107,32 @@ INSTANTIATE_TEST_SUITE_P(Clips, FFMVideoSeeking,
                          ::testing::Values(FixtureClip::H264AacMp4, FixtureClip::H264AacTs,
                                            FixtureClip::Mpeg2Mxf, FixtureClip::H264AacMkv));
 
-// Behind the clock in play, the reader goes on from the key frame at or before the clock's picture
-// (key frames every 12 pictures) and decodes the pictures that still come too late without those
-// nothing refers to; each one left out is reported so, whatever it hands over is the whole picture
-// its number says, and nothing from the frame before the clock's on is left out. Not playing, or
-// with the clock behind it, it decodes every picture.
+// Behind the clock in play, the reader decodes the pictures that come too late without those
+// nothing refers to; while play waits for frames it first goes on from the key frame at or before
+// the clock's picture (key frames every 12 pictures). Each one left out is reported so, whatever
+// it hands over is the whole picture its number says, and nothing from the frame before the
+// clock's on is left out. Not playing, or with the clock behind it, it decodes every picture.
 TEST(FFMVideoReader, BehindTheClockItLeavesOutUnreferencedPicturesItCouldNotShowInTime)
 {
     PELLIX_REQUIRE_CLIP(clip, FixtureClip::H264AacMp4);
     struct Case {
         const char* name;
-        std::optional<uint64_t> clockFrame;
+        std::optional<AVMPlayhead> playhead;
         uint64_t leavesOutBefore;
         uint64_t firstHandedOver;
     };
     const Case cases[] = {
-            {"all of it behind the clock", 80, 75, 72},
-            {"the clock at frame 40", 40, 39, 36},
-            {"the clock at the start", 0, 0, 0},
+            {"waiting for frames, all of it behind the clock", AVMPlayhead{80, true}, 75, 72},
+            {"waiting for frames at frame 40", AVMPlayhead{40, true}, 39, 36},
+            {"playing, the clock at frame 40", AVMPlayhead{40, false}, 39, 0},
+            {"the clock at the start", AVMPlayhead{0, true}, 0, 0},
             {"not playing", std::nullopt, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto setup = test::makeReader(clip, AVMMediaTypeVideo);
         ASSERT_NE(setup.reader, nullptr);
-        setup.reader->setPlaybackClockFrame(c.clockFrame);
+        setup.reader->setPlayhead(c.playhead);
         ASSERT_TRUE(test::readToEnd(setup));
         std::vector<bool> handedOver(75, false);
         for (const auto& frame : setup.delegate->frames()) {
