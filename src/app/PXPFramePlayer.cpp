@@ -134,10 +134,9 @@ void PXPFramePlayer::togglePlayPause()
     const auto player = compositionPlayer();
     if (!player)
         return;
-    if (player->pauseRendering())
-        player->playMediaAtNormalForwardRate();
-    else
-        player->forcePause();
+    // By what was asked, not by whether the picture moves: while play waits for frames the
+    // composition renders nothing, and a press then means pause.
+    player->togglePlayPause();
     setPauseRendering(player->pauseRendering());
 }
 

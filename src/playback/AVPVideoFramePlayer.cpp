@@ -165,11 +165,8 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
         AVPBufferingPause& buffering = s.locked.buffering;
         // Waiting for frames in play, the reader may still leave out what lies behind the place
         // play goes on from.
-        if (waitingInPlay) {
-            s.locked.tellReaderClock(s.locked.timeLine().frameAtSeconds(playbackLocation()), true);
-        } else {
-            s.locked.tellReaderClock(std::nullopt);
-        }
+        const uint64_t here = s.locked.timeLine().frameAtSeconds(playbackLocation());
+        s.locked.tellReaderClock(waitingInPlay ? std::optional(here) : std::nullopt, true);
         const bool preRollOver = buffering.preRollOverAt(nowNs);
         if (buffering.active() && !pending && s.locked.channel && s.locked.pipeline) {
             stale = s.locked.framesBefore(frames, s.locked.timeLine().frameAtSeconds(playbackLocation()));
