@@ -3,6 +3,8 @@
 // only calls the view's hooks: the view owns everything drawn.
 #pragma once
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QOpenGLWindow>
 
 #include <functional>
@@ -20,6 +22,17 @@ public:
     explicit VideoSurfaceWindow(Hooks hooks) : hooks_(std::move(hooks))
     {
         setFlag(Qt::WindowDoesNotAcceptFocus);
+    }
+
+    // Draws and shows the window now, where update() waits for the platform's next update slot.
+    // A window that is not on screen is left to update().
+    void paintNow()
+    {
+        update();
+        if (isExposed()) {
+            QEvent request(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(this, &request);
+        }
     }
 
 protected:
