@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QOpenGLWindow>
+#include <QPaintEvent>
 
 #include <functional>
 
@@ -25,14 +25,16 @@ public:
     }
 
     // Draws and shows the window now, where update() waits for the platform's next update slot.
+    // No update is left pending, so the picture is not drawn a second time when that slot comes.
     // A window that is not on screen is left to update().
     void paintNow()
     {
-        update();
-        if (isExposed()) {
-            QEvent request(QEvent::UpdateRequest);
-            QCoreApplication::sendEvent(this, &request);
+        if (!isExposed()) {
+            update();
+            return;
         }
+        QPaintEvent paint(QRect(QPoint(0, 0), size()));
+        QCoreApplication::sendEvent(this, &paint);
     }
 
 protected:
