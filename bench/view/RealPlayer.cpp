@@ -1,8 +1,5 @@
 #include "RealPlayer.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <fstream>
 #include <string>
 
@@ -53,20 +50,6 @@ bool RealPlayer::perform(const QString& control, double value)
 ProcessFigures RealPlayer::figures() const
 {
     return player_ ? figuresOfProcess(pid_t(player_->processId())) : ProcessFigures{};
-}
-
-double millisecondsUntil(RealPlayer& player, const std::function<bool(const QVariantMap&)>& test,
-                         int deadlineMs, int pauseMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!test(player.state())) {
-        if (timer.elapsed() > deadlineMs) {
-            return -1;
-        }
-        QThread::msleep(static_cast<unsigned long>(pauseMs));
-    }
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 qulonglong paintedFrames(const QVariantMap& state)

@@ -8,7 +8,6 @@
 #include <QVariantMap>
 
 #include <filesystem>
-#include <functional>
 
 namespace pellix::bench {
 
@@ -35,11 +34,6 @@ private:
     test::PlayerSession session_;
     QProcess* player_ = nullptr;
 };
-
-// Polls the player's state until the test holds, as fast as it answers or pauseMs apart: the
-// milliseconds taken, or -1 at the deadline.
-double millisecondsUntil(RealPlayer& player, const std::function<bool(const QVariantMap&)>& test,
-                         int deadlineMs = 60000, int pauseMs = 0);
 
 // The frames the player has painted so far; the view's size.
 qulonglong paintedFrames(const QVariantMap& state);

@@ -26,6 +26,21 @@ constexpr double kLoadGapSeconds = 3.7;
 constexpr int kSteps = 40;
 constexpr double kStepStartSeconds = 5;
 
+// Polls the player's state as fast as it answers until the test holds: the milliseconds taken,
+// or -1 at the deadline.
+double millisecondsUntil(bench::RealPlayer& player, const std::function<bool(const QVariantMap&)>& test,
+                         int deadlineMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!test(player.state())) {
+        if (timer.elapsed() > deadlineMs) {
+            return -1;
+        }
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 double number(const QVariantMap& state, const char* key)
 {
     return state.value(QString::fromLatin1(key)).toDouble();
@@ -78,7 +93,7 @@ void BM_ReloadBesideMpv(benchmark::State& state)
             // configured) is made on the thread that hands it over and paints, so the count of
             // the source's pictures it gives is the new clip's.
             double shownAtNs = 0;
-            const double seenMs = bench::millisecondsUntil(player, [&](const QVariantMap& s) {
+            const double seenMs = millisecondsUntil(player, [&](const QVariantMap& s) {
                 const double shown = std::max(number(s, "loads"), number(s, "videoReadyLoads"));
                 shownAtNs = number(s, "sourceFirstShownHostNs");
                 return shown >= load && number(s, "sourcePaintedFrames") >= 1 && shownAtNs > 0;
@@ -114,21 +129,21 @@ std::vector<double> playerStepsBack(bench::RealPlayer& player)
 {
     std::vector<double> steps;
     // Five seconds of play from the start, then a pause.
-    if (bench::millisecondsUntil(player, [](const QVariantMap& s) {
+    if (millisecondsUntil(player, [](const QVariantMap& s) {
             return number(s, "frameLocation") >= kStepStartSeconds;
         }) < 0) {
         return steps;
     }
     player.perform(QStringLiteral("playPause"));
-    bench::millisecondsUntil(player,
-                             [](const QVariantMap& s) { return s.value(QStringLiteral("paused")).toBool(); });
+    millisecondsUntil(player,
+                      [](const QVariantMap& s) { return s.value(QStringLiteral("paused")).toBool(); });
     QThread::msleep(500); // what was under way settles
     for (int step = 0; step < kSteps; ++step) {
         const double before = number(player.state(), "frameLocation");
         QElapsedTimer timer;
         timer.start();
         player.perform(QStringLiteral("stepBack"));
-        if (bench::millisecondsUntil(
+        if (millisecondsUntil(
                     player, [&](const QVariantMap& s) { return number(s, "frameLocation") < before; }) < 0) {
             break;
         }

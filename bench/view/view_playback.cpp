@@ -3,9 +3,6 @@
 // Xvfb screen). Each clip plays in a new player at the size its window opens at (a 1600x794 view
 // on that screen); mpv then plays it with its window at that size. Counters: painted frames per second over the middle of the clip, CPU % and
 // peak resident size of the player, mpv's figures beside them, and the load average of the run.
-// mpv counts from its own start of play; the player's painted frames per second from a second
-// after its clock started are given beside (painted_per_s_in_play), with the seconds from the
-// first picture to that start (play_start_s).
 #include "../BenchClips.h"
 #include "MpvPlayback.h"
 #include "PrivateScreen.h"
@@ -17,8 +14,6 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
 
 namespace pellix {
 namespace {
@@ -60,43 +55,19 @@ void BM_PlayBesideMpv(benchmark::State& state)
                 state.SkipWithError("the player did not show the clip");
                 return;
             }
-            const auto location = [](const QVariantMap& s) {
-                return s.value(QStringLiteral("frameLocation")).toDouble();
-            };
-            QElapsedTimer sinceFirstPicture;
-            sinceFirstPicture.start();
-            const auto sleepUntil = [&](double seconds) {
-                const qint64 left = qint64(seconds * 1000) - sinceFirstPicture.elapsed();
-                QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, left)));
-            };
-            const double endSeconds = recipe.seconds - 3;
-            const double playMs = bench::millisecondsUntil(
-                    player, [&](const QVariantMap& s) { return location(s) > 0; }, int(endSeconds * 1000),
-                    20);
-            const double playStart = playMs < 0 ? -1 : double(sinceFirstPicture.elapsed()) / 1000.0;
             // The middle of the clip: a second after the first picture until three before the end.
-            sleepUntil(1);
+            QThread::msleep(1000);
             const QVariantMap before = player.state();
             const bench::ProcessFigures cpuBefore = player.figures();
             QElapsedTimer timer;
             timer.start();
-            QVariantMap inPlay;
-            QElapsedTimer inPlayTimer;
-            if (playStart >= 0 && playStart + 1 < endSeconds) {
-                sleepUntil(std::max(1.0, playStart + 1));
-                inPlay = player.state();
-                inPlayTimer.start();
-            }
-            sleepUntil(endSeconds);
+            QThread::msleep(static_cast<unsigned long>((recipe.seconds - 4) * 1000));
             const QVariantMap after = player.state();
             const bench::ProcessFigures cpuAfter = player.figures();
             const double seconds = double(timer.elapsed()) / 1000.0;
-            if (inPlayTimer.isValid()) {
-                state.counters["play_start_s"] = playStart;
-                state.counters["painted_per_s_in_play"] =
-                        double(bench::paintedFrames(after) - bench::paintedFrames(inPlay)) /
-                        (double(inPlayTimer.elapsed()) / 1000.0);
-            }
+            const auto location = [](const QVariantMap& s) {
+                return s.value(QStringLiteral("frameLocation")).toDouble();
+            };
             width = bench::viewWidth(after) > 0 ? bench::viewWidth(after) : width;
             height = bench::viewHeight(after) > 0 ? bench::viewHeight(after) : height;
             state.SetIterationTime(seconds);
