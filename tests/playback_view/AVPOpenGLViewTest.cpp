@@ -8,6 +8,8 @@
 #include "playback/view/VideoFrameMailbox.h"
 #include "playback_view/ViewTestSupport.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -121,6 +123,22 @@ TEST(AVPOpenGLView, BlackAndAskingTheSourceUntilTheFirstFrame)
     EXPECT_EQ(f.view->paintedFramesOfSource(), 0u);
     EXPECT_EQ(f.view->firstPictureOfSourceShownAt(), 0);
     EXPECT_EQ(f.view->paintedFrameCount(), 1u);
+}
+
+TEST(AVPOpenGLView, EachNewFrameIsOnTheScreenOnceTheViewTakesItUp)
+{
+    PELLIX_REQUIRE_VIEW(f);
+    f.view->setVideoDataSource(std::make_shared<FakeSource>());
+    // Only the view's own posted call runs, no timer: no frame waits for the window's next
+    // update slot, which at 60 frames a second would leave too little of the refresh to draw in.
+    for (const uint8_t level : {40, 120, 200}) {
+        const uint64_t painted = f.view->paintedFrameCount();
+        f.view->requestedVideoFrame(uniformFrame(kAVMFourCC_32ARGB, 16, 9, {255, level, level, level}),
+                                    false);
+        QCoreApplication::sendPostedEvents(f.view, QEvent::MetaCall);
+        EXPECT_EQ(f.view->paintedFrameCount(), painted + 1) << "level " << int(level);
+        EXPECT_GT(f.view->firstPictureOfSourceShownAt(), 0) << "level " << int(level);
+    }
 }
 
 TEST(AVPOpenGLView, DrawsPicturesInTheirColours)

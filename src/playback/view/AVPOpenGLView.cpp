@@ -161,8 +161,11 @@ void AVPOpenGLView::applyDeliveries()
 {
     refreshPosted_ = false;
     updateHoldPlayback(mailbox_->bufferingGraphicRequested());
+    // A new frame is drawn and shown at once: the display link already paces deliveries to the
+    // refreshes, and waiting for the window's next update slot (a timer on X11) would take a
+    // third of each refresh at 60 frames a second.
     if (cachedVideoFrame() != drawnFrame_) {
-        surface_->update();
+        surface_->paintNow();
     }
 }
 

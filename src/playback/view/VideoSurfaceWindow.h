@@ -3,7 +3,9 @@
 // only calls the view's hooks: the view owns everything drawn.
 #pragma once
 
+#include <QCoreApplication>
 #include <QOpenGLWindow>
+#include <QPaintEvent>
 
 #include <functional>
 
@@ -20,6 +22,19 @@ public:
     explicit VideoSurfaceWindow(Hooks hooks) : hooks_(std::move(hooks))
     {
         setFlag(Qt::WindowDoesNotAcceptFocus);
+    }
+
+    // Draws and shows the window now, where update() waits for the platform's next update slot.
+    // No update is left pending, so the picture is not drawn a second time when that slot comes.
+    // A window that is not on screen is left to update().
+    void paintNow()
+    {
+        if (!isExposed()) {
+            update();
+            return;
+        }
+        QPaintEvent paint(QRect(QPoint(0, 0), size()));
+        QCoreApplication::sendEvent(this, &paint);
     }
 
 protected:
