@@ -315,6 +315,10 @@ void AVPVideoFramePlayer::stepToNextVideoFrame()
                 }
             }
         }
+        // A frame the reader left out to keep up with play is sought, not stepped over.
+        if (next && s.locked.numberOf(*next) > current + 1 && s.locked.readerMayHaveLeftOut(current + 1)) {
+            next = nullptr;
+        }
         if (next) {
             s.locked.showFrame(*this, next);
             s.locked.pausedLastRender = true; // resuming starts the clock from here

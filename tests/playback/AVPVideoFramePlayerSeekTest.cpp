@@ -215,6 +215,40 @@ TEST(AVPVideoFramePlayerSeek, StepsMoveOneFrameAndStopAtTheEdges)
     EXPECT_EQ(numberOf(rig.render->last().frame), 39u);
 }
 
+// A step over a frame missing from the stream goes to the next one there is; a frame the reader
+// left out to keep up with play is not stepped over: the read head moves and shows that frame.
+TEST(AVPVideoFramePlayerSeek, AStepToAFrameTheReaderLeftOutShowsThatFrame)
+{
+    for (const bool reported : {false, true}) {
+        SCOPED_TRACE(reported ? "left out, and reported so" : "a gap in the stream");
+        PlayerRig rig({25, 1, 1}, 40, 3, true);
+        std::atomic<bool> moved{false};
+        rig.reader->leavesOut = [&moved](uint64_t index) { return index == 5 && !moved; };
+        rig.reader->reportsLeftOut = [&](uint64_t number) { return reported && number == 5; };
+        rig.reader->onMove = [&](uint64_t index, AVMAssetTrackReader::MoveCompletion completion) {
+            moved = true;
+            rig.reader->SyntheticReader::repositionReadHeadToFrameAtIndex(index, std::move(completion));
+        };
+        rig.start();
+        rig.waitForFrame(8);
+        for (int step = 0; step < 4; ++step) {
+            rig.player->stepToNextVideoFrame();
+            refreshUntil(rig, [&] {
+                return !rig.player->pendingShuttleRequest() && !rig.player->videoFrameSearchInProgress();
+            });
+        }
+        rig.refresh();
+        ASSERT_EQ(numberOf(rig.render->last().frame), 4u);
+        rig.player->stepToNextVideoFrame();
+        refreshUntil(rig, [&] {
+            return !rig.player->pendingShuttleRequest() && !rig.player->videoFrameSearchInProgress() &&
+                   (!reported || numberOf(rig.render->last().frame) == 5u);
+        });
+        EXPECT_EQ(moved.load(), reported);
+        EXPECT_EQ(numberOf(rig.render->last().frame), reported ? 5u : 6u);
+    }
+}
+
 TEST(AVPVideoFramePlayerSeek, TheCurrentFrameImageIsTheFrameOnScreen)
 {
     PlayerRig rig({25, 1, 1}, 100, 3, true);

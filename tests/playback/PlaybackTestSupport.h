@@ -129,8 +129,11 @@ public:
     AVMTrackReaderFacts facts;
     // The frames it says it decodes side by side.
     size_t workers = 1;
+    // Whether it reports a frame number as left out to keep up with play.
+    std::function<bool(uint64_t)> reportsLeftOut;
     AVMTrackReaderFacts readerFacts() const override { return facts; }
     size_t decodingWorkers() const override { return workers; }
+    bool mayHaveLeftOut(uint64_t number) const override { return reportsLeftOut && reportsLeftOut(number); }
     void repositionReadHeadToFrameAtIndex(uint64_t frameIndex, MoveCompletion completion) override
     {
         if (onMove) {

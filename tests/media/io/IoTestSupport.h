@@ -52,6 +52,8 @@ public:
     std::function<std::shared_ptr<AVMImage>(uint64_t)> imageForFrame;
     // Runs on the read queue before a segment's frames are handed over, with the frame index.
     std::function<void(uint64_t)> beforeDelivery;
+    // Frames it leaves out (hands over the next one instead), asked on the read queue.
+    std::function<bool(uint64_t)> leavesOut;
     // The largest count any insertion reported, and the segments decoded.
     std::shared_ptr<std::atomic<uint64_t>> largestCount = std::make_shared<std::atomic<uint64_t>>(0);
     std::atomic<uint64_t> segments{0};
@@ -94,7 +96,10 @@ protected:
         if (!delegate || !track || position_ >= sourceFrames) {
             return;
         }
-        const uint64_t index = position_++;
+        uint64_t index = position_++;
+        while (leavesOut && leavesOut(index) && position_ < sourceFrames) {
+            index = position_++;
+        }
         ++segments;
         if (beforeDelivery) {
             beforeDelivery(index);
