@@ -311,14 +311,14 @@ struct LockedState : LockedFields<LockedState> {
 
     // While playing, tells the reader the frame the clock stands at (held there while waiting for
     // frames), so that it can leave out what would come too late; once play stops, that it stopped.
-    void tellReaderClock(std::optional<uint64_t> k, bool waiting = false) REQUIRES(mutex)
+    void tellReaderClock(std::optional<uint64_t> k) REQUIRES(mutex)
     {
         if (!k && !readerToldClock) {
             return;
         }
         readerToldClock = k.has_value();
         if (const auto reader = pipeline ? pipeline->trackReader() : nullptr) {
-            reader->setPlayhead(k ? std::optional<AVMPlayhead>({*k + firstTick, waiting}) : std::nullopt);
+            reader->setPlayhead(k ? std::optional<AVMPlayhead>(AVMPlayhead{*k + firstTick}) : std::nullopt);
         }
     }
 

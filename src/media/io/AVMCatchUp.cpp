@@ -10,20 +10,11 @@ bool AVMCatchUp::leavesOutUnreferenced(std::optional<int64_t> position)
     if (!playhead || !position || *position < 0 || uint64_t(*position) + kLateByFrames > playhead->frame) {
         return false;
     }
-    noteJump(*position, *position + 1);
+    noteLeftOut(*position, *position + 1);
     return true;
 }
 
-std::optional<int64_t> AVMCatchUp::jumpTarget(int64_t position) const
-{
-    const std::optional<AVMPlayhead> playhead = playhead_.get();
-    if (!playhead || !playhead->waiting || position < 0 || uint64_t(position) + kJumpBehindFrames > playhead->frame) {
-        return std::nullopt;
-    }
-    return int64_t(playhead->frame);
-}
-
-void AVMCatchUp::noteJump(int64_t from, int64_t to)
+void AVMCatchUp::noteLeftOut(int64_t from, int64_t to)
 {
     leftOut_.with([&](std::deque<std::pair<int64_t, int64_t>>& ranges) {
         ranges.emplace_back(from, to);

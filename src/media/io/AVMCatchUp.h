@@ -1,7 +1,6 @@
 // How a reader that falls behind the clock in play decodes less: a picture that would come more
-// than a frame late to be shown is decoded without the pictures nothing refers to, and a reader
-// far behind while play waits for frames goes on from the key frame at or before the clock's
-// picture when that lies ahead of it, so that it spends its time on pictures it can still show. Only pictures behind the clock are left out, never one it has yet to
+// than a frame late to be shown is decoded without the pictures nothing refers to, so that it
+// spends its time on pictures it can still show. Only pictures behind the clock are left out, never one it has yet to
 // reach, and the numbers of those that may have been left out are kept, so that a pause or a step
 // finds the exact frame instead of a neighbour held over what looks like a gap in the stream.
 // Told the clock from any thread; asked from the read queue for each picture it decodes; a move
@@ -25,9 +24,6 @@ public:
     // The most frame numbers kept as left out (the newest): enough for a pause and the steps from
     // it; older ones are far behind anything a step reaches from the frames buffered.
     static constexpr size_t kRememberedLeftOut = 4096;
-    // This many frames or more behind the clock, a reader goes on from a key frame past its
-    // position and at or before the clock's picture, when it knows of one.
-    static constexpr uint64_t kJumpBehindFrames = 12;
 
     // Any thread: while playing, where the clock stands; none when not playing.
     void setPlayhead(std::optional<AVMPlayhead> playhead) { playhead_.set(playhead); }
@@ -35,12 +31,6 @@ public:
     // Read queue: whether the picture numbered `position` (none when unknown) is decoded without
     // the pictures nothing refers to; a position so judged is noted as possibly left out.
     bool leavesOutUnreferenced(std::optional<int64_t> position);
-    // Read queue: where a reader at `position` goes on from, to catch up while play waits for
-    // frames: the clock's frame when it is kJumpBehindFrames or more ahead (the reader then looks
-    // for a key frame before it). With the clock running a key frame before it would land late.
-    std::optional<int64_t> jumpTarget(int64_t position) const;
-    // Read queue: the pictures from `from` up to `to` (excluded) were left out by a jump.
-    void noteJump(int64_t from, int64_t to);
     // Read queue: the read head moved; every picture from there on is decoded.
     void restart();
 
@@ -48,6 +38,9 @@ public:
     bool mayHaveLeftOut(int64_t position) const;
 
 private:
+    // Notes the pictures from `from` up to `to` (excluded) as left out.
+    void noteLeftOut(int64_t from, int64_t to);
+
     Guarded<std::optional<AVMPlayhead>> playhead_;
     // Ranges of frame numbers [first, end), oldest first.
     Guarded<std::deque<std::pair<int64_t, int64_t>>> leftOut_;

@@ -1,5 +1,5 @@
 // Where a playing player's clock stands, as a frame number of the track, told to its reader at
-// every refresh: `waiting` while play has paused to wait for frames, the clock held at `frame`.
+// every refresh (held at the place play goes on from while it waits for frames).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,6 @@ namespace pellix {
 
 struct AVMPlayhead {
     uint64_t frame = 0;
-    bool waiting = false;
 };
 
 } // namespace pellix

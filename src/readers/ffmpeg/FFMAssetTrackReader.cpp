@@ -123,7 +123,6 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         setEndOfMediaReached(false);
         wantedPosition_.reset();
         catchUp_.restart();
-        jumpedFrom_.reset();
         auto track = assetTrack();
         std::string why;
         FFMFormatContextPtr context = FFMOpenFile(url, why);
@@ -242,10 +241,6 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
         } else {
             lastReadTimeStamp_.store(packet_->pts);
         }
-        if (jumpedToCatchUp(*packet_)) {
-            av_packet_unref(packet_.get());
-            continue;
-        }
         transformer->setDiscardsUnreferencedPictures(leavesOutUnreferenced(*packet_));
         frames = transformer->transformedMediaFramesFromAVPacket(packet_.get(), stream, timeBase);
         av_packet_unref(packet_.get());
@@ -264,10 +259,6 @@ void FFMAssetTrackReader::deliverFrames(const std::vector<FrameRef>& frames)
         return;
     }
     deliveredPosition_.store(positionOfFrame(*frames.front()).first);
-    if (jumpedFrom_) { // nothing before the first picture after a jump was decoded
-        catchUp_.noteJump(*jumpedFrom_, positionOfFrame(*frames.front()).first);
-        jumpedFrom_.reset();
-    }
     hasDeliveredPosition_.store(true);
     auto delegate = frameManagementDelegate();
     if (!delegate) {

@@ -83,8 +83,6 @@ protected:
     virtual std::pair<int64_t, int64_t> positionOfFrame(const AVMMediaFrame& frame) const = 0;
     // The position of a time given in stream ticks from the stream start.
     virtual int64_t positionForStreamTicks(int64_t ticksFromStart) const = 0;
-    // The stream ticks (from the start) of the frame at a position; none where positions are not frames.
-    virtual std::optional<int64_t> streamTicksForPosition(int64_t) const { return std::nullopt; }
     // The options the transformer is made from (video only); no settings means the defaults.
     virtual std::shared_ptr<FFMMediaTransformer> makeTransformer(AVStream* stream,
                                                                  const AVMReaderOptions& options) = 0;
@@ -114,9 +112,6 @@ private:
     // Whether the packet is decoded without the pictures nothing refers to: before the wanted
     // position of a move, or too late for the clock in play.
     bool leavesOutUnreferenced(const AVPacket& packet);
-    // Far behind the clock in play, seeks to the key frame at or before the clock's picture when
-    // that lies ahead of the packet; true when the read goes on from there.
-    bool jumpedToCatchUp(const AVPacket& packet);
     // After a late landing: seeks further back; true when the read goes on from there.
     bool retryAfterLateLanding(std::vector<FrameRef>& frames);
     // Seeks the stream to the key frame at or before targetTicks and resets the decoder.
@@ -142,8 +137,6 @@ private:
     int landingRetries_ = 0;
     int64_t lastSeekTarget_ = 0;
     AVMCatchUp catchUp_;
-    // Where the latest jump to catch up left off, until a picture from past it is handed over.
-    std::optional<int64_t> jumpedFrom_;
 
     // Readable from any thread.
     std::atomic<AVFormatContext*> contextPointer_{nullptr};

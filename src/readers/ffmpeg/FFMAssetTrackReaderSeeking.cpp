@@ -79,7 +79,6 @@ void FFMAssetTrackReader::moveReadHead(int64_t targetTicks, int64_t wantedPositi
                 ErrorStatus status = self.seekStream(targetTicks);
                 self.wantedPosition_ = wantedPosition;
                 self.catchUp_.restart();
-                self.jumpedFrom_.reset();
                 self.awaitingLanding_ = true;
                 self.landedLate_ = false;
                 self.landingRetries_ = 0;
@@ -202,40 +201,6 @@ bool FFMAssetTrackReader::filterFramesAfterMove(std::vector<FrameRef>& frames)
     if (!frames.empty()) {
         wantedPosition_.reset();
     }
-    return true;
-}
-
-bool FFMAssetTrackReader::jumpedToCatchUp(const AVPacket& packet)
-{
-    AVStream* stream = readerStream();
-    if (wantedPosition_ || jumpedFrom_ || packet.pts == AV_NOPTS_VALUE || !stream) {
-        return false; // one jump at a time: the next once a picture from there is handed over
-    }
-    const int64_t position = positionForStreamTicks(packet.pts - streamStartTicks());
-    const std::optional<int64_t> clock = catchUp_.jumpTarget(position);
-    const std::optional<int64_t> clockTicks = clock ? streamTicksForPosition(*clock) : std::nullopt;
-    if (!clockTicks) {
-        return false;
-    }
-    const int index = av_index_search_timestamp(stream, streamStartTicks() + *clockTicks, AVSEEK_FLAG_BACKWARD);
-    const AVIndexEntry* entry = index >= 0 ? avformat_index_get_entry(stream, index) : nullptr;
-    if (!entry || positionForStreamTicks(entry->timestamp - streamStartTicks()) <= position + 1) {
-        return false; // no key frame known between here and the clock
-    }
-    // Sought as a move is (index times may be decoding times): to the key frame at or before the
-    // clock's picture.
-    if (const ErrorStatus status = seekStream(streamStartTicks() + *clockTicks); !status) {
-        logf("{}", status.details());
-        wantedPosition_ = position; // back to where it was, as after a move
-        awaitingLanding_ = true;
-        landedLate_ = false;
-        landingRetries_ = 0;
-        return true;
-    }
-    // Until the first picture from there is handed over, everything from here up to the key
-    // frame counts as left out.
-    catchUp_.noteJump(position, positionForStreamTicks(entry->timestamp - streamStartTicks()));
-    jumpedFrom_ = position;
     return true;
 }
 

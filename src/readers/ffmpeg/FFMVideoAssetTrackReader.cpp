@@ -79,15 +79,6 @@ int64_t FFMVideoAssetTrackReader::positionForStreamTicks(int64_t ticksFromStart)
     return av_rescale_q(ticksFromStart, stream->time_base, av_inv_q(FFMBase::videoFrameRateOfStream(stream)));
 }
 
-std::optional<int64_t> FFMVideoAssetTrackReader::streamTicksForPosition(int64_t position) const
-{
-    const AVStream* stream = readerStream();
-    if (!stream || !FFMBase::timeBaseIsValid(stream->time_base)) {
-        return std::nullopt;
-    }
-    return av_rescale_q(position, av_inv_q(FFMBase::videoFrameRateOfStream(stream)), stream->time_base);
-}
-
 void FFMVideoAssetTrackReader::repositionReadHeadToFrameAtIndex(uint64_t frameIndex,
                                                                 MoveCompletion completion)
 {

@@ -23,7 +23,6 @@ public:
 protected:
     std::pair<int64_t, int64_t> positionOfFrame(const AVMMediaFrame& frame) const override;
     int64_t positionForStreamTicks(int64_t ticksFromStart) const override;
-    std::optional<int64_t> streamTicksForPosition(int64_t position) const override;
     std::shared_ptr<FFMMediaTransformer> makeTransformer(AVStream* stream,
                                                          const AVMReaderOptions& options) override;
 };

@@ -108,10 +108,9 @@ INSTANTIATE_TEST_SUITE_P(Clips, FFMVideoSeeking,
                                            FixtureClip::Mpeg2Mxf, FixtureClip::H264AacMkv));
 
 // Behind the clock in play, the reader decodes the pictures that come too late without those
-// nothing refers to; while play waits for frames it first goes on from the key frame at or before
-// the clock's picture (key frames every 12 pictures). Each one left out is reported so, whatever
-// it hands over is the whole picture its number says, and nothing from the frame before the
-// clock's on is left out. Not playing, or with the clock behind it, it decodes every picture.
+// nothing refers to, and reports each one left out; whatever it hands over is the whole picture its
+// number says, and nothing from the frame before the clock's on is left out. Not playing, or with
+// the clock behind it, it decodes every picture.
 TEST(FFMVideoReader, BehindTheClockItLeavesOutUnreferencedPicturesItCouldNotShowInTime)
 {
     PELLIX_REQUIRE_CLIP(clip, FixtureClip::H264AacMp4);
@@ -119,14 +118,12 @@ TEST(FFMVideoReader, BehindTheClockItLeavesOutUnreferencedPicturesItCouldNotShow
         const char* name;
         std::optional<AVMPlayhead> playhead;
         uint64_t leavesOutBefore;
-        uint64_t firstHandedOver;
     };
     const Case cases[] = {
-            {"waiting for frames, all of it behind the clock", AVMPlayhead{80, true}, 75, 72},
-            {"waiting for frames at frame 40", AVMPlayhead{40, true}, 39, 36},
-            {"playing, the clock at frame 40", AVMPlayhead{40, false}, 39, 0},
-            {"the clock at the start", AVMPlayhead{0, true}, 0, 0},
-            {"not playing", std::nullopt, 0, 0},
+            {"all of it behind the clock", AVMPlayhead{80}, 75},
+            {"the clock at frame 40", AVMPlayhead{40}, 39},
+            {"the clock at the start", AVMPlayhead{0}, 0},
+            {"not playing", std::nullopt, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,8 +138,6 @@ TEST(FFMVideoReader, BehindTheClockItLeavesOutUnreferencedPicturesItCouldNotShow
             handedOver[number] = true;
             EXPECT_EQ(test::frameNumberForLuma(test::centreLuma(*frame)), int(number));
         }
-        const auto first = std::find(handedOver.begin(), handedOver.end(), true);
-        EXPECT_EQ(uint64_t(first - handedOver.begin()), c.firstHandedOver);
         size_t missing = 0;
         for (uint64_t n = 0; n < 75; ++n) {
             SCOPED_TRACE(n);
