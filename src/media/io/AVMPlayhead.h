@@ -1,5 +1,6 @@
 // Where a playing player's clock stands, as a frame number of the track, told to its reader at
-// every refresh (held at the place play goes on from while it waits for frames).
+// every refresh (held at the place play goes on from while it waits for frames, and then not
+// running).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@ namespace pellix {
 
 struct AVMPlayhead {
     uint64_t frame = 0;
+    bool running = true;
 };
 
 } // namespace pellix
