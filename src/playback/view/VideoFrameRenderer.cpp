@@ -9,7 +9,6 @@
 #include <QVector2D>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
-#include <QOpenGLPixelTransferOptions>
 
 #include <algorithm>
 #include <cstring>
@@ -48,34 +47,72 @@ void main() {
 }
 )";
 
-// '2vuy' drawn in one pass at the size it is shown at: luma filtered by the texture unit, the
-// pixel pair's chroma read as it stands, converted by the picture's matrix. At the picture's own
-// size every target pixel is exactly its picture pixel.
-const char* const kYCbCrFragmentShader = R"(
-uniform sampler2D picture;
-uniform mat4 yCbCrToRgb;
-uniform vec2 pictureSize;
-uniform vec2 textureSize;
-in vec2 texCoord;
-out vec4 fragColor;
-void main() {
-    vec2 position = texCoord * pictureSize;
-    float luma = texture(picture, position / textureSize).g;
-    ivec2 pixel = min(ivec2(position), ivec2(pictureSize) - 1);
-    int pair = pixel.x & ~1;
-    float cb = texelFetch(picture, ivec2(pair, pixel.y), 0).r;
-    float cr = texelFetch(picture, ivec2(pair + 1, pixel.y), 0).r;
-    fragColor = vec4(clamp((yCbCrToRgb * vec4(luma, cb, cr, 1.0)).rgb, 0.0, 1.0), 1.0);
+// The picture's texels read from its buffer texture (rowTexels apart from one row to the next;
+// the picture is pixels wide and high), filtered as a texture unit filters: bilinear between
+// texel centres, clamped to the edge.
+const char* const kPictureTexels = R"(
+uniform samplerBuffer picture;
+uniform int rowTexels;
+uniform ivec2 pixels;
+vec4 texelAt(int x, int y) {
+    return texelFetch(picture, y * rowTexels + x);
+}
+vec4 filtered(vec2 position) {
+    vec2 at = position - 0.5;
+    vec2 base = floor(at);
+    vec2 weight = at - base;
+    ivec2 first = clamp(ivec2(base), ivec2(0), pixels - 1);
+    ivec2 second = clamp(ivec2(base) + 1, ivec2(0), pixels - 1);
+    vec4 top = mix(texelAt(first.x, first.y), texelAt(second.x, first.y), weight.x);
+    vec4 bottom = mix(texelAt(first.x, second.y), texelAt(second.x, second.y), weight.x);
+    return mix(top, bottom, weight.y);
 }
 )";
 
-// RGB pictures: the texture's swizzle puts red, green and blue in place, the texture unit filters.
+// '2vuy' drawn in one pass at the size it is shown at, a pixel pair (Cb Y0 Cr Y1) to a texel:
+// luma filtered as above from the four pairs around the position, the chroma of the pixel the
+// position falls in read from the same four as it stands, converted by the picture's matrix. At
+// the picture's own size every target pixel is exactly its picture pixel.
+const char* const kYCbCrFragmentShader = R"(
+uniform mat4 yCbCrToRgb;
+uniform vec2 pictureSize;
+in vec2 texCoord;
+out vec4 fragColor;
+float lumaOf(vec4 pair, int column) {
+    return (column & 1) == 1 ? pair.a : pair.g;
+}
+void main() {
+    vec2 position = texCoord * pictureSize;
+    vec2 at = position - 0.5;
+    vec2 base = floor(at);
+    vec2 weight = at - base;
+    ivec2 first = clamp(ivec2(base), ivec2(0), pixels - 1);
+    ivec2 second = clamp(ivec2(base) + 1, ivec2(0), pixels - 1);
+    vec4 topFirst = texelAt(first.x >> 1, first.y);
+    vec4 topSecond = texelAt(second.x >> 1, first.y);
+    vec4 bottomFirst = texelAt(first.x >> 1, second.y);
+    vec4 bottomSecond = texelAt(second.x >> 1, second.y);
+    float top = mix(lumaOf(topFirst, first.x), lumaOf(topSecond, second.x), weight.x);
+    float bottom = mix(lumaOf(bottomFirst, first.x), lumaOf(bottomSecond, second.x), weight.x);
+    float luma = mix(top, bottom, weight.y);
+    // The pixel the position falls in is one of the four filtered.
+    ivec2 pixel = min(ivec2(position), ivec2(pictureSize) - 1);
+    vec4 row = pixel.y == first.y ? (pixel.x == first.x ? topFirst : topSecond)
+                                  : (pixel.x == first.x ? bottomFirst : bottomSecond);
+    fragColor = vec4(clamp((yCbCrToRgb * vec4(luma, row.r, row.b, 1.0)).rgb, 0.0, 1.0), 1.0);
+}
+)";
+
+// RGB pictures: filtered, then red, green and blue taken from where the byte order puts them
+// (bytes A R G B, or B G R A when bgra is 1).
 const char* const kRgbFragmentShader = R"(
-uniform sampler2D picture;
+uniform vec2 pictureSize;
+uniform float bgra;
 in vec2 texCoord;
 out vec4 fragColor;
 void main() {
-    fragColor = vec4(texture(picture, texCoord).rgb, 1.0);
+    vec4 bytes = filtered(texCoord * pictureSize);
+    fragColor = vec4(mix(bytes.gba, bytes.bgr, bgra), 1.0);
 }
 )";
 
@@ -93,12 +130,16 @@ std::optional<PackedLayout> layoutFor(uint32_t fourcc)
     }
 }
 
-QByteArray shaderSource(const QOpenGLContext& context, const char* body)
+// Buffer textures are core from desktop OpenGL 3.1 and OpenGL ES 3.2 on.
+const char* const kDesktopHeader = "#version 330 core\n";
+const char* const kEsHeader = "#version 320 es\n"
+                              "precision highp float;\n"
+                              "precision highp int;\n"
+                              "precision highp samplerBuffer;\n";
+
+QByteArray shaderSource(const QOpenGLContext& context, const char* body, const char* prelude = "")
 {
-    const QByteArray header = context.isOpenGLES()
-                                      ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                                      : "#version 330 core\n";
-    return header + body;
+    return QByteArray(context.isOpenGLES() ? kEsHeader : kDesktopHeader) + prelude + body;
 }
 
 QMatrix4x4 toQMatrix(const VideoColorMatrix& matrix)
@@ -134,7 +175,7 @@ std::unique_ptr<VideoFrameRenderer> VideoFrameRenderer::create(QOpenGLContext& c
     return renderer;
 }
 
-VideoFrameRenderer::VideoFrameRenderer(QOpenGLContext& context) : context_(context) {}
+VideoFrameRenderer::VideoFrameRenderer(QOpenGLContext& context) : context_(context), uploads_(context) {}
 
 VideoFrameRenderer::~VideoFrameRenderer() = default;
 
@@ -147,10 +188,10 @@ bool VideoFrameRenderer::compile()
 {
     const QByteArray vertex = shaderSource(context_, kQuadVertexShader);
     auto link = [&](QOpenGLShaderProgram& program, const char* fragment, const char* name) {
-        const bool ok =
-                program.addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) &&
-                program.addShaderFromSourceCode(QOpenGLShader::Fragment, shaderSource(context_, fragment)) &&
-                program.link();
+        const bool ok = program.addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) &&
+                        program.addShaderFromSourceCode(QOpenGLShader::Fragment,
+                                                        shaderSource(context_, fragment, kPictureTexels)) &&
+                        program.link();
         if (!ok) {
             logf("OpenGL view: the {} shader did not build: {}", name, program.log().toStdString());
         }
@@ -174,7 +215,7 @@ bool VideoFrameRenderer::setPicture(PixelBuffer& picture)
         clearPicture();
         return false;
     }
-    // '2vuy' is uploaded a pixel to a texel, its rows made whole pairs.
+    // '2vuy' is uploaded a pixel pair to a texel, its rows made whole pairs.
     const int textureWidth = *layout == kLayout2vuy ? (width + 1) / 2 * 2 : width;
     if (width <= 0 || height <= 0 || !upload(picture, textureWidth, PackedLayout(*layout))) {
         clearPicture();
@@ -188,43 +229,14 @@ bool VideoFrameRenderer::setPicture(PixelBuffer& picture)
     return true;
 }
 
-bool VideoFrameRenderer::prepareTexture(int textureWidth, int height, int layout)
-{
-    if (packedPicture_ && packedPicture_->width() == textureWidth && packedPicture_->height() == height &&
-        textureLayout_ == layout) {
-        return true;
-    }
-    const bool pairs = layout == kLayout2vuy;
-    packedPicture_ = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
-    packedPicture_->setFormat(pairs ? QOpenGLTexture::RG8_UNorm : QOpenGLTexture::RGBA8_UNorm);
-    packedPicture_->setSize(textureWidth, height);
-    packedPicture_->setMipLevels(1);
-    packedPicture_->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
-    packedPicture_->setWrapMode(QOpenGLTexture::ClampToEdge);
-    if (layout == kLayoutARGB) {
-        packedPicture_->setSwizzleMask(QOpenGLTexture::GreenValue, QOpenGLTexture::BlueValue,
-                                       QOpenGLTexture::AlphaValue, QOpenGLTexture::OneValue);
-    } else if (layout == kLayoutBGRA) {
-        packedPicture_->setSwizzleMask(QOpenGLTexture::BlueValue, QOpenGLTexture::GreenValue,
-                                       QOpenGLTexture::RedValue, QOpenGLTexture::OneValue);
-    }
-    packedPicture_->allocateStorage(pairs ? QOpenGLTexture::RG : QOpenGLTexture::RGBA, QOpenGLTexture::UInt8);
-    if (!packedPicture_->isStorageAllocated()) {
-        logf("OpenGL view: no {}x{} texture for the picture", textureWidth, height);
-        packedPicture_.reset();
-        return false;
-    }
-    textureLayout_ = layout;
-    return true;
-}
-
 bool VideoFrameRenderer::upload(PixelBuffer& picture, int textureWidth, int layout)
 {
-    const bool pairs = layout == kLayout2vuy;
-    const size_t texelBytes = pairs ? 2 : 4;
+    // Four bytes to a texel: a '2vuy' pixel pair, an RGB pixel.
+    constexpr size_t texelBytes = 4;
+    const size_t pixelBytes = layout == kLayout2vuy ? 2 : 4;
     const size_t bytesPerRow = picture.bytesPerRow();
-    const size_t textureRowBytes = size_t(textureWidth) * texelBytes;
-    const size_t pictureRowBytes = size_t(picture.width()) * texelBytes;
+    const size_t textureRowBytes = size_t(textureWidth) * pixelBytes;
+    const size_t pictureRowBytes = size_t(picture.width()) * pixelBytes;
     const int height = int(picture.height());
     if (!picture.baseAddress() || picture.heightOfPlane(0) < picture.height() ||
         bytesPerRow < pictureRowBytes) {
@@ -232,17 +244,15 @@ bool VideoFrameRenderer::upload(PixelBuffer& picture, int textureWidth, int layo
                             picture.height()));
         return false;
     }
-    if (!prepareTexture(textureWidth, height, layout)) {
-        return false;
-    }
+    textureWidth_ = textureWidth;
+    textureHeight_ = height;
     ReadLock lock(picture);
     const auto* pixels = static_cast<const uint8_t*>(picture.baseAddress());
     if (bytesPerRow % texelBytes == 0 && bytesPerRow >= textureRowBytes) {
-        fillTexture(pixels, bytesPerRow * size_t(height - 1) + textureRowBytes,
-                    int(bytesPerRow / texelBytes));
-        return true;
+        return fillTexture(pixels, bytesPerRow * size_t(height - 1) + textureRowBytes,
+                           int(bytesPerRow / texelBytes));
     }
-    // Rows that are not whole texels or pairs (tightly packed odd widths) go through a copy; a
+    // Rows that are not whole texels (tightly packed odd widths) go through a copy; a
     // last pixel without the second half of its pair gets neutral chroma and repeats its luma.
     std::vector<uint8_t> staging(textureRowBytes * size_t(height));
     for (int row = 0; row < height; ++row) {
@@ -253,32 +263,18 @@ bool VideoFrameRenderer::upload(PixelBuffer& picture, int textureWidth, int layo
             line[pictureRowBytes + 1] = line[pictureRowBytes - 1];
         }
     }
-    fillTexture(staging.data(), staging.size(), textureWidth);
-    return true;
+    return fillTexture(staging.data(), staging.size(), int(textureRowBytes / texelBytes));
 }
 
-void VideoFrameRenderer::fillTexture(const uint8_t* pixels, size_t size, int rowLength)
+bool VideoFrameRenderer::fillTexture(const uint8_t* pixels, size_t size, int rowLength)
 {
-    const bool pairs = textureLayout_ == kLayout2vuy;
-    if (!uploads_.stage(pixels, size)) {
-        // Without a buffer object the texture is filled from the picture's memory.
-        QOpenGLPixelTransferOptions rows;
-        rows.setAlignment(1);
-        rows.setRowLength(rowLength);
-        packedPicture_->setData(pairs ? QOpenGLTexture::RG : QOpenGLTexture::RGBA, QOpenGLTexture::UInt8,
-                                pixels, &rows);
-        return;
+    if (!uploads_.stage(pixels, size, GL_RGBA8, 4)) {
+        logOnce(fmt::format("OpenGL view: no buffer texture for a {}x{} picture", textureWidth_,
+                            textureHeight_));
+        return false;
     }
-    QOpenGLExtraFunctions& gl = *context_.extraFunctions();
-    packedPicture_->bind();
-    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, packedPicture_->width(), packedPicture_->height(),
-                       pairs ? GL_RG : GL_RGBA, GL_UNSIGNED_BYTE, nullptr); // from the buffer's start
-    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    packedPicture_->release();
-    uploads_.release();
+    rowTexels_ = rowLength;
+    return true;
 }
 
 void VideoFrameRenderer::logOnce(const std::string& line)
@@ -314,7 +310,7 @@ void VideoFrameRenderer::draw(GLuint targetFramebuffer, int width, int height)
     const VideoViewport area = letterboxViewport(
             shaped ? displayWidth_ : uint64_t(sideways ? pictureHeight_ : pictureWidth_),
             shaped ? displayHeight_ : uint64_t(sideways ? pictureWidth_ : pictureHeight_), width, height);
-    if (pictureWidth_ <= 0 || area.isEmpty() || !packedPicture_) {
+    if (pictureWidth_ <= 0 || area.isEmpty()) {
         gl.glViewport(0, 0, width, height);
         gl.glClearColor(0, 0, 0, 1);
         gl.glClear(GL_COLOR_BUFFER_BIT);
@@ -327,17 +323,19 @@ void VideoFrameRenderer::draw(GLuint targetFramebuffer, int width, int height)
     program.bind();
     program.setUniformValue("picture", 0);
     program.setUniformValue("quarterTurns", quarterTurns_);
+    program.setUniformValue("rowTexels", rowTexels_);
+    gl.glUniform2i(program.uniformLocation("pixels"), textureWidth_, textureHeight_);
+    program.setUniformValue("pictureSize", QVector2D(float(pictureWidth_), float(pictureHeight_)));
     if (pictureLayout_ == kLayout2vuy) {
         program.setUniformValue("yCbCrToRgb", toQMatrix(pictureMatrix_));
-        program.setUniformValue("pictureSize", QVector2D(float(pictureWidth_), float(pictureHeight_)));
-        program.setUniformValue("textureSize",
-                                QVector2D(float(packedPicture_->width()), float(packedPicture_->height())));
+    } else {
+        program.setUniformValue("bgra", pictureLayout_ == kLayoutBGRA ? 1.0f : 0.0f);
     }
     gl.glActiveTexture(GL_TEXTURE0);
-    packedPicture_->bind();
+    uploads_.bindTexture();
     QOpenGLVertexArrayObject::Binder vao(&quad_);
     gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    packedPicture_->release();
+    uploads_.releaseTexture();
     program.release();
 }
 

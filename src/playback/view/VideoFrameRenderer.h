@@ -1,8 +1,8 @@
-// Draws video pictures with OpenGL. A picture's packed pixels are uploaded as they are, through a
-// pixel-buffer object, into a texture kept from picture to picture and drawn in one pass into the
+// Draws video pictures with OpenGL. A picture's packed pixels are uploaded as they are into a
+// pixel-buffer object, which the shaders read as a buffer texture, and drawn in one pass into the
 // letterboxed part of the target, turned upright, scaled and turned into RGB there (Y'CbCr
-// conversion for '2vuy', by the picture's colour tags). Every GL object is owned here: create, use and destroy the renderer with
-// the same context current.
+// conversion for '2vuy', by the picture's colour tags). Every GL object is owned here: create, use
+// and destroy the renderer with the same context current.
 #pragma once
 
 #include "base/PixelBuffer.h"
@@ -11,7 +11,6 @@
 #include "playback/view/VideoLetterbox.h"
 
 #include <QOpenGLShaderProgram>
-#include <QOpenGLTexture>
 #include <QOpenGLVertexArrayObject>
 
 #include <memory>
@@ -49,10 +48,10 @@ public:
 private:
     explicit VideoFrameRenderer(QOpenGLContext& context);
     bool compile();
-    bool prepareTexture(int textureWidth, int height, int layout);
     bool upload(PixelBuffer& picture, int textureWidth, int layout);
-    // Fills the whole texture from rows rowLength texels apart, through a pixel-buffer object.
-    void fillTexture(const uint8_t* pixels, size_t size, int rowLength);
+    // Makes the pixels, rows rowLength four-byte texels apart, the texture drawn from; false (and
+    // a log line) when it cannot be made.
+    bool fillTexture(const uint8_t* pixels, size_t size, int rowLength);
     static void clearBars(QOpenGLExtraFunctions& gl, const VideoViewport& area, int width, int height);
     // Pictures arrive many times a second: the same complaint is logged once in a row.
     void logOnce(const std::string& line);
@@ -61,9 +60,11 @@ private:
     QOpenGLVertexArrayObject quad_;
     QOpenGLShaderProgram yCbCrProgram_;
     QOpenGLShaderProgram rgbProgram_;
-    std::unique_ptr<QOpenGLTexture> packedPicture_;
     PictureUploadBuffer uploads_;
-    int textureLayout_ = -1;
+    // The picture's texture: pixels wide and high, and texels from one row to the next.
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+    int rowTexels_ = 0;
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
     int quarterTurns_ = 0; // clockwise, to show the picture upright
