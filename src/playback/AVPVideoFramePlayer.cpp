@@ -343,15 +343,20 @@ void AVPVideoFramePlayer::playMediaAtHostTime(int64_t hostTimeNs)
 
 void AVPVideoFramePlayer::forcePause()
 {
+    std::optional<double> seekTo;
     {
         MutexLock lock(state_->locked.mutex);
         state_->locked.tellReaderClock(std::nullopt);
         if (state_->locked.buffering.active()) {
+            seekTo = state_->locked.frameWherePlayWaited(*this);
             state_->locked.buffering.end();
             state_->locked.endStartHold(); // the pre-roll's frames are not wanted any more
         }
     }
     AVPPlayer::forcePause();
+    if (seekTo) {
+        updatePlaybackLocationToTimeStamp(*seekTo, [](bool) {});
+    }
 }
 
 void AVPVideoFramePlayer::followSinkClock(std::shared_ptr<const AVPSinkClockFollower> sinkClock)

@@ -219,6 +219,21 @@ struct LockedState : LockedFields<LockedState> {
         }
     }
 
+    // Paused while play waits for frames, the picture may still be one from before the clock ran
+    // on: the start of the frame where play stopped, to be sought so that the picture, the location
+    // and a step from there agree; none when they agree already.
+    std::optional<double> frameWherePlayWaited(const AVPPlayer& player) const REQUIRES(mutex)
+    {
+        if (!buffering.showsGraphic() || pending || !lastRendered) {
+            return std::nullopt;
+        }
+        const uint64_t here = timeLine().frameAtSeconds(player.playbackLocation());
+        if (here == numberOf(*lastRendered) || here > lastFrameNumber(player.playbackDuration())) {
+            return std::nullopt;
+        }
+        return timeLine().secondsOfFrame(here);
+    }
+
     // Presentation nanoseconds to resume the clock from.
     int64_t resumeOffsetNs(const AVPPlayer& player) const REQUIRES(mutex)
     {

@@ -210,8 +210,9 @@ TEST(AVPVideoFramePlayerPresentation, PlayFromAPausedFrameWaitsForItsFirstFrames
 }
 
 // A pause asked for while the player waits for frames (before play starts from a paused frame,
-// or in play) ends the wait: the frames coming in do not start play, the picture stays, and a
-// later play starts as usual.
+// or in play) ends the wait: the frames coming in do not start play, and a later play starts as
+// usual. Before play the picture stays; in play, where the clock ran on past the picture before
+// the wait, the picture becomes the frame where play stopped, so that a step goes on from there.
 TEST(AVPVideoFramePlayerPresentation, APauseWhileWaitingForFramesIsNotUndoneWhenTheyCome)
 {
     struct Case {
@@ -237,12 +238,16 @@ TEST(AVPVideoFramePlayerPresentation, APauseWhileWaitingForFramesIsNotUndoneWhen
             rig.refresh();
         }
         ASSERT_TRUE(rig.player->pausedForBuffering());
-        const auto shown = rig.player->lastRenderedFrame();
+        auto shown = rig.player->lastRenderedFrame();
+        const auto stoppedAt = uint64_t(rig.player->playbackLocation() * 25 + 1e-6);
+        EXPECT_EQ(stoppedAt > numberOf(shown), c.inPlay);
 
         rig.player->forcePause();
         gate.open();
         ASSERT_TRUE(test::eventually([&] {
-            return rig.channel->totalEnqueuedMediaFrames() >= rig.pipeline->channelMediaFrameLimit();
+            rig.refresh();
+            return !rig.player->videoFrameSearchInProgress() &&
+                   rig.channel->totalEnqueuedMediaFrames() >= rig.pipeline->channelMediaFrameLimit();
         }));
         for (int refresh = 0; refresh < 3; ++refresh) {
             rig.refresh();
@@ -251,7 +256,18 @@ TEST(AVPVideoFramePlayerPresentation, APauseWhileWaitingForFramesIsNotUndoneWhen
         EXPECT_TRUE(rig.player->pauseRendering());
         EXPECT_FALSE(rig.player->pausedForBuffering());
         EXPECT_FALSE(rig.render->last().buffering);
-        EXPECT_EQ(rig.player->lastRenderedFrame(), shown);
+        if (c.inPlay) {
+            EXPECT_EQ(numberOf(rig.player->lastRenderedFrame()), stoppedAt);
+            EXPECT_DOUBLE_EQ(rig.player->playbackLocation(), double(stoppedAt) / 25);
+            rig.player->stepToNextVideoFrame();
+            ASSERT_TRUE(test::eventually([&] {
+                rig.refresh();
+                return numberOf(rig.player->lastRenderedFrame()) == stoppedAt + 1;
+            }));
+            shown = rig.player->lastRenderedFrame();
+        } else {
+            EXPECT_EQ(rig.player->lastRenderedFrame(), shown);
+        }
 
         // Play asked for later starts at once: its frames are in.
         ASSERT_TRUE(rig.player->readyToPlayOrPreRoll());
