@@ -48,12 +48,7 @@ AVPFrameChoice::Outcome AVPFrameChoice::choose() const
     // Playback would stop where the clock stands: not within the margin of the end, where the
     // frames decoded from there reach the end at once and play would only go on again.
     const bool framesComingIn = clockNs - std::max(newestDecodedAtNs, clockStartNs) <= kLongestLagNs;
-    // A reader that jumped ahead of the clock is not waited for: the clock reaches the frame it
-    // jumped to (decoded already, or on its way).
-    const bool jumpedAhead = clockFrameLeftOut ||
-                             (!buffered.empty() && *std::max_element(buffered.begin(), buffered.end()) > k);
-    const bool lagging = !jumpedAhead &&
-                         (!shown || lagBehind(*shown) > (framesComingIn ? kLongestCatchUpNs : kLongestLagNs));
+    const bool lagging = !shown || lagBehind(*shown) > (framesComingIn ? kLongestCatchUpNs : kLongestLagNs);
     const int64_t endNs = AVPTimeLine::nanosecondsForSeconds(outcome.duration);
     outcome.pauseForBuffering =
             lagging && endNs - clockNs > AVPTimeLine::nanosecondsForSeconds(kBufferingMargin);

@@ -31,8 +31,6 @@ struct AVPFrameChoice {
     int64_t newestDecodedAtNs = 0;
     // The reader has found the end of its media (which may come before the stated duration).
     bool readerAtEndOfMedia = false;
-    // The reader left out the clock's frame (it jumped ahead of the clock): no wait brings it.
-    bool clockFrameLeftOut = false;
 
     enum class Action {
         // The frame on screen stays: the clock has not started, or the frame still covers it, or
@@ -46,8 +44,7 @@ struct AVPFrameChoice {
         // are dropped and the frame on screen stays while the clock runs on, or playback pauses
         // for buffering if `pauseForBuffering` (the picture has stood still too long since the
         // clock started: kLongestLagNs, or kLongestCatchUpNs while frames keep coming in too
-        // late; no later frame is decoded yet nor the clock's left out by the reader; and the
-        // clock is more than kBufferingMargin from the end).
+        // late; and the clock is more than kBufferingMargin from the end).
         NotDecoded,
         // The clock has reached `duration` (shorter than the stated one when the frames ran out).
         End,

@@ -166,7 +166,7 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
         // Waiting for frames in play, the reader may still leave out what lies behind the place
         // play goes on from.
         const uint64_t here = s.locked.timeLine().frameAtSeconds(playbackLocation());
-        s.locked.tellReaderClock(waitingInPlay ? std::optional(here) : std::nullopt, false);
+        s.locked.tellReaderClock(waitingInPlay ? std::optional(here) : std::nullopt);
         const bool preRollOver = buffering.preRollOverAt(nowNs);
         if (buffering.active() && !pending && s.locked.channel && s.locked.pipeline) {
             stale = s.locked.framesBefore(frames, s.locked.timeLine().frameAtSeconds(playbackLocation()));

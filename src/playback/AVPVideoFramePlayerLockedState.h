@@ -281,7 +281,6 @@ struct LockedState : LockedFields<LockedState> {
         }
         const auto reader = pipeline ? pipeline->trackReader() : nullptr;
         choice.readerAtEndOfMedia = reader && reader->endOfMediaReached();
-        choice.clockFrameLeftOut = readerMayHaveLeftOut(choice.timeLine.frameAtNs(choice.clockNs));
         return choice;
     }
 
@@ -325,17 +324,16 @@ struct LockedState : LockedFields<LockedState> {
         return reader && reader->mayHaveLeftOut(k + firstTick);
     }
 
-    // While playing, tells the reader the frame the clock stands at (held there, not running, while
-    // waiting for frames), so that it can leave out what would come too late; once play stops,
-    // that it stopped.
-    void tellReaderClock(std::optional<uint64_t> k, bool running = true) REQUIRES(mutex)
+    // While playing, tells the reader the frame the clock stands at (held there while waiting for
+    // frames), so that it can leave out what would come too late; once play stops, that it stopped.
+    void tellReaderClock(std::optional<uint64_t> k) REQUIRES(mutex)
     {
         if (!k && !readerToldClock) {
             return;
         }
         readerToldClock = k.has_value();
         if (const auto reader = pipeline ? pipeline->trackReader() : nullptr) {
-            reader->setPlayhead(k ? std::optional<AVMPlayhead>(AVMPlayhead{*k + firstTick, running}) : std::nullopt);
+            reader->setPlayhead(k ? std::optional<AVMPlayhead>(AVMPlayhead{*k + firstTick}) : std::nullopt);
         }
     }
 

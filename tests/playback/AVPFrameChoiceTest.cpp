@@ -59,11 +59,6 @@ TEST(AVPFrameChoiceTest, ChoosesTheFrameForTheClockAndCountsWhatItPassesOver)
     lateFramesComing.newestDecodedAtNs = inFrame(20);
     AVPFrameChoice lateFramesStopped = choiceAt(25, {5, 6, 7}, 5, 10.0);
     lateFramesStopped.newestDecodedAtNs = inFrame(11);
-    AVPFrameChoice jumpedAhead = choiceAt(25, {60, 61}, 5, 10.0);
-    jumpedAhead.newestDecodedAtNs = inFrame(11);
-    AVPFrameChoice jumpedOverTheClock = choiceAt(25, {5}, 5, 10.0);
-    jumpedOverTheClock.newestDecodedAtNs = inFrame(11);
-    jumpedOverTheClock.clockFrameLeftOut = true;
     AVPFrameChoice lateFramesTooLong = choiceAt(60, {5, 6, 57}, 5, 10.0);
     lateFramesTooLong.newestDecodedAtNs = inFrame(59);
     const Case cases[] = {
@@ -94,10 +89,6 @@ TEST(AVPFrameChoiceTest, ChoosesTheFrameForTheClockAndCountsWhatItPassesOver)
              Action::NotDecoded, 25, 19, false},
             {"decoded too late, nothing come in for half a second", lateFramesStopped, Action::NotDecoded, 25,
              19, true},
-            {"the reader jumped ahead of the clock: no wait, the clock reaches its frames", jumpedAhead,
-             Action::NotDecoded, 25, 19, false},
-            {"the reader jumped over the clock's frame: no wait", jumpedOverTheClock, Action::NotDecoded, 25, 19,
-             false},
             {"frames coming in, the picture held two seconds", lateFramesTooLong, Action::NotDecoded, 60, 54,
              true},
             {"not decoded, within the margin of the end", choiceAt(6, {5}, 5, 0.6), Action::NotDecoded, 6, 0,

@@ -4,18 +4,10 @@
 
 namespace pellix {
 
-bool AVMCatchUp::leavesOutUnreferenced(std::optional<int64_t> position, std::optional<int64_t> decoded)
+bool AVMCatchUp::leavesOutUnreferenced(std::optional<int64_t> position)
 {
     const std::optional<AVMPlayhead> playhead = playhead_.get();
-    if (!playhead || !position || *position < 0) {
-        return false;
-    }
-    const auto clock = int64_t(std::min<uint64_t>(playhead->frame, INT64_MAX / 2));
-    bool late = *position + int64_t(kLateByFrames) <= clock;
-    if (!late && playhead->running && decoded && *decoded + int64_t(kLateByFrames) <= clock) {
-        late = *position < clock + (clock - *decoded);
-    }
-    if (!late) {
+    if (!playhead || !position || *position < 0 || uint64_t(*position) + kLateByFrames > playhead->frame) {
         return false;
     }
     noteLeftOut(*position, *position + 1);

@@ -1,10 +1,8 @@
 // How a reader that falls behind the clock in play decodes less: a picture that would come more
 // than a frame late to be shown is decoded without the pictures nothing refers to, so that it
-// spends its time on pictures it can still show. Left out are pictures behind the clock and, while
-// the decoder's pictures come out behind a running clock, those read now that would come out as
-// late; the numbers of those that may have been left out (and of those a jump ahead passed over)
-// are kept, so that a pause or a step finds the exact frame instead of a neighbour held over what
-// looks like a gap in the stream.
+// spends its time on pictures it can still show. Only pictures behind the clock are left out, never one it has yet to
+// reach, and the numbers of those that may have been left out are kept, so that a pause or a step
+// finds the exact frame instead of a neighbour held over what looks like a gap in the stream.
 // Told the clock from any thread; asked from the read queue for each picture it decodes; a move
 // of the read head starts it afresh.
 #pragma once
@@ -32,16 +30,9 @@ public:
 
     // Read queue: whether the picture numbered `position` (none when unknown) is decoded without
     // the pictures nothing refers to; a position so judged is noted as possibly left out.
-    // `decoded` is the last picture the decoder gave: while the clock runs, a decoder whose
-    // pictures come out behind it gives the pictures read now (its threads' depth further on)
-    // late too, up to as far past the clock as its pictures come out behind it.
-    bool leavesOutUnreferenced(std::optional<int64_t> position, std::optional<int64_t> decoded = std::nullopt);
+    bool leavesOutUnreferenced(std::optional<int64_t> position);
     // Read queue: the read head moved; every picture from there on is decoded.
     void restart();
-    // Any thread: the clock told last; none when not playing.
-    std::optional<AVMPlayhead> playhead() const { return playhead_.get(); }
-    // Read queue: the pictures from `from` up to `to` (excluded) were passed over undecoded.
-    void notePassedOver(int64_t from, int64_t to) { noteLeftOut(from, to); }
 
     // Any thread: whether the picture of that number may have been left out since the last move.
     bool mayHaveLeftOut(int64_t position) const;

@@ -1,6 +1,5 @@
 // Where a playing player's clock stands, as a frame number of the track, told to its reader at
-// every refresh (held at the place play goes on from while it waits for frames, and then not
-// running).
+// every refresh (held at the place play goes on from while it waits for frames).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +8,6 @@ namespace pellix {
 
 struct AVMPlayhead {
     uint64_t frame = 0;
-    bool running = true;
 };
 
 } // namespace pellix

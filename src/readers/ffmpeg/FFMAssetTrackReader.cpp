@@ -123,7 +123,6 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         setEndOfMediaReached(false);
         wantedPosition_.reset();
         catchUp_.restart();
-        jumpAhead_.configure(nullptr);
         auto track = assetTrack();
         std::string why;
         FFMFormatContextPtr context = FFMOpenFile(url, why);
@@ -173,7 +172,6 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         if (!transformer) {
             logf("{}: stream {} cannot be decoded", url.string(), index);
         }
-        jumpAhead_.configure(stream);
         facts_.set(factsOfStream(*stream, transformer.get()));
         mediaTransformer_.set(std::move(transformer));
         stream_.store(stream);
@@ -242,10 +240,6 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
             }
         } else {
             lastReadTimeStamp_.store(packet_->pts);
-        }
-        if (passesOver(*packet_, interruptible)) {
-            av_packet_unref(packet_.get());
-            continue;
         }
         transformer->setDiscardsUnreferencedPictures(leavesOutUnreferenced(*packet_));
         frames = transformer->transformedMediaFramesFromAVPacket(packet_.get(), stream, timeBase);

@@ -8,7 +8,6 @@
 #include "media/io/AVMCatchUp.h"
 #include "media/model/AVMAtomicProperty.h"
 #include "media/time/AVMSecondsPerClockTicks.h"
-#include "readers/ffmpeg/FFMJumpAhead.h"
 #include "readers/ffmpeg/FFMMediaTransformer.h"
 #include "readers/ffmpeg/FFMResources.h"
 
@@ -48,8 +47,7 @@ public:
     void bypassNumberOfFrames(uint64_t count) override;
     uint64_t decoderWorkingSetBytes() const override;
     // Behind the clock in play, the pictures that come too late are decoded without those
-    // nothing refers to (AVMCatchUp); far behind it, a video reader jumps ahead to a key frame
-    // (FFMJumpAhead).
+    // nothing refers to (AVMCatchUp).
     void setPlayhead(std::optional<AVMPlayhead> playhead) override { catchUp_.setPlayhead(playhead); }
     bool mayHaveLeftOut(uint64_t position) const override { return catchUp_.mayHaveLeftOut(int64_t(position)); }
 
@@ -114,9 +112,6 @@ private:
     // Whether the packet is decoded without the pictures nothing refers to: before the wanted
     // position of a move, or too late for the clock in play.
     bool leavesOutUnreferenced(const AVPacket& packet);
-    // Whether the packet is passed over by a jump ahead of the clock (playback reads only); on the
-    // key frame a jump lands on, notes what it passed over.
-    bool passesOver(const AVPacket& packet, bool interruptible);
     // After a late landing: seeks further back; true when the read goes on from there.
     bool retryAfterLateLanding(std::vector<FrameRef>& frames);
     // Seeks the stream to the key frame at or before targetTicks and resets the decoder.
@@ -142,7 +137,6 @@ private:
     int landingRetries_ = 0;
     int64_t lastSeekTarget_ = 0;
     AVMCatchUp catchUp_;
-    FFMJumpAhead jumpAhead_;
 
     // Readable from any thread.
     std::atomic<AVFormatContext*> contextPointer_{nullptr};

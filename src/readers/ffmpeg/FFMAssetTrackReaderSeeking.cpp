@@ -79,7 +79,6 @@ void FFMAssetTrackReader::moveReadHead(int64_t targetTicks, int64_t wantedPositi
                 ErrorStatus status = self.seekStream(targetTicks);
                 self.wantedPosition_ = wantedPosition;
                 self.catchUp_.restart();
-                self.jumpAhead_.restart();
                 self.awaitingLanding_ = true;
                 self.landedLate_ = false;
                 self.landingRetries_ = 0;
@@ -120,7 +119,7 @@ bool FFMAssetTrackReader::wantedPositionIsInsideTheStream() const
 
 bool FFMAssetTrackReader::admitDecodedPosition(int64_t first, int64_t end)
 {
-    if (landedLate_ || !jumpAhead_.admits(first)) {
+    if (landedLate_) {
         return false;
     }
     if (!wantedPosition_) {
@@ -142,7 +141,7 @@ bool FFMAssetTrackReader::admitDecodedPosition(int64_t first, int64_t end)
 
 bool FFMAssetTrackReader::wouldAdmitDecodedPosition(int64_t first, int64_t end) const
 {
-    if (landedLate_ || !jumpAhead_.wouldAdmit(first)) {
+    if (landedLate_) {
         return false;
     }
     if (!wantedPosition_) {
@@ -171,21 +170,7 @@ bool FFMAssetTrackReader::leavesOutUnreferenced(const AVPacket& packet)
     if (packet.pts != AV_NOPTS_VALUE) {
         position = positionForStreamTicks(packet.pts - streamStartTicks());
     }
-    return catchUp_.leavesOutUnreferenced(position, jumpAhead_.lastDecoded());
-}
-
-bool FFMAssetTrackReader::passesOver(const AVPacket& packet, bool interruptible)
-{
-    const auto verdict =
-            jumpAhead_.verdictFor(packet, interruptible && !wantedPosition_ ? catchUp_.playhead() : std::nullopt);
-    if (verdict == FFMJumpAhead::Verdict::Jump || verdict == FFMJumpAhead::Verdict::Land) {
-        // Noted at once: play does not wait for the pictures a jump leaves out.
-        const auto [from, to] = jumpAhead_.leavesOut();
-        if (to > from) {
-            catchUp_.notePassedOver(std::max<int64_t>(from, 0), to);
-        }
-    }
-    return verdict == FFMJumpAhead::Verdict::Jump || verdict == FFMJumpAhead::Verdict::PassOver;
+    return catchUp_.leavesOutUnreferenced(position);
 }
 
 bool FFMAssetTrackReader::retryAfterLateLanding(std::vector<FrameRef>& frames)

@@ -109,27 +109,21 @@ INSTANTIATE_TEST_SUITE_P(Clips, FFMVideoSeeking,
 
 // Behind the clock in play, the reader decodes the pictures that come too late without those
 // nothing refers to, and reports each one left out; whatever it hands over is the whole picture its
-// number says. While the clock runs, a decoder whose pictures come out behind it leaves out as far
-// past the clock as they trail it (those would come late too); held (play waiting for frames),
-// nothing from the frame before the clock's on is left out. Half a second or more behind a running
-// clock it passes over everything up to a key frame ahead of the clock and goes on from there,
-// reporting what it passed over. Not playing, or with the clock behind it, it decodes every picture.
-TEST(FFMVideoReader, BehindTheClockItLeavesOutWhatItCouldNotShowInTime)
+// number says, and nothing from the frame before the clock's on is left out. Not playing, or with
+// the clock behind it, it decodes every picture.
+TEST(FFMVideoReader, BehindTheClockItLeavesOutUnreferencedPicturesItCouldNotShowInTime)
 {
-    PELLIX_REQUIRE_CLIP(clip, FixtureClip::H264AacMp4); // 25 fps, 75 frames, a key frame every 12
+    PELLIX_REQUIRE_CLIP(clip, FixtureClip::H264AacMp4);
     struct Case {
         const char* name;
         std::optional<AVMPlayhead> playhead;
-        uint64_t leavesOutBefore; // nothing from here on is left out; for a jump, the least it lands on
-        bool jumps;
+        uint64_t leavesOutBefore;
     };
     const Case cases[] = {
-            {"all of it behind the clock, no key frame after it", AVMPlayhead{80}, 75, false},
-            {"the clock at frame 10", AVMPlayhead{10}, 20, false},
-            {"the clock at frame 40", AVMPlayhead{40}, 41, true},
-            {"held at frame 40, play waiting for frames", AVMPlayhead{40, false}, 39, false},
-            {"the clock at the start", AVMPlayhead{0}, 0, false},
-            {"not playing", std::nullopt, 0, false},
+            {"all of it behind the clock", AVMPlayhead{80}, 75},
+            {"the clock at frame 40", AVMPlayhead{40}, 39},
+            {"the clock at the start", AVMPlayhead{0}, 0},
+            {"not playing", std::nullopt, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,36 +132,24 @@ TEST(FFMVideoReader, BehindTheClockItLeavesOutWhatItCouldNotShowInTime)
         setup.reader->setPlayhead(c.playhead);
         ASSERT_TRUE(test::readToEnd(setup));
         std::vector<bool> handedOver(75, false);
-        std::optional<uint64_t> first;
         for (const auto& frame : setup.delegate->frames()) {
             const uint64_t number = frame->naturalTimeRange().start;
             ASSERT_LT(number, 75u);
             handedOver[number] = true;
-            first = first.value_or(number);
             EXPECT_EQ(test::frameNumberForLuma(test::centreLuma(*frame)), int(number));
-        }
-        uint64_t leavesOutBefore = c.leavesOutBefore;
-        if (c.jumps) {
-            ASSERT_TRUE(first.has_value());
-            EXPECT_GE(*first, c.leavesOutBefore);
-            EXPECT_EQ(*first % 12, 0u) << "lands on a key frame";
-            leavesOutBefore = *first;
         }
         size_t missing = 0;
         for (uint64_t n = 0; n < 75; ++n) {
             SCOPED_TRACE(n);
             if (!handedOver[n]) {
                 ++missing;
-                EXPECT_LT(n, leavesOutBefore);
+                EXPECT_LT(n, c.leavesOutBefore);
                 EXPECT_TRUE(setup.reader->mayHaveLeftOut(n));
-            } else if (n >= leavesOutBefore) {
+            } else if (n >= c.leavesOutBefore) {
                 EXPECT_FALSE(setup.reader->mayHaveLeftOut(n));
             }
         }
-        EXPECT_EQ(missing > 0, leavesOutBefore > 0) << missing << " left out";
-        if (c.jumps) {
-            EXPECT_EQ(missing, leavesOutBefore);
-        }
+        EXPECT_EQ(missing > 0, c.leavesOutBefore > 0) << missing << " left out";
     }
 }
 
