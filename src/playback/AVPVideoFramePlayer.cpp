@@ -220,7 +220,9 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
         s.locked.followArrivals(decoded, nowNs);
         const AVPFrameChoice choice = s.locked.frameChoice(nowNs, playbackDuration(), decoded);
         if (choice.clockNs >= choice.clockStartNs) {
-            s.locked.tellReaderClock(choice.timeLine.frameAtNs(choice.clockNs));
+            const uint64_t k = choice.timeLine.frameAtNs(choice.clockNs);
+            s.locked.clockReached = std::max(s.locked.clockReached, k);
+            s.locked.tellReaderClock(k);
         }
         const AVPFrameChoice::Outcome outcome = choice.choose();
         if (outcome.durationShortened) {

@@ -136,6 +136,9 @@ struct LockedState : LockedFields<LockedState> {
     // and the presentation time it came in at.
     uint64_t newestDecoded GUARDED_BY(mutex) = 0;
     int64_t newestDecodedAtNs GUARDED_BY(mutex) = 0;
+    // The newest frame the clock reached since play last started: frames between the one on
+    // screen and it may have been dropped for coming too late, not missing from the stream.
+    uint64_t clockReached GUARDED_BY(mutex) = 0;
 
     AVPPresentationClock clock GUARDED_BY(mutex);
     double clockTimeAtUnpause GUARDED_BY(mutex) = 0.0;
@@ -300,9 +303,11 @@ struct LockedState : LockedFields<LockedState> {
         return decoded[*index];
     }
 
-    // Play starts: nothing has come in since, and the frame on screen is the newest.
+    // Play starts: nothing has come in since, the frame on screen is the newest, and the clock has
+    // reached nothing yet.
     void restartArrivals() REQUIRES(mutex)
     {
+        clockReached = 0;
         newestDecoded = lastRendered ? numberOf(*lastRendered) : 0;
         newestDecodedAtNs = clock.offsetNs();
     }

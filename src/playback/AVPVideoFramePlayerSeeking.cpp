@@ -315,9 +315,12 @@ void AVPVideoFramePlayer::stepToNextVideoFrame()
                 }
             }
         }
-        // A frame the reader left out to keep up with play is sought, not stepped over.
-        if (next && s.locked.numberOf(*next) > current + 1 && s.locked.readerMayHaveLeftOut(current + 1)) {
+        // A frame the reader left out to keep up with play, or one play dropped for coming too
+        // late, is sought, not stepped over (once: a gap in the stream is stepped over after it).
+        if (next && s.locked.numberOf(*next) > current + 1 &&
+            (s.locked.readerMayHaveLeftOut(current + 1) || current + 1 <= s.locked.clockReached)) {
             next = nullptr;
+            s.locked.clockReached = 0;
         }
         if (next) {
             s.locked.showFrame(*this, next);
