@@ -23,7 +23,7 @@ public:
     PictureUploadBuffer& operator=(const PictureUploadBuffer&) = delete;
 
     // Copies the bytes into the next buffer and makes it the storage of its buffer texture, whose
-    // texels have the sized format (GL_RG8, GL_RGBA8). False, with no texture to draw from, when
+    // texels have the sized format (the view uses GL_RGBA8). False, with no texture to draw from, when
     // the context gave no buffer or texture, or the bytes hold more texels than a buffer texture
     // may.
     bool stage(const void* bytes, size_t size, GLenum texelFormat, size_t texelBytes);

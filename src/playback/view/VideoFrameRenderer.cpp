@@ -21,7 +21,7 @@ namespace {
 
 // How the picture's texels are laid out in its texture.
 enum PackedLayout : int {
-    kLayout2vuy = 0, // U Y0 V Y1: one two-channel texel (chroma, luma) per pixel
+    kLayout2vuy = 0, // U Y0 V Y1: one four-byte texel per pixel pair
     kLayoutARGB = 1,
     kLayoutBGRA = 2,
 };
