@@ -372,16 +372,6 @@ bool AVPVideoFramePlayer::suppressPlayback()
     return false;
 }
 
-double AVPVideoFramePlayer::playbackFrameRate()
-{
-    const AVMVideoFrameRate code = videoFrameRate();
-    if (code == 0) {
-        return 0.0;
-    }
-    const CMTime rate = AVMFrameRate::nonNTSCFramesPerSecondsForFrameRate(code);
-    return rate.timescale == 0 ? 0.0 : double(rate.value) / double(rate.timescale);
-}
-
 // --- snapshots ---
 
 void AVPVideoFramePlayer::takeSnapShotOfCurrentFrame()

@@ -257,4 +257,14 @@ double AVPVideoFramePlayer::presentationTimeAtHostTime(int64_t hostTimeNs) const
            1e9;
 }
 
+double AVPVideoFramePlayer::playbackFrameRate()
+{
+    const AVMVideoFrameRate code = videoFrameRate();
+    if (code == 0) {
+        return 0.0;
+    }
+    const CMTime rate = AVMFrameRate::nonNTSCFramesPerSecondsForFrameRate(code);
+    return rate.timescale == 0 ? 0.0 : double(rate.value) / double(rate.timescale);
+}
+
 } // namespace pellix
