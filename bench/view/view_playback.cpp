@@ -77,6 +77,10 @@ void BM_PlayBesideMpv(benchmark::State& state)
             state.counters["painted_per_s"] =
                     double(bench::paintedFrames(after) - bench::paintedFrames(before)) / seconds;
             state.counters["speed"] = (location(after) - location(before)) / seconds;
+            const auto skipped = [](const QVariantMap& s) {
+                return s.value(QStringLiteral("framesSkippedPlaying")).toDouble();
+            };
+            state.counters["skipped_per_s"] = (skipped(after) - skipped(before)) / seconds;
             state.counters["cpu_pct"] = 100.0 * (cpuAfter.cpuSeconds - cpuBefore.cpuSeconds) / seconds;
             state.counters["peak_rss_mib"] = cpuAfter.peakResidentMiB;
         }

@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    pellix::backLargeBlocksWithHugePages(argv);
     pellix::limitAllocatorArenas();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellix2 Player"));

@@ -4,6 +4,14 @@
 #include "base/Log.h"
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <string_view>
 
 #include <mutex>
 #include <utility>
@@ -15,6 +23,32 @@ void limitAllocatorArenas()
     if (mallopt(M_ARENA_MAX, 2) != 1) {
         logf("allocator: could not limit the number of heaps");
     }
+}
+
+std::optional<std::string> tunablesWithHugePages(const char* current)
+{
+    constexpr std::string_view kHugePages = "glibc.malloc.hugetlb=1";
+    const std::string now = current ? current : "";
+    if (now.find("glibc.malloc.hugetlb") != std::string::npos) {
+        return std::nullopt;
+    }
+    return now.empty() ? std::string(kHugePages) : now + ":" + std::string(kHugePages);
+}
+
+void backLargeBlocksWithHugePages(char** argv)
+{
+    const std::optional<std::string> tunables = tunablesWithHugePages(std::getenv("GLIBC_TUNABLES"));
+    if (!tunables || !argv || !argv[0]) {
+        return;
+    }
+    // The program's own path, not /proc/self/exe: the process keeps its name.
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || setenv("GLIBC_TUNABLES", tunables->c_str(), 1) != 0) {
+        return;
+    }
+    execv(program.c_str(), argv);
+    logf("allocator: could not restart with large blocks on huge pages: {}", std::strerror(errno));
 }
 
 void returnFreedHeapMemory()
