@@ -15,12 +15,12 @@ namespace pellix {
 void limitAllocatorArenas();
 
 // Every page of a block is faulted in on first touch, and on a virtual machine a fault costs
-// about 12 us: the pictures a decoder allocates as it starts (a UHD 10-bit decoder with eight
-// threads: about 300 MB) took over a second before its first picture, every load. The C
-// library backs its large blocks with 2 MiB pages when its tunable asks for it, and it reads
-// tunables only as the process starts: the process starts itself once more with the tunable
-// added. Call first thing in main; it returns when the tunable is set, already there, or the
-// restart failed (then it runs on with small pages).
+// about 12 us: what a load touches as it starts (a UHD 10-bit clip: some 210,000 pages in its
+// first two seconds, most of them the decoder's pictures) kept its decoder 1.3 s from its first
+// picture. The C library backs its large blocks with 2 MiB pages when its tunable asks for it
+// (0.6 s then), and it reads tunables only as the process starts: the process starts itself
+// once more with the tunable added. Call first thing in main; it returns when the tunable is
+// set, already there, or the restart failed (then it runs on with small pages).
 void backLargeBlocksWithHugePages(char** argv);
 // GLIBC_TUNABLES as it must be for large blocks on huge pages, given its value now (null when
 // unset); nothing when it says how already (the user's word stands).
