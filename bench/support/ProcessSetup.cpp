@@ -5,6 +5,7 @@
 namespace {
 
 const bool processSetUp = [] {
+    pellix::backLargeBlocksWithHugePages();
     pellix::limitAllocatorArenas();
     return true;
 }();

@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv)
 {
-    pellix::backLargeBlocksWithHugePages(argv);
+    pellix::backLargeBlocksWithHugePages();
     pellix::limitAllocatorArenas();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellix2 Player"));

@@ -20,8 +20,9 @@ void limitAllocatorArenas();
 // picture. The C library backs its large blocks with 2 MiB pages when its tunable asks for it
 // (0.6 s then), and it reads tunables only as the process starts: the process starts itself
 // once more with the tunable added. Call first thing in main; it returns when the tunable is
-// set, already there, or the restart failed (then it runs on with small pages).
-void backLargeBlocksWithHugePages(char** argv);
+// set, already there, or the restart failed (then it runs on with small pages). The arguments
+// are the process's own, read from the system.
+void backLargeBlocksWithHugePages();
 // GLIBC_TUNABLES as it must be for large blocks on huge pages, given its value now (null when
 // unset); nothing when it says how already (the user's word stands).
 std::optional<std::string> tunablesWithHugePages(const char* current);
