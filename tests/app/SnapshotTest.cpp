@@ -89,7 +89,15 @@ TEST(PlayerSnapshot, ATurnedPhoneClipIsShownAndSavedUpright)
     session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
                  {QString::fromStdString(clip.string()), QVariantMap{}});
     ASSERT_TRUE(session.waitForPicture(kName, 1, 15000));
-    QVariantMap state = session.state(kName);
+    // The window shows before the clip's first frame is painted; a snapshot asked for then has no
+    // frame to save (and says so).
+    QVariantMap state;
+    ASSERT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) {
+                return s.value(QStringLiteral("sourcePaintedFrames")).toULongLong() > 0;
+            },
+            15000, &state));
     // At its actual size the picture stands 160 high (the window may be wider for its controls).
     EXPECT_EQ(state.value(QStringLiteral("videoHeight")).toInt(), 160);
     ASSERT_TRUE(session.perform(kName, QStringLiteral("snapshot")));
