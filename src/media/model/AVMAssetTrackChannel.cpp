@@ -31,7 +31,10 @@ uint64_t AVMAssetTrackChannel::totalEnqueuedMediaFrames() const
 
 std::set<uint64_t> AVMAssetTrackChannel::indexesContainingRealFrames() const
 {
-    return withBuffer([](const AVMAssetTrackChannelBuffer& b) { return b.indexesContainingRealFrames(); });
+    return withBuffer([](const AVMAssetTrackChannelBuffer& b) {
+        const std::vector<uint64_t>& indexes = b.indexesContainingRealFrames();
+        return std::set<uint64_t>(indexes.begin(), indexes.end());
+    });
 }
 
 uint64_t AVMAssetTrackChannel::lastPTSEnqueued() const

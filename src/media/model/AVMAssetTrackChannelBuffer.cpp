@@ -140,7 +140,7 @@ uint64_t AVMAssetTrackChannelBuffer::appendSlot(const FrameRef& frame)
     uint64_t target = 0;
     FrameRef previous;
     if (!realIndexes_.empty()) {
-        const uint64_t last = *realIndexes_.rbegin();
+        const uint64_t last = realIndexes_.back();
         previous = frames_[last];
         previous->setNextFrame(frame);
         target = last + 1;
@@ -266,7 +266,7 @@ void AVMAssetTrackChannelBuffer::refreshBookkeeping()
     realIndexes_.clear();
     for (size_t i = 0; i < frames_.size(); ++i) {
         if (!frames_[i]->isPlaceholder()) {
-            realIndexes_.insert(i);
+            realIndexes_.push_back(i);
         }
     }
     slots_ = frames_.size();

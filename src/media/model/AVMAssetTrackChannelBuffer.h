@@ -50,7 +50,8 @@ public:
     uint64_t count() const { return frames_.size(); }
     uint64_t slotCount() const { return slots_; }
     uint64_t realFrameCount() const { return realIndexes_.size(); }
-    const std::set<uint64_t>& indexesContainingRealFrames() const { return realIndexes_; }
+    // In increasing order.
+    const std::vector<uint64_t>& indexesContainingRealFrames() const { return realIndexes_; }
     uint64_t lastPTSEnqueued() const { return lastPTSEnqueued_; }
 
     // Joins the frame's neighbours to each other and clears its own links.
@@ -61,11 +62,14 @@ public:
 private:
     std::optional<uint64_t> linkAfterEarlierFrame(const FrameRef& frame, uint64_t start);
     std::optional<uint64_t> linkBeforeLaterFrame(const FrameRef& frame, uint64_t start);
-    // Keeps the real-frame index set, its count and the slot count true to the array.
+    // Keeps the real-frame indexes, their count and the slot count true to the array. Called on
+    // every insertion and removal: the indexes live in one vector whose memory is kept (a node per
+    // index, freed and made anew each time, cost an audio channel of a thousand frames a thousand
+    // allocations per frame filled, fought over by every reader thread of a load).
     void refreshBookkeeping();
 
     std::vector<FrameRef> frames_;
-    std::set<uint64_t> realIndexes_;
+    std::vector<uint64_t> realIndexes_;
     uint64_t slots_ = 0;
     uint64_t lastPTSEnqueued_ = kAVMNotFound;
 };
