@@ -10,6 +10,8 @@
 #include "readers/ffmpeg/FFMLentDemuxer.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 namespace pellix {
 
@@ -90,13 +92,23 @@ std::shared_ptr<AVMMutableComposition> FFMAssetFileIOPipeline::assetForMediaFile
     if (!composition) {
         return nullptr;
     }
+    std::vector<int> audioStreams;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (streamIsUsable(context->streams[i]) &&
+            context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            audioStreams.push_back(int(i));
+        }
+    }
+    const int64_t sampled = int64_t(std::min<uint64_t>(audioFramesToSample, INT64_MAX));
+    std::map<int, AVRational> audioRates =
+            FFMBase::sampledTimeBasesPerFrameForStreams(context, audioStreams, sampled);
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* stream = context->streams[i];
         if (!streamIsUsable(stream)) {
             continue;
         }
         if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            addAudioTrackToComposition(composition, stream, context, audioFramesToSample);
+            addAudioTrackToComposition(composition, stream, context, audioRates[int(i)]);
         } else {
             addVideoTrackToComposition(composition, stream, context);
         }
@@ -124,8 +136,8 @@ FFMAssetFileIOPipeline::addVideoTrackToComposition(const std::shared_ptr<AVMMuta
 
 std::shared_ptr<AVMMutableCompositionTrack>
 FFMAssetFileIOPipeline::addAudioTrackToComposition(const std::shared_ptr<AVMMutableComposition>& composition,
-                                                   const AVStream* stream, AVFormatContext* context,
-                                                   uint64_t framesToSample)
+                                                   const AVStream* stream, const AVFormatContext* context,
+                                                   AVRational ticksPerFrame)
 {
     if (!composition || !stream) {
         return nullptr;
@@ -135,9 +147,7 @@ FFMAssetFileIOPipeline::addAudioTrackToComposition(const std::shared_ptr<AVMMuta
     if (!track) {
         return nullptr;
     }
-    const int64_t sampled = int64_t(std::min<uint64_t>(framesToSample, INT64_MAX));
-    const AVMFramesPerSeconds rate = FFMBase::frameRateFromAVFrameRate(
-            FFMBase::sampledTimeBasesPerFrameForStream(stream, context, sampled));
+    const AVMFramesPerSeconds rate = FFMBase::frameRateFromAVFrameRate(ticksPerFrame);
     track->setNaturalFrameRate(rate);
     track->setPlaybackFrameRate(rate);
     const int channels = stream->codecpar->ch_layout.nb_channels;

@@ -30,10 +30,12 @@ public:
     static std::shared_ptr<AVMMutableCompositionTrack>
     addVideoTrackToComposition(const std::shared_ptr<AVMMutableComposition>& composition,
                                const AVStream* stream, const AVFormatContext* context);
+    // An audio track whose rate is one frame per ticksPerFrame of the stream's time base (as
+    // FFMBase samples it).
     static std::shared_ptr<AVMMutableCompositionTrack>
     addAudioTrackToComposition(const std::shared_ptr<AVMMutableComposition>& composition,
-                               const AVStream* stream, AVFormatContext* context,
-                               uint64_t framesToSample = 1000);
+                               const AVStream* stream, const AVFormatContext* context,
+                               AVRational ticksPerFrame);
 
     std::shared_ptr<AVMAssetTrackIOPipeline> trackIOPipelineStub() const override;
     std::shared_ptr<AVMAssetTrackIOPipeline> defaultTrackPipelineInstance() const override;

@@ -9,6 +9,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -20,15 +21,15 @@ namespace {
 // Packet durations are sampled over at most this much of a stream.
 constexpr int64_t kMaximumSampledSeconds = 2;
 
-// Other streams are skipped by the demuxer while one stream is sampled.
+// Other streams are skipped by the demuxer while the kept ones are sampled.
 class DiscardOtherStreams {
 public:
-    DiscardOtherStreams(AVFormatContext* context, int keptIndex) : context_(context)
+    DiscardOtherStreams(AVFormatContext* context, const std::function<bool(int)>& kept) : context_(context)
     {
         for (unsigned i = 0; i < context->nb_streams; ++i) {
             AVStream* stream = context->streams[i];
             saved_.push_back(stream ? stream->discard : AVDISCARD_DEFAULT);
-            if (stream && int(i) != keptIndex) {
+            if (stream && !kept(int(i))) {
                 stream->discard = AVDISCARD_ALL;
             }
         }
@@ -48,6 +49,22 @@ private:
     AVFormatContext* context_;
     std::vector<AVDiscard> saved_;
 };
+
+// The average of a histogram of packet durations, as a reduced ratio; {0, 0} when it is empty.
+AVRational averageOfDurations(const std::map<int64_t, uint64_t>& histogram)
+{
+    uint64_t count = 0;
+    uint64_t total = 0;
+    for (const auto& [duration, n] : histogram) {
+        count += n;
+        total += n * static_cast<uint64_t>(duration);
+    }
+    if (count == 0 || total == 0) {
+        return kFFMInvalidAVRational;
+    }
+    const uint64_t g = gcd_AVMTiming(total, count);
+    return {static_cast<int>(total / g), static_cast<int>(count / g)};
+}
 
 } // namespace
 
@@ -212,39 +229,65 @@ AVRational FFMBase::sampledTimeBasesPerFrameForStream(const AVStream* stream, AV
     if (!stream || !context) {
         return kFFMInvalidAVRational;
     }
-    std::map<int64_t, uint64_t> histogram;
-    if (framesToSample > 0) {
-        DiscardOtherStreams discard(context, stream->index);
-        FFMPacketPtr packet(av_packet_alloc());
+    const auto rates = sampledTimeBasesPerFrameForStreams(context, {stream->index}, framesToSample);
+    const auto found = rates.find(stream->index);
+    return found == rates.end() ? kFFMInvalidAVRational : found->second;
+}
+
+std::map<int, AVRational> FFMBase::sampledTimeBasesPerFrameForStreams(AVFormatContext* context,
+                                                                      const std::vector<int>& indices,
+                                                                      int64_t framesToSample)
+{
+    // Each sampled stream's packet durations, and how far its sample has come.
+    struct Sample {
+        std::map<int64_t, uint64_t> histogram;
         int64_t counted = 0;
-        int64_t sampledTicks = 0;
-        const int64_t enoughTicks =
-                timeBaseIsValid(stream->time_base)
-                        ? av_rescale_q(kMaximumSampledSeconds, AVRational{1, 1}, stream->time_base)
-                        : INT64_MAX;
-        while (packet && counted < framesToSample && sampledTicks < enoughTicks &&
-               av_read_frame(context, packet.get()) >= 0) {
-            if (packet->stream_index == stream->index && packet->duration > 0 &&
+        int64_t ticks = 0;
+        int64_t enoughTicks = INT64_MAX;
+        bool full(int64_t frames) const { return counted >= frames || ticks >= enoughTicks; }
+    };
+    std::map<int, AVRational> rates;
+    if (!context) {
+        return rates;
+    }
+    std::map<int, Sample> samples;
+    for (const int index : indices) {
+        if (index < 0 || unsigned(index) >= context->nb_streams || !context->streams[index]) {
+            continue;
+        }
+        const AVRational timeBase = context->streams[index]->time_base;
+        samples[index].enoughTicks =
+                timeBaseIsValid(timeBase) ? av_rescale_q(kMaximumSampledSeconds, AVRational{1, 1}, timeBase)
+                                          : INT64_MAX;
+    }
+    const auto allFull = [&] {
+        return std::all_of(samples.begin(), samples.end(),
+                           [&](const auto& entry) { return entry.second.full(framesToSample); });
+    };
+    if (framesToSample > 0 && !samples.empty()) {
+        // One pass reads the packets of every sampled stream at once: an MXF with eight sound
+        // tracks is read through its first seconds once, not eight times.
+        DiscardOtherStreams discard(context, [&](int index) { return samples.count(index) != 0; });
+        FFMPacketPtr packet(av_packet_alloc());
+        while (packet && !allFull() && av_read_frame(context, packet.get()) >= 0) {
+            const auto found = samples.find(packet->stream_index);
+            if (found != samples.end() && !found->second.full(framesToSample) && packet->duration > 0 &&
                 packet->duration <= INT32_MAX) {
-                ++histogram[packet->duration];
-                ++counted;
-                sampledTicks += packet->duration;
+                Sample& sample = found->second;
+                ++sample.histogram[packet->duration];
+                ++sample.counted;
+                sample.ticks += packet->duration;
             }
             av_packet_unref(packet.get());
         }
     }
-    av_seek_frame(context, stream->index, 0, AVSEEK_FLAG_BACKWARD);
-    uint64_t count = 0;
-    uint64_t total = 0;
-    for (const auto& [duration, n] : histogram) {
-        count += n;
-        total += n * static_cast<uint64_t>(duration);
+    for (const auto& [index, sample] : samples) {
+        rates[index] = averageOfDurations(sample.histogram);
     }
-    if (count == 0 || total == 0) {
-        return kFFMInvalidAVRational;
+    if (!samples.empty()) {
+        av_seek_frame(context, samples.begin()->first, 0, AVSEEK_FLAG_BACKWARD);
     }
-    const uint64_t g = gcd_AVMTiming(total, count);
-    return {static_cast<int>(total / g), static_cast<int>(count / g)};
+    return rates;
 }
 
 AVRational FFMBase::totalFramesInStream(const AVStream* stream, AVRational ticksPerFrame)

@@ -12,7 +12,9 @@
 #include "readers/ffmpeg/FFMResources.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace pellix {
 
@@ -65,6 +67,11 @@ public:
     // the context is rewound to the start afterwards. {0, 0} when no packet carried a duration.
     static AVRational sampledTimeBasesPerFrameForStream(const AVStream* stream, AVFormatContext* context,
                                                         int64_t framesToSample);
+    // The same for several streams, read in one pass: each stream's rate by its index ({0, 0} for
+    // one without durations); indices that name no stream are left out.
+    static std::map<int, AVRational> sampledTimeBasesPerFrameForStreams(AVFormatContext* context,
+                                                                        const std::vector<int>& indices,
+                                                                        int64_t framesToSample);
     // duration / ticksPerFrame, reduced; {0, 0} for an invalid ticksPerFrame.
     static AVRational totalFramesInStream(const AVStream* stream, AVRational ticksPerFrame);
 

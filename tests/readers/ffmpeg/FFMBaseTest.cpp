@@ -109,6 +109,41 @@ TEST(FFMBase, ProbesAnOpenedFile)
     EXPECT_EQ(description.mFormatID, 0u); // AAC is not linear PCM
 }
 
+// Sampling every sound stream in one pass gives each the rate it gets alone, leaves the demuxer
+// at the start and skips what names no stream.
+TEST(FFMBase, SamplesSeveralSoundStreamsInOnePass)
+{
+    for (const test::FixtureClip kind : {test::FixtureClip::Mpeg2Mxf, test::FixtureClip::ManyAudioMov}) {
+        const auto clip = test::fixtureClip(kind);
+        if (!clip) {
+            GTEST_SKIP() << "ffmpeg cannot make this fixture clip here";
+        }
+        SCOPED_TRACE(clip->string());
+        AVFormatContext* raw = nullptr;
+        ASSERT_GE(avformat_open_input(&raw, clip->c_str(), nullptr, nullptr), 0);
+        FFMFormatContextPtr context(raw);
+        ASSERT_GE(avformat_find_stream_info(context.get(), nullptr), 0);
+        std::vector<int> sound{99, -1};
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                sound.push_back(int(i));
+            }
+        }
+        ASSERT_GE(sound.size(), 4u);
+        const auto together = FFMBase::sampledTimeBasesPerFrameForStreams(context.get(), sound, 2000);
+        EXPECT_EQ(together.size(), sound.size() - 2);
+        FFMPacketPtr packet(av_packet_alloc());
+        ASSERT_GE(av_read_frame(context.get(), packet.get()), 0);
+        EXPECT_LE(packet->dts, 0) << "rewound to the start";
+        for (size_t k = 2; k < sound.size(); ++k) {
+            const AVRational alone = FFMBase::sampledTimeBasesPerFrameForStream(context->streams[sound[k]],
+                                                                                context.get(), 2000);
+            ASSERT_GT(alone.den, 0);
+            EXPECT_EQ(av_cmp_q(together.at(sound[k]), alone), 0) << "stream " << sound[k];
+        }
+    }
+}
+
 TEST(FFMBase, NoAudioStreamInAVideoOnlyFile)
 {
     PELLIX_REQUIRE_CLIP(clip, test::FixtureClip::OneFrameMp4);
