@@ -21,6 +21,7 @@ public:
     void stop() override;
     bool isRunning() const override;
     int64_t refreshPeriodNs() const override { return periodNs_; }
+    void requestExtraRefreshAt(int64_t hostTimeNs) override;
 
     struct State;
 

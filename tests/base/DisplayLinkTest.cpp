@@ -99,3 +99,41 @@ TEST(ClockDisplayLink, StopFromItsOwnCallbackDoesNotHang)
     link.reset();
     EXPECT_EQ(calls.load(), 1);
 }
+
+// A refresh asked for between refreshes comes at about its time, with the stamp of the refresh
+// then being prepared; the grid goes on unchanged, and a stopped link asks for nothing.
+TEST(ClockDisplayLink, ExtraRefreshComesBetweenRefreshes)
+{
+    ClockDisplayLink link(4); // a refresh every 250 ms
+    std::mutex mutex;
+    std::condition_variable called;
+    std::vector<std::pair<int64_t, DisplayTimeStamp>> calls; // when, with what
+    link.setCallback([&](const DisplayTimeStamp& s) {
+        std::lock_guard lock(mutex);
+        calls.emplace_back(hostTimeNs(), s);
+        called.notify_all();
+    });
+    link.requestExtraRefreshAt(0); // not running: nothing
+    const auto waitForCalls = [&](size_t n) {
+        std::unique_lock lock(mutex);
+        return called.wait_for(lock, 10s, [&] { return calls.size() >= n; });
+    };
+    link.start();
+    ASSERT_TRUE(waitForCalls(1)); // the first refresh, on the grid
+    const int64_t askedAt = hostTimeNs();
+    link.requestExtraRefreshAt(askedAt + 20'000'000);
+    link.requestExtraRefreshAt(askedAt + 200'000'000); // a later ask adds nothing
+    ASSERT_TRUE(waitForCalls(3));
+    link.stop();
+
+    std::lock_guard lock(mutex);
+    const auto& [gridAt, grid] = calls[0];
+    const auto& [extraAt, extra] = calls[1];
+    const auto& [nextAt, next] = calls[2];
+    EXPECT_GE(extraAt, askedAt + 20'000'000);
+    EXPECT_LT(extraAt, nextAt);
+    // The extra refresh prepares the refresh the first one prepared; the grid is kept.
+    EXPECT_EQ(extra.hostTimeNs, grid.hostTimeNs);
+    EXPECT_EQ(next.hostTimeNs - grid.hostTimeNs, 250'000'000);
+    EXPECT_GE(nextAt - gridAt, 200'000'000); // no early grid refresh
+}

@@ -27,6 +27,10 @@ namespace pellix {
 
 namespace {
 
+// How long after a source is set its first picture is looked for between refreshes, and how often.
+constexpr int64_t kFirstPictureLookNs = 1'000'000'000;
+constexpr int64_t kFirstPictureLookEveryNs = 2'000'000;
+
 QSurfaceFormat videoSurfaceFormat(QSurfaceFormat format)
 {
     format.setRenderableType(QSurfaceFormat::OpenGL);
@@ -97,9 +101,13 @@ void AVPOpenGLView::setVideoDataSource(std::weak_ptr<AVMVideoPlaybackDataSource>
     firstPictureHeapHold_ = source.expired() ? nullptr : holdHeapReturns();
     paintedFramesOfSource_ = 0;
     firstPictureOfSourceShownAt_ = 0;
+    firstPictureWantedUntilNs_ = source.expired() ? 0 : hostTimeNs() + kFirstPictureLookNs;
     {
         std::lock_guard lock(sourceMutex_);
         dataSource_ = std::move(source);
+    }
+    if (displayLink_ && firstPictureWantedUntilNs_ != 0) {
+        displayLink_->requestExtraRefreshAt(0);
     }
     tellSourceTheDrawingSize();
 }
@@ -144,6 +152,12 @@ int AVPOpenGLView::getFrameForTime(const DisplayTimeStamp& outputTime)
     // it can hand over the picture to start with.
     if (auto source = videoDataSource(); source && (!cachedVideoFrame() || !source->suppressPlayback())) {
         source->requestVideoFrameCorrespondingToClockTimeStamp(outputTime);
+    }
+    if (const int64_t until = firstPictureWantedUntilNs_; until != 0) {
+        const int64_t now = hostTimeNs();
+        if (now < until) {
+            displayLink_->requestExtraRefreshAt(now + kFirstPictureLookEveryNs);
+        }
     }
     scheduleRefresh();
     return 0;
@@ -292,6 +306,7 @@ void AVPOpenGLView::drawInto(unsigned framebuffer, int width, int height)
             if (renderer_->setPicture(*picture)) {
                 ++paintedFrames_;
                 ++paintedFramesOfSource_;
+                firstPictureWantedUntilNs_ = 0;
                 firstPictureHeapHold_.reset();
             }
         } else {

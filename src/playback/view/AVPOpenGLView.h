@@ -113,6 +113,9 @@ private:
     std::weak_ptr<AVMVideoPlaybackDataSource> dataSource_;
 
     std::atomic<bool> refreshPosted_{false};
+    // Until this host time (0: not now) a new source's first picture is looked for between
+    // refreshes, every few milliseconds: a load's first picture need not wait for the next one.
+    std::atomic<int64_t> firstPictureWantedUntilNs_{0};
 
     // GUI thread only.
     VideoSurfaceWindow* surface_ = nullptr; // owned by its container, a child of this view
