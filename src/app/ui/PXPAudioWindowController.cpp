@@ -1,5 +1,6 @@
 #include "app/ui/PXPAudioWindowController.h"
 
+#include "base/AllocatorArenas.h"
 #include "base/GlobalQueue.h"
 
 #include <QCoreApplication>
@@ -86,8 +87,13 @@ void PXPAudioWindowController::removeAllTrackRepresentations()
     subscriptions_.clear();
     // The rows may hold the last references to the unloaded clip's channel players, whose sound
     // outputs take a while to close: they go on the global queue, not in the way of the next
-    // clip's first picture.
-    GlobalQueue::shared().async([gone = std::exchange(tracks_, {})]() mutable { gone.clear(); });
+    // clip's first picture. Their sound (thousands of small blocks, tens of MiB with many
+    // tracks) is freed only then, often after the trim that followed the unload: it is handed
+    // back once more, or the next clip's sound is laid out beside it.
+    GlobalQueue::shared().async([gone = std::exchange(tracks_, {})]() mutable {
+        gone.clear();
+        returnFreedHeapMemorySoon();
+    });
     const QSignalBlocker trackBlocker(tableAudioTracks_);
     const QSignalBlocker channelBlocker(tableAudioChannels_);
     tableAudioTracks_->setRowCount(0);
