@@ -5,7 +5,6 @@
 namespace {
 
 const bool processSetUp = [] {
-    pellix::backLargeBlocksWithHugePages();
     pellix::limitAllocatorArenas();
     return true;
 }();

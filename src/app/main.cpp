@@ -10,7 +10,6 @@
 
 int main(int argc, char** argv)
 {
-    pellix::backLargeBlocksWithHugePages();
     pellix::limitAllocatorArenas();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellix2 Player"));

@@ -1,5 +1,7 @@
 #include "base/PixelStorageRecycler.h"
 
+#include "base/HugePageBlocks.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +17,25 @@ struct Block {
     void* memory = nullptr;
     size_t bytes = 0;
     size_t alignment = 0;
+    bool mapped = false; // on pages of its own (mapHugePageBlock), else from the allocator
 };
+
+// Large blocks are mapped on their own: see mapHugePageBlock.
+Block newBlock(size_t bytes, size_t alignment)
+{
+    if (bytes >= PixelStorageRecycler::kMinimumRecycledBytes && alignment <= kHugePageBytes) {
+        return {mapHugePageBlock(bytes), bytes, alignment, true};
+    }
+    return {::operator new(bytes, std::align_val_t(alignment), std::nothrow), bytes, alignment};
+}
 
 void release(const Block& block)
 {
-    ::operator delete(block.memory, std::align_val_t(block.alignment));
+    if (block.mapped) {
+        unmapHugePageBlock(block.memory, block.bytes);
+    } else {
+        ::operator delete(block.memory, std::align_val_t(block.alignment));
+    }
 }
 
 } // namespace
@@ -38,7 +54,7 @@ struct PixelStorageRecycler::Shelf {
     mutable std::mutex mutex;
     std::vector<Kept> blocks; // in put-back order
     size_t held = 0;
-    uint64_t requests = 0; // recycled-size requests so far
+    uint64_t requests = 0;         // recycled-size requests so far
     std::vector<Size> recentSizes; // the sizes asked for most recently, the latest first
 
     // A kept block of exactly the size and alignment, or none. Blocks of sizes nobody asks for
@@ -175,7 +191,7 @@ std::shared_ptr<void> PixelStorageRecycler::allocate(size_t bytes, size_t alignm
         block = shelf_->take(bytes, alignment);
     }
     if (!block.memory) {
-        block = {::operator new(bytes, std::align_val_t(alignment), std::nothrow), bytes, alignment};
+        block = newBlock(bytes, alignment);
         if (!block.memory) {
             return nullptr;
         }

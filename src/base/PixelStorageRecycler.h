@@ -10,12 +10,13 @@ namespace pellix {
 
 class PixelStorageRecycler {
 public:
-    // Blocks smaller than this go straight to the allocator.
+    // Blocks smaller than this come from the allocator and go straight back to it; larger ones are
+    // mapped on huge pages of their own (HugePageBlocks.h) and unmapped once not kept.
     static constexpr size_t kMinimumRecycledBytes = size_t(1) << 20;
     // At most this many bytes of freed blocks are kept (four UHD pictures): steady playback frees
     // one picture for each it decodes, and whatever is kept beyond that is resident for nothing.
     static constexpr size_t kMaximumHeldBytes = size_t(64) << 20;
-    // A kept block goes back to the allocator once this many requests have passed it by (a
+    // A kept block goes back to the system once this many requests have passed it by (a
     // clip of another picture size has replaced the one it came from).
     static constexpr uint64_t kStaleAfterRequests = 64;
     // Except the newest kept block of each of this many sizes asked for most recently: a picture
@@ -25,7 +26,7 @@ public:
     // The process-wide recycler; it lives until the process ends.
     static PixelStorageRecycler& shared();
 
-    // An aligned block of at least the size; null when the allocator refuses it.
+    // An aligned block of at least the size; null when the system refuses it.
     std::shared_ptr<void> allocate(size_t bytes, size_t alignment);
     // Bytes of freed blocks held for reuse now.
     size_t heldBytes() const;

@@ -14,10 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace pellix {
@@ -50,44 +47,6 @@ TEST(PlayerLife, QuitsWhenTheParentsNameGoesAway)
     session.releaseParentName();
     EXPECT_TRUE(PlayerSession::waitForExit(player, 6000));
     EXPECT_LT(timer.elapsed(), 6000);
-}
-
-std::string fileOfProcess(qint64 pid, const char* name)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-// The player starts itself once more with huge pages asked of the allocator: it keeps its name and
-// its bus name, and a tunable the user set stands.
-TEST(PlayerLife, RunsUnderItsOwnNameWithLargeBlocksOnHugePages)
-{
-    PELLIX_REQUIRE_PLAYER_SESSION(session);
-    ASSERT_TRUE(session.ownParentName());
-    const QByteArray before = qgetenv("GLIBC_TUNABLES");
-    struct Case {
-        QByteArray set;
-        std::string wanted;
-    };
-    for (const Case& c : {Case{{}, "GLIBC_TUNABLES=glibc.malloc.hugetlb=1"},
-                          Case{"glibc.malloc.hugetlb=0", "GLIBC_TUNABLES=glibc.malloc.hugetlb=0"}}) {
-        if (c.set.isEmpty())
-            qunsetenv("GLIBC_TUNABLES");
-        else
-            qputenv("GLIBC_TUNABLES", c.set);
-        QProcess& player = session.startPlayer({kName});
-        ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
-        EXPECT_EQ(fileOfProcess(player.processId(), "comm"), "pellix2-player\n");
-        std::string environment = fileOfProcess(player.processId(), "environ");
-        std::replace(environment.begin(), environment.end(), '\0', '\n');
-        EXPECT_NE(environment.find(c.wanted + "\n"), std::string::npos) << environment;
-        session.call(kName, QStringLiteral("KillCommunication"), {});
-        EXPECT_TRUE(PlayerSession::waitForExit(player, 4000));
-    }
-    if (before.isNull())
-        qunsetenv("GLIBC_TUNABLES");
-    else
-        qputenv("GLIBC_TUNABLES", before);
 }
 
 TEST(PlayerLife, KillCommunicationRepliesThenQuits)

@@ -87,6 +87,7 @@ bool FFMMediaTransformer::openDecoderForStream(const AVStream* stream)
         context->pkt_timebase = stream->time_base;
         context->thread_count = decoderThreadCount();
         context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        picturePool_.useFor(*context, *decoder);
         result = avcodec_open2(context.get(), decoder, nullptr);
     }
     if (result < 0) {

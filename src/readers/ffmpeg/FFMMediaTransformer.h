@@ -8,6 +8,7 @@
 #include "media/time/AVMSecondsPerClockTicks.h"
 #include "media/time/AVMTimeRange.h"
 #include "readers/ffmpeg/FFMFirstPictureDecoder.h"
+#include "readers/ffmpeg/FFMPicturePool.h"
 #include "readers/ffmpeg/FFMResources.h"
 
 #include <atomic>
@@ -112,6 +113,7 @@ private:
     void receiveFrames(const std::function<void(AVFrame*)>& deliver);
     void noteDecodeError(int code);
 
+    FFMPicturePool picturePool_; // before the decoder: it outlives it
     FFMCodecContextPtr codecContext_;
     FFMFramePtr decodedFrame_;
     std::atomic<uint64_t> pictureBytes_{0};

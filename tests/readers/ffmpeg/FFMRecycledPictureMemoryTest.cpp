@@ -4,6 +4,7 @@
 
 #include "base/PixelStorageRecycler.h"
 #include "readers/ffmpeg/FFMResources.h"
+#include "readers/ffmpeg/SamePicture.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -48,12 +49,14 @@ EncodedPicture encodedPicture(AVCodecID codec, AVPixelFormat format, int width, 
         const int columns = plane == 0 ? width : AV_CEIL_RSHIFT(width, descriptor->log2_chroma_w);
         for (int y = 0; y < rows; ++y) {
             for (int x = 0; x < columns; ++x) {
-                frame->data[plane][ptrdiff_t(y) * frame->linesize[plane] + x] = uint8_t(16 + (x / 8 + y / 4 + plane * 40) % 200);
+                frame->data[plane][ptrdiff_t(y) * frame->linesize[plane] + x] =
+                        uint8_t(16 + (x / 8 + y / 4 + plane * 40) % 200);
             }
         }
     }
     FFMPacketPtr packet(av_packet_alloc());
-    if (avcodec_send_frame(context.get(), frame.get()) < 0 || avcodec_send_frame(context.get(), nullptr) < 0 ||
+    if (avcodec_send_frame(context.get(), frame.get()) < 0 ||
+        avcodec_send_frame(context.get(), nullptr) < 0 ||
         avcodec_receive_packet(context.get(), packet.get()) < 0) {
         return encoded;
     }
@@ -75,8 +78,9 @@ FFMFramePtr decodedByDefault(const AVStream& stream, const AVPacket& packet)
     FFMCodecContextPtr context(avcodec_alloc_context3(decoder));
     FFMFramePtr frame(av_frame_alloc());
     if (avcodec_parameters_to_context(context.get(), stream.codecpar) < 0 ||
-        avcodec_open2(context.get(), decoder, nullptr) < 0 || avcodec_send_packet(context.get(), &packet) < 0 ||
-        avcodec_send_packet(context.get(), nullptr) < 0 || avcodec_receive_frame(context.get(), frame.get()) < 0) {
+        avcodec_open2(context.get(), decoder, nullptr) < 0 ||
+        avcodec_send_packet(context.get(), &packet) < 0 || avcodec_send_packet(context.get(), nullptr) < 0 ||
+        avcodec_receive_frame(context.get(), frame.get()) < 0) {
         return nullptr;
     }
     return frame;
@@ -93,23 +97,6 @@ FFMFramePtr decodedAhead(const AVStream& stream, const AVPacket& packet)
     return kept;
 }
 
-void expectSamePicture(const AVFrame& expected, const AVFrame& actual)
-{
-    ASSERT_EQ(actual.format, expected.format);
-    ASSERT_EQ(actual.width, expected.width);
-    ASSERT_EQ(actual.height, expected.height);
-    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(AVPixelFormat(expected.format));
-    for (int plane = 0; plane < 3; ++plane) {
-        const int rows = plane == 0 ? expected.height : AV_CEIL_RSHIFT(expected.height, descriptor->log2_chroma_h);
-        const int columns = plane == 0 ? expected.width : AV_CEIL_RSHIFT(expected.width, descriptor->log2_chroma_w);
-        for (int y = 0; y < rows; ++y) {
-            ASSERT_EQ(0, std::memcmp(expected.data[plane] + ptrdiff_t(y) * expected.linesize[plane],
-                                     actual.data[plane] + ptrdiff_t(y) * actual.linesize[plane], size_t(columns)))
-                    << "plane " << plane << " row " << y;
-        }
-    }
-}
-
 TEST(FFMRecycledPictureMemory, FirstPicturesMatchTheDecodersOwnAndReuseTheirMemory)
 {
     struct Case {
@@ -121,7 +108,7 @@ TEST(FFMRecycledPictureMemory, FirstPicturesMatchTheDecodersOwnAndReuseTheirMemo
     const Case cases[] = {
             {AV_CODEC_ID_MPEG2VIDEO, AV_PIX_FMT_YUV422P, 1920, 1080, true}, // a 1080 broadcast picture
             {AV_CODEC_ID_MPEG2VIDEO, AV_PIX_FMT_YUV420P, 1278, 718, true},  // lines of no round length
-            {AV_CODEC_ID_MPEG2VIDEO, AV_PIX_FMT_YUV420P, 176, 144, false},   // below the recycled size
+            {AV_CODEC_ID_MPEG2VIDEO, AV_PIX_FMT_YUV420P, 176, 144, false},  // below the recycled size
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message() << test.width << "x" << test.height);
@@ -135,7 +122,7 @@ TEST(FFMRecycledPictureMemory, FirstPicturesMatchTheDecodersOwnAndReuseTheirMemo
             const size_t heldBefore = PixelStorageRecycler::shared().heldBytes();
             FFMFramePtr picture = decodedAhead(stream, *encoded.packet);
             ASSERT_TRUE(picture);
-            expectSamePicture(*reference, *picture);
+            test::expectSamePicture(*reference, *picture);
             const size_t bytes = picture->buf[0]->size;
             if (load == 1 && test.recycled) {
                 EXPECT_EQ(picture->data[0], firstMemory); // taken back from the shelf
@@ -144,7 +131,8 @@ TEST(FFMRecycledPictureMemory, FirstPicturesMatchTheDecodersOwnAndReuseTheirMemo
             firstMemory = picture->data[0];
             const size_t heldWithPicture = PixelStorageRecycler::shared().heldBytes();
             picture.reset();
-            EXPECT_EQ(PixelStorageRecycler::shared().heldBytes() - heldWithPicture, test.recycled ? bytes : 0);
+            EXPECT_EQ(PixelStorageRecycler::shared().heldBytes() - heldWithPicture,
+                      test.recycled ? bytes : 0);
         }
     }
 }

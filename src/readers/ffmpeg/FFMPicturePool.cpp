@@ -1,0 +1,92 @@
+#include "readers/ffmpeg/FFMPicturePool.h"
+
+#include "base/HugePageBlocks.h"
+#include "readers/ffmpeg/FFMPicturePlanes.h"
+
+#include <cerrno>
+#include <cstdint>
+
+namespace pellix {
+
+namespace {
+
+void unmapBlock(void* opaque, uint8_t* block)
+{
+    unmapHugePageBlock(block, reinterpret_cast<uintptr_t>(opaque));
+}
+
+} // namespace
+
+FFMPicturePool::~FFMPicturePool()
+{
+    av_buffer_pool_uninit(&pool_); // blocks still in pictures go when their pictures go
+}
+
+void FFMPicturePool::useFor(AVCodecContext& context, const AVCodec& decoder)
+{
+    if (decoder.type == AVMEDIA_TYPE_VIDEO && (decoder.capabilities & AV_CODEC_CAP_DR1)) {
+        context.opaque = this;
+        context.get_buffer2 = getBuffer;
+#if LIBAVCODEC_VERSION_MAJOR < 60
+        // Until it is the only way: without it, frame threads have each picture made by the thread
+        // that sends packets and hold back the ones they release, several pictures more.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        context.thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
+    }
+}
+
+size_t FFMPicturePool::blocksMade() const
+{
+    std::lock_guard lock(mutex_);
+    return blocksMade_;
+}
+
+int FFMPicturePool::getBuffer(AVCodecContext* context, AVFrame* frame, int flags)
+{
+    FFMPicturePlanes planes;
+    if (!FFMPicturePlanes::layOut(context, *frame, planes)) {
+        return avcodec_default_get_buffer2(context, frame, flags);
+    }
+    frame->buf[0] = static_cast<FFMPicturePool*>(context->opaque)->blockOfSize(planes.bytes);
+    if (!frame->buf[0]) {
+        return AVERROR(ENOMEM);
+    }
+    // A fresh block reads as zeros (as the default pool's): a damaged first picture shows no
+    // memory of anything else; a reused one holds an earlier picture of this decoder, as there.
+    planes.pointInto(*frame, frame->buf[0]->data);
+    return 0;
+}
+
+AVBufferRef* FFMPicturePool::blockOfSize(size_t bytes)
+{
+    // Held while the block is taken: a size change on another of the decoder's threads would free
+    // the pool under it.
+    std::lock_guard lock(mutex_);
+    if (bytes != blockBytes_) {
+        av_buffer_pool_uninit(&pool_);
+        pool_ = av_buffer_pool_init2(bytes, this, makeBlock, nullptr);
+        blockBytes_ = pool_ ? bytes : 0;
+    }
+    return pool_ ? av_buffer_pool_get(pool_) : nullptr;
+}
+
+AVBufferRef* FFMPicturePool::makeBlock(void* opaque, size_t bytes)
+{
+    void* block = mapHugePageBlock(bytes);
+    if (!block) {
+        return nullptr;
+    }
+    AVBufferRef* buffer = av_buffer_create(static_cast<uint8_t*>(block), bytes, unmapBlock,
+                                           reinterpret_cast<void*>(uintptr_t(bytes)), 0);
+    if (!buffer) {
+        unmapHugePageBlock(block, bytes);
+        return nullptr;
+    }
+    ++static_cast<FFMPicturePool*>(opaque)->blocksMade_; // under the lock of blockOfSize
+    return buffer;
+}
+
+} // namespace pellix
