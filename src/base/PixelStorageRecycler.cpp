@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -186,14 +187,31 @@ size_t PixelStorageRecycler::heldBytes() const
 
 std::shared_ptr<void> PixelStorageRecycler::allocate(size_t bytes, size_t alignment)
 {
+    return allocate(bytes, alignment, false);
+}
+
+std::shared_ptr<void> PixelStorageRecycler::allocateCleared(size_t bytes, size_t alignment)
+{
+    return allocate(bytes, alignment, true);
+}
+
+std::shared_ptr<void> PixelStorageRecycler::allocate(size_t bytes, size_t alignment, bool cleared)
+{
     Block block;
     if (bytes >= kMinimumRecycledBytes) {
         block = shelf_->take(bytes, alignment);
     }
-    if (!block.memory) {
+    if (block.memory) {
+        if (cleared) {
+            std::memset(block.memory, 0, bytes); // an earlier picture
+        }
+    } else {
         block = newBlock(bytes, alignment);
         if (!block.memory) {
             return nullptr;
+        }
+        if (cleared && !block.mapped) {
+            std::memset(block.memory, 0, bytes); // a mapped one is zeros already
         }
     }
     if (bytes < kMinimumRecycledBytes) {

@@ -28,6 +28,8 @@ public:
 
     // An aligned block of at least the size; null when the system refuses it.
     std::shared_ptr<void> allocate(size_t bytes, size_t alignment);
+    // The same, its bytes all zero (cleared only when it held something before).
+    std::shared_ptr<void> allocateCleared(size_t bytes, size_t alignment);
     // Bytes of freed blocks held for reuse now.
     size_t heldBytes() const;
 
@@ -37,6 +39,8 @@ public:
     PixelStorageRecycler& operator=(const PixelStorageRecycler&) = delete;
 
 private:
+    std::shared_ptr<void> allocate(size_t bytes, size_t alignment, bool cleared);
+
     struct Shelf;
     // Blocks point back at the shelf weakly: one freed after the recycler is gone is just freed.
     std::shared_ptr<Shelf> shelf_;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace pellix {
@@ -26,6 +28,30 @@ TEST(PixelStorageRecycler, AFreedBlockIsGivenAgainForTheSameSizeOnly)
     // Small blocks are never kept.
     recycler.allocate(PixelStorageRecycler::kMinimumRecycledBytes - 1, kAlignment);
     EXPECT_EQ(recycler.heldBytes(), kBlock + 64);
+}
+
+TEST(PixelStorageRecycler, ClearedBlocksReadAsZerosFreshOrReused)
+{
+    PixelStorageRecycler recycler;
+    for (const size_t bytes : {kBlock, PixelStorageRecycler::kMinimumRecycledBytes - 1}) {
+        void* used = nullptr;
+        {
+            const auto block = recycler.allocate(bytes, kAlignment);
+            std::memset(block.get(), 0xab, bytes); // a picture
+            used = block.get();
+        }
+        const auto cleared = recycler.allocateCleared(bytes, kAlignment);
+        ASSERT_TRUE(cleared);
+        if (bytes == kBlock) {
+            EXPECT_EQ(cleared.get(), used); // the same block, given again
+        }
+        const auto* first = static_cast<const unsigned char*>(cleared.get());
+        EXPECT_TRUE(std::all_of(first, first + bytes, [](unsigned char b) { return b == 0; })) << bytes;
+        const auto fresh = recycler.allocateCleared(bytes, kAlignment); // none kept to give
+        const auto* freshFirst = static_cast<const unsigned char*>(fresh.get());
+        EXPECT_TRUE(std::all_of(freshFirst, freshFirst + bytes, [](unsigned char b) { return b == 0; }))
+                << bytes;
+    }
 }
 
 TEST(PixelStorageRecycler, KeepsAtMostTheCapDroppingTheOldestFirst)
@@ -66,7 +92,9 @@ TEST(PixelStorageRecycler, KeepsTheNewestBlockOfEachRecentSize)
         size_t heldAfter;
     };
     const Case cases[] = {
-            {"a size asked for once outlasts many requests of another", {{a, 1, 1}, {b, 1, kPastStale}}, a + b},
+            {"a size asked for once outlasts many requests of another",
+             {{a, 1, 1}, {b, 1, kPastStale}},
+             a + b},
             {"only the newest block of it stays", {{a, 3, 1}, {b, 1, kPastStale}}, a + b},
             {"a size no longer among the recent ones is dropped",
              {{a, 1, 1}, {b, 1, 1}, {c, 1, 1}, {d, 1, 1}, {e, 1, kPastStale}},

@@ -1,21 +1,11 @@
 #include "readers/ffmpeg/FFMPicturePool.h"
 
-#include "base/HugePageBlocks.h"
 #include "readers/ffmpeg/FFMPicturePlanes.h"
+#include "readers/ffmpeg/FFMRecycledPictureMemory.h"
 
 #include <cerrno>
-#include <cstdint>
 
 namespace pellix {
-
-namespace {
-
-void unmapBlock(void* opaque, uint8_t* block)
-{
-    unmapHugePageBlock(block, reinterpret_cast<uintptr_t>(opaque));
-}
-
-} // namespace
 
 FFMPicturePool::~FFMPicturePool()
 {
@@ -54,8 +44,8 @@ int FFMPicturePool::getBuffer(AVCodecContext* context, AVFrame* frame, int flags
     if (!frame->buf[0]) {
         return AVERROR(ENOMEM);
     }
-    // A fresh block reads as zeros (as the default pool's): a damaged first picture shows no
-    // memory of anything else; a reused one holds an earlier picture of this decoder, as there.
+    // A new block is cleared (as the default pool's): a damaged first picture shows nothing of
+    // another clip; a block the pool hands out again holds an earlier picture of this decoder.
     planes.pointInto(*frame, frame->buf[0]->data);
     return 0;
 }
@@ -75,17 +65,10 @@ AVBufferRef* FFMPicturePool::blockOfSize(size_t bytes)
 
 AVBufferRef* FFMPicturePool::makeBlock(void* opaque, size_t bytes)
 {
-    void* block = mapHugePageBlock(bytes);
-    if (!block) {
-        return nullptr;
+    AVBufferRef* buffer = FFMRecycledPictureMemory::clearedBuffer(bytes);
+    if (buffer) {
+        ++static_cast<FFMPicturePool*>(opaque)->blocksMade_; // under the lock of blockOfSize
     }
-    AVBufferRef* buffer = av_buffer_create(static_cast<uint8_t*>(block), bytes, unmapBlock,
-                                           reinterpret_cast<void*>(uintptr_t(bytes)), 0);
-    if (!buffer) {
-        unmapHugePageBlock(block, bytes);
-        return nullptr;
-    }
-    ++static_cast<FFMPicturePool*>(opaque)->blocksMade_; // under the lock of blockOfSize
     return buffer;
 }
 

@@ -1,8 +1,9 @@
 // Picture memory for a playback decoder: a pool of its own, as the decoder's default one (a freed
-// picture's block serves the next picture of the same size), whose blocks are mapped on huge pages
-// (base/HugePageBlocks.h). A UHD picture is faulted in a dozen 2 MiB pages at a time instead of six
-// thousand small ones, and once the decoder and its last picture are gone, its blocks go straight
-// back to the system instead of leaving holes in the heaps.
+// picture's block serves the next picture of the same size), whose blocks come from the pixel-storage
+// recycler, mapped on huge pages outside the heaps: a UHD picture is faulted in a dozen 2 MiB pages
+// instead of six thousand small ones, and once the decoder and its pictures are gone the next
+// clip's decoder takes the blocks the recycler kept, already resident; the rest go back to the
+// system, leaving no holes in the heaps.
 #pragma once
 
 extern "C" {

@@ -9,7 +9,6 @@ extern "C" {
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 namespace pellix {
@@ -30,26 +29,33 @@ void FFMRecycledPictureMemory::useFor(AVCodecContext& context, const AVCodec& de
     }
 }
 
+AVBufferRef* FFMRecycledPictureMemory::clearedBuffer(size_t bytes)
+{
+    auto storage = std::make_unique<std::shared_ptr<void>>(
+            PixelStorageRecycler::shared().allocateCleared(bytes, FFMPicturePlanes::kAlignment));
+    if (!*storage) {
+        return nullptr;
+    }
+    AVBufferRef* buffer =
+            av_buffer_create(static_cast<uint8_t*>(storage->get()), bytes, releaseStorage, storage.get(), 0);
+    if (buffer) {
+        storage.release(); // the buffer owns it now
+    }
+    return buffer;
+}
+
 int FFMRecycledPictureMemory::getBuffer(AVCodecContext* context, AVFrame* frame, int flags)
 {
     FFMPicturePlanes layout;
     if (!FFMPicturePlanes::layOut(context, *frame, layout)) {
         return avcodec_default_get_buffer2(context, frame, flags);
     }
-    auto storage = std::make_unique<std::shared_ptr<void>>(
-            PixelStorageRecycler::shared().allocate(layout.bytes, FFMPicturePlanes::kAlignment));
-    if (!*storage) {
-        return AVERROR(ENOMEM);
-    }
-    auto* base = static_cast<uint8_t*>(storage->get());
     // Cleared as the decoder's own pools clear theirs: a damaged picture shows no earlier one.
-    std::memset(base, 0, layout.bytes);
-    frame->buf[0] = av_buffer_create(base, layout.bytes, releaseStorage, storage.get(), 0);
+    frame->buf[0] = clearedBuffer(layout.bytes);
     if (!frame->buf[0]) {
         return AVERROR(ENOMEM);
     }
-    storage.release(); // the buffer owns it now
-    layout.pointInto(*frame, base);
+    layout.pointInto(*frame, frame->buf[0]->data);
     return 0;
 }
 

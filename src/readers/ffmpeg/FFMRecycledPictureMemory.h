@@ -17,6 +17,9 @@ public:
     // The decoder's get_buffer2: one recycled block holds every plane; pictures the recycler
     // cannot lay out (hardware, palette) get the default buffers.
     static int getBuffer(AVCodecContext* context, AVFrame* frame, int flags);
+
+    // A buffer on a recycled block, its bytes zero; null when refused.
+    static AVBufferRef* clearedBuffer(size_t bytes);
 };
 
 } // namespace pellix

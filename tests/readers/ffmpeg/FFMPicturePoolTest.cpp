@@ -1,9 +1,11 @@
-// A playback decoder's pictures from its own pool on huge-page blocks: on frame threads, the same
-// pictures as the decoder's own buffers give, blocks reused picture after picture, a new size
-// served by a new pool, and pictures that stay readable after the decoder and the pool are gone.
+// A playback decoder's pictures from its own pool of recycled blocks: on frame threads, the same
+// pictures as the decoder's own buffers give (large ones on huge-page boundaries), blocks reused
+// picture after picture, a new size served by a new pool, and pictures that stay readable after
+// the decoder and the pool are gone.
 #include "readers/ffmpeg/FFMPicturePool.h"
 
 #include "base/HugePageBlocks.h"
+#include "base/PixelStorageRecycler.h"
 #include "readers/ffmpeg/FFMResources.h"
 #include "readers/ffmpeg/FixtureClips.h"
 #include "readers/ffmpeg/SamePicture.h"
@@ -77,7 +79,9 @@ TEST(FFMPicturePool, FrameThreadsGetTheDecodersPicturesFromReusedHugePageBlocks)
             ASSERT_EQ(pooled.size(), reference.size());
             for (size_t i = 0; i < pooled.size(); ++i) {
                 test::expectSamePicture(*reference[i], *pooled[i]);
-                EXPECT_EQ(reinterpret_cast<uintptr_t>(pooled[i]->buf[0]->data) % kHugePageBytes, 0u);
+                if (pooled[i]->buf[0]->size >= PixelStorageRecycler::kMinimumRecycledBytes) {
+                    EXPECT_EQ(reinterpret_cast<uintptr_t>(pooled[i]->buf[0]->data) % kHugePageBytes, 0u);
+                }
             }
             // Decoded at once, every picture held: blocks for all of them...
             EXPECT_GE(pool.blocksMade() - blocksBefore, pooled.size());
