@@ -1,5 +1,7 @@
 #include "readers/ffmpeg/FFMPicturePlanes.h"
 
+#include <cerrno>
+
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
@@ -66,6 +68,21 @@ void FFMPicturePlanes::pointInto(AVFrame& frame, uint8_t* block) const
         frame.data[i] = linesizes[i] > 0 ? block + offsets[i] : nullptr;
     }
     frame.extended_data = frame.data;
+}
+
+int FFMPicturePlanes::giveFrameABlock(AVCodecContext* context, AVFrame* frame, int flags,
+                                      BlockSource blockOfSize, void* opaque)
+{
+    FFMPicturePlanes planes;
+    if (!layOut(context, *frame, planes)) {
+        return avcodec_default_get_buffer2(context, frame, flags);
+    }
+    frame->buf[0] = blockOfSize(opaque, planes.bytes);
+    if (!frame->buf[0]) {
+        return AVERROR(ENOMEM);
+    }
+    planes.pointInto(*frame, frame->buf[0]->data);
+    return 0;
 }
 
 } // namespace pellix

@@ -25,6 +25,12 @@ struct FFMPicturePlanes {
     static bool layOut(AVCodecContext* context, const AVFrame& frame, FFMPicturePlanes& planes);
     // Points the frame's planes into the block (buf[0] is the caller's to set).
     void pointInto(AVFrame& frame, uint8_t* block) const;
+
+    // A decoder's get_buffer2 on blocks of the caller's: the frame's picture laid out in one block
+    // of `blockOfSize(opaque, bytes)`, or the decoder's own buffers for a picture with no such layout.
+    using BlockSource = AVBufferRef* (*)(void* opaque, size_t bytes);
+    static int giveFrameABlock(AVCodecContext* context, AVFrame* frame, int flags, BlockSource blockOfSize,
+                               void* opaque);
 };
 
 } // namespace pellix

@@ -3,8 +3,6 @@
 #include "readers/ffmpeg/FFMPicturePlanes.h"
 #include "readers/ffmpeg/FFMRecycledPictureMemory.h"
 
-#include <cerrno>
-
 namespace pellix {
 
 FFMPicturePool::~FFMPicturePool()
@@ -36,18 +34,12 @@ size_t FFMPicturePool::blocksMade() const
 
 int FFMPicturePool::getBuffer(AVCodecContext* context, AVFrame* frame, int flags)
 {
-    FFMPicturePlanes planes;
-    if (!FFMPicturePlanes::layOut(context, *frame, planes)) {
-        return avcodec_default_get_buffer2(context, frame, flags);
-    }
-    frame->buf[0] = static_cast<FFMPicturePool*>(context->opaque)->blockOfSize(planes.bytes);
-    if (!frame->buf[0]) {
-        return AVERROR(ENOMEM);
-    }
     // A new block is cleared (as the default pool's): a damaged first picture shows nothing of
     // another clip; a block the pool hands out again holds an earlier picture of this decoder.
-    planes.pointInto(*frame, frame->buf[0]->data);
-    return 0;
+    return FFMPicturePlanes::giveFrameABlock(
+            context, frame, flags,
+            [](void* pool, size_t bytes) { return static_cast<FFMPicturePool*>(pool)->blockOfSize(bytes); },
+            context->opaque);
 }
 
 AVBufferRef* FFMPicturePool::blockOfSize(size_t bytes)

@@ -7,7 +7,6 @@ extern "C" {
 #include <libavutil/buffer.h>
 }
 
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 
@@ -46,17 +45,9 @@ AVBufferRef* FFMRecycledPictureMemory::clearedBuffer(size_t bytes)
 
 int FFMRecycledPictureMemory::getBuffer(AVCodecContext* context, AVFrame* frame, int flags)
 {
-    FFMPicturePlanes layout;
-    if (!FFMPicturePlanes::layOut(context, *frame, layout)) {
-        return avcodec_default_get_buffer2(context, frame, flags);
-    }
     // Cleared as the decoder's own pools clear theirs: a damaged picture shows no earlier one.
-    frame->buf[0] = clearedBuffer(layout.bytes);
-    if (!frame->buf[0]) {
-        return AVERROR(ENOMEM);
-    }
-    layout.pointInto(*frame, frame->buf[0]->data);
-    return 0;
+    return FFMPicturePlanes::giveFrameABlock(
+            context, frame, flags, [](void*, size_t bytes) { return clearedBuffer(bytes); }, nullptr);
 }
 
 } // namespace pellix
