@@ -252,6 +252,13 @@ void PXPClipLoader::loadPlayersForPlaybackItems(const PXPPlaybackItem& item)
     // memory back waits until that configuration is over.
     heapReturnsHeld_ = holdHeapReturns();
     const auto previous = std::exchange(compositionPlayer_, player);
+    // Its clip stops now, not when the window takes the new one: its sound ends with the request
+    // and its readers fill no buffers beside the new clip's (a reload's peak memory held both,
+    // and their decoding slowed the new first picture). Its picture stays until the new one
+    // replaces it; a load that then fails leaves it standing, not playing on out of reach of the
+    // controls, which follow the new player.
+    if (previous)
+        previous->standDown();
     player->setUseGPU(item.gpuAcceleration);
     player->forcePause();
     player->setExternalConfigurationOptions(decodeOptions_);

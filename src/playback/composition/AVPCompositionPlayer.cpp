@@ -48,11 +48,22 @@ AVPCompositionPlayer::AVPCompositionPlayer() : state_(std::make_shared<State>())
 
 AVPCompositionPlayer::~AVPCompositionPlayer()
 {
-    state_->configuration.fetch_add(1);
-    state_->takeTrackPlayers().release();
+    dropConfigurationAndPlayers();
     // The clip's memory is free now (bar pictures still on their way out): give it back, once
     // no load is under way.
     returnFreedHeapMemorySoon();
+}
+
+void AVPCompositionPlayer::standDown()
+{
+    forcePause();
+    dropConfigurationAndPlayers();
+}
+
+void AVPCompositionPlayer::dropConfigurationAndPlayers()
+{
+    state_->configuration.fetch_add(1);
+    state_->takeTrackPlayers().release();
 }
 
 void AVPCompositionPlayer::tearDownCurrentPlaybackStructures()

@@ -124,6 +124,10 @@ public:
 
     // Drops the assets and every track player.
     void tearDownCurrentPlaybackStructures();
+    // The clip stops for good: a configuration under way is dropped (it reports it was
+    // cancelled) and every track player is paused and let go, its sound with it. Whoever still
+    // holds the video player (a view) keeps the picture it shows.
+    void standDown();
 
     // --- Transport ---
 
@@ -245,6 +249,8 @@ private:
     // Play goes on where the sound stopped: after what was still heard past a pause. The picture
     // (where it was left at the pause, a little ahead or behind) goes on from there too, in step.
     void pictureGoesOnWithTheSound(const PlayerList& players);
+    // Drops a configuration under way and lets go of every track player, paused.
+    void dropConfigurationAndPlayers();
     void playStep();
     // These change nothing once another configuration has begun; false then.
     bool installVideoPlayer(uint64_t configuration, std::shared_ptr<AVPPlayer> player);

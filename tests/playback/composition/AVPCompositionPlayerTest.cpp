@@ -380,26 +380,52 @@ TEST(AVPCompositionPlayerTest, ANewConfigurationSupersedesOneStillRunning)
     EXPECT_EQ(first.count(), 1u);
 }
 
-TEST(AVPCompositionPlayerTest, ReleasingAPlayingCompositionPausesAndFreesItsPlayers)
+// Released (nothing holds it any more) or stood down by the next load, a playing composition
+// pauses its players and lets them go; one still held elsewhere (a window, a view) stays, paused.
+TEST(AVPCompositionPlayerTest, ReleasedOrStoodDownACompositionPausesAndFreesItsPlayers)
 {
     PELLIX_REQUIRE_CLIP(clip, FixtureClip::H264AacMp4);
     PELLIX_REQUIRE_CLIP(wav, FixtureClip::StereoWav);
-    auto configured = configure(clip, {wav});
-    ASSERT_TRUE(configured.built);
-    configured.player->playMediaAtNormalForwardRate();
-    std::vector<std::weak_ptr<AVPPlayer>> released;
-    for (const auto& p : configured.player->allTrackPlayers()) {
-        released.push_back(p);
-    }
-    // Someone else (a window) still holds one audio player.
-    const auto held = configured.player->audioTrackPlayers().back();
-    configured.player.reset();
-    EXPECT_TRUE(held->pauseRendering());
-    for (const auto& weak : released) {
-        if (weak.lock() != held) {
-            EXPECT_TRUE(eventually([&] { return weak.expired(); }));
+    for (const bool standDown : {false, true}) {
+        SCOPED_TRACE(standDown ? "stood down" : "released");
+        auto configured = configure(clip, {wav});
+        ASSERT_TRUE(configured.built);
+        configured.player->playMediaAtNormalForwardRate();
+        std::vector<std::weak_ptr<AVPPlayer>> released;
+        for (const auto& p : configured.player->allTrackPlayers()) {
+            released.push_back(p);
+        }
+        const auto held =
+                standDown ? configured.player->videoPlayer() : configured.player->audioTrackPlayers().back();
+        ASSERT_TRUE(held);
+        if (standDown) {
+            configured.player->standDown();
+            EXPECT_FALSE(configured.player->playRequested());
+            EXPECT_TRUE(configured.player->allTrackPlayers().empty());
+        } else {
+            configured.player.reset();
+        }
+        EXPECT_TRUE(held->pauseRendering());
+        for (const auto& weak : released) {
+            if (weak.lock() != held) {
+                EXPECT_TRUE(eventually([&] { return weak.expired(); }));
+            }
         }
     }
+}
+
+TEST(AVPCompositionPlayerTest, StandingDownCancelsAConfigurationUnderWay)
+{
+    PELLIX_REQUIRE_CLIP(clip, FixtureClip::H264AacMp4);
+    auto loading = AVPCompositionPlayer::unconfiguredPlayer();
+    std::promise<ErrorStatus> answer;
+    loading->asynchronuslyConfigurePlayerToMediaFileAtURL(clip,
+                                                          [&](const ErrorStatus& s) { answer.set_value(s); });
+    loading->standDown();
+    auto future = answer.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(future.get().outcome(), ErrorStatus::Outcome::cancelled);
+    EXPECT_TRUE(loading->allTrackPlayers().empty());
 }
 
 TEST(AVPCompositionPlayerTest, RoutesWithoutADecoderOrFramesReportFalseWithALogLine)
