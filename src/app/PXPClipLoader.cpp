@@ -255,8 +255,7 @@ void PXPClipLoader::loadPlayersForPlaybackItems(const PXPPlaybackItem& item)
     // Its clip stops now, not when the window takes the new one: its sound ends with the request
     // and its readers fill no buffers beside the new clip's (a reload's peak memory held both,
     // and their decoding slowed the new first picture). Its picture stays until the new one
-    // replaces it; a load that then fails leaves it standing, not playing on out of reach of the
-    // controls, which follow the new player.
+    // replaces it.
     if (previous)
         previous->standDown();
     player->setUseGPU(item.gpuAcceleration);
