@@ -210,6 +210,17 @@ bool readTilesInRowOrder(TIFF* tif, size_t fileSize, uint64_t maximumBytes, DNGR
 
 } // namespace
 
+bool DNGRawLayout::tiffDirectoryReadable(const uint8_t* bytes, size_t size)
+{
+    const bool tiff =
+            size >= 4 && ((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M'));
+    if (!tiff) {
+        return true;
+    }
+    MemoryFile memory{bytes, size};
+    return openMemory(memory) != nullptr; // opening reads the first directory
+}
+
 std::optional<DNGRawLayout> DNGRawLayout::read(const uint8_t* bytes, size_t size, uint64_t maximumBytes,
                                                std::string* refusal)
 {

@@ -24,6 +24,9 @@ struct DNGRawLayout {
     // 16 bits a sample) is refused: nothing, with the reason in `refusal`.
     static std::optional<DNGRawLayout> read(const uint8_t* bytes, size_t size, uint64_t maximumBytes,
                                             std::string* refusal);
+    // False for bytes that open as a TIFF file (its byte-order mark) whose first directory libtiff
+    // cannot read: a damaged file LibRaw's own TIFF parse is not safe on. True for anything else.
+    static bool tiffDirectoryReadable(const uint8_t* bytes, size_t size);
 };
 
 } // namespace pellix

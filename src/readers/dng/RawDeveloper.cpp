@@ -69,6 +69,11 @@ std::string libRawError(int code)
 
 bool openSession(const uint8_t* bytes, size_t size, RawSession& session, std::string* error)
 {
+    if (!DNGRawLayout::tiffDirectoryReadable(bytes, size)) {
+        // LibRaw's parse of a directory that runs past the file can read far outside its tables.
+        *error = "the file's TIFF directory is damaged";
+        return false;
+    }
     session.stream = std::make_unique<RawMemoryStream>(bytes, size);
     const int rc = session.processor->open_datastream(session.stream.get());
     if (rc != LIBRAW_SUCCESS) {

@@ -3,6 +3,7 @@
 // memory of the declared size is taken.
 #include "readers/dng/DNGFixtures.h"
 #include "readers/dng/RawDeveloper.h"
+#include "readers/dng/DNGRawLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,20 @@ TEST(RawDeveloper, TilesLargerThanTheFileAreRefusedBeforeTheirMemoryIsTaken)
     const auto bytes = RawDeveloper::readFile(path, &error);
     ASSERT_TRUE(bytes);
     EXPECT_EXIT(std::_Exit(refusedWithLittleMemory(*bytes)), ::testing::ExitedWithCode(0), "");
+}
+
+// A TIFF whose first directory declares more entries than the file holds: LibRaw's own parse of
+// such a directory read far outside its tables (a crash the DNG fuzzer found); refused before it
+// parses, and the directory check lets anything that is not a TIFF file through to LibRaw.
+TEST(RawDeveloper, ATIFFDirectoryRunningPastTheFileIsRefusedBeforeLibRawParsesIt)
+{
+    std::vector<uint8_t> damaged = {'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0x0F};
+    damaged.resize(600, 0x30);
+    EXPECT_FALSE(DNGRawLayout::tiffDirectoryReadable(damaged.data(), damaged.size()));
+    EXPECT_FALSE(RawDeveloper::identify(damaged.data(), damaged.size()));
+    EXPECT_FALSE(RawDeveloper::canUnpack(damaged.data(), damaged.size()));
+    const std::vector<uint8_t> notTIFF(600, 0x30);
+    EXPECT_TRUE(DNGRawLayout::tiffDirectoryReadable(notTIFF.data(), notTIFF.size()));
 }
 
 } // namespace
