@@ -35,6 +35,16 @@ bool isArrowKey(const QKeyEvent* event)
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
 }
 
+// Where a paused frame player stands: the target of the newest seek queued, else the frame shown.
+double pausedLocation(const AVPVideoFramePlayer& player)
+{
+    if (auto request = player.waitingShuttleRequest())
+        return request->timeStamp();
+    if (auto request = player.pendingShuttleRequest())
+        return request->timeStamp();
+    return player.playbackLocation();
+}
+
 } // namespace
 
 PXPTransportController::PXPTransportController(const PXPClipLoader& loader,
@@ -93,18 +103,6 @@ void PXPTransportController::playAfterWaitForFrames()
     updateInterfaceToMatchPlayback();
 }
 
-namespace {
-
-double pausedLocation(const AVPVideoFramePlayer& player)
-{
-    if (auto request = player.waitingShuttleRequest())
-        return request->timeStamp();
-    if (auto request = player.pendingShuttleRequest())
-        return request->timeStamp();
-    return player.playbackLocation();
-}
-
-} // namespace
 
 double PXPTransportController::frameDuration() const
 {
@@ -174,10 +172,21 @@ void PXPTransportController::resetPlaybackToLastFrame()
 
 void PXPTransportController::stepTimingSlider(int direction)
 {
-    if (!player())
+    auto p = player();
+    if (!p)
         return;
     PXPPlaybackSlider* slider = controls_->playbackSlider();
-    slider->setDoubleValue(slider->doubleValue() + direction * frameDuration());
+    auto framePlayer = p->videoFramePlayer();
+    const AVPTimeLine line = framePlayer ? framePlayer->timeLine() : AVPTimeLine();
+    if (p->pauseRendering() && line.isValid()) {
+        // Paused, the key moves on from the frame the picture stands at or is going to: the slider
+        // follows steps and seeks only at the next interface tick.
+        const uint64_t from = line.frameAtSeconds(pausedLocation(*framePlayer));
+        const uint64_t to = direction < 0 ? (from > 0 ? from - 1 : 0) : from + 1;
+        slider->setDoubleValue(std::min(line.secondsOfFrame(to), clipDuration(*p)));
+    } else {
+        slider->setDoubleValue(slider->doubleValue() + direction * frameDuration());
+    }
     timingSliderClicked(false);
 }
 

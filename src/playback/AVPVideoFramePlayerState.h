@@ -5,6 +5,7 @@
 
 #include "playback/AVPVideoFramePlayerLockedState.h"
 
+#include "base/Mutex.h"
 #include "base/ScopedClaim.h"
 #include "base/SerialQueue.h"
 #include "base/ThreadSafety.h"
@@ -43,6 +44,10 @@ struct AVPVideoFramePlayer::State {
 
     // --- shared by the refresh, the frame queue, the still-picture queue and the callers ---
     Locked locked;
+    // Held while the frame on screen is read and handed to the delegates, so that the picture and
+    // the time display are told in the same order: the last frame told to one is the last told to
+    // the other. Taken before `locked.mutex`; the delegates it is held over return at once.
+    mutable Mutex deliveryMutex;
 
     // The search for one look-up, when no other look-up holds it.
     ScopedClaim beginSearch() { return ScopedClaim::tryClaim(searchInProgress); }
@@ -102,8 +107,9 @@ struct AVPVideoFramePlayer::State {
     }
 
     // Tells the delegates about the frame on screen.
-    void deliver(bool showBufferingGraphic) const EXCLUDES(locked.mutex)
+    void deliver(bool showBufferingGraphic) const EXCLUDES(locked.mutex, deliveryMutex)
     {
+        MutexLock delivering(deliveryMutex);
         FrameRef frame;
         std::shared_ptr<AVPVideoFrameRenderDelegate> render;
         std::shared_ptr<AVPVideoTimecodeDelegate> timecode;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -246,6 +247,26 @@ bool PlayerSession::perform(const QString& registrationName, const QString& cont
     return call(registrationName, QStringLiteral("Perform"), {control, value},
                 QStringLiteral("com.pellix.Pellix2.Test"))
                    .type() == QDBusMessage::ReplyMessage;
+}
+
+bool PlayerSession::performAll(const QString& registrationName,
+                               const std::vector<std::pair<QString, double>>& controls)
+{
+    std::vector<QDBusPendingCall> calls;
+    for (const auto& [control, value] : controls) {
+        QDBusMessage message = QDBusMessage::createMethodCall(playerBusName(registrationName),
+                                                              QStringLiteral("/com/pellix/Pellix2/Player"),
+                                                              QStringLiteral("com.pellix.Pellix2.Test"),
+                                                              QStringLiteral("Perform"));
+        message.setArguments({control, value});
+        calls.push_back(bus_->asyncCall(message, 10000));
+    }
+    bool all = true;
+    for (QDBusPendingCall& call : calls) {
+        call.waitForFinished();
+        all = all && !call.isError();
+    }
+    return all;
 }
 
 bool PlayerSession::waitForState(const QString& registrationName,

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pellix::test {
@@ -68,6 +69,9 @@ public:
     // player a second drawing of its picture.
     QVariantMap state(const QString& registrationName, bool withPicture = true);
     bool perform(const QString& registrationName, const QString& control, double value = 0);
+    // Sends the controls one after the other without waiting for the player between them (it
+    // receives them in order, back to back), then waits for all: true when each was done.
+    bool performAll(const QString& registrationName, const std::vector<std::pair<QString, double>>& controls);
     // Polls the player's state until the predicate holds; false at the timeout.
     bool waitForState(const QString& registrationName,
                       const std::function<bool(const QVariantMap&)>& predicate, int timeoutMs,

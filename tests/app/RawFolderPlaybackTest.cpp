@@ -3,12 +3,12 @@
 // number as a barcode) after Home, steps and play, the sidecar's rate and start timecode time
 // the clip, and the WAV's beeps are heard while it plays.
 #include "PlayerSession.h"
+#include "ShownFrameNumber.h"
 #include "TimedMonitorRecording.h"
 
 #include "playback/audio/MonitorRecorder.h"
 #include "readers/arri/ARRIFixtures.h"
 #include "readers/dng/DNGFixtures.h"
-#include "support/FrameBarcode.h"
 #include "support/ImageSequenceFixtures.h"
 
 #include <QElapsedTimer>
@@ -36,22 +36,10 @@ QString text(const QVariantMap& state)
     return state.value(QStringLiteral("timeText")).toString();
 }
 
-// The frame the picture on screen carries: the probe's "pictureColors" are the eight block
-// centres of the shown picture's middle line; -1 without a picture or for a black one.
+// The frame the picture on screen carries.
 int shownFrame(const QVariantMap& state)
 {
-    const QStringList colors = state.value(QStringLiteral("pictureColors")).toStringList();
-    if (colors.size() != test::kFrameBarcodeBits) {
-        return -1;
-    }
-    int frame = 0;
-    int darkest = 255;
-    for (const QString& color : colors) {
-        const int green = color.section(QLatin1Char(','), 1, 1).toInt();
-        darkest = std::min(darkest, green);
-        frame = (frame << 1) | (green > 160 ? 1 : 0);
-    }
-    return darkest < 16 ? -1 : frame; // a clear block is dim, never black
+    return test::shownFrameNumber(state);
 }
 
 // The frame the time display counts from the sidecar's 01:00:00:00 at 24 fps; -1 otherwise.

@@ -1,0 +1,188 @@
+// Steps, arrow keys and Home sent as fast as the bus carries them to a paused camera-card clip: the
+// picture and the time display end on the first frame every time, and stay there.
+#include "ParentCardFolder.h"
+#include "PlayerSession.h"
+#include "ShownFrameNumber.h"
+
+#include "formats/FormatFixtures.h"
+#include "support/RunFFmpeg.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace pellix {
+namespace {
+
+using test::PlayerSession;
+
+const QString kName = QStringLiteral("home after steps test");
+constexpr int kWaitMs = 20000;
+constexpr int kRounds = 50;
+constexpr int kFramesPerSecond = 25;
+constexpr int kFrames = 8 * kFramesPerSecond;
+// How long the picture and the display have to reach the first frame after Home, and how long
+// they then have to stay there (a late answer to an older control would move them on).
+constexpr int kSettleMs = 5000;
+constexpr int kStayMs = 500;
+
+// An XDCAM HD-style clip: 1080p MPEG-2 4:2:2 long GOP at 50 Mb/s in MXF from 10:00:00:00 with PCM sound; each picture
+// carries its frame number as a barcode of coloured blocks across its middle.
+bool makeCardClip(const std::filesystem::path& clip)
+{
+    const std::string bit = "mod(floor(N/pow(2\\,7-floor(8*X/W)))\\,2)";
+    const std::string green = "if(between(Y\\,3*H/8\\,5*H/8-1)\\,40+180*" + bit + "\\,90)";
+    return test::runFFmpeg({"-f", "lavfi", "-i",
+                            "color=c=black:size=320x180:rate=25:duration=8,geq=r=40:g='" + green +
+                                    "':b=150,scale=1920:1080:flags=neighbor",
+                            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=8", "-c:v",
+                            "mpeg2video", "-pix_fmt", "yuv422p", "-g", "12", "-bf", "2", "-b:v", "50M", "-c:a",
+                            "pcm_s16le", "-timecode", "10:00:00:00", "-f", "mxf", clip.string()});
+}
+
+// The frame the time display counts from 10:00:00:00; -1 for any other text.
+int displayedFrame(const QVariantMap& state)
+{
+    const QStringList parts = state.value(QStringLiteral("timeText")).toString().split(QLatin1Char(':'));
+    if (parts.size() != 4 || parts[0] != QStringLiteral("10") || parts[1] != QStringLiteral("00"))
+        return -1;
+    return parts[2].toInt() * kFramesPerSecond + parts[3].toInt();
+}
+
+std::string seen(const QVariantMap& state)
+{
+    std::ostringstream out;
+    out << "picture " << test::shownFrameNumber(state) << ", time "
+        << state.value(QStringLiteral("timeText")).toString().toStdString();
+    return out.str();
+}
+
+bool onFrame(const QVariantMap& state, int frame)
+{
+    return test::shownFrameNumber(state) == frame && displayedFrame(state) == frame;
+}
+
+// Waits until the picture and the time display agree on a frame and keep it for a moment: that
+// frame, or -1 when they do not within the wait.
+int settledFrame(PlayerSession& session)
+{
+    QElapsedTimer waiting;
+    waiting.start();
+    while (waiting.elapsed() < kWaitMs) {
+        const QVariantMap first = session.state(kName);
+        const int frame = test::shownFrameNumber(first);
+        if (frame >= 0 && onFrame(first, frame) && first.value(QStringLiteral("paused")).toBool()) {
+            QThread::msleep(200);
+            if (onFrame(session.state(kName), frame))
+                return frame;
+        }
+        QThread::msleep(20);
+    }
+    return -1;
+}
+
+// Five steps forward, two back, Right, Right, Right and Left in the window, then Home when asked,
+// sent without waiting for the player in between: five frames on, or the first frame.
+void sendBurst(PlayerSession& session, bool home)
+{
+    const QString stepForward = QStringLiteral("stepForward"), stepBack = QStringLiteral("stepBack");
+    const QString press = QStringLiteral("keyPress"), release = QStringLiteral("keyRelease");
+    constexpr double kLeft = 0, kRight = 1;
+    std::vector<std::pair<QString, double>> controls(5, {stepForward, 0});
+    controls.insert(controls.end(), 2, {stepBack, 0});
+    for (const double key : {kRight, kRight, kRight, kLeft}) {
+        controls.emplace_back(press, key);
+        controls.emplace_back(release, key);
+    }
+    if (home)
+        controls.emplace_back(QStringLiteral("firstFrame"), 0);
+    ASSERT_TRUE(session.performAll(kName, controls));
+}
+
+// The player at the start of a round: where the last round left it, or (two rounds in three)
+// somewhere in the clip; the frame it settled on.
+int startRound(PlayerSession& session, int round)
+{
+    if (round % 3 == 0)
+        return settledFrame(session);
+    const double seconds = (double((round * 29) % (kFrames - 20)) + 10.5) / kFramesPerSecond;
+    session.perform(kName, QStringLiteral("scrubPress"), seconds);
+    session.perform(kName, QStringLiteral("scrubRelease"), seconds);
+    return settledFrame(session);
+}
+
+// Loads the clip and stops it on its first frame; false when the player could not.
+bool loadPausedCardClip(PlayerSession& session, const std::filesystem::path& clip)
+{
+    const auto recognised = ParentCardFolder::recognise(test::pathText(clip));
+    if (!recognised || !session.launchPlayer(kName))
+        return false;
+    QVariantMap metadata = recognised->metadata;
+    metadata.insert(QStringLiteral("timeDisplayKey"), qlonglong{4}); // timecode
+    session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"), {test::pathText(clip), metadata});
+    if (!session.waitForPicture(kName, 1, kWaitMs))
+        return false;
+    session.perform(kName, QStringLiteral("firstFrame")); // the clip starts playing: Home pauses it
+    return settledFrame(session) == 0;
+}
+
+TEST(PlayerHomeAfterSteps, HomeAfterQuickStepsAndKeysShowsTheFirstFrame)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::scratchFolder("home-after-steps") / "C0001.MXF";
+    if (!makeCardClip(clip))
+        GTEST_SKIP() << "ffmpeg made no MXF";
+    ASSERT_TRUE(loadPausedCardClip(session, clip)) << "the card clip did not load and pause on its first frame";
+    std::vector<std::string> wrong;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_GE(startRound(session, round), 0) << "round " << round << ": the player did not settle";
+        sendBurst(session, true);
+        QVariantMap state;
+        QElapsedTimer waiting;
+        waiting.start();
+        bool reached = false;
+        while (!reached && waiting.elapsed() < kSettleMs) {
+            state = session.state(kName);
+            reached = onFrame(state, 0);
+        }
+        if (reached) {
+            QThread::msleep(kStayMs);
+            state = session.state(kName);
+            reached = onFrame(state, 0);
+            if (!reached)
+                wrong.push_back("round " + std::to_string(round) + ": moved on to " + seen(state));
+        } else {
+            wrong.push_back("round " + std::to_string(round) + ": " + seen(state));
+        }
+    }
+    std::string all;
+    for (const std::string& line : wrong)
+        all += line + "\n";
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << kRounds << " rounds did not end on the first frame:\n"
+                               << all;
+}
+
+// Without Home the same controls end five frames on: the arrow keys move on from the frame the
+// steps went to, not from where the timing slider stood before them.
+TEST(PlayerHomeAfterSteps, ArrowKeysAfterQuickStepsMoveOnFromTheStepsFrame)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::scratchFolder("home-after-steps") / "C0001.MXF";
+    if (!makeCardClip(clip))
+        GTEST_SKIP() << "ffmpeg made no MXF";
+    ASSERT_TRUE(loadPausedCardClip(session, clip)) << "the card clip did not load and pause on its first frame";
+    for (int round = 0; round < 6; ++round) {
+        const int start = startRound(session, round);
+        ASSERT_GE(start, 0) << "round " << round << ": the player did not settle";
+        sendBurst(session, false);
+        const int ended = settledFrame(session);
+        EXPECT_EQ(ended, start + 5) << "round " << round << " from frame " << start << ": "
+                                    << seen(session.state(kName));
+    }
+}
+
+} // namespace
+} // namespace pellix
