@@ -72,7 +72,31 @@ std::optional<QRect> placedWindow(PlayerSession& session, const test::XvfbScreen
     return placed;
 }
 
-TEST(PlayerWindows, PlaybackWindowOpensInsideTheScreenWithItsWholePanel)
+// The window of `title` lies on the screen with its whole transport panel, as high as the panel
+// asks to be; when it was fitted it reaches one of the screen's sides.
+void expectOnScreen(PlayerSession& session, const test::XvfbScreen& screen, QSize screenSize,
+                    const QString& title, const std::string& label, bool fitted)
+{
+    QVariantMap state;
+    const auto placed = placedWindow(session, screen, title, &state);
+    ASSERT_TRUE(placed) << label << ": X knows no such window";
+    const QRect whole(QPoint(0, 0), screenSize);
+    EXPECT_TRUE(whole.contains(*placed)) << label << ": window at " << placed->x() << "," << placed->y()
+                                         << " " << placed->width() << "x" << placed->height();
+    if (fitted) {
+        EXPECT_TRUE(placed->width() >= screenSize.width() - 1 || placed->height() >= screenSize.height() - 1)
+                << label << ": " << placed->width() << "x" << placed->height();
+    }
+    const auto number = [&state](const char* key) { return state.value(QLatin1String(key)).toInt(); };
+    const QRect panel = QRect(number("panelX"), number("panelY"), number("panelWidth"), number("panelHeight"))
+                                .translated(placed->topLeft());
+    EXPECT_TRUE(whole.contains(panel)) << label << ": panel at " << panel.x() << "," << panel.y() << " "
+                                       << panel.width() << "x" << panel.height();
+    EXPECT_EQ(panel.width(), placed->width()) << label;
+    EXPECT_EQ(panel.height(), number("panelWantedHeight")) << label;
+}
+
+TEST(PlayerWindows, PlaybackWindowOpensAndResizesInsideTheScreenWithItsWholePanel)
 {
     if (const QString reason = PlayerSession::unavailableReason(); !reason.isEmpty())
         GTEST_SKIP() << reason.toStdString();
@@ -104,27 +128,16 @@ TEST(PlayerWindows, PlaybackWindowOpensInsideTheScreenWithItsWholePanel)
                                         PlayerSession::sizeArgument(clip.size.width(), clip.size.height())}};
             session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"), {path, metadata});
             ASSERT_TRUE(session.waitForPicture(kName, ++loads, 60000)) << label;
-            QVariantMap state;
-            const auto placed = placedWindow(session, screen,
-                                             QString::fromStdString(clip.file.filename().string()), &state);
-            ASSERT_TRUE(placed) << label << ": X knows no such window";
-            const QRect whole(QPoint(0, 0), screenSize);
-            EXPECT_TRUE(whole.contains(*placed))
-                    << label << ": window at " << placed->x() << "," << placed->y() << " " << placed->width()
-                    << "x" << placed->height();
-            // Each clip is larger than the screen's room: the window reaches one of its sides.
-            EXPECT_TRUE(placed->width() >= screenSize.width() - 1 ||
-                        placed->height() >= screenSize.height() - 1)
-                    << label << ": " << placed->width() << "x" << placed->height();
-            // The transport panel lies wholly on the screen, as high as it asks to be.
-            const auto number = [&state](const char* key) { return state.value(QLatin1String(key)).toInt(); };
-            const QRect panel =
-                    QRect(number("panelX"), number("panelY"), number("panelWidth"), number("panelHeight"))
-                            .translated(placed->topLeft());
-            EXPECT_TRUE(whole.contains(panel)) << label << ": panel at " << panel.x() << "," << panel.y()
-                                               << " " << panel.width() << "x" << panel.height();
-            EXPECT_EQ(panel.width(), placed->width()) << label;
-            EXPECT_EQ(panel.height(), number("panelWantedHeight")) << label;
+            const QString title = QString::fromStdString(clip.file.filename().string());
+            // Each clip is larger than the screen's room: the window is fitted to it.
+            expectOnScreen(session, screen, screenSize, title, label, true);
+            // The sizing actions too; half of the 1280 x 720 clip fits as it is.
+            for (const char* action : {"halfSize", "actualSize", "fitScreen"}) {
+                ASSERT_TRUE(session.perform(kName, QLatin1String(action))) << label;
+                const bool fitted =
+                        std::string(action) != "halfSize" || clip.size.width() / 2 > screenSize.width();
+                expectOnScreen(session, screen, screenSize, title, label + ", " + action, fitted);
+            }
         }
     }
 }
