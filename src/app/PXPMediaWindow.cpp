@@ -4,13 +4,11 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace pellix {
 
@@ -87,17 +85,11 @@ int PXPMediaWindow::controlsHeight() const
 
 void PXPMediaWindow::sizeToPicture(Size picture, double scale)
 {
-    const QScreen* shownOn = screen();
-    const QRect area = shownOn ? shownOn->availableGeometry() : QRect();
-    const PXPWindowSizing sizing({static_cast<double>(area.x()),
-                                  static_cast<double>(area.y()),
-                                  {static_cast<double>(area.width()), static_cast<double>(area.height())}});
+    const PXPWindowSizing sizing = PXPWindowSizing::onScreen(screen());
     const Size size = sizing.windowSize(picture, {0, static_cast<double>(controlsHeight())}, scale);
     const PXPWindowFrame frame = sizing.placedInside(
             {static_cast<double>(geometry().x()), static_cast<double>(geometry().y()), size});
-    setGeometry(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)),
-                std::max(1, static_cast<int>(frame.size.width)),
-                std::max(1, static_cast<int>(frame.size.height)));
+    setGeometry(PXPWindowSizing::geometryOf(frame));
 }
 
 void PXPMediaWindow::setText(const QString& text)

@@ -11,7 +11,6 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <cmath>
 
 namespace pellix {
 
@@ -27,13 +26,7 @@ PXPWindowSizing PXPPlaybackWindows::sizing() const
     // The screen the window is on (the primary one before it is first shown), less the
     // desktop's panels.
     const QWidget* window = activeWindow_ ? activeWindow_.data() : window_.get();
-    const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return PXPWindowSizing(PXPWindowFrame{});
-    const QRect area = screen->availableGeometry();
-    return PXPWindowSizing({static_cast<double>(area.x()),
-                            static_cast<double>(area.y()),
-                            {static_cast<double>(area.width()), static_cast<double>(area.height())}});
+    return PXPWindowSizing::onScreen(window ? window->screen() : QGuiApplication::primaryScreen());
 }
 
 Size PXPPlaybackWindows::videoSize(const std::shared_ptr<AVPCompositionPlayer>& player) const
@@ -64,11 +57,7 @@ PXPWindowFrame PXPPlaybackWindows::activeWindowFrame() const
 void PXPPlaybackWindows::setActiveWindowFrame(const PXPWindowFrame& frame)
 {
     QWidget* window = activeWindow_ ? activeWindow_.data() : window_.get();
-    // Whole points: the position rounded and the size cut, so a fitted frame stays inside.
-    const int width = std::max(1, static_cast<int>(frame.size.width));
-    const int height = std::max(1, static_cast<int>(frame.size.height));
-    window->setGeometry(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)), width,
-                        height);
+    window->setGeometry(PXPWindowSizing::geometryOf(frame));
 }
 
 void PXPPlaybackWindows::configureAndOpenPlaybackWindow(const std::shared_ptr<AVPCompositionPlayer>& player,

@@ -2,6 +2,8 @@
 
 #include "media/time/AVMRatio.h"
 
+#include <QScreen>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -9,6 +11,23 @@
 #include <limits>
 
 namespace pellix {
+
+PXPWindowSizing PXPWindowSizing::onScreen(const QScreen* screen)
+{
+    if (!screen)
+        return PXPWindowSizing(PXPWindowFrame{});
+    const QRect area = screen->availableGeometry();
+    return PXPWindowSizing({static_cast<double>(area.x()),
+                            static_cast<double>(area.y()),
+                            {static_cast<double>(area.width()), static_cast<double>(area.height())}});
+}
+
+QRect PXPWindowSizing::geometryOf(const PXPWindowFrame& frame)
+{
+    return {static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)),
+            std::max(1, static_cast<int>(frame.size.width)),
+            std::max(1, static_cast<int>(frame.size.height))};
+}
 
 PXPWindowScale PXPWindowSizing::scaleNamed(const std::optional<std::string>& sizing)
 {

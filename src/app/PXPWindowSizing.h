@@ -10,6 +10,9 @@
 #include <string>
 #include <utility>
 
+class QRect;
+class QScreen;
+
 namespace pellix {
 
 struct PXPWindowFrame {
@@ -27,6 +30,11 @@ public:
     // `area`: the part of the window's screen that windows may cover (the screen less the
     // desktop's panels); empty when the screen is unknown, and then nothing is fitted.
     explicit PXPWindowSizing(PXPWindowFrame area) : area_(area) {}
+    // The available area of `screen` (none: the screen is unknown).
+    static PXPWindowSizing onScreen(const QScreen* screen);
+    // A window geometry in whole points: the position rounded and the size cut (at least 1), so
+    // that a frame fitted inside the area stays inside.
+    static QRect geometryOf(const PXPWindowFrame& frame);
 
     // The choice a "playbackSizing" value names: "halfSize", "fitToScreen", else actual size.
     static PXPWindowScale scaleNamed(const std::optional<std::string>& sizing);
