@@ -1,6 +1,6 @@
 // The player application's delegate: starts the player, publishes it on the session bus under its
 // registration name, watches the parent, and quits when the parent goes away or the window closes.
-// Its documented methods forward to the classes that own each concern: the load road
+// Its bus-facing and menu methods forward to the classes that own each concern: the load road
 // (PXPClipLoader), the transport (PXPTransportController), the time display
 // (PXPTimeDisplayController), the windows (PXPPlaybackWindows) and the end of playback
 // (PXPPlaybackEnd); it wires a configured clip to all of them.

@@ -1,4 +1,4 @@
-// The delegate's documented methods, each handed to the class that owns its concern.
+// The delegate's bus-facing and menu methods, each handed to the class that owns its concern.
 #include "app/PXPAppDelegate.h"
 
 #include "app/PXPClipLoader.h"

@@ -121,8 +121,7 @@ void PXPMediaPlayers::playbackMechanismsSuccessfullyBuiltForPlayer(PXPApplePlaye
     const Size size = player.nativeSize();
     if (appleWindow_ && size.width > 0 && size.height > 0) {
         const double scale = std::min(1.0, double(kLargestFirstSide) / std::max(size.width, size.height));
-        appleWindow_->resize(int(size.width * scale),
-                             int(size.height * scale) + appleWindow_->controlsHeight());
+        appleWindow_->sizeToPicture(size, scale);
     }
     clipLoaded();
     player.asynchronuslyUpdateVideoFrameNumberAndTimecodeDisplay();

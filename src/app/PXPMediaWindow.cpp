@@ -1,5 +1,7 @@
 #include "app/PXPMediaWindow.h"
 
+#include "app/PXPWindowSizing.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -79,6 +81,15 @@ QAction* PXPMediaWindow::actionNamed(const QString& text) const
 int PXPMediaWindow::controlsHeight() const
 {
     return slider_->sizeHint().height() + text_->sizeHint().height();
+}
+
+void PXPMediaWindow::sizeToPicture(Size picture, double scale)
+{
+    const PXPWindowSizing sizing = PXPWindowSizing::onScreen(screen());
+    const Size size = sizing.windowSize(picture, {0, static_cast<double>(controlsHeight())}, scale);
+    const PXPWindowFrame frame = sizing.placedInside(
+            {static_cast<double>(geometry().x()), static_cast<double>(geometry().y()), size});
+    setGeometry(PXPWindowSizing::geometryOf(frame));
 }
 
 void PXPMediaWindow::setText(const QString& text)

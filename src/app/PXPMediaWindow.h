@@ -3,6 +3,8 @@
 // the slider scrubs frame by frame.
 #pragma once
 
+#include "base/Size.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -41,6 +43,9 @@ public:
     QSlider* slider() const { return slider_; }
     // The height of the slider and the time display below the picture.
     int controlsHeight() const;
+    // Holds the picture at `scale` with the controls below, the scale lowered so that the window
+    // lies inside the available area of its screen, and moves the window into that area.
+    void sizeToPicture(Size picture, double scale);
     // The window's action with the text; null when it has none.
     QAction* actionNamed(const QString& text) const;
 

@@ -72,7 +72,8 @@ public:
 
 private:
     Size videoSize(const std::shared_ptr<AVPCompositionPlayer>& player) const;
-    Size screenSize() const;
+    // The sizing for the screen the playback window is on.
+    PXPWindowSizing sizing() const;
     PXPWindowFrame activeWindowFrame() const;
     void setActiveWindowFrame(const PXPWindowFrame& frame);
 

@@ -21,13 +21,12 @@ constexpr Size kAudioOnlyVideoArea{640, 360};
 
 } // namespace
 
-Size PXPPlaybackWindows::screenSize() const
+PXPWindowSizing PXPPlaybackWindows::sizing() const
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return {};
-    const QRect frame = screen->geometry();
-    return {static_cast<double>(frame.width()), static_cast<double>(frame.height())};
+    // The screen the window is on (the primary one before it is first shown), less the
+    // desktop's panels.
+    const QWidget* window = activeWindow_ ? activeWindow_.data() : window_.get();
+    return PXPWindowSizing::onScreen(window ? window->screen() : QGuiApplication::primaryScreen());
 }
 
 Size PXPPlaybackWindows::videoSize(const std::shared_ptr<AVPCompositionPlayer>& player) const
@@ -42,7 +41,7 @@ Size PXPPlaybackWindows::videoSize(const std::shared_ptr<AVPCompositionPlayer>& 
 
 PXPWindowFrame PXPPlaybackWindows::scaleSizeToFitTheScreen(Size size) const
 {
-    return PXPWindowSizing(screenSize()).scaleSizeToFitTheScreen(size);
+    return sizing().scaleSizeToFitTheScreen(size);
 }
 
 PXPWindowFrame PXPPlaybackWindows::activeWindowFrame() const
@@ -50,21 +49,15 @@ PXPWindowFrame PXPPlaybackWindows::activeWindowFrame() const
     if (!activeWindow_)
         return {};
     const QRect g = activeWindow_->geometry();
-    const double sh = screenSize().height;
     return {static_cast<double>(g.x()),
-            sh - g.y() - g.height(),
+            static_cast<double>(g.y()),
             {static_cast<double>(g.width()), static_cast<double>(g.height())}};
 }
 
 void PXPPlaybackWindows::setActiveWindowFrame(const PXPWindowFrame& frame)
 {
     QWidget* window = activeWindow_ ? activeWindow_.data() : window_.get();
-    const double sh = screenSize().height;
-    const int width = std::max(1, static_cast<int>(frame.size.width));
-    const int height = std::max(1, static_cast<int>(frame.size.height));
-    const int x = std::max(0, static_cast<int>(frame.x));
-    const int y = std::max(0, static_cast<int>(sh - frame.y - frame.size.height));
-    window->setGeometry(x, y, width, height);
+    window->setGeometry(PXPWindowSizing::geometryOf(frame));
 }
 
 void PXPPlaybackWindows::configureAndOpenPlaybackWindow(const std::shared_ptr<AVPCompositionPlayer>& player,
@@ -79,7 +72,7 @@ void PXPPlaybackWindows::configureAndOpenPlaybackWindow(const std::shared_ptr<AV
     // Everything of the window that is not picture: the transport panel and the menu bar.
     const double panelHeight = window_->chromeHeight();
     const PXPWindowFrame frame =
-            PXPWindowSizing(screenSize()).openingFrame(video, panelHeight, item.sizing());
+            sizing().openingFrame(video, panelHeight, PXPWindowSizing::scaleNamed(item.sizing()));
     activeWindow_ = window_.get();
     setActiveWindowFrame(frame);
     window_->setAspectRatio(QSizeF(frame.size.width, frame.size.height));
@@ -96,9 +89,8 @@ void PXPPlaybackWindows::changeTheAspectRatio(uint64_t a, uint64_t b)
     playbackDimensions_ = PXPWindowSizing::sizeForAspectRatio(*playbackDimensions_, a, b);
     if (activeWindow_)
         activeWindow_->setAspectRatio(QSizeF(static_cast<double>(a), static_cast<double>(b)));
-    PXPWindowFrame frame = activeWindowFrame();
-    frame.size = *playbackDimensions_;
-    setActiveWindowFrame(frame);
+    setActiveWindowFrame(
+            sizing().aspectRatioFrame(activeWindowFrame(), *playbackDimensions_, window_->chromeHeight()));
 }
 
 void PXPPlaybackWindows::changeToDefaultAspectRatio()
@@ -111,18 +103,19 @@ void PXPPlaybackWindows::changeToDefaultAspectRatio()
 
 void PXPPlaybackWindows::sizePlaybackWindowToHalfSize(const std::shared_ptr<AVPCompositionPlayer>& player)
 {
-    setActiveWindowFrame(PXPWindowSizing(screenSize()).halfSizeFrame(activeWindowFrame(), videoSize(player)));
+    setActiveWindowFrame(
+            sizing().halfSizeFrame(activeWindowFrame(), videoSize(player), window_->chromeHeight()));
 }
 
 void PXPPlaybackWindows::sizePlaybackWindowToFitScreen(const std::shared_ptr<AVPCompositionPlayer>& player)
 {
-    setActiveWindowFrame(PXPWindowSizing(screenSize()).fitScreenFrame(videoSize(player)));
+    setActiveWindowFrame(sizing().fitScreenFrame(videoSize(player), window_->chromeHeight()));
 }
 
 void PXPPlaybackWindows::sizePlaybackWindowToActualSize(const std::shared_ptr<AVPCompositionPlayer>& player)
 {
     setActiveWindowFrame(
-            PXPWindowSizing(screenSize()).actualSizeFrame(activeWindowFrame(), videoSize(player)));
+            sizing().actualSizeFrame(activeWindowFrame(), videoSize(player), window_->chromeHeight()));
 }
 
 } // namespace pellix

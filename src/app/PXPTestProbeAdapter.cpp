@@ -116,6 +116,13 @@ QVariantMap PXPTestProbeAdapter::state(bool withPicture) const
     state.insert(QStringLiteral("windowWidth"), window->width());
     state.insert(QStringLiteral("windowHeight"), window->height());
     state.insert(QStringLiteral("chromeHeight"), window->chromeHeight());
+    // The transport panel within the window, and the height it asks for.
+    const QRect panel(controls->mapTo(window, QPoint(0, 0)), controls->size());
+    state.insert(QStringLiteral("panelX"), panel.x());
+    state.insert(QStringLiteral("panelY"), panel.y());
+    state.insert(QStringLiteral("panelWidth"), panel.width());
+    state.insert(QStringLiteral("panelHeight"), panel.height());
+    state.insert(QStringLiteral("panelWantedHeight"), controls->sizeHint().height());
     if (QWidget* view = window->videoView()) {
         state.insert(QStringLiteral("videoWidth"), view->width());
         state.insert(QStringLiteral("videoHeight"), view->height());

@@ -2,49 +2,130 @@
 
 #include "media/time/AVMRatio.h"
 
+#include <QScreen>
+
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace pellix {
 
-PXPWindowFrame PXPWindowSizing::scaleSizeToFitTheScreen(Size size) const
+PXPWindowSizing PXPWindowSizing::onScreen(const QScreen* screen)
 {
-    const double sw = screen_.width;
-    const double sh = screen_.height;
-    PXPWindowFrame frame{0, sh, {0, 0}};
-    const double side = sw > sh ? size.height : size.width;
-    if (side <= 0)
+    if (!screen)
+        return PXPWindowSizing(PXPWindowFrame{});
+    const QRect area = screen->availableGeometry();
+    return PXPWindowSizing({static_cast<double>(area.x()),
+                            static_cast<double>(area.y()),
+                            {static_cast<double>(area.width()), static_cast<double>(area.height())}});
+}
+
+QRect PXPWindowSizing::geometryOf(const PXPWindowFrame& frame)
+{
+    return {static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)),
+            std::max(1, static_cast<int>(frame.size.width)),
+            std::max(1, static_cast<int>(frame.size.height))};
+}
+
+PXPWindowScale PXPWindowSizing::scaleNamed(const std::optional<std::string>& sizing)
+{
+    if (sizing == "halfSize")
+        return PXPWindowScale::Half;
+    if (sizing == "fitToScreen")
+        return PXPWindowScale::FitToScreen;
+    return PXPWindowScale::Actual;
+}
+
+std::optional<double> PXPWindowSizing::largestScale(Size picture, Size chrome) const
+{
+    if (!screenKnown())
+        return std::nullopt;
+    double scale = std::numeric_limits<double>::infinity();
+    if (picture.width > 0)
+        scale = std::min(scale, (area_.size.width - chrome.width) / picture.width);
+    if (picture.height > 0)
+        scale = std::min(scale, (area_.size.height - chrome.height) / picture.height);
+    return std::max(0.0, scale);
+}
+
+Size PXPWindowSizing::windowSize(Size picture, Size chrome, std::optional<double> wanted) const
+{
+    const std::optional<double> largest = largestScale(picture, chrome);
+    double scale = wanted.value_or(largest.value_or(1.0));
+    if (largest)
+        scale = std::min(scale, *largest);
+    // A picture without sides: the window is its chrome.
+    if (!std::isfinite(scale))
+        scale = 1.0;
+    return {picture.width * scale + chrome.width, picture.height * scale + chrome.height};
+}
+
+PXPWindowFrame PXPWindowSizing::placedInside(PXPWindowFrame frame) const
+{
+    if (!screenKnown())
         return frame;
-    double s = (sw > sh ? sh : sw) / side;
-    double w = size.width * s;
-    double h = size.height * s;
-    while (w > sw) {
-        s -= 0.1;
-        if (s <= 0 || h <= sh)
-            break;
-        w *= s;
-        h *= s;
-    }
-    frame.size = {w, h};
+    const double right = area_.x + area_.size.width - frame.size.width;
+    const double bottom = area_.y + area_.size.height - frame.size.height;
+    frame.x = std::max(area_.x, std::min(frame.x, right));
+    frame.y = std::max(area_.y, std::min(frame.y, bottom));
     return frame;
 }
 
-PXPWindowFrame PXPWindowSizing::openingFrame(Size video, double panelHeight,
-                                             const std::optional<std::string>& sizing) const
+PXPWindowFrame PXPWindowSizing::scaleSizeToFitTheScreen(Size size) const
 {
-    PXPWindowFrame frame{0, screen_.height, video};
-    if (sizing == "halfSize") {
-        frame.size = {video.width / 2, video.height / 2};
-    } else if (sizing == "fitToScreen") {
-        frame = scaleSizeToFitTheScreen(video);
-    }
-    const double w = frame.size.width;
-    const double h = frame.size.height;
-    const double windowHeight = h + panelHeight;
-    const double windowWidth = h > 0 ? w / h * windowHeight : w;
-    frame.size = {windowWidth, windowHeight};
-    if (windowWidth > screen_.width || windowHeight > screen_.height)
-        frame = scaleSizeToFitTheScreen(frame.size);
-    return frame;
+    return {area_.x, area_.y, windowSize(size, {}, std::nullopt)};
+}
+
+Size PXPWindowSizing::playbackChrome(Size picture, double panelHeight)
+{
+    const double widthPerHeight = picture.height > 0 ? picture.width / picture.height : 0;
+    return {widthPerHeight * panelHeight, panelHeight};
+}
+
+Size PXPWindowSizing::playbackWindowSize(Size picture, double panelHeight, PXPWindowScale scale) const
+{
+    std::optional<double> wanted;
+    if (scale == PXPWindowScale::Actual)
+        wanted = 1.0;
+    else if (scale == PXPWindowScale::Half)
+        wanted = 0.5;
+    return windowSize(picture, playbackChrome(picture, panelHeight), wanted);
+}
+
+PXPWindowFrame PXPWindowSizing::openingFrame(Size picture, double panelHeight, PXPWindowScale scale) const
+{
+    return placedInside({area_.x, area_.y, playbackWindowSize(picture, panelHeight, scale)});
+}
+
+PXPWindowFrame PXPWindowSizing::topEdgeKept(const PXPWindowFrame& window, Size size) const
+{
+    return placedInside({window.x, window.y, size});
+}
+
+PXPWindowFrame PXPWindowSizing::halfSizeFrame(const PXPWindowFrame& window, Size picture,
+                                              double panelHeight) const
+{
+    return topEdgeKept(window, playbackWindowSize(picture, panelHeight, PXPWindowScale::Half));
+}
+
+PXPWindowFrame PXPWindowSizing::fitScreenFrame(Size picture, double panelHeight) const
+{
+    return openingFrame(picture, panelHeight, PXPWindowScale::FitToScreen);
+}
+
+PXPWindowFrame PXPWindowSizing::actualSizeFrame(const PXPWindowFrame& window, Size picture,
+                                                double panelHeight) const
+{
+    return topEdgeKept(window, playbackWindowSize(picture, panelHeight, PXPWindowScale::Actual));
+}
+
+PXPWindowFrame PXPWindowSizing::aspectRatioFrame(const PXPWindowFrame& window, Size playback,
+                                                 double panelHeight) const
+{
+    const Size size = playbackWindowSize(playback, panelHeight, PXPWindowScale::Actual);
+    return placedInside({window.x, window.y + window.size.height - size.height, size});
 }
 
 Size PXPWindowSizing::sizeForAspectRatio(Size current, uint64_t a, uint64_t b)
@@ -75,28 +156,6 @@ std::string PXPWindowSizing::defaultAspectRatioTitle(Size natural)
 {
     const auto [a, b] = reducedRatio(natural);
     return fmt::format("Default ({}:{})", a, b);
-}
-
-PXPWindowFrame PXPWindowSizing::halfSizeFrame(const PXPWindowFrame& window, Size video) const
-{
-    Size size{video.width * 0.5, video.height * 0.5};
-    const PXPWindowFrame fitted = scaleSizeToFitTheScreen(video);
-    if (size.width > fitted.size.width || size.height > fitted.size.height)
-        size = fitted.size;
-    return {window.x, window.y + window.size.height - size.height, size};
-}
-
-PXPWindowFrame PXPWindowSizing::fitScreenFrame(Size video) const
-{
-    return scaleSizeToFitTheScreen(video);
-}
-
-PXPWindowFrame PXPWindowSizing::actualSizeFrame(const PXPWindowFrame& window, Size video) const
-{
-    const PXPWindowFrame fitted = scaleSizeToFitTheScreen(video);
-    if (video.width > fitted.size.width || video.height > fitted.size.height)
-        return {0, fitted.y + window.size.height - fitted.size.height, fitted.size};
-    return {window.x, window.y + window.size.height - video.height, video};
 }
 
 } // namespace pellix

@@ -1,6 +1,6 @@
-// The playback window's size arithmetic: fitting a size to the screen, the size a window opens
-// at for a sizing choice, the aspect-ratio steps and the half, fit and actual size actions.
-// Frames are in screen points with the origin at the bottom left, as the window code expects.
+// The player's window size arithmetic: the size a window takes for a sizing choice, fitted into
+// the part of its screen that windows may cover, the aspect-ratio steps and where a resized
+// window goes. Frames are in the desktop's coordinates as Qt gives them: origin at the top left.
 #pragma once
 
 #include "base/Size.h"
@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+
+class QRect;
+class QScreen;
 
 namespace pellix {
 
@@ -18,20 +22,48 @@ struct PXPWindowFrame {
     friend bool operator==(const PXPWindowFrame&, const PXPWindowFrame&) = default;
 };
 
+// The picture at its own size, at half of it, or as large as the screen allows.
+enum class PXPWindowScale { Actual, Half, FitToScreen };
+
 class PXPWindowSizing {
 public:
-    // The screen's size; zero when there is no screen.
-    explicit PXPWindowSizing(Size screen) : screen_(screen) {}
+    // `area`: the part of the window's screen that windows may cover (the screen less the
+    // desktop's panels); empty when the screen is unknown, and then nothing is fitted.
+    explicit PXPWindowSizing(PXPWindowFrame area) : area_(area) {}
+    // The available area of `screen` (none: the screen is unknown).
+    static PXPWindowSizing onScreen(const QScreen* screen);
+    // A window geometry in whole points: the position rounded and the size cut (at least 1), so
+    // that a frame fitted inside the area stays inside.
+    static QRect geometryOf(const PXPWindowFrame& frame);
 
-    // Scales (w, h) by the screen's limiting side, then lowers the factor in steps of 0.1 while
-    // the width and the height both still exceed the screen. Origin (0, screen height).
+    // The choice a "playbackSizing" value names: "halfSize", "fitToScreen", else actual size.
+    static PXPWindowScale scaleNamed(const std::optional<std::string>& sizing);
+
+    // The largest factor s for which a window of picture × s with `chrome` added lies inside
+    // the area: the smaller of the two sides' factors. None when the screen is unknown.
+    std::optional<double> largestScale(Size picture, Size chrome) const;
+    // The window for `picture` scaled by `wanted` (none: as large as fits) with `chrome` added,
+    // the factor lowered to the largest that fits. Where the screen is unknown the picture keeps
+    // its own size at "as large as fits".
+    Size windowSize(Size picture, Size chrome, std::optional<double> wanted) const;
+    // `frame` moved the least that puts it inside the area (its top left when it is larger).
+    PXPWindowFrame placedInside(PXPWindowFrame frame) const;
+
+    // `size` scaled by the largest factor that fits the area, at the area's top left.
     PXPWindowFrame scaleSizeToFitTheScreen(Size size) const;
 
-    // The frame a playback window opens at: the video size after the sizing choice ("halfSize",
-    // "fitToScreen", anything else keeps it), the control panel added below with the video's
-    // aspect kept, fitted to the screen when it does not fit.
-    PXPWindowFrame openingFrame(Size video, double panelHeight,
-                                const std::optional<std::string>& sizing) const;
+    // What the playback window adds to its picture: the panel's height below it, and the width
+    // that keeps the whole window in the picture's proportions.
+    static Size playbackChrome(Size picture, double panelHeight);
+    // The playback window for `picture` at the sizing choice, at the area's top left.
+    PXPWindowFrame openingFrame(Size picture, double panelHeight, PXPWindowScale scale) const;
+    // The sizing actions on the playback window at `window`: half and actual size keep its left
+    // and top edges, fit to screen goes to the area's top left; each is then put inside the area.
+    PXPWindowFrame halfSizeFrame(const PXPWindowFrame& window, Size picture, double panelHeight) const;
+    PXPWindowFrame fitScreenFrame(Size picture, double panelHeight) const;
+    PXPWindowFrame actualSizeFrame(const PXPWindowFrame& window, Size picture, double panelHeight) const;
+    // The window for new playback dimensions at their own size, its left and bottom edges kept.
+    PXPWindowFrame aspectRatioFrame(const PXPWindowFrame& window, Size playback, double panelHeight) const;
 
     // The smallest whole multiple of (a, b), grown from (W ÷ a) × (a, b), that covers `current`.
     static Size sizeForAspectRatio(Size current, uint64_t a, uint64_t b);
@@ -40,13 +72,12 @@ public:
     // The reduced ratio of a size, each side truncated to a whole number.
     static std::pair<uint64_t, uint64_t> reducedRatio(Size natural);
 
-    // The sizing actions on a window at `window`, for the video size `video`.
-    PXPWindowFrame halfSizeFrame(const PXPWindowFrame& window, Size video) const;
-    PXPWindowFrame fitScreenFrame(Size video) const;
-    PXPWindowFrame actualSizeFrame(const PXPWindowFrame& window, Size video) const;
-
 private:
-    Size screen_;
+    bool screenKnown() const { return area_.size.width > 0 && area_.size.height > 0; }
+    Size playbackWindowSize(Size picture, double panelHeight, PXPWindowScale scale) const;
+    PXPWindowFrame topEdgeKept(const PXPWindowFrame& window, Size size) const;
+
+    PXPWindowFrame area_;
 };
 
 } // namespace pellix

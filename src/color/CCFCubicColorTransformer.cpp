@@ -98,22 +98,39 @@ void CCFCubicColorTransformer::constructLowHighTable()
 
 void CCFCubicColorTransformer::detectAxisOrder(const std::vector<CCFColorDictionary>& rows)
 {
-    // Cube texts list the rows with red changing fastest, or blue fastest; green is always
-    // the middle axis. Blue fastest is chosen when blue is the first output seen changing.
-    const CCFColorDictionary& first = rows.front();
-    for (const auto& row : rows) {
-        const bool red = static_cast<float>(row.r) != static_cast<float>(first.r);
-        const bool green = static_cast<float>(row.g) != static_cast<float>(first.g);
-        const bool blue = static_cast<float>(row.b) != static_cast<float>(first.b);
-        if (!red && !green && !blue)
-            continue;
-        if (blue && !red && !green) {
-            slots_[0] = 0, slots_[1] = 1, slots_[2] = 2;
-            return;
+    // A cube text does not say which input channel changes fastest from row to row: most write
+    // red fastest, some blue, a few green. Each output channel changes most along the axis of
+    // its own input, so the change of every output channel is summed along each axis from the
+    // first row, and the order whose channels change most along their axes wins; in a tie the
+    // earlier order below does. So any order of the same transform reads alike, channel mixing
+    // and flat stretches included. (A file that only permutes channels is the very text of an
+    // identity written in another order; it reads as that.)
+    const uint64_t strideOfSlot[3] = {faceLength_ * faceLength_, faceLength_, 1};
+    double change[3][3] = {}; // [slot][red, green, blue]
+    for (size_t slot = 0; slot < 3; ++slot) {
+        for (uint64_t k = 1; k < faceLength_; ++k) {
+            const CCFColorDictionary& a = rows[(k - 1) * strideOfSlot[slot]];
+            const CCFColorDictionary& b = rows[k * strideOfSlot[slot]];
+            change[slot][0] += std::fabs(b.r - a.r);
+            change[slot][1] += std::fabs(b.g - a.g);
+            change[slot][2] += std::fabs(b.b - a.b);
         }
-        break;
     }
-    slots_[0] = 2, slots_[1] = 1, slots_[2] = 0;
+    // Slots of red, green and blue: red fastest (the usual order), blue fastest, then the rest.
+    static constexpr uint64_t kOrders[6][3] = {{2, 1, 0}, {0, 1, 2}, {2, 0, 1},
+                                               {1, 2, 0}, {1, 0, 2}, {0, 2, 1}};
+    const auto fit = [&](const uint64_t(&order)[3]) {
+        return change[order[0]][0] + change[order[1]][1] + change[order[2]][2];
+    };
+    const uint64_t* best = kOrders[0];
+    double bestFit = fit(kOrders[0]);
+    for (const auto& order : kOrders) {
+        // Sums of the same changes in another order may differ in their last bits: no winner.
+        const double f = fit(order);
+        if (f > bestFit + 1e-9 * std::fabs(bestFit))
+            best = order, bestFit = f;
+    }
+    std::copy(best, best + 3, slots_);
 }
 
 CCFCubicColorTransformer::AxisPosition CCFCubicColorTransformer::positionOfCode(uint64_t shaperCode) const

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace pellix {
 
@@ -71,18 +73,28 @@ bool isProxy(HDFNodeType type)
     return (type & 0x100) != 0 || (type & 0x200) != 0;
 }
 
-// Why a file that no utility took cannot be read as a clip; nothing when it can be read (it is
-// simply no clip) or when its extension names something else (a sidecar, an icon).
-std::optional<std::string> whyUnreadable(const HDFURL& file)
+std::string lowerExtension(const HDFURL& file)
 {
     std::string extension = file.extension().string();
     if (!extension.empty())
         extension.erase(0, 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    const auto& others = HDFormat::knownFileExtensionsMisconstruedAsVideoFiles();
-    if (std::find(others.begin(), others.end(), extension) != others.end())
-        return std::nullopt;
+    return extension;
+}
+
+// Extensions of the files cameras and editors write their clips in.
+bool hasVideoExtension(const HDFURL& file)
+{
+    static const std::set<std::string> video{"mts", "m2ts", "m2t",  "ts",  "mxf",  "mp4", "m4v", "mov", "qt",
+                                             "avi", "mkv",  "webm", "mpg", "mpeg", "m2v", "vob", "mod", "tod",
+                                             "dv",  "3gp",  "wmv",  "flv", "r3d",  "crm", "braw"};
+    return video.contains(lowerExtension(file));
+}
+
+// Why a file can be read by nobody: it cannot be opened, or it is empty. Nothing when it can.
+std::optional<std::string> whyUnreadable(const HDFURL& file)
+{
     ErrorStatus why;
     FileDescriptor descriptor(RegularFile::openForReading(file, &why));
     if (descriptor.get() < 0)
@@ -91,6 +103,54 @@ std::optional<std::string> whyUnreadable(const HDFURL& file)
     if (fs::file_size(file, ec) == 0 && !ec)
         return "the file is empty";
     return std::nullopt;
+}
+
+// What the walk found of a file: a clip of the card, a clip a playback utility plays, media
+// beside the clips that is no clip of its own, or a file no utility takes.
+enum class Kind { card, playable, otherMedia, untaken };
+
+struct Found {
+    Kind kind;
+    HDFFolderClips::Clip clip;
+    // Why a file no utility takes cannot be read; nothing when it can.
+    std::optional<std::string> unreadable;
+};
+
+// Where clips are kept: a file no utility takes is a clip only in a folder of the listed clips
+// with their extension, or with a video extension outside the folders where a card keeps media
+// that is no clip of its own (proxies, audio files); never with an extension known to name
+// something else (a sidecar, an icon). The card's index and sidecar files are no clips, empty or
+// not.
+class ClipPlaces {
+public:
+    void addClip(const HDFURL& file) { clips_.insert({file.parent_path(), lowerExtension(file)}); }
+    void addOtherMedia(const HDFURL& file) { otherMedia_.insert(file.parent_path()); }
+
+    bool holdsClip(const HDFURL& file) const
+    {
+        const std::string extension = lowerExtension(file);
+        const auto& others = HDFormat::knownFileExtensionsMisconstruedAsVideoFiles();
+        if (std::find(others.begin(), others.end(), extension) != others.end())
+            return false;
+        if (clips_.contains({file.parent_path(), extension}))
+            return true;
+        return hasVideoExtension(file) && !otherMedia_.contains(file.parent_path());
+    }
+
+private:
+    std::set<std::pair<HDFURL, std::string>> clips_;
+    std::set<HDFURL> otherMedia_;
+};
+
+Found look(const HDFURL& file)
+{
+    HDFFolderClips::Clip clip = firstMatch(file);
+    if (!clip.utility)
+        return {Kind::untaken, {file, nullptr, 0}, whyUnreadable(file)};
+    if (isProxy(clip.nodeType))
+        return {Kind::otherMedia, std::move(clip), std::nullopt};
+    const Kind kind = isPlaybackUtility(clip.utility) ? Kind::playable : Kind::card;
+    return {kind, std::move(clip), std::nullopt};
 }
 
 } // namespace
@@ -104,27 +164,32 @@ std::vector<HDFFolderClips::Clip> HDFFolderClips::clipsInFolder(const HDFURL& fo
         if (whole.utility && whole.nodeType == kHDFNodeTypeImageSequence)
             return {std::move(whole)};
     }
-    enum class Kind { card, playable, unreadable };
-    std::vector<std::pair<Kind, Clip>> found;
+    std::vector<Found> found;
     bool anyCardClip = false;
     for (const auto& file : candidateFiles(folder)) {
-        Clip clip = firstMatch(file);
-        if (!clip.utility) {
-            if (const auto why = whyUnreadable(file)) {
-                logf("{} cannot be read as a clip: {}", file.string(), *why);
-                found.emplace_back(Kind::unreadable, Clip{file, nullptr, 0, true});
-            }
-            continue;
-        }
-        if (isProxy(clip.nodeType))
-            continue;
-        const Kind kind = isPlaybackUtility(clip.utility) ? Kind::playable : Kind::card;
-        anyCardClip = anyCardClip || kind == Kind::card;
-        found.emplace_back(kind, std::move(clip));
+        found.push_back(look(file));
+        anyCardClip = anyCardClip || found.back().kind == Kind::card;
+    }
+    // Beside a card's clips, the movies a playback utility plays and the readable video files no
+    // utility takes (proxies, audio channel files) are the card's other media.
+    const Kind listed = anyCardClip ? Kind::card : Kind::playable;
+    ClipPlaces places;
+    for (auto& [kind, clip, unreadable] : found) {
+        if (anyCardClip &&
+            (kind == Kind::playable || (kind == Kind::untaken && !unreadable && hasVideoExtension(clip.url))))
+            kind = Kind::otherMedia;
+        if (kind == listed)
+            places.addClip(clip.url);
+        else if (kind == Kind::otherMedia)
+            places.addOtherMedia(clip.url);
     }
     std::vector<Clip> clips;
-    for (auto& [kind, clip] : found) {
-        if (kind != (anyCardClip ? Kind::playable : Kind::card))
+    for (auto& [kind, clip, unreadable] : found) {
+        if (kind == Kind::untaken && unreadable && places.holdsClip(clip.url)) {
+            logf("{} cannot be read as a clip: {}", clip.url.string(), *unreadable);
+            clip.unreadable = true;
+        }
+        if (kind == listed || clip.unreadable)
             clips.push_back(std::move(clip));
     }
     return clips;

@@ -17,18 +17,21 @@ public:
         HDFURL url;
         HDFUtilityRef utility;
         HDFNodeType nodeType = 0;
-        // A file that looks like a clip but cannot be read (empty, or refused on opening): no
-        // utility took it, so utility is null. A failed copy off a card shows up this way.
+        // A clip file that cannot be read (empty, or refused on opening): no utility took it, so
+        // utility is null. A failed copy off a card shows up this way.
         bool unreadable = false;
     };
 
     // The clips beneath folder, in natural path order: the files a card or format utility
     // claims as video essence, leaving out proxies; when no such utility claims any file, the
-    // files a playback utility plays; besides them, every file that cannot be read (empty or
-    // refused) and has no extension known to hold something other than a clip, with one log line
-    // each. Symbolic links are not followed. A file given instead
-    // of a folder is its own only candidate. A folder of frames is its own only clip. Blocks while the searches run; never call it on
-    // the aggregate's own queues.
+    // files a playback utility plays. Besides them, with one log line each, every file that
+    // cannot be read (empty or refused) where clips are kept: in a folder of the clips listed
+    // with their extension, or with a video extension outside the folders of the card's other
+    // media (proxies, audio files); never with an extension known to name something else. A
+    // card's index and sidecar files are no clips, empty or not.
+    // Symbolic links are not followed. A file given instead of a folder is its own only
+    // candidate. A folder of frames is its own only clip. Blocks while the searches run; never
+    // call it on the aggregate's own queues.
     static std::vector<Clip> clipsInFolder(const HDFURL& folder);
 };
 

@@ -53,6 +53,8 @@ ClipRecipe recipe(AppClip clip)
                         tone(660, 8),
                         {"-filter_complex", "[1:a][2:a]amerge=inputs=2[a]", "-map", "0:v", "-map", "[a]"},
                         kH264})};
+    case AppClip::Uhd4096:
+        return {"uhd4096.mov", joined({picture("4096x2160", "25", 2), tone(440, 2), kH264})};
     case AppClip::Ntsc2997:
         return {"ntsc2997.mov", joined({picture("320x180", "30000/1001", 4), tone(440, 4), kH264})};
     case AppClip::StereoTones:

@@ -1,6 +1,6 @@
 // Camera cards as someone checking an offload sees them through the stand-in parent and the
-// player: clips that cannot be read are listed and alert when played, a damaged sidecar gives no
-// start timecode and says so.
+// player: clips that cannot be read are listed, passed over for the first clip and alert when
+// played, index files are no clips, a damaged sidecar gives no start timecode and says so.
 #include "ParentCardFolder.h"
 #include "PlayerSession.h"
 
@@ -10,6 +10,9 @@
 #include "support/RunFFmpeg.h"
 
 #include <QProcess>
+
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,42 @@ TEST(CardChecks, AnEmptyClipIsListedAsUnreadableAndPlayingItAlerts)
     ASSERT_TRUE(session.waitForState(
             kName, [](const QVariantMap& s) { return !alerts(s).isEmpty(); }, kWaitMs, &state));
     EXPECT_EQ(alerts(state), QStringList{QStringLiteral("Could not play|Could not play the supplied file")});
+}
+
+// A Sony NXCAM card whose index files are empty lists only its clip, and the parent given the
+// card plays it; when the card's first clip file is empty too (a failed copy), that one is
+// listed as unreadable and the parent plays the next.
+TEST(CardChecks, TheParentPlaysTheFirstClipThatCanBeRead)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const std::string stream = "PRIVATE/AVCHD/BDMV/STREAM/";
+    const struct {
+        std::vector<bool> readable;
+        std::string listing;
+        const char* played;
+    } cases[] = {
+            {{true}, stream + "00000.MTS\tSony NXCAM\n", "00000.MTS"},
+            {{false, true},
+             stream + "00000.MTS\tunreadable\n" + stream + "00001.MTS\tSony NXCAM\n",
+             "00001.MTS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.played);
+        const auto root = test::scratchFolder("card-first-readable") / "card";
+        if (!test::writeNXCAMCard(root, c.readable))
+            GTEST_SKIP() << "ffmpeg made no transport stream";
+        EXPECT_EQ(parentListing(root), c.listing);
+        QProcess& parent = session.startParent({QStringLiteral("--name"), kName, pathText(root)});
+        ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+        EXPECT_TRUE(session.waitForPicture(kName, 1, kWaitMs));
+        const QVariantMap state = session.state(kName, false);
+        EXPECT_EQ(state.value(QStringLiteral("windowTitle")).toString().toStdString(), c.played);
+        EXPECT_EQ(alerts(state).join(QLatin1Char(',')).toStdString(), "");
+        session.call(kName, QStringLiteral("KillCommunication"), {});
+        PlayerSession::waitForExit(parent, 10000);
+        // The next case's player registers under the same name.
+        EXPECT_TRUE(session.waitForNameGone(PlayerSession::playerBusName(kName), 20000));
+    }
 }
 
 // An XDCAM EX sidecar cut off inside its LtcChange element: the clip has no start timecode (its

@@ -65,6 +65,14 @@ TEST(CardFolder, TheParentListsAndChoosesTheClipsOfACard)
     EXPECT_FALSE(ParentCardFolder::choose(folder, QStringLiteral("0009ZZ.MXF"), error));
     EXPECT_FALSE(
             ParentCardFolder::choose(QString::fromStdString((root / "CONTENTS/AUDIO").string()), {}, error));
+    // A card whose only clip cannot be read: the parent still sends that one (without metadata),
+    // so that the player says it cannot play it.
+    const auto failed = std::filesystem::path(temporary.path().toStdString()) / "failed";
+    test::writeText(failed / "CONTENTS/VIDEO/0001AB.MXF", "");
+    const auto unreadable = ParentCardFolder::choose(QString::fromStdString(failed.string()), {}, error);
+    ASSERT_TRUE(unreadable) << error.toStdString();
+    EXPECT_TRUE(unreadable->path.endsWith(QStringLiteral("CONTENTS/VIDEO/0001AB.MXF")));
+    EXPECT_TRUE(unreadable->metadata.isEmpty());
 }
 
 // A single clip file is recognised as the player's open panel does: the parent sends what a real

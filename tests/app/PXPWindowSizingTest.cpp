@@ -1,49 +1,136 @@
+// The window size arithmetic: every sizing choice against common screens and clips, where
+// resized windows go, and the aspect-ratio steps.
 #include "app/PXPWindowSizing.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace pellix {
 namespace {
 
-TEST(PXPWindowSizing, FitsToTheScreenByItsShorterSideAndStopsOnceTheHeightFits)
+// The panel's height in these cases; the window keeps the picture's proportions as a whole.
+constexpr double kPanel = 100;
+
+const char* nameOf(PXPWindowScale scale)
+{
+    return scale == PXPWindowScale::Half ? "half" : scale == PXPWindowScale::FitToScreen ? "fit" : "actual";
+}
+
+TEST(PXPWindowSizing, EverySizingChoiceOpensAndResizesTheWindowInsideTheScreen)
 {
     struct Case {
-        Size screen, size, fitted;
+        Size screen, clip, actual, half, fit; // the window for each sizing choice
     };
     const Case cases[] = {
-            {{1440, 900}, {1920, 1080}, {1600, 900}}, // width stays over: the height already fits
-            {{1920, 1080}, {1280, 720}, {1920, 1080}},
-            {{900, 1440}, {1920, 1080}, {900, 506.25}}, // portrait screen: by the width
-            {{0, 0}, {1920, 1080}, {0, 0}},             // no screen
-            {{1920, 1080}, {0, 0}, {0, 0}},             // no size
+            {{1440, 900}, {720, 576}, {845, 676}, {485, 388}, {1125, 900}},
+            {{1440, 900}, {1280, 720}, {1440, 810}, {817.8, 460}, {1440, 810}},
+            {{1440, 900}, {1920, 1080}, {1440, 810}, {1137.8, 640}, {1440, 810}},
+            {{1440, 900}, {4096, 2160}, {1440, 759.4}, {1440, 759.4}, {1440, 759.4}},
+            {{1366, 768}, {720, 576}, {845, 676}, {485, 388}, {960, 768}},
+            {{1366, 768}, {1280, 720}, {1365.3, 768}, {817.8, 460}, {1365.3, 768}},
+            {{1366, 768}, {1920, 1080}, {1365.3, 768}, {1137.8, 640}, {1365.3, 768}},
+            {{1366, 768}, {4096, 2160}, {1366, 720.4}, {1366, 720.4}, {1366, 720.4}},
+            {{1920, 1080}, {720, 576}, {845, 676}, {485, 388}, {1350, 1080}},
+            {{1920, 1080}, {1280, 720}, {1457.8, 820}, {817.8, 460}, {1920, 1080}},
+            {{1920, 1080}, {1920, 1080}, {1920, 1080}, {1137.8, 640}, {1920, 1080}},
+            {{1920, 1080}, {4096, 2160}, {1920, 1012.5}, {1920, 1012.5}, {1920, 1012.5}},
+            {{3840, 2160}, {720, 576}, {845, 676}, {485, 388}, {2700, 2160}},
+            {{3840, 2160}, {1280, 720}, {1457.8, 820}, {817.8, 460}, {3840, 2160}},
+            {{3840, 2160}, {1920, 1080}, {2097.8, 1180}, {1137.8, 640}, {3840, 2160}},
+            {{3840, 2160}, {4096, 2160}, {3840, 2025}, {2237.6, 1180}, {3840, 2025}},
+            // 1440 x 1080 pixels shown 16:9: the window follows the shape the picture is shown at.
+            {{1440, 900}, {1920, 1080}, {1440, 810}, {1137.8, 640}, {1440, 810}},
+            {{1366, 768}, {1920, 1080}, {1365.3, 768}, {1137.8, 640}, {1365.3, 768}},
+            {{1920, 1080}, {1920, 1080}, {1920, 1080}, {1137.8, 640}, {1920, 1080}},
+            {{3840, 2160}, {1920, 1080}, {2097.8, 1180}, {1137.8, 640}, {3840, 2160}},
+            // No screen: the picture keeps its size, halved for half size.
+            {{0, 0}, {1280, 720}, {1457.8, 820}, {817.8, 460}, {1457.8, 820}},
+            {{0, 0}, {4096, 2160}, {4285.6, 2260}, {2237.6, 1180}, {4285.6, 2260}},
     };
+    // Where the window stands when a sizing action is chosen: low and to the right.
+    const PXPWindowFrame before{700, 500, {640, 466}};
     for (const Case& c : cases) {
-        const PXPWindowFrame frame = PXPWindowSizing(c.screen).scaleSizeToFitTheScreen(c.size);
-        EXPECT_DOUBLE_EQ(frame.size.width, c.fitted.width) << c.size.width << "x" << c.size.height;
-        EXPECT_DOUBLE_EQ(frame.size.height, c.fitted.height) << c.size.width << "x" << c.size.height;
-        EXPECT_EQ(frame.x, 0);
-        EXPECT_EQ(frame.y, c.screen.height);
+        const PXPWindowSizing sizing({0, 0, c.screen});
+        const std::pair<PXPWindowScale, Size> choices[] = {{PXPWindowScale::Actual, c.actual},
+                                                           {PXPWindowScale::Half, c.half},
+                                                           {PXPWindowScale::FitToScreen, c.fit}};
+        for (const auto& [scale, expected] : choices) {
+            const std::string label = fmt::format("{}x{} clip, {}x{} screen, {}", c.clip.width, c.clip.height,
+                                                  c.screen.width, c.screen.height, nameOf(scale));
+            const PXPWindowFrame opened = sizing.openingFrame(c.clip, kPanel, scale);
+            EXPECT_NEAR(opened.size.width, expected.width, 0.05) << label;
+            EXPECT_NEAR(opened.size.height, expected.height, 0.05) << label;
+            EXPECT_EQ(opened.x, 0) << label;
+            EXPECT_EQ(opened.y, 0) << label;
+            // The sizing action of the same choice gives the window the same size, inside the screen.
+            const PXPWindowFrame resized =
+                    scale == PXPWindowScale::Half     ? sizing.halfSizeFrame(before, c.clip, kPanel)
+                    : scale == PXPWindowScale::Actual ? sizing.actualSizeFrame(before, c.clip, kPanel)
+                                                      : sizing.fitScreenFrame(c.clip, kPanel);
+            EXPECT_EQ(resized.size, opened.size) << label;
+            if (c.screen.width > 0) {
+                EXPECT_GE(resized.x, 0) << label;
+                EXPECT_GE(resized.y, 0) << label;
+                EXPECT_LE(resized.x + resized.size.width, c.screen.width) << label;
+                EXPECT_LE(resized.y + resized.size.height, c.screen.height) << label;
+            }
+        }
     }
 }
 
-TEST(PXPWindowSizing, OpeningFrameAddsThePanelBelowAndKeepsTheVideoAspect)
+TEST(PXPWindowSizing, WindowsStayInTheScreensFreeAreaAndKeepTheirEdgesWhereTheyFit)
 {
-    const PXPWindowSizing sizing({1920, 1080});
-    // Half size: 960x540 of picture, the panel added below, the width grown in proportion.
-    PXPWindowFrame half = sizing.openingFrame({1920, 1080}, 60, std::string("halfSize"));
-    EXPECT_DOUBLE_EQ(half.size.height, 600);
-    EXPECT_DOUBLE_EQ(half.size.width, 1920.0 / 1080.0 * 600);
-    // Actual size fits; anything else keeps the size too.
-    EXPECT_EQ(sizing.openingFrame({1280, 720}, 60, std::string("actualSize")).size,
-              (Size{1280.0 / 720 * 780, 780}));
-    EXPECT_EQ(sizing.openingFrame({1280, 720}, 60, std::nullopt).size, (Size{1280.0 / 720 * 780, 780}));
-    // Fit to screen: the picture fills the height, then the whole window is fitted again.
-    PXPWindowFrame fit = sizing.openingFrame({1280, 720}, 60, std::string("fitToScreen"));
-    EXPECT_DOUBLE_EQ(fit.size.height, 1080);
-    EXPECT_LE(fit.size.width, 1920);
-    // Taller than the screen once the panel is added: fitted.
-    PXPWindowFrame tall = sizing.openingFrame({1000, 1060}, 60, std::nullopt);
-    EXPECT_DOUBLE_EQ(tall.size.height, 1080);
+    // A 1440 x 900 screen less a 32-point panel along its top and a 64-point dock on its left.
+    const PXPWindowSizing sizing({64, 32, {1376, 868}});
+    // Opened at the free area's top left, its height limited by the free area's.
+    const PXPWindowFrame opened = sizing.openingFrame({1920, 1080}, kPanel, PXPWindowScale::Actual);
+    EXPECT_EQ(opened.x, 64);
+    EXPECT_EQ(opened.y, 32);
+    EXPECT_NEAR(opened.size.width, 1376, 1e-9);
+    EXPECT_NEAR(opened.size.height, 1376 * 1080.0 / 1920, 1e-9);
+    // Half size keeps the top left corner where the window still fits there.
+    const PXPWindowFrame window{100, 200, {800, 500}};
+    const PXPWindowFrame half = sizing.halfSizeFrame(window, {1280, 720}, kPanel);
+    EXPECT_EQ(half.x, 100);
+    EXPECT_EQ(half.y, 200);
+    // Actual size from low on the screen: moved up just enough to end at the free area's bottom.
+    const PXPWindowFrame actual = sizing.actualSizeFrame({100, 600, {800, 200}}, {960, 540}, kPanel);
+    EXPECT_NEAR(actual.size.height, 640, 1e-9);
+    EXPECT_EQ(actual.y, 900 - 640);
+    EXPECT_EQ(actual.x, 100);
+    // An aspect-ratio entry keeps the bottom edge: 4:3 of 640 x 360 is 640 x 480.
+    const Size fourByThree = PXPWindowSizing::sizeForAspectRatio({640, 360}, 4, 3);
+    const PXPWindowFrame aspect = sizing.aspectRatioFrame(window, fourByThree, kPanel);
+    EXPECT_NEAR(aspect.size.height, 580, 1e-9);
+    EXPECT_NEAR(aspect.size.width, 640.0 / 480 * 580, 1e-9);
+    EXPECT_EQ(aspect.y, 200 + 500 - 580);
+    // Grown past the free area: fitted, and put at its top.
+    const PXPWindowFrame tall = sizing.aspectRatioFrame(window, {1440, 1080}, kPanel);
+    EXPECT_NEAR(tall.size.height, 868, 1e-9);
+    EXPECT_EQ(tall.y, 32);
+}
+
+TEST(PXPWindowSizing, TheLargestScaleFitsBothSidesWhateverTheChrome)
+{
+    // Both sides bounded by the one factor: a 1920 x 1080 size on 1440 x 900 is 1440 x 810.
+    EXPECT_EQ(PXPWindowSizing({0, 0, {1440, 900}}).scaleSizeToFitTheScreen({1920, 1080}),
+              (PXPWindowFrame{0, 0, {1440, 810}}));
+    EXPECT_EQ(PXPWindowSizing({0, 0, {900, 1440}}).scaleSizeToFitTheScreen({1920, 1080}).size,
+              (Size{900, 506.25}));
+    // No screen: the size stays; no size: nothing to fit.
+    EXPECT_EQ(PXPWindowSizing({}).scaleSizeToFitTheScreen({1920, 1080}).size, (Size{1920, 1080}));
+    EXPECT_EQ(PXPWindowSizing({0, 0, {1920, 1080}}).scaleSizeToFitTheScreen({}).size, (Size{}));
+    // A media window: the controls (50 high) below a portrait picture the height limits.
+    const PXPWindowSizing laptop({0, 0, {1366, 768}});
+    const Size portrait = laptop.windowSize({1080, 1920}, {0, 50}, 0.5);
+    EXPECT_NEAR(portrait.height, 768, 1e-9);
+    EXPECT_NEAR(portrait.width, 1080 * (718.0 / 1920), 1e-9);
+    // One that fits keeps the scale asked for.
+    EXPECT_EQ(laptop.windowSize({1920, 1080}, {0, 50}, 0.5), (Size{960, 590}));
+    EXPECT_EQ(PXPWindowSizing::scaleNamed(std::string("halfSize")), PXPWindowScale::Half);
+    EXPECT_EQ(PXPWindowSizing::scaleNamed(std::string("fitToScreen")), PXPWindowScale::FitToScreen);
+    EXPECT_EQ(PXPWindowSizing::scaleNamed(std::string("actualSize")), PXPWindowScale::Actual);
+    EXPECT_EQ(PXPWindowSizing::scaleNamed(std::nullopt), PXPWindowScale::Actual);
 }
 
 TEST(PXPWindowSizing, AspectRatioGrowsWholeMultiplesUntilTheOldSizeIsCovered)
@@ -55,21 +142,6 @@ TEST(PXPWindowSizing, AspectRatioGrowsWholeMultiplesUntilTheOldSizeIsCovered)
     EXPECT_EQ(PXPWindowSizing::defaultAspectRatioTitle({1920, 1080}), "Default (16:9)");
     EXPECT_EQ(PXPWindowSizing::defaultAspectRatioTitle({720, 480}), "Default (3:2)");
     EXPECT_EQ(PXPWindowSizing::defaultAspectRatioTitle({0, 0}), "Default (0:0)");
-}
-
-TEST(PXPWindowSizing, SizingActionsKeepTheTopEdgeAndFallBackToTheFittedFrame)
-{
-    const PXPWindowSizing sizing({1440, 900});
-    const PXPWindowFrame window{100, 200, {800, 500}};
-    const PXPWindowFrame half = sizing.halfSizeFrame(window, {1280, 720});
-    EXPECT_EQ(half, (PXPWindowFrame{100, 200 + 500 - 360, {640, 360}}));
-    const PXPWindowFrame actual = sizing.actualSizeFrame(window, {1280, 720});
-    EXPECT_EQ(actual, (PXPWindowFrame{100, 200 + 500 - 720, {1280, 720}}));
-    // Larger than the screen: the fitted frame, at x 0.
-    const PXPWindowFrame big = sizing.actualSizeFrame(window, {3840, 2160});
-    EXPECT_EQ(big.x, 0);
-    EXPECT_EQ(big.size, (Size{1600, 900}));
-    EXPECT_EQ(sizing.fitScreenFrame({3840, 2160}).size, (Size{1600, 900}));
 }
 
 } // namespace

@@ -1,11 +1,15 @@
-// The audio-tracks and metadata windows of a playing clip, end to end: what the window shows,
-// and what the sound server hears when tracks and single channels are switched.
+// The player's windows end to end: the playback window on screens smaller than its clip, the
+// audio-tracks and metadata windows of a playing clip, what the window shows, and what the sound
+// server hears when tracks and single channels are switched.
 #include "AppFixtureClips.h"
 #include "PlayerSession.h"
+#include "XvfbScreen.h"
 
 #include "playback/audio/MonitorRecorder.h"
 
 #include <QDBusArgument>
+#include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
@@ -48,6 +52,94 @@ Tones listen(test::MonitorRecorder& recorder, bool left, bool right)
             break;
     }
     return tones;
+}
+
+// The window of `title` as the X server places it, once it has the size the player gave it.
+std::optional<QRect> placedWindow(PlayerSession& session, const test::XvfbScreen& screen,
+                                  const QString& title, QVariantMap* state)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::optional<QRect> placed;
+    do {
+        *state = session.state(kName, false);
+        placed = screen.windowGeometry(title);
+        if (placed && placed->width() == state->value(QStringLiteral("windowWidth")).toInt() &&
+            placed->height() == state->value(QStringLiteral("windowHeight")).toInt())
+            return placed;
+        QThread::msleep(100);
+    } while (timer.elapsed() < 10000);
+    return placed;
+}
+
+// The window of `title` lies on the screen with its whole transport panel, as high as the panel
+// asks to be; when it was fitted it reaches one of the screen's sides.
+void expectOnScreen(PlayerSession& session, const test::XvfbScreen& screen, QSize screenSize,
+                    const QString& title, const std::string& label, bool fitted)
+{
+    QVariantMap state;
+    const auto placed = placedWindow(session, screen, title, &state);
+    ASSERT_TRUE(placed) << label << ": X knows no such window";
+    const QRect whole(QPoint(0, 0), screenSize);
+    EXPECT_TRUE(whole.contains(*placed)) << label << ": window at " << placed->x() << "," << placed->y()
+                                         << " " << placed->width() << "x" << placed->height();
+    if (fitted) {
+        EXPECT_TRUE(placed->width() >= screenSize.width() - 1 || placed->height() >= screenSize.height() - 1)
+                << label << ": " << placed->width() << "x" << placed->height();
+    }
+    const auto number = [&state](const char* key) { return state.value(QLatin1String(key)).toInt(); };
+    const QRect panel = QRect(number("panelX"), number("panelY"), number("panelWidth"), number("panelHeight"))
+                                .translated(placed->topLeft());
+    EXPECT_TRUE(whole.contains(panel)) << label << ": panel at " << panel.x() << "," << panel.y() << " "
+                                       << panel.width() << "x" << panel.height();
+    EXPECT_EQ(panel.width(), placed->width()) << label;
+    EXPECT_EQ(panel.height(), number("panelWantedHeight")) << label;
+}
+
+TEST(PlayerWindows, PlaybackWindowOpensAndResizesInsideTheScreenWithItsWholePanel)
+{
+    if (const QString reason = PlayerSession::unavailableReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        GTEST_SKIP() << "no Xvfb or xwininfo";
+    const auto hd = test::appClip(test::AppClip::Tones720p);
+    const auto uhd = test::appClip(test::AppClip::Uhd4096);
+    if (!hd || !uhd)
+        GTEST_SKIP() << "ffmpeg cannot make the clips here";
+    const struct {
+        std::filesystem::path file;
+        QSize size;
+    } clips[] = {{*hd, {1280, 720}}, {*uhd, {4096, 2160}}};
+    for (const QSize screenSize : {QSize(1440, 900), QSize(1366, 768)}) {
+        const std::string onScreen =
+                std::to_string(screenSize.width()) + "x" + std::to_string(screenSize.height());
+        // No window manager here: where the player puts its window is where it stays.
+        test::XvfbScreen screen(screenSize.width(), screenSize.height());
+        ASSERT_TRUE(screen.ready()) << "Xvfb did not start";
+        PlayerSession session;
+        ASSERT_TRUE(session.ready()) << "private session bus did not start";
+        ASSERT_TRUE(session.launchPlayer(kName)) << onScreen;
+        int loads = 0;
+        for (const auto& clip : clips) {
+            const QString path = test::pathText(clip.file);
+            const std::string label = clip.file.filename().string() + " on " + onScreen;
+            const QVariantMap metadata{{QStringLiteral("Dimensions"),
+                                        PlayerSession::sizeArgument(clip.size.width(), clip.size.height())}};
+            session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"), {path, metadata});
+            ASSERT_TRUE(session.waitForPicture(kName, ++loads, 60000)) << label;
+            const QString title = QString::fromStdString(clip.file.filename().string());
+            // Each clip is larger than the screen's room: the window is fitted to it.
+            expectOnScreen(session, screen, screenSize, title, label, true);
+            // The sizing actions too; half of the 1280 x 720 clip fits as it is.
+            for (const char* action : {"halfSize", "actualSize", "fitScreen"}) {
+                ASSERT_TRUE(session.perform(kName, QLatin1String(action))) << label;
+                const bool fitted =
+                        std::string(action) != "halfSize" || clip.size.width() / 2 > screenSize.width();
+                expectOnScreen(session, screen, screenSize, title, label + ", " + action, fitted);
+            }
+        }
+    }
 }
 
 TEST(PlayerWindows, AudioTracksWindowSilencesTracksAndChannelsAndMetadataWindowShowsTheRows)

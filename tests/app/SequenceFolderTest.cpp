@@ -31,14 +31,15 @@ bool showsLoad(const QVariantMap& state, int load)
            state.value(QStringLiteral("windowVisible")).toBool();
 }
 
-// A folder SHOT of pictures (90 at least make a sequence) and its sidecar: 24 fps from 01:00:00:00.
+// A folder SHOT of pictures (90 at least make a sequence) and its sidecar: 24 fps from 01:00:00:00
+// (or from the start text given).
 bool makeShot(const std::filesystem::path& root, const std::string& pattern, const std::string& pixelFormat,
-              int frames = kFrames)
+              int frames = kFrames, const char* start = "01:00:00:00")
 {
     const auto shot = root / "SHOT";
     std::filesystem::create_directories(shot);
-    std::ofstream(shot / "SHOT.XML")
-            << "<clip><input_rate>24</input_rate><start_tc>01:00:00:00</start_tc></clip>\n";
+    std::ofstream(shot / "SHOT.XML") << "<clip><input_rate>24</input_rate><start_tc>" << start
+                                     << "</start_tc></clip>\n";
     return test::makeGreySequence(shot, pattern, frames, 160, 90, pixelFormat);
 }
 
@@ -148,6 +149,35 @@ TEST(SequenceFolder, TheParentsFrameRateWinsAndAMissingPictureIsShownAsTheOneBef
         const QString log = PlayerSession::readLog(player, line, 2000);
         EXPECT_EQ(log.count(line), 1) << log.toStdString();
     }
+}
+
+// A sidecar whose start timecode is no timecode gives the clip none: it plays from 00:00:00:00,
+// not from a label whose fields spill into each other, and the log names the sidecar.
+TEST(SequenceFolder, ASidecarStartThatIsNoTimecodeGivesNone)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    ASSERT_TRUE(session.ownParentName());
+    QProcess& player = session.startPlayer({kName}, true);
+    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    ScratchFolder root("sequence");
+    PELLIX_REQUIRE_FFMPEG(makeShot(root.path(), "SHOT_%05d.png", "rgb24", kFrames, "10:0100:00"));
+    load(session, root.path() / "SHOT");
+    QVariantMap state;
+    ASSERT_TRUE(session.waitForState(
+            kName,
+            [](const QVariantMap& s) {
+                return showsLoad(s, 1) && text(s).startsWith(QStringLiteral("00:00:0"));
+            },
+            kWaitMs, &state))
+            << text(state).toStdString();
+    ASSERT_TRUE(session.perform(kName, QStringLiteral("playPause")));
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return s.value(QStringLiteral("paused")).toBool(); }, kWaitMs));
+    expectAfter(session, "firstFrame", QStringLiteral("00:00:00:00"));
+    expectAfter(session, "stepForward", QStringLiteral("00:00:00:01"));
+    const QString line = QString::fromStdString((root.path() / "SHOT" / "SHOT.XML").string()) +
+                         QStringLiteral(": start timecode \"10:0100:00\"");
+    EXPECT_TRUE(PlayerSession::readLog(player, line, 2000).contains(line));
 }
 
 } // namespace

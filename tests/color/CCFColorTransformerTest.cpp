@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <array>
 #include <cstdlib>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace pellix {
 namespace {
@@ -54,9 +56,16 @@ RGB invert(RGB c)
 {
     return {1 - c.r, 1 - c.g, 1 - c.b};
 }
-RGB swapRedGreen(RGB c)
+// Each output mostly its own input, with some of the others mixed in.
+RGB mixChannels(RGB c)
 {
-    return {c.g, c.r, c.b};
+    return {0.05 + 0.7 * c.r + 0.2 * c.g, 0.05 + 0.1 * c.r + 0.7 * c.g + 0.1 * c.b,
+            0.02 + 0.15 * c.g + 0.8 * c.b};
+}
+// Curves per channel, blue flat.
+RGB curvesWithFlatBlue(RGB c)
+{
+    return {c.r * c.r, 1 - (1 - c.g) * (1 - c.g), 0.4};
 }
 
 TEST(CCFColorTransformer, BuildsTheKindOfTransformerTheFileHolds)
@@ -174,10 +183,6 @@ TEST(CCFColorTransformer, KnownTablesGiveTheExpectedColours)
              [](Pixel p) {
                  return Pixel{p.a, static_cast<uint8_t>(255 - p.r), static_cast<uint8_t>(p.g / 2), 0};
              }},
-            {"cube 33 swapping red and green", "LUT_3D_SIZE 33\n" + cubeText(33, 0, swapRedGreen),
-             [](Pixel p) {
-                 return Pixel{p.a, p.g, p.r, p.b};
-             }},
             {"cube 33 inversion", "LUT_3D_SIZE 33\n" + cubeText(33, 0, invert),
              [](Pixel p) {
                  return Pixel{p.a, uint8_t(255 - p.r), uint8_t(255 - p.g), uint8_t(255 - p.b)};
@@ -199,6 +204,62 @@ TEST(CCFColorTransformer, KnownTablesGiveTheExpectedColours)
             transformer->correctRedValue(&r, &g, &b, 8);
             const Pixel want = c.expected(in);
             EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{want.r, want.g, want.b})) << v;
+        }
+    }
+}
+
+// A cube text does not say which input channel changes fastest from row to row: the same
+// transform written in any order of the channels gives the same picture. (A table that only
+// permutes channels cannot be told from an identity written in another order, so none here.)
+TEST(CCFCubicColorTransformer, CubesWrittenInAnyChannelOrderGiveTheSamePicture)
+{
+    const auto picture = [](const CCFColorTransformer& transformer) {
+        const auto buffer = makeARGBBuffer(256, 256, 0, [](size_t x, size_t y) {
+            return Pixel{0x5A, uint8_t(x), uint8_t(y), uint8_t(x * 7 + y * 13)};
+        });
+        transformer.transformColorsInPixelBuffer(*buffer);
+        std::vector<Pixel> pixels;
+        for (size_t y = 0; y < 256; ++y)
+            for (size_t x = 0; x < 256; ++x)
+                pixels.push_back(pixelAt(*buffer, x, y));
+        return pixels;
+    };
+    const struct {
+        const char* name;
+        RGB (*transform)(RGB);
+        int edge, maxCode;
+    } cases[] = {{"channel mixing, 12-bit codes", mixChannels, 17, 4095},
+                 {"curves, flat blue, fractions", curvesWithFlatBlue, 33, 0}};
+    // Input channels (0 red, 1 green, 2 blue) from fastest to slowest; red fastest first.
+    const std::array<int, 3> orders[] = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {1, 2, 0}, {0, 2, 1}, {2, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Pixel> reference;
+        for (const auto& order : orders) {
+            SCOPED_TRACE(fmt::format("fastest to slowest {} {} {}", order[0], order[1], order[2]));
+            const auto transformer = std::dynamic_pointer_cast<CCFCubicColorTransformer>(
+                    buildFromText(test::cubeTextInOrder(c.edge, c.maxCode, c.transform, order)));
+            ASSERT_TRUE(transformer);
+            const uint64_t slots[3] = {transformer->redSlowestDeltaToFastestIndex(),
+                                       transformer->greenSlowestDeltaToFastestIndex(),
+                                       transformer->blueSlowestDeltaToFastestIndex()};
+            for (uint64_t position = 0; position < 3; ++position)
+                EXPECT_EQ(slots[order[position]], 2 - position) << "channel " << order[position];
+            const std::vector<Pixel> pixels = picture(*transformer);
+            if (reference.empty()) {
+                reference = pixels;
+                continue;
+            }
+            EXPECT_TRUE(pixels == reference);
+        }
+        // The pictures are the transform's, not one that is alike in every order by chance.
+        for (size_t i = 0; i < reference.size(); i += 97) {
+            const Pixel in{0x5A, uint8_t(i % 256), uint8_t(i / 256), uint8_t((i % 256) * 7 + (i / 256) * 13)};
+            const RGB want = c.transform({in.r / 255.0, in.g / 255.0, in.b / 255.0});
+            const Pixel got = reference[i];
+            EXPECT_NEAR(got.r, want.r * 255, 3) << i;
+            EXPECT_NEAR(got.g, want.g * 255, 3) << i;
+            EXPECT_NEAR(got.b, want.b * 255, 3) << i;
         }
     }
 }

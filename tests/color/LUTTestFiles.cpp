@@ -37,6 +37,12 @@ std::filesystem::path writeLUTFile(const std::string& name, const std::string& c
 
 std::string cubeText(int edge, int maxCode, const std::function<RGB(RGB)>& f, bool blueFastest)
 {
+    return cubeTextInOrder(edge, maxCode, f, blueFastest ? std::array{2, 1, 0} : std::array{0, 1, 2});
+}
+
+std::string cubeTextInOrder(int edge, int maxCode, const std::function<RGB(RGB)>& f,
+                            std::array<int, 3> fastestToSlowest)
+{
     std::string text;
     auto sample = [&](int i) { return static_cast<double>(i) / (edge - 1); };
     auto format = [&](double v) {
@@ -45,9 +51,11 @@ std::string cubeText(int edge, int maxCode, const std::function<RGB(RGB)>& f, bo
     for (int slow = 0; slow < edge; ++slow)
         for (int mid = 0; mid < edge; ++mid)
             for (int fast = 0; fast < edge; ++fast) {
-                const RGB in = blueFastest ? RGB{sample(slow), sample(mid), sample(fast)}
-                                           : RGB{sample(fast), sample(mid), sample(slow)};
-                const RGB out = f(in);
+                double in[3];
+                in[fastestToSlowest[0]] = sample(fast);
+                in[fastestToSlowest[1]] = sample(mid);
+                in[fastestToSlowest[2]] = sample(slow);
+                const RGB out = f(RGB{in[0], in[1], in[2]});
                 text += fmt::format("{} {} {}\n", format(out.r), format(out.g), format(out.b));
             }
     return text;

@@ -5,6 +5,8 @@
 #include "support/RunFFmpeg.h"
 #include "formats/HDFUtility.h"
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <future>
 
@@ -194,6 +196,25 @@ bool writeAVCHDStream(const std::filesystem::path& path, const std::string& sei,
         std::string ts = readBytes(path);
         registerHDMV(ts);
         writeBytes(path, ts);
+    }
+    return true;
+}
+
+bool writeNXCAMCard(const std::filesystem::path& root, const std::vector<bool>& readable)
+{
+    for (const char* file : {"AVIN0001.BNP", "AVIN0001.INP", "AVIN0001.INT"})
+        writeText(root / "AVF_INFO" / file, "");
+    const auto bdmv = root / "PRIVATE/AVCHD/BDMV";
+    for (const char* file : {"INDEX.BDM", "MOVIEOBJ.BDM", "PLAYLIST/00000.MPL"})
+        writeText(bdmv / file, "");
+    for (size_t i = 0; i < readable.size(); ++i) {
+        const std::string name = fmt::format("{:05}", i);
+        writeText(bdmv / "CLIPINF" / (name + ".CPI"), "");
+        const auto clip = bdmv / "STREAM" / (name + ".MTS");
+        if (!readable[i])
+            writeText(clip, "");
+        else if (!writeAVCHDStream(clip, sonySEI({0x00, 0x00, 0x00, 0x10})))
+            return false;
     }
     return true;
 }

@@ -34,6 +34,13 @@ std::string canonSEI(std::array<uint8_t, 4> timecode);
 // HDMV registration to the video stream. false when the installed ffmpeg cannot make it.
 bool writeAVCHDStream(const std::filesystem::path& path, const std::string& sei, bool hdmv = true);
 
+// A Sony NXCAM card beneath root as the camera lays it out (AVF_INFO beside PRIVATE/AVCHD), its
+// index files empty (AVIN0001.BNP, .INP and .INT, BDMV's index, movie object, playlist and
+// clip-information files) and one clip file in STREAM for each entry of readable, from
+// 00000.MTS on: a short stream (Sony SEI timecode 10:00:00:00), or an empty file (a failed copy)
+// where the entry is false. false when the installed ffmpeg cannot make a stream.
+bool writeNXCAMCard(const std::filesystem::path& root, const std::vector<bool>& readable);
+
 // Copies a fixture file to path, making the folders on the way; false when the fixture is missing.
 bool placeCopy(const std::filesystem::path& source, const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, const std::string& text);

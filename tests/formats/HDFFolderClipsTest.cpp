@@ -18,7 +18,8 @@ std::string listed(const fs::path& folder)
 {
     std::string out;
     for (const auto& clip : HDFFolderClips::clipsInFolder(folder))
-        out += (out.empty() ? "" : " ") + clip.url.filename().string() + "=" + clip.utility->name();
+        out += (out.empty() ? "" : " ") + clip.url.filename().string() + "=" +
+               (clip.unreadable ? "unreadable" : clip.utility->name());
     return out;
 }
 
@@ -42,6 +43,62 @@ TEST(HDFFolderClips, CardFoldersListTheirClipsAndNothingBeside)
     test::writeText(plain / "notes.txt", "not a clip");
     EXPECT_EQ(listed(plain), "b.mp4=Apple");
     EXPECT_EQ(listed(plain / "b.mp4"), "b.mp4=Apple");
+}
+
+// A file no utility takes that cannot be read (empty, as a failed copy leaves it) is listed as
+// an unreadable clip where clips are kept: in the card's clip folders with their extension, or
+// with a video extension. A card's index and sidecar files, its proxies and audio files are not
+// clips, empty or not.
+TEST(HDFFolderClips, OnlyClipFilesThatCannotBeReadAreListedAsUnreadable)
+{
+    const auto mxf = test::fixture(Fixture::MXF25);
+    const auto audio = test::fixture(Fixture::MXFAudioOnly);
+    const auto mp4 = test::fixture(Fixture::MP4);
+    if (mxf.empty() || audio.empty() || mp4.empty())
+        GTEST_SKIP();
+    const auto nxcam = test::scratchFolder("unreadable-nxcam") / "card";
+    const auto nxcamEmptyFirst = test::scratchFolder("unreadable-nxcam-first") / "card";
+    if (!test::writeNXCAMCard(nxcam, {true}) || !test::writeNXCAMCard(nxcamEmptyFirst, {false, true}))
+        GTEST_SKIP() << "ffmpeg made no transport stream";
+
+    const auto xdcam = test::scratchFolder("unreadable-xdcam-ex") / "card";
+    const auto clpr = xdcam / "BPAV/CLPR";
+    ASSERT_TRUE(test::placeCopy(mp4, clpr / "339_0123_01/339_0123_01.MP4"));
+    for (const char* sidecar : {"339_0123_01I01.PPN", "339_0123_01R01.BIM", "339_0123_01M01.XML"})
+        test::writeText(clpr / "339_0123_01" / sidecar, "");
+    test::writeText(clpr / "339_0123_02/339_0123_02.MP4", "");
+    test::writeText(xdcam / "BPAV/MEDIAPRO.XML", "");
+
+    const auto p2 = test::scratchFolder("unreadable-p2") / "card";
+    test::placeCopy(mxf, p2 / "CONTENTS/VIDEO/0001AB.MXF");
+    test::writeText(p2 / "CONTENTS/VIDEO/0002CD.MXF", "");
+    test::placeCopy(audio, p2 / "CONTENTS/AUDIO/0001AB00.MXF");
+    test::writeText(p2 / "CONTENTS/AUDIO/0001AB01.MXF", "");
+    test::placeCopy(mp4, p2 / "CONTENTS/PROXY/0001AB.MP4");
+    test::writeText(p2 / "CONTENTS/PROXY/0002CD.MP4", "");
+    test::writeText(p2 / "CONTENTS/CLIP/0002CD.XML", "");
+    test::writeText(p2 / "LASTCLIP.TXT", "");
+
+    const auto plain = test::scratchFolder("unreadable-plain");
+    test::placeCopy(mp4, plain / "b.mp4");
+    test::writeText(plain / "c.MOV", "");
+    test::writeText(plain / "notes", "");
+    test::writeText(plain / "index.inp", "");
+
+    const struct {
+        fs::path folder;
+        const char* listing;
+    } cases[] = {
+            {nxcam, "00000.MTS=Sony NXCAM"},
+            {nxcamEmptyFirst, "00000.MTS=unreadable 00001.MTS=Sony NXCAM"},
+            {xdcam, "339_0123_01.MP4=Sony XDCAM Ex 339_0123_02.MP4=unreadable"},
+            {p2, "0001AB.MXF=Panasonic P2 0002CD.MXF=unreadable"},
+            {plain, "b.mp4=Apple c.MOV=unreadable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        EXPECT_EQ(listed(c.folder), c.listing);
+    }
 }
 
 // A folder of frames is one clip, whatever single files in it another utility would take.

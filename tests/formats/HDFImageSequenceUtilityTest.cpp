@@ -137,6 +137,67 @@ TEST(HDFRawImageSequenceUtilityTest, SidecarGivesRateAndStartTimecode)
     EXPECT_NE(nodeType(utility, folder), kHDFNodeTypeNone); // 95 of 96 entries
 }
 
+// The sidecar's start timecode is taken only when its text is a proper timecode at the sidecar's
+// rate; any other text gives no start timecode (and one log line naming the sidecar), never a
+// word whose fields spill into each other.
+TEST(HDFRawImageSequenceUtilityTest, SidecarStartTimecodeIsTakenOnlyFromProperText)
+{
+    ScratchFolder root("sidecar-start");
+    const auto folder = clipFolder(root);
+    const auto sidecar = folder / "CLIP.XML";
+    const auto& utility = *HDFRawImageSequenceUtility::sharedInstance();
+    const auto bcd = AVMTimeCode::bcdTimecodeFromHours;
+    constexpr AVMBCDTimecode kNone = kInvalidBCDTimecode;
+    const struct {
+        const char* rate; // "": no rate element
+        const char* start;
+        AVMBCDTimecode word;
+    } cases[] = {
+            {"25", "10:20:30:12", bcd(10, 20, 30, 12)},
+            {"25", "23:59:59:24", bcd(23, 59, 59, 24)},
+            {"29.97", "01:00:00;02", bcd(1, 0, 0, 2)},
+            {"29.97", "01:00:00.02", bcd(1, 0, 0, 2)},
+            {"59.94", "00:10:00;59", bcd(0, 10, 0, 59)},
+            {"", "01:00:00:00", bcd(1, 0, 0, 0)},
+            {"25", "10:0100:00", kNone},
+            {"25", ":100\xe2\x80\xa6\x30\x30:00", kNone}, // ":100…00:00"
+            {"25", "10::100c>0D", kNone},
+            {"25", "", kNone},
+            {"25", "25:00:00:00", kNone},
+            {"25", "24:00:00:00", kNone},
+            {"25", "10:00:60:00", kNone},
+            {"25", "10:60:00:00", kNone},
+            {"25", "10:00:00:25", kNone},
+            {"59.94", "10:00:00;60", kNone},
+            {"25", "1:00:00:00", kNone},
+            {"25", "10:00:00:00:00", kNone},
+            {"25", "01:00:00;02", kNone},     // drop frame only at a drop-frame rate
+            {"30", "01:00:00;02", kNone},     // whole 30 counts every label
+            {"23.976", "01:00:00;02", kNone}, // NTSC, but no drop-frame counting at 24
+            {"29.97", "01;00:00:02", kNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} at \"{}\"", c.start, c.rate));
+        std::ofstream(sidecar) << (*c.rate ? fmt::format("<clip><input_rate>{}</input_rate>", c.rate)
+                                           : std::string("<clip>"))
+                               << "<start_tc>" << c.start << "</start_tc></clip>";
+        LogCapture log;
+        EXPECT_EQ(utility.bcdStartTimecodeForVideoFileAtURL(folder), c.word);
+        const auto lines = log.lines();
+        if (c.word == kNone && *c.start) {
+            // The line quotes the text as the XML reader gives it back ('>' as "&gt;").
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(sidecar.string()), std::string::npos);
+            EXPECT_NE(lines[0].find(std::string(c.start).substr(0, 5)), std::string::npos);
+        } else { // proper text, or an empty element: no start timecode, as without one
+            EXPECT_TRUE(lines.empty());
+        }
+        const Dictionary metadata = utility.metadataDictionaryForFileAtURL(folder);
+        EXPECT_EQ(metadata.contains(kHDFMediaMetadataEncodedStartTimecode), c.word != kNone);
+        EXPECT_EQ(metadata.boolValue(kHDFMediaMetadataDropFrame), c.word != kNone && c.start[8] != ':');
+    }
+}
+
 // Rates the code's twelve bits cannot hold are refused, not spilt into its flag bits.
 TEST(HDFRawImageSequenceUtilityTest, SidecarRateOutsideTheCodeIsRefused)
 {

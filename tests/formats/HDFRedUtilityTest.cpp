@@ -77,11 +77,15 @@ TEST_F(HDFRedUtilityTest, MetadataComesFromTheClip)
     ASSERT_TRUE(metadata.dictionary(kHDFMediaMetadataAdditionalMetadata));
     EXPECT_EQ(metadata.dictionary(kHDFMediaMetadataAdditionalMetadata)->string("UUID"), fake.uuid);
 
-    fake.timecode.clear();
-    const auto untimed = dir.write("untimed.R3D", fake.text());
-    const Dictionary noTimecode = red.metadataDictionaryForFileAtURL(untimed);
-    EXPECT_FALSE(noTimecode.contains(kHDFMediaMetadataTextualStartTimecode));
-    EXPECT_FALSE(noTimecode.contains(kHDFMediaMetadataEncodedStartTimecode));
+    // No timecode, and a timecode text whose frames the clip's 24 frames a second never reach.
+    for (const char* timecode : {"", "01:00:00:24"}) {
+        SCOPED_TRACE(timecode);
+        fake.timecode = timecode;
+        const auto untimed = dir.write(std::string("untimed") + timecode + ".R3D", fake.text());
+        const Dictionary noTimecode = red.metadataDictionaryForFileAtURL(untimed);
+        EXPECT_FALSE(noTimecode.contains(kHDFMediaMetadataTextualStartTimecode));
+        EXPECT_FALSE(noTimecode.contains(kHDFMediaMetadataEncodedStartTimecode));
+    }
 }
 
 TEST_F(HDFRedUtilityTest, SpansAndMagazineVolumes)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 
@@ -43,6 +44,26 @@ QVariantMap discoveredMetadata(const HDFFolderClips::Clip& clip)
     return PXPDBusValues::toBus(metadata);
 }
 
+// The clip named, or with no name the first that can be played; when none can, the first
+// listed, so that the player says it cannot play it.
+const HDFFolderClips::Clip* chosenClip(const QString& folder, const std::vector<HDFFolderClips::Clip>& clips,
+                                       const QString& named)
+{
+    if (named.isEmpty()) {
+        const auto playable = std::find_if(clips.begin(), clips.end(),
+                                           [](const HDFFolderClips::Clip& clip) { return !clip.unreadable; });
+        return playable != clips.end() ? &*playable : clips.empty() ? nullptr : &clips.front();
+    }
+    for (const auto& clip : clips) {
+        const QString relative = relativeName(folder, clip.url);
+        const QString name = QString::fromStdString(clip.url.filename().string());
+        if (relative.compare(named, Qt::CaseInsensitive) == 0 ||
+            name.compare(named, Qt::CaseInsensitive) == 0)
+            return &clip;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QStringList ParentCardFolder::listing(const QString& folder)
@@ -59,13 +80,8 @@ std::optional<ParentClip> ParentCardFolder::choose(const QString& folder, const 
                                                    QString& error)
 {
     const auto clips = HDFFolderClips::clipsInFolder(folder.toStdString());
-    for (const auto& clip : clips) {
-        const QString relative = relativeName(folder, clip.url);
-        const QString name = QString::fromStdString(clip.url.filename().string());
-        if (named.isEmpty() || relative.compare(named, Qt::CaseInsensitive) == 0 ||
-            name.compare(named, Qt::CaseInsensitive) == 0)
-            return ParentClip{QString::fromStdString(clip.url.string()), discoveredMetadata(clip)};
-    }
+    if (const auto* clip = chosenClip(folder, clips, named))
+        return ParentClip{QString::fromStdString(clip->url.string()), discoveredMetadata(*clip)};
     error = clips.empty() ? QStringLiteral("no clip found in %1").arg(folder)
                           : QStringLiteral("no clip named %1 in %2").arg(named, folder);
     return std::nullopt;

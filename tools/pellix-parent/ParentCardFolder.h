@@ -19,12 +19,13 @@ struct ParentClip {
 class ParentCardFolder {
 public:
     // One line per clip: its path relative to the folder and the name of its format utility, or
-    // "unreadable" for a file that looks like a clip but cannot be read.
+    // "unreadable" for a clip file that cannot be read.
     static QStringList listing(const QString& folder);
-    // The first clip, or the one whose path relative to the folder or whose file name is named
-    // (any case), with "Format Utility", the utility's clip metadata and, for clips that keep
-    // their audio in separate files, "audioURLs"; an unreadable clip comes without metadata.
-    // Sets error when there is no such clip.
+    // The first clip that can be played (the first listed when none can), or the one whose path
+    // relative to the folder or whose file name is named (any case), with "Format Utility", the
+    // utility's clip metadata and, for clips that keep their audio in separate files,
+    // "audioURLs"; an unreadable clip comes without metadata. Sets error when there is no such
+    // clip.
     static std::optional<ParentClip> choose(const QString& folder, const QString& named, QString& error);
     // The clip file as the player's open panel recognises it through the format aggregate: its
     // metadata with "Format Utility", "Decoder Utility" and, for clips that keep their audio in

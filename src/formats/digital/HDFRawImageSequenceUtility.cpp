@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "formats/HDFMetadataKeys.h"
 #include "formats/HDFSharedInstance.h"
+#include "formats/HDFStartTimecodeText.h"
 #include "formats/HDFormat.h"
 #include "formats/digital/HDFImageSequenceListing.h"
 #include "media/image/AVMImage.h"
@@ -252,20 +253,23 @@ AVMVideoFrameRate HDFRawImageSequenceUtility::videoFrameRateForFileAtURL(const H
             AVMFramesPerSecondsMake(uint64_t(rate), 1000));
 }
 
-std::optional<std::string> HDFRawImageSequenceUtility::sidecarStartTimecodeText(const HDFURL& url) const
+std::optional<HDFRawImageSequenceUtility::SidecarStart>
+HDFRawImageSequenceUtility::sidecarStartTimecode(const HDFURL& url, AVMVideoFrameRate rate) const
 {
     const auto sidecar = metadataFilePathForVideoFile(url);
     const auto text = sidecar ? KRVXmlUtility::findXmlTagInfo("<start_tc>", *sidecar) : std::nullopt;
-    return text ? std::optional<std::string>(trimmed(*text)) : std::nullopt;
+    if (!text) {
+        return std::nullopt;
+    }
+    SidecarStart start{trimmed(*text), kInvalidBCDTimecode};
+    start.word = HDFStartTimecodeText::bcdStartTimecode(start.text, rate, *sidecar);
+    return start;
 }
 
 AVMBCDTimecode HDFRawImageSequenceUtility::bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const
 {
-    const auto text = sidecarStartTimecodeText(url);
-    if (!text) {
-        return kInvalidBCDTimecode;
-    }
-    return AVMTimeCode::bcdTimecodeFromTextualTimecodeVideoFrameRate(*text, videoFrameRateForFileAtURL(url));
+    const auto start = sidecarStartTimecode(url, videoFrameRateForFileAtURL(url));
+    return start ? start->word : kInvalidBCDTimecode;
 }
 
 std::shared_ptr<AVMImage> HDFRawImageSequenceUtility::firstFrameImage(const HDFURL& url) const
@@ -308,12 +312,10 @@ HDFRawImageSequenceUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
     // plays at the sequence's own rate and time. A drop-frame start ("01:00:00;00") at an NTSC
     // rate makes the rate drop-frame, so that the time display counts as the camera did.
     AVMVideoFrameRate rate = videoFrameRateForFileAtURL(url);
-    const auto startText = sidecarStartTimecodeText(url);
-    const AVMBCDTimecode start =
-            startText ? AVMTimeCode::bcdTimecodeFromTextualTimecodeVideoFrameRate(*startText, rate)
-                      : kInvalidBCDTimecode;
+    const auto sidecarStart = sidecarStartTimecode(url, rate);
+    const AVMBCDTimecode start = sidecarStart ? sidecarStart->word : kInvalidBCDTimecode;
     const bool dropFrame =
-            startText && startText->find(';') != std::string::npos && AVMFrameRate::isNTSC(rate);
+            start != kInvalidBCDTimecode && sidecarStart->text[8] != ':' && AVMFrameRate::isNTSC(rate);
     if (dropFrame) {
         rate = (rate | kAVMFrameRateDropFrame) & ~kAVMFrameRateNTSCNonDrop;
         metadata.set(kHDFMediaMetadataDropFrame, uint64_t(1));

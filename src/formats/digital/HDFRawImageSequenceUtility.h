@@ -66,7 +66,8 @@ public:
     // From the sidecar's "<input_rate>" (else "<project_rate>"); 0 without one, and 0 with a log
     // line for a rate the code cannot hold (below 0.5 or from 4095.5 frames per second up).
     AVMVideoFrameRate videoFrameRateForFileAtURL(const HDFURL& url) const override;
-    // From the sidecar's "<start_tc>"; the invalid word without one.
+    // From the sidecar's "<start_tc>" at the sidecar's rate; the invalid word without one or when
+    // its text is no proper timecode.
     AVMBCDTimecode bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const override;
 
     // --- metadata and poster ---
@@ -85,8 +86,13 @@ protected:
     std::shared_ptr<AVMImage> firstFrameImage(const HDFURL& url) const;
     // The first picture's size; nothing when it cannot be read.
     std::optional<Size> firstFrameSize(const HDFURL& url) const;
-    // The sidecar's "<start_tc>" text, trimmed; nothing without a sidecar or element.
-    std::optional<std::string> sidecarStartTimecodeText(const HDFURL& url) const;
+    // The sidecar's "<start_tc>" text, trimmed, and its word at the rate (the invalid word, with a
+    // log line, for text that is no proper timecode); nothing without a sidecar or element.
+    struct SidecarStart {
+        std::string text;
+        AVMBCDTimecode word;
+    };
+    std::optional<SidecarStart> sidecarStartTimecode(const HDFURL& url, AVMVideoFrameRate rate) const;
 };
 
 } // namespace pellix

@@ -2,10 +2,10 @@
 
 #include "formats/HDFMetadataKeys.h"
 #include "formats/HDFSharedInstance.h"
+#include "formats/HDFStartTimecodeText.h"
 #include "formats/engines/HDFFFmpegUtility.h"
 #include "formats/engines/HDFPlatformMovie.h"
 #include "media/image/AVMImage.h"
-#include "media/timecode/AVMTimeCode.h"
 #include "readers/ffmpeg/FFMFileProbe.h"
 
 namespace pellix {
@@ -90,10 +90,10 @@ AVMBCDTimecode HDFAppleAVUtility::bcdStartTimecodeForVideoFileAtURL(const HDFURL
     const Dictionary metadata = metadataDictionaryForFileAtURL(url);
     const auto text = metadata.string(kHDFMediaMetadataTextualStartTimecode);
     const Value* rate = metadata.find(kHDFMediaMetadataFrameRate);
-    if (!text || !AVMTimeCode::textualTimecodeHasProperForm(*text) || !rate || rate->string())
+    if (!text || *text == kHDFMetadataValueUnknown || !rate || rate->string())
         return kInvalidBCDTimecode;
-    return AVMTimeCode::bcdTimecodeFromTextualTimecodeVideoFrameRate(
-            *text, AVMVideoFrameRate(rate->unsignedIntegerValue()));
+    return HDFStartTimecodeText::bcdStartTimecode(*text, AVMVideoFrameRate(rate->unsignedIntegerValue()),
+                                                  url);
 }
 
 void HDFAppleAVUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(

@@ -1,9 +1,11 @@
 // The one place where FFmpeg is set up and where its values (media types, rationals, stream
-// durations and start times, sample formats, codec ids) become the media foundation's types.
+// durations and start times, sample formats, codec ids, encoder lists) become the media
+// foundation's types.
 // Class operations only; every function is pure except the packet sampling, which reads and
 // rewinds the context it is given.
 #pragma once
 
+#include "base/Dictionary.h"
 #include "media/audio/AudioStreamBasicDescription.h"
 #include "media/time/AVMFramesPerSeconds.h"
 #include "media/time/AVMRatio.h"
@@ -20,6 +22,12 @@ namespace pellix {
 
 // {0, 0}: no value.
 inline constexpr AVRational kFFMInvalidAVRational{0, 0};
+
+// Keys of an entry of the video encoder registry.
+inline constexpr const char* kFFMEncoderCodecNameKey = "codecName";
+inline constexpr const char* kFFMEncoderLongNameKey = "longName";
+inline constexpr const char* kFFMEncoderCodecIdKey = "codecId";
+inline constexpr const char* kFFMEncoderPixelFormatsKey = "pixelFormats";
 
 class FFMBase {
 public:
@@ -99,6 +107,11 @@ public:
     static AudioStreamBasicDescription audioStreamDescriptionFromAVStream(const AVStream* stream);
     // 'lpcm' for FFmpeg's PCM and ADPCM codecs, 0 otherwise.
     static uint32_t coreAudioformatIdForFFmpegCodecId(int codecId);
+
+    // FFmpeg's video encoders (those that list the pixel formats they take), by encoder name:
+    // each a dictionary of its name, long name, codec id and its pixel formats (FFmpeg's values,
+    // in FFmpeg's order of preference).
+    static Dictionary videoEncoderRegistry();
 };
 
 } // namespace pellix

@@ -41,6 +41,8 @@ public:
     static AVMPixelFormat coreVideoCompliantConversionPixelFormatForFFmpegPixelFormat(int pixelFormat);
     // The FFmpeg format libswscale writes for an output word; AV_PIX_FMT_NONE when it has none.
     static int ffmpegPixelFormatForOutputPixelFormat(AVMPixelFormat format);
+    // The video encoder registry without the encoders that list no pixel format.
+    static Dictionary videoEncoderRegistryWithValidOutputPixelConversionMethods();
 
     FrameList transformedMediaFramesFromDecodedAVFrame(AVFrame* frame, const AVMTimeRange& range) override;
     std::shared_ptr<AVMImage> convertedAVMImageFromAVFrame(const AVFrame* frame);

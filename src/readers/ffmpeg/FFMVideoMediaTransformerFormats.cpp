@@ -1,9 +1,10 @@
 // The pixel-format tables: which word a decoded picture is read as, which output a named FFmpeg
-// format asks for (and the transformers made for one), and which FFmpeg format libswscale writes
-// for an output word.
+// format asks for (and the transformers made for one), which FFmpeg format libswscale writes
+// for an output word, and the encoders that take some pixel format.
 #include "readers/ffmpeg/FFMVideoMediaTransformer.h"
 
 #include "base/Log.h"
+#include "readers/ffmpeg/FFMBase.h"
 
 namespace pellix {
 
@@ -120,6 +121,18 @@ int FFMVideoMediaTransformer::ffmpegPixelFormatForOutputPixelFormat(AVMPixelForm
     default:
         return AV_PIX_FMT_NONE;
     }
+}
+
+Dictionary FFMVideoMediaTransformer::videoEncoderRegistryWithValidOutputPixelConversionMethods()
+{
+    Dictionary encoders;
+    for (const auto& [name, entry] : FFMBase::videoEncoderRegistry()) {
+        const Dictionary* details = entry.dictionary();
+        const List* formats = details ? details->list(kFFMEncoderPixelFormatsKey) : nullptr;
+        if (formats && !formats->empty())
+            encoders.set(name, entry);
+    }
+    return encoders;
 }
 
 } // namespace pellix

@@ -158,23 +158,23 @@ TEST(HDFARRIRawUtility, FieldsTheHeaderDoesNotGiveComeFromTheSidecarOrStayOut)
     EXPECT_FALSE(metadata.contains(kHDFMediaMetadataDropFrame));
 }
 
-// The sidecar's "<start_tc>" as a BCD word: ARRIRAW folders take proper timecode texts only,
-// CinemaDNG folders whatever parses.
+// The sidecar's "<start_tc>" as a BCD word: ARRIRAW and CinemaDNG folders take proper timecode
+// texts only.
 TEST(HDFRawFrameFolders, StartTimecodeFromTheSidecar)
 {
     constexpr AVMBCDTimecode kNone = kInvalidBCDTimecode;
     const struct {
         const char* sidecar; // nullptr: none
-        AVMBCDTimecode arri, dng;
+        AVMBCDTimecode word;
     } cases[] = {
-            {nullptr, kNone, kNone},
-            {"<clip><input_rate>25</input_rate></clip>", kNone, kNone},
-            {"<clip><start_tc>01:00:00:00</start_tc></clip>", 0x1000000000, 0x1000000000},
-            {"<clip><input_rate>29.97</input_rate><start_tc> 23:59:59;29\n</start_tc></clip>", 0x23595900029,
-             0x23595900029},
-            {"<clip><start_tc>10:20:30:12</start_tc></clip>", 0x10203000012, 0x10203000012},
-            {"<clip><start_tc>1:00:00:00</start_tc></clip>", kNone, 0x1000000000},
-            {"<clip><start_tc>10:20</start_tc></clip>", kNone, 0},
+            {nullptr, kNone},
+            {"<clip><input_rate>25</input_rate></clip>", kNone},
+            {"<clip><start_tc>01:00:00:00</start_tc></clip>", 0x1000000000},
+            {"<clip><input_rate>29.97</input_rate><start_tc> 23:59:59;29\n</start_tc></clip>", 0x23595900029},
+            {"<clip><start_tc>10:20:30:12</start_tc></clip>", 0x10203000012},
+            {"<clip><start_tc>1:00:00:00</start_tc></clip>", kNone},
+            {"<clip><start_tc>10:20</start_tc></clip>", kNone},
+            {"<clip><input_rate>25</input_rate><start_tc>10:20:30:25</start_tc></clip>", kNone},
     };
     const std::shared_ptr<HDFRawImageSequenceUtility> arri = HDFARRIRawUtility::sharedInstance();
     const std::shared_ptr<HDFRawImageSequenceUtility> dng = HDFAdobeCinemaDNGUtility::sharedInstance();
@@ -184,12 +184,13 @@ TEST(HDFRawFrameFolders, StartTimecodeFromTheSidecar)
         std::filesystem::remove(folder / "CLIP.XML");
         if (c.sidecar)
             std::ofstream(folder / "CLIP.XML") << c.sidecar;
-        EXPECT_EQ(arri->bcdStartTimecodeForVideoFileAtURL(folder), c.arri);
-        EXPECT_EQ(dng->bcdStartTimecodeForVideoFileAtURL(folder), c.dng);
+        EXPECT_EQ(arri->bcdStartTimecodeForVideoFileAtURL(folder), c.word);
+        EXPECT_EQ(dng->bcdStartTimecodeForVideoFileAtURL(folder), c.word);
     }
 }
 
-// A drop-frame start at an NTSC rate makes the clip's rate drop-frame; at a whole rate it does not.
+// A drop-frame start at an NTSC rate makes the clip's rate drop-frame; at a whole rate it is no
+// start timecode.
 TEST(HDFAdobeCinemaDNGUtility, DropFrameStartMakesTheRateDropFrame)
 {
     const auto folder = test::makeDNGFolder("CLIP", 2);
@@ -202,7 +203,7 @@ TEST(HDFAdobeCinemaDNGUtility, DropFrameStartMakesTheRateDropFrame)
     } cases[] = {
             {"29.97", "01:00:00;02", 30 | 0x1000 | 0x2000 | 0x40000, true, "01:00:00;02"},
             {"29.97", "01:00:00:02", 30 | 0x1000 | 0x4000 | 0x40000, false, "01:00:00:02"},
-            {"25", "01:00:00;02", 25 | 0x70000, false, "01:00:00:02"},
+            {"25", "01:00:00;02", 25 | 0x70000, false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
@@ -212,6 +213,10 @@ TEST(HDFAdobeCinemaDNGUtility, DropFrameStartMakesTheRateDropFrame)
                 HDFAdobeCinemaDNGUtility::sharedInstance()->metadataDictionaryForFileAtURL(folder);
         EXPECT_EQ(metadata.unsignedIntegerValue(kHDFMediaMetadataFrameRate), c.code);
         EXPECT_EQ(metadata.boolValue(kHDFMediaMetadataDropFrame), c.dropFrame);
+        if (!c.text) {
+            EXPECT_FALSE(metadata.contains(kHDFMediaMetadataEncodedStartTimecode));
+            continue;
+        }
         EXPECT_EQ(metadata.string(kHDFMediaMetadataTextualStartTimecode), c.text);
         EXPECT_EQ(metadata.unsignedIntegerValue(kHDFMediaMetadataEncodedStartTimecode), 0x1000000002u);
     }

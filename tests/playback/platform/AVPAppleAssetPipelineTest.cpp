@@ -43,7 +43,7 @@ TEST(AVPAppleAssetFileIOPipeline, TheRateComesFromTheLengthsUnitsWhenTheyCountTh
             {600, k25, k25},                         // a movie counted in 1/600 s is not 600 fps
             {30000, k2997, k2997},                   // the NTSC rate is kept
             {0, k25, k25},                           // no length
-            {12800, {0, 0, 0}, {12800, 1000, 1000}}, // no rate of its own: the Part's rule
+            {12800, {0, 0, 0}, {12800, 1000, 1000}}, // no rate of its own: the length's units
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timescale);

@@ -1,9 +1,12 @@
 #include "readers/ffmpeg/FFMBase.h"
 
 #include "media/audio/AVMAudioConverters.h"
+#include "readers/ffmpeg/FFMVideoMediaTransformer.h"
 #include "readers/ffmpeg/FixtureClips.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace pellix {
 namespace {
@@ -154,6 +157,68 @@ TEST(FFMBase, NoAudioStreamInAVideoOnlyFile)
     EXPECT_EQ(FFMBase::firstStreamInContext(context.get(), AVMEDIA_TYPE_AUDIO, &index), nullptr);
     EXPECT_EQ(index, -7);
     EXPECT_EQ(FFMBase::firstStreamInContext(nullptr, AVMEDIA_TYPE_VIDEO, &index), nullptr);
+}
+
+// Encoders by name with the pixel formats they take, in FFmpeg's order; encoders that take any
+// format (rawvideo) or no pictures at all (aac) list none and are not in the registry.
+TEST(FFMBase, VideoEncodersWithTheirPixelFormats)
+{
+    const struct {
+        const char* name;
+        AVCodecID id;
+        const char* longNameStart;
+        std::vector<AVPixelFormat> formats;
+    } cases[] = {
+            {"mpeg4", AV_CODEC_ID_MPEG4, "MPEG-4 part 2", {AV_PIX_FMT_YUV420P}},
+            {"prores_ks",
+             AV_CODEC_ID_PRORES,
+             "Apple ProRes",
+             {AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV444P10LE, AV_PIX_FMT_YUVA444P10LE}},
+            {"png",
+             AV_CODEC_ID_PNG,
+             "PNG",
+             {AV_PIX_FMT_RGB24, AV_PIX_FMT_RGBA, AV_PIX_FMT_RGB48BE, AV_PIX_FMT_RGBA64BE, AV_PIX_FMT_PAL8,
+              AV_PIX_FMT_GRAY8, AV_PIX_FMT_YA8, AV_PIX_FMT_GRAY16BE, AV_PIX_FMT_YA16BE,
+              AV_PIX_FMT_MONOBLACK}},
+            {"mjpeg",
+             AV_CODEC_ID_MJPEG,
+             "MJPEG",
+             {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV420P,
+              AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV444P}},
+    };
+    const Dictionary registry = FFMBase::videoEncoderRegistry();
+    const Dictionary valid =
+            FFMVideoMediaTransformer::videoEncoderRegistryWithValidOutputPixelConversionMethods();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Dictionary* entry = registry.dictionary(c.name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->string(kFFMEncoderCodecNameKey), c.name);
+        EXPECT_EQ(entry->string(kFFMEncoderLongNameKey).value_or("").rfind(c.longNameStart, 0), 0u);
+        EXPECT_EQ(entry->integerValue(kFFMEncoderCodecIdKey), c.id);
+        const List* formats = entry->list(kFFMEncoderPixelFormatsKey);
+        ASSERT_NE(formats, nullptr);
+        std::vector<AVPixelFormat> listed;
+        for (const Value& format : *formats)
+            listed.push_back(AVPixelFormat(format.intValue()));
+        EXPECT_EQ(listed, c.formats);
+        ASSERT_NE(valid.dictionary(c.name), nullptr);
+        EXPECT_EQ(*valid.dictionary(c.name), *entry);
+    }
+    for (const char* absent : {"rawvideo", "aac", "pcm_s16le", "h264"})
+        EXPECT_FALSE(registry.contains(absent)) << absent;
+    // libx264 is there when FFmpeg was built with it; then it takes 4:2:0 first.
+    if (const Dictionary* x264 = registry.dictionary("libx264")) {
+        EXPECT_EQ(x264->integerValue(kFFMEncoderCodecIdKey), AV_CODEC_ID_H264);
+        ASSERT_NE(x264->list(kFFMEncoderPixelFormatsKey), nullptr);
+        EXPECT_EQ(x264->list(kFFMEncoderPixelFormatsKey)->front().intValue(), AV_PIX_FMT_YUV420P);
+    }
+    for (const auto& [name, entry] : valid) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(entry.dictionary(), nullptr);
+        ASSERT_NE(entry.dictionary()->list(kFFMEncoderPixelFormatsKey), nullptr);
+        EXPECT_FALSE(entry.dictionary()->list(kFFMEncoderPixelFormatsKey)->empty());
+    }
 }
 
 } // namespace

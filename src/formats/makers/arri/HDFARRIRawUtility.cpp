@@ -110,15 +110,6 @@ Dictionary HDFARRIRawUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
     return metadata;
 }
 
-AVMBCDTimecode HDFARRIRawUtility::bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const
-{
-    const auto text = sidecarStartTimecodeText(url);
-    if (!text || !AVMTimeCode::textualTimecodeHasProperForm(*text)) {
-        return kInvalidBCDTimecode;
-    }
-    return AVMTimeCode::bcdTimecodeFromTextualTimecode(*text);
-}
-
 void HDFARRIRawUtility::asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
         const HDFURL& url, uint64_t, HDFPosterHandler handler) const
 {

@@ -25,8 +25,6 @@ public:
     // Empty without frames or when the first frame is not ARRIRAW.
     Dictionary metadataDictionaryForFileAtURL(const HDFURL& url,
                                               const std::vector<std::string>& keysToLoad = {}) const override;
-    // The sidecar's "<start_tc>" when it is a proper timecode text; kInvalidBCDTimecode otherwise.
-    AVMBCDTimecode bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const override;
     // The first frame decoded at the default proxy settings; null without one.
     void asynchronuslyCreatePosterImageForVideoFileAtURLMaximumImageWidth(
             const HDFURL& url, uint64_t maximumImageWidth, HDFPosterHandler handler) const override;

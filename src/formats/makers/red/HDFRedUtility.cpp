@@ -3,9 +3,9 @@
 #include "formats/HDFCardPaths.h"
 #include "formats/HDFMetadataKeys.h"
 #include "formats/HDFPosterImage.h"
+#include "formats/HDFStartTimecodeText.h"
 #include "formats/HDFormat.h"
 #include "media/time/AVMFrameRate.h"
-#include "media/timecode/AVMTimeCode.h"
 #include "readers/red/REDDecodeQueue.h"
 
 #include <limits>
@@ -69,9 +69,13 @@ Dictionary HDFRedUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
         }
     }
     if (const auto timecode = REDDecodeQueue::textualTimecodeForR3DFileAtURL(url)) {
-        metadata.set(kHDFMediaMetadataTextualStartTimecode, Value(*timecode));
-        metadata.set(kHDFMediaMetadataEncodedStartTimecode,
-                     Value(uint64_t(AVMTimeCode::bcdTimecodeFromTextualTimecode(*timecode))));
+        const AVMVideoFrameRate code =
+                rate != 0 ? AVMFrameRate::videoFrameRateFromFloatingPointRate(rate) : 0;
+        const AVMBCDTimecode start = HDFStartTimecodeText::bcdStartTimecode(*timecode, code, url);
+        if (start != kInvalidBCDTimecode) {
+            metadata.set(kHDFMediaMetadataTextualStartTimecode, Value(*timecode));
+            metadata.set(kHDFMediaMetadataEncodedStartTimecode, Value(uint64_t(start)));
+        }
     }
     const Size size = REDDecodeQueue::nativeDimensionsForR3DFile(url);
     if (size.width != 0 && size.height != 0) {

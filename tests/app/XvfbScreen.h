@@ -1,0 +1,36 @@
+// A virtual X screen of a chosen size for end-to-end tests: players started while it lives
+// show their windows on it (DISPLAY names it), and the X server's own word on where a window is.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+namespace pellix::test {
+
+class XvfbScreen {
+public:
+    // Starts Xvfb with one screen of width x height; ready() tells whether it runs.
+    XvfbScreen(int width, int height);
+    ~XvfbScreen();
+    XvfbScreen(const XvfbScreen&) = delete;
+    XvfbScreen& operator=(const XvfbScreen&) = delete;
+
+    bool ready() const { return !display_.isEmpty(); }
+    // The display's name, ":N".
+    const QString& display() const { return display_; }
+    // The top-level window titled `title` as the X server places it (xwininfo's absolute
+    // position and size); none when there is no such window.
+    std::optional<QRect> windowGeometry(const QString& title) const;
+
+private:
+    QProcess server_;
+    QString display_;
+    QByteArray savedDisplay_;
+    bool hadDisplay_ = false;
+};
+
+} // namespace pellix::test
