@@ -76,7 +76,7 @@ uint64_t AVPCompositionPlayer::beginConfiguration(ColorTransformer colorTransfor
     State::Released released;
     uint64_t configuration = 0;
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         configuration = state_->configuration.fetch_add(1) + 1;
         released = state_->takeTrackPlayersLocked();
         state_->colorTransformer = std::move(colorTransformer);
@@ -93,7 +93,7 @@ void AVPCompositionPlayer::finishConfiguration(uint64_t configuration, bool prim
 {
     PlayerList players;
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         if (state_->configuration.load() == configuration) {
             players = state_->allTrackPlayersLocked();
             auto primary = state_->videoPlayer;
@@ -357,7 +357,7 @@ AVPCompositionPlayer::PlayerList AVPCompositionPlayer::audioTrackPlayers() const
 
 AVPCompositionPlayer::PlayerList AVPCompositionPlayer::allTrackPlayers() const
 {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->allTrackPlayersLocked();
 }
 
@@ -381,7 +381,7 @@ AVPCompositionPlayer::firstTrackOfMediaType(uint64_t mediaType, const std::share
 
 void AVPCompositionPlayer::appendAsset(uint64_t configuration, const std::shared_ptr<AVMAsset>& asset)
 {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     auto& assets = state_->playbackAVMAssets;
     if (state_->configuration.load() == configuration &&
         std::find(assets.begin(), assets.end(), asset) == assets.end()) {

@@ -223,7 +223,7 @@ bool AVPCompositionPlayer::appendAudioPlayers(uint64_t configuration, const Play
 {
     State::Released late;
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         if (state_->configuration.load() == configuration) {
             state_->audioTrackPlayers.insert(state_->audioTrackPlayers.end(), players.begin(), players.end());
             return true;

@@ -168,7 +168,7 @@ void AVPCompositionPlayer::configureThroughRoute(std::shared_ptr<const AVPCompos
 
 void AVPCompositionPlayer::setVideoPlayerReadyHandler(std::function<void()> handler)
 {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->videoPlayerReady = std::move(handler);
 }
 
@@ -176,7 +176,7 @@ void AVPCompositionPlayer::reportVideoPlayerReady(uint64_t configuration)
 {
     std::function<void()> handler;
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         if (state_->configuration.load() != configuration || !state_->videoPlayer)
             return;
         handler = state_->videoPlayerReady;
@@ -235,7 +235,7 @@ void AVPCompositionPlayer::asynchronuslyConfigurePlayerToMediaFileAtURL(const st
 
 bool AVPCompositionPlayer::installVideoPlayer(uint64_t configuration, std::shared_ptr<AVPPlayer> player)
 {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     if (state_->configuration.load() != configuration) {
         return false;
     }

@@ -43,7 +43,7 @@ AVPCompositionPlayer::State::Released AVPCompositionPlayer::State::takeTrackPlay
 
 AVPCompositionPlayer::State::Released AVPCompositionPlayer::State::takeTrackPlayers()
 {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     return takeTrackPlayersLocked();
 }
 

@@ -1,17 +1,19 @@
 // What an AVPCompositionPlayer holds, behind one mutex: its track players and the observations
-// of their pause states, its assets and its settings. Track players are paused and released
-// outside the lock.
+// of their pause states, its assets and its settings (each field marked with the lock it is read
+// and written under, checked by Clang's thread-safety analysis). Track players are paused and
+// released outside the lock.
 #pragma once
 
 #include "base/LockedFields.h"
+#include "base/Mutex.h"
 #include "base/SerialQueue.h"
 #include "base/Subscription.h"
+#include "base/ThreadSafety.h"
 #include "playback/audio/PulseStreamGroup.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 namespace pellix {
@@ -28,26 +30,28 @@ struct AVPCompositionPlayer::State : LockedFields<AVPCompositionPlayer::State> {
 
     // Raised by every configuration and by the destructor; work of an older one is dropped.
     std::atomic<uint64_t> configuration{0};
-    std::shared_ptr<AVPPlayer> videoPlayer;
-    std::weak_ptr<AVPPlayer> primaryTrackPlayer;
-    PlayerList audioTrackPlayers;
-    AssetList playbackAVMAssets;
-    std::vector<Subscription> subscriptions;
-    double pictureAtPause = -1.0; // the picture's location when play last paused
     // Play asked for and not dropped since (see playRequested).
     std::atomic<bool> playRequested{false};
-    bool useGPU = false;
-    Dictionary externalConfigurationOptions;
-    ColorTransformer colorTransformer;
-    // Told when a configuration's video player is in place, before its audio is built.
-    std::function<void()> videoPlayerReady;
-    // The audio outputs of the configuration, played in step.
-    std::shared_ptr<PulseStreamGroup> streamGroup = std::make_shared<PulseStreamGroup>();
     const std::shared_ptr<SerialQueue> shuttleQueue = SerialQueue::make("shuttle queue");
 
-    PlayerList allTrackPlayersLocked() const;
-    Released takeTrackPlayersLocked();
-    Released takeTrackPlayers();
+    // --- with `mutex` held ---
+    std::shared_ptr<AVPPlayer> videoPlayer GUARDED_BY(mutex);
+    std::weak_ptr<AVPPlayer> primaryTrackPlayer GUARDED_BY(mutex);
+    PlayerList audioTrackPlayers GUARDED_BY(mutex);
+    AssetList playbackAVMAssets GUARDED_BY(mutex);
+    std::vector<Subscription> subscriptions GUARDED_BY(mutex);
+    double pictureAtPause GUARDED_BY(mutex) = -1.0; // the picture's location when play last paused
+    bool useGPU GUARDED_BY(mutex) = false;
+    Dictionary externalConfigurationOptions GUARDED_BY(mutex);
+    ColorTransformer colorTransformer GUARDED_BY(mutex);
+    // Told when a configuration's video player is in place, before its audio is built.
+    std::function<void()> videoPlayerReady GUARDED_BY(mutex);
+    // The audio outputs of the configuration, played in step.
+    std::shared_ptr<PulseStreamGroup> streamGroup GUARDED_BY(mutex) = std::make_shared<PulseStreamGroup>();
+
+    PlayerList allTrackPlayersLocked() const REQUIRES(mutex);
+    Released takeTrackPlayersLocked() REQUIRES(mutex);
+    Released takeTrackPlayers() EXCLUDES(mutex);
 };
 
 } // namespace pellix
