@@ -113,8 +113,6 @@ struct LockedState : LockedFields<LockedState> {
     FrameRef firstFrame GUARDED_BY(mutex);
     FrameRef lastFrame GUARDED_BY(mutex);
     FrameRef lastRendered GUARDED_BY(mutex);
-    // The last frame on screen whose full picture was asked for while paused.
-    std::weak_ptr<AVMVideoMediaFrame> fullPictureAskedFor GUARDED_BY(mutex);
     uint64_t firstTick GUARDED_BY(mutex) = 0;
     double inTimeOfFirstFrame GUARDED_BY(mutex) = AVPVideoFramePlayer::kFirstFrameStartsAtZero;
 

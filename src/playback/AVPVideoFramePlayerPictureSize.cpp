@@ -1,7 +1,7 @@
 // The frame player's paused picture and its size: the reader learns how wide the view shows the
 // pictures (and may decode smaller ones while playing); a frame shown paused that the reader
-// decoded smaller is replaced by the same frame decoded at full size; and playback stopped at the
-// end shows the last frame.
+// decoded smaller is replaced by the same frame decoded at full size (AVPPausedFullPicture); and
+// playback stopped at the end shows the last frame.
 #include "playback/AVPVideoFramePlayer.h"
 
 #include "playback/AVPVideoFramePlayerState.h"
@@ -34,41 +34,41 @@ void AVPVideoFramePlayer::showFullPictureOfFrameOnScreen()
         MutexLock lock(s.locked.mutex);
         // Not in a pause for buffering, which the decoders need to catch up.
         if (!s.locked.lastRendered || s.locked.buffering.active() ||
-            s.locked.fullPictureAskedFor.lock() == s.locked.lastRendered) {
+            !s.fullPicture.askFor(s.locked.lastRendered)) {
             return;
         }
         shown = s.locked.lastRendered;
-        s.locked.fullPictureAskedFor = shown;
         reader = s.locked.pipeline ? s.locked.pipeline->trackReader() : nullptr;
     }
     if (!reader) {
         return;
     }
     const std::weak_ptr<AVPPlayer> player = weak_from_this();
-    s.stillPictureQueue->async([player, shown, reader] {
-        const auto stillOn = [&player, &shown] {
-            auto self = std::static_pointer_cast<AVPVideoFramePlayer>(player.lock());
-            if (!self || !self->pauseRendering()) {
-                return std::shared_ptr<AVPVideoFramePlayer>();
-            }
-            MutexLock lock(self->state_->locked.mutex);
-            return self->state_->locked.lastRendered == shown ? self : nullptr;
-        };
-        if (!stillOn()) {
-            return; // moved on before its turn
-        }
-        const auto full = std::dynamic_pointer_cast<AVMVideoMediaFrame>(reader->fullSizeFrameFor(*shown));
-        const auto self = full ? stillOn() : nullptr;
-        if (!self) {
-            return;
-        }
-        // Shown by the next refresh; it stands where the smaller picture stood.
-        MutexLock lock(self->state_->locked.mutex);
-        if (self->state_->locked.lastRendered == shown) {
-            self->state_->locked.lastRendered = full;
-            self->state_->locked.fullPictureAskedFor = full;
-        }
-    });
+    const auto stillPaused = [player] {
+        auto self = std::static_pointer_cast<AVPVideoFramePlayer>(player.lock());
+        return self && self->pauseRendering() ? self : nullptr;
+    };
+    s.fullPicture.decode(
+            shown, reader,
+            [stillPaused](const FrameRef& frame) {
+                const auto self = stillPaused();
+                if (!self) {
+                    return false;
+                }
+                MutexLock lock(self->state_->locked.mutex);
+                return self->state_->locked.lastRendered == frame;
+            },
+            [stillPaused](const FrameRef& frame, const FrameRef& full) {
+                const auto self = stillPaused();
+                if (!self) {
+                    return;
+                }
+                MutexLock lock(self->state_->locked.mutex);
+                if (self->state_->locked.lastRendered == frame) {
+                    self->state_->locked.lastRendered = full;
+                    self->state_->fullPicture.replacedBy(full);
+                }
+            });
 }
 
 void AVPVideoFramePlayer::catchUpWithTheLastFrameAtTheEnd()

@@ -9,6 +9,7 @@
 #include "base/ScopedClaim.h"
 #include "base/SerialQueue.h"
 #include "base/ThreadSafety.h"
+#include "playback/AVPPausedFullPicture.h"
 #include "playback/AVPRecentFrames.h"
 
 #include <atomic>
@@ -31,8 +32,6 @@ struct AVPVideoFramePlayer::State {
     // --- set once, when the player is made ---
     // Seek look-ups and the deliveries that follow them.
     const std::shared_ptr<SerialQueue> frameQueue = SerialQueue::make("frame queue");
-    // Decodes the full picture of a frame shown paused that was decoded smaller.
-    const std::shared_ptr<SerialQueue> stillPictureQueue = SerialQueue::make("still picture queue");
 
     // --- lock-free, or with a lock of their own ---
     // Admits one frame look-up or seek look-up at a time (the refresh or the frame queue, whoever
@@ -41,6 +40,9 @@ struct AVPVideoFramePlayer::State {
     // Frames that left the channel, kept within the recently shown part of the byte budget (its
     // own lock).
     mutable AVPRecentFrames recentFrames;
+    // The full picture of a frame shown paused that was decoded smaller (its own lock, taken
+    // after the mutex of `locked`).
+    AVPPausedFullPicture fullPicture;
 
     // --- shared by the refresh, the frame queue, the still-picture queue and the callers ---
     Locked locked;
