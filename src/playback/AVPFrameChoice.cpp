@@ -23,6 +23,14 @@ AVPFrameChoice::Outcome AVPFrameChoice::choose() const
     if (shown == k) {
         return outcome; // the frame on screen still covers the clock
     }
+    // Soon after a start, decoding may not have caught up yet: the frames are shown late rather
+    // than passed over.
+    if (const auto next = nextInTurnBefore(k)) {
+        outcome.action = Action::ShowBuffered;
+        outcome.index = *next;
+        outcome.number = buffered[*next];
+        return outcome;
+    }
     if (const auto index = indexPresentedAt(buffered, k)) {
         if (index == shownIndex) {
             return outcome; // held over a gap in the stream
@@ -66,6 +74,29 @@ std::optional<size_t> AVPFrameChoice::indexPresentedAt(const std::vector<uint64_
             return candidate;
         }
         candidate = i;
+    }
+    return std::nullopt;
+}
+
+uint64_t AVPFrameChoice::frameWantedAt(uint64_t k) const
+{
+    return inTurn() ? std::min(k, *shown + 1) : k;
+}
+
+bool AVPFrameChoice::inTurn() const
+{
+    return shown && inTurnThrough && *shown < *inTurnThrough;
+}
+
+std::optional<size_t> AVPFrameChoice::nextInTurnBefore(uint64_t k) const
+{
+    if (!inTurn() || k <= *shown + 1) {
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < buffered.size(); ++i) {
+        if (buffered[i] == *shown + 1) {
+            return i;
+        }
     }
     return std::nullopt;
 }
