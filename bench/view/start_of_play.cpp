@@ -117,7 +117,8 @@ double steadyNs()
 
 // Polls the player's state as fast as it answers until the test holds: the state then, or
 // nothing at the deadline.
-std::optional<QVariantMap> pollUntil(bench::RealPlayer& player, const std::function<bool(const QVariantMap&)>& test,
+std::optional<QVariantMap> pollUntil(bench::RealPlayer& player,
+                                     const std::function<bool(const QVariantMap&)>& test,
                                      int deadlineMs = 60000)
 {
     QElapsedTimer timer;
@@ -205,7 +206,8 @@ void BM_FirstPictureToPlay(benchmark::State& state)
         if (kind != StartClip::H264 && kind != StartClip::AvcIntraMxf) {
             return; // mpv reads no raw folder
         }
-        const bench::MpvRun mpv = bench::startWithMpv(clip, {bench::kViewWidth, bench::kViewHeight}, kFirstFrames);
+        const bench::MpvRun mpv =
+                bench::startWithMpv(clip, {bench::kViewWidth, bench::kViewHeight}, kFirstFrames);
         state.counters["mpv_played"] = mpv.ran ? 1 : 0;
         if (mpv.figures.size() >= 2) {
             state.counters["mpv_moving_ms"] = mpv.figures[0];
@@ -216,8 +218,7 @@ void BM_FirstPictureToPlay(benchmark::State& state)
     // decode at half size (at full size 2.8K decodes slower than real time on eight cores).
     const bool raw = kind != StartClip::H264 && kind != StartClip::AvcIntraMxf;
     bench::runBesideMpv(state, clipOf(kind), playerPart, mpvPart,
-                        raw ? std::optional(bench::ScreenSize{1280, 800})
-                            : std::nullopt);
+                        raw ? std::optional(bench::ScreenSize{1280, 800}) : std::nullopt);
 }
 
 BENCHMARK(BM_FirstPictureToPlay)

@@ -108,14 +108,14 @@ TEST(AVPFrameChoiceTest, ChoosesTheFrameForTheClockAndCountsWhatItPassesOver)
              true},
             {"not decoded, the duration unknown", choiceAt(6, {5}, 5, 0.0), Action::NotDecoded, 6, 0, false},
             {"the clock at the end", choiceAt(250, {249}, 249, 10.0), Action::End, 0, 0, false},
-            {"first second: a late frame follows the one on screen", firstSecond(choiceAt(9, {5, 6, 7}, 5, 10.0)),
-             Action::ShowBuffered, 6, 0, false},
+            {"first second: a late frame follows the one on screen",
+             firstSecond(choiceAt(9, {5, 6, 7}, 5, 10.0)), Action::ShowBuffered, 6, 0, false},
             {"first second: the next in turn though later ones are in",
              firstSecond(choiceAt(9, {5, 6, 7, 8, 9}, 5, 10.0)), Action::ShowBuffered, 6, 0, false},
             {"first second: the next in turn not decoded yet", firstSecond(choiceAt(9, {5}, 5, 10.0)),
              Action::NotDecoded, 9, 3, false},
-            {"first second over: late frames are passed over", firstSecond(choiceAt(30, {25, 26, 27}, 25, 10.0)),
-             Action::NotDecoded, 30, 4, false},
+            {"first second over: late frames are passed over",
+             firstSecond(choiceAt(30, {25, 26, 27}, 25, 10.0)), Action::NotDecoded, 30, 4, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

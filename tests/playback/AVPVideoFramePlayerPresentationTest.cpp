@@ -368,7 +368,8 @@ TEST(AVPVideoFramePlayerPresentation, ASlowDecoderStartsSoonAndShowsTheFirstSeco
         rig.refresh();
     }
     ASSERT_TRUE(playing);
-    EXPECT_LE(rig.link.nowNs() - firstPictureNs, AVPVideoFramePlayer::kPreRollLimitNs + rig.link.refreshPeriodNs());
+    EXPECT_LE(rig.link.nowNs() - firstPictureNs,
+              AVPVideoFramePlayer::kPreRollLimitNs + rig.link.refreshPeriodNs());
 
     uint64_t shown = numberOf(rig.player->lastRenderedFrame());
     for (int refresh = 0; shown < 25; ++refresh) {
