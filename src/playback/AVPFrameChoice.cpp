@@ -55,7 +55,10 @@ AVPFrameChoice::Outcome AVPFrameChoice::choose() const
     outcome.passedOver = passedOverTo(k);
     // Playback would stop where the clock stands: not within the margin of the end, where the
     // frames decoded from there reach the end at once and play would only go on again.
-    const bool framesComingIn = clockNs - std::max(newestDecodedAtNs, clockStartNs) <= kLongestLagNs;
+    // In the first second after a start a reader getting going (in bursts as wide as its workers
+    // on a busy machine) counts as catching up: a wait for frames there would pass frames over.
+    const bool framesComingIn =
+            inTurn() || clockNs - std::max(newestDecodedAtNs, clockStartNs) <= kLongestLagNs;
     const bool lagging = !shown || lagBehind(*shown) > (framesComingIn ? kLongestCatchUpNs : kLongestLagNs);
     const int64_t endNs = AVPTimeLine::nanosecondsForSeconds(outcome.duration);
     outcome.pauseForBuffering =

@@ -48,7 +48,7 @@ struct AVPFrameChoice {
         // are dropped and the frame on screen stays while the clock runs on, or playback pauses
         // for buffering if `pauseForBuffering` (the picture has stood still too long since the
         // clock started: kLongestLagNs, or kLongestCatchUpNs while frames keep coming in too
-        // late; and the clock is more than kBufferingMargin from the end).
+        // late or in the first second after a start; and the clock is more than kBufferingMargin from the end).
         NotDecoded,
         // The clock has reached `duration` (shorter than the stated one when the frames ran out).
         End,

@@ -114,6 +114,10 @@ TEST(AVPFrameChoiceTest, ChoosesTheFrameForTheClockAndCountsWhatItPassesOver)
              firstSecond(choiceAt(9, {5, 6, 7, 8, 9}, 5, 10.0)), Action::ShowBuffered, 6, 0, false},
             {"first second: the next in turn not decoded yet", firstSecond(choiceAt(9, {5}, 5, 10.0)),
              Action::NotDecoded, 9, 3, false},
+            {"first second: nothing come in for half a second, the picture less than two seconds behind",
+             firstSecond(choiceAt(25, {5}, 5, 10.0)), Action::NotDecoded, 25, 19, false},
+            {"first second: the picture two seconds behind", firstSecond(choiceAt(60, {5}, 5, 10.0)),
+             Action::NotDecoded, 60, 54, true},
             {"first second over: late frames are passed over",
              firstSecond(choiceAt(30, {25, 26, 27}, 25, 10.0)), Action::NotDecoded, 30, 4, false},
     };
