@@ -99,6 +99,23 @@ mp.register_event("playback-restart", function()
 end)
 )lua";
 
+// From the first picture (the first frame number mpv reports) to the next, and the frames dropped
+// by the time the given frame shows.
+constexpr char kStartScript[] = R"lua(
+local frames = tonumber(mp.get_opt("pellix-frames"))
+local first = nil
+local moving = nil
+mp.observe_property("estimated-frame-number", "number", function(_, frame)
+    if frame == nil then return end
+    if not first then first = mp.get_time() end
+    if frame >= 1 and not moving then moving = (mp.get_time() - first) * 1000 end
+    if moving and frame >= frames then
+        finish({moving, mp.get_property_number("frame-drop-count", 0) +
+                        mp.get_property_number("decoder-frame-drop-count", 0)})
+    end
+end)
+)lua";
+
 double secondsOf(const timeval& t)
 {
     return double(t.tv_sec) + double(t.tv_usec) / 1e6;
@@ -170,6 +187,11 @@ MpvRun reloadWithMpv(const std::filesystem::path& clip, MpvWindow window, int lo
 {
     return runMpv(clip, window, kReloadScript,
                   {"pellix-loads=" + std::to_string(loads), "pellix-gap=" + std::to_string(gapSeconds)});
+}
+
+MpvRun startWithMpv(const std::filesystem::path& clip, MpvWindow window, int frames)
+{
+    return runMpv(clip, window, kStartScript, {"pellix-frames=" + std::to_string(frames)});
 }
 
 MpvRun stepBackWithMpv(const std::filesystem::path& clip, MpvWindow window, double startSeconds, int steps)

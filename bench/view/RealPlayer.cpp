@@ -1,5 +1,8 @@
 #include "RealPlayer.h"
 
+#include "PrivateScreen.h"
+#include "ViewBenchmark.h"
+
 #include <fstream>
 #include <string>
 
@@ -50,6 +53,31 @@ bool RealPlayer::perform(const QString& control, double value)
 ProcessFigures RealPlayer::figures() const
 {
     return player_ ? figuresOfProcess(pid_t(player_->processId())) : ProcessFigures{};
+}
+
+void runBesideMpv(benchmark::State& state, const std::optional<std::filesystem::path>& clip,
+                  const std::function<bool(RealPlayer&, const std::filesystem::path&)>& playerPart,
+                  const std::function<void(const std::filesystem::path&)>& mpvPart,
+                  std::optional<ScreenSize> screenSize)
+{
+    const ScreenSize size = screenSize.value_or(ScreenSize{kScreenWidth, kScreenHeight});
+    const PrivateScreen screen(size.width, size.height);
+    if (!clip || !screen.ready()) {
+        state.SkipWithError("no clip or no screen");
+        return;
+    }
+    for (auto _ : state) {
+        const double loadBefore = loadAverage();
+        {
+            RealPlayer player;
+            if (!player.ready() || !playerPart(player, *clip)) {
+                state.SkipWithError("the player did not start or did not show the clip");
+                return;
+            }
+        }
+        mpvPart(*clip);
+        state.counters["load1"] = (loadBefore + loadAverage()) / 2;
+    }
 }
 
 qulonglong paintedFrames(const QVariantMap& state)

@@ -7,7 +7,11 @@
 
 #include <QVariantMap>
 
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 namespace pellix::bench {
 
@@ -34,6 +38,19 @@ private:
     test::PlayerSession session_;
     QProcess* player_ = nullptr;
 };
+
+// One run of a benchmark beside mpv: the player's part on a started player, then mpv's part, with
+// the load average over both, on a private screen (of the benchmarks' size unless given). The
+// benchmark is skipped without the clip, the screen or the player, and when the player's part
+// answers false.
+struct ScreenSize {
+    int width;
+    int height;
+};
+void runBesideMpv(benchmark::State& state, const std::optional<std::filesystem::path>& clip,
+                  const std::function<bool(RealPlayer&, const std::filesystem::path&)>& playerPart,
+                  const std::function<void(const std::filesystem::path&)>& mpvPart,
+                  std::optional<ScreenSize> screenSize = std::nullopt);
 
 // The frames the player has painted so far; the view's size.
 qulonglong paintedFrames(const QVariantMap& state);

@@ -5,7 +5,6 @@
 // maximum of the first ten, mostly frames the player kept, and of the last ten, beyond them).
 #include "../BenchClips.h"
 #include "MpvPlayback.h"
-#include "PrivateScreen.h"
 #include "RealPlayer.h"
 #include "ViewBenchmark.h"
 
@@ -51,33 +50,6 @@ std::string indexed(const char* name, int index)
     return std::string(name) + "_" + std::to_string(index);
 }
 
-// One run of a benchmark beside mpv: the player's part on a started player, then mpv's part, with
-// the load average over both. The benchmark is skipped without the clip, the screen or the player,
-// and when the player's part answers false.
-void runBesideMpv(benchmark::State& state,
-                  const std::function<bool(bench::RealPlayer&, const std::filesystem::path&)>& playerPart,
-                  const std::function<void(const std::filesystem::path&)>& mpvPart)
-{
-    const auto clip = bench::clipForBenchmark(state);
-    const bench::PrivateScreen screen(bench::kScreenWidth, bench::kScreenHeight);
-    if (!clip || !screen.ready()) {
-        state.SkipWithError("no clip or no screen");
-        return;
-    }
-    for (auto _ : state) {
-        const double loadBefore = bench::loadAverage();
-        {
-            bench::RealPlayer player;
-            if (!player.ready() || !playerPart(player, *clip)) {
-                state.SkipWithError("the player did not start or did not show the clip");
-                return;
-            }
-        }
-        mpvPart(*clip);
-        state.counters["load1"] = (loadBefore + bench::loadAverage()) / 2;
-    }
-}
-
 void BM_ReloadBesideMpv(benchmark::State& state)
 {
     const auto playerPart = [&](bench::RealPlayer& player, const std::filesystem::path& clip) {
@@ -121,7 +93,7 @@ void BM_ReloadBesideMpv(benchmark::State& state)
             state.counters[indexed("mpv_peak_rss_mib", load)] = mpv.figures[index + 1];
         }
     };
-    runBesideMpv(state, playerPart, mpvPart);
+    bench::runBesideMpv(state, bench::clipForBenchmark(state), playerPart, mpvPart);
 }
 
 // The player's steps back, in milliseconds each; fewer when a step did not show its frame.
@@ -171,7 +143,7 @@ void BM_StepBackBesideMpv(benchmark::State& state)
         bench::addMedianAndMaximum(state, "mpv_first10_ms", mpv.figures, 0, 10);
         bench::addMedianAndMaximum(state, "mpv_last10_ms", mpv.figures, kSteps - 10, 10);
     };
-    runBesideMpv(state, playerPart, mpvPart);
+    bench::runBesideMpv(state, bench::clipForBenchmark(state), playerPart, mpvPart);
 }
 
 BENCHMARK(BM_ReloadBesideMpv)

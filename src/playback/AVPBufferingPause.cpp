@@ -11,12 +11,13 @@ bool AVPBufferingPause::Decoded::enoughFor(uint64_t wanted) const
            reach >= duration - kEndMargin;
 }
 
-void AVPBufferingPause::beginPreRoll(bool behindSeek)
+void AVPBufferingPause::beginPreRoll(bool behindSeek, int64_t sinceNs)
 {
     active_ = true;
     preRollFrames_ = kPreRollFrames;
-    preRollSinceNs_ = 0;
+    preRollSinceNs_ = sinceNs;
     behindSeek_ = behindSeek;
+    startReady_ = false;
 }
 
 void AVPBufferingPause::end()
@@ -24,6 +25,13 @@ void AVPBufferingPause::end()
     active_ = false;
     preRollFrames_ = 0;
     behindSeek_ = false;
+    startReady_ = false;
+}
+
+void AVPBufferingPause::endForStart()
+{
+    end();
+    startReady_ = true;
 }
 
 void AVPBufferingPause::seekLanded()

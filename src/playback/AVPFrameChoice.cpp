@@ -23,6 +23,14 @@ AVPFrameChoice::Outcome AVPFrameChoice::choose() const
     if (shown == k) {
         return outcome; // the frame on screen still covers the clock
     }
+    // Soon after a start, decoding may not have caught up yet: the frames are shown late rather
+    // than passed over.
+    if (const auto next = nextInTurnBefore(k)) {
+        outcome.action = Action::ShowBuffered;
+        outcome.index = *next;
+        outcome.number = buffered[*next];
+        return outcome;
+    }
     if (const auto index = indexPresentedAt(buffered, k)) {
         if (index == shownIndex) {
             return outcome; // held over a gap in the stream
@@ -47,7 +55,10 @@ AVPFrameChoice::Outcome AVPFrameChoice::choose() const
     outcome.passedOver = passedOverTo(k);
     // Playback would stop where the clock stands: not within the margin of the end, where the
     // frames decoded from there reach the end at once and play would only go on again.
-    const bool framesComingIn = clockNs - std::max(newestDecodedAtNs, clockStartNs) <= kLongestLagNs;
+    // In the first second after a start a reader getting going (in bursts as wide as its workers
+    // on a busy machine) counts as catching up: a wait for frames there would pass frames over.
+    const bool framesComingIn =
+            inTurn() || clockNs - std::max(newestDecodedAtNs, clockStartNs) <= kLongestLagNs;
     const bool lagging = !shown || lagBehind(*shown) > (framesComingIn ? kLongestCatchUpNs : kLongestLagNs);
     const int64_t endNs = AVPTimeLine::nanosecondsForSeconds(outcome.duration);
     outcome.pauseForBuffering =
@@ -66,6 +77,29 @@ std::optional<size_t> AVPFrameChoice::indexPresentedAt(const std::vector<uint64_
             return candidate;
         }
         candidate = i;
+    }
+    return std::nullopt;
+}
+
+uint64_t AVPFrameChoice::frameWantedAt(uint64_t k) const
+{
+    return inTurn() ? std::min(k, *shown + 1) : k;
+}
+
+bool AVPFrameChoice::inTurn() const
+{
+    return shown && inTurnThrough && *shown < *inTurnThrough;
+}
+
+std::optional<size_t> AVPFrameChoice::nextInTurnBefore(uint64_t k) const
+{
+    if (!inTurn() || k <= *shown + 1) {
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < buffered.size(); ++i) {
+        if (buffered[i] == *shown + 1) {
+            return i;
+        }
     }
     return std::nullopt;
 }

@@ -31,20 +31,24 @@ struct AVPFrameChoice {
     int64_t newestDecodedAtNs = 0;
     // The reader has found the end of its media (which may come before the stated duration).
     bool readerAtEndOfMedia = false;
+    // The last frame of the first second after the start: up to it the frames follow one another
+    // however late they come (none when the start was long ago).
+    std::optional<uint64_t> inTurnThrough;
 
     enum class Action {
         // The frame on screen stays: the clock has not started, or the frame still covers it, or
         // it is held over a gap in the stream.
         Keep,
         // The buffered frame at `index` goes on screen: the clock's own, or, when the clock's is
-        // not decoded yet, the one just before it.
+        // not decoded yet, the one just before it; in the first second after a start, the one
+        // after the frame on screen once it is decoded, however late.
         ShowBuffered,
         // Neither the clock's frame (`number`) nor the one before it is decoded: a kept recent
         // frame of that number goes on screen when there is one; else the frames decoded too late
         // are dropped and the frame on screen stays while the clock runs on, or playback pauses
         // for buffering if `pauseForBuffering` (the picture has stood still too long since the
         // clock started: kLongestLagNs, or kLongestCatchUpNs while frames keep coming in too
-        // late; and the clock is more than kBufferingMargin from the end).
+        // late or in the first second after a start; and the clock is more than kBufferingMargin from the end).
         NotDecoded,
         // The clock has reached `duration` (shorter than the stated one when the frames ran out).
         End,
@@ -61,6 +65,9 @@ struct AVPFrameChoice {
     };
 
     Outcome choose() const;
+    // The frame the reader is to have decoded first at clock frame k: the clock's, or, in the
+    // first second after a start, the next one in turn when that is earlier.
+    uint64_t frameWantedAt(uint64_t k) const;
 
     // The place in `numbers` (frame numbers in buffer order) of the frame presented at frame
     // number k: the one numbered k, or the latest before k when a later one is buffered too (a
@@ -79,6 +86,11 @@ struct AVPFrameChoice {
     static constexpr int64_t kLongestCatchUpNs = 2'000'000'000;
 
 private:
+    // In the first second after a start, the frame on screen is not its last frame yet.
+    bool inTurn() const;
+    // The place in `buffered` of the frame after the one on screen when the clock has passed it
+    // in the first second after a start.
+    std::optional<size_t> nextInTurnBefore(uint64_t k) const;
     // The clock is past the frame on screen, no later frame is buffered and the reader is at the
     // end of its media.
     bool framesRanOutAt(uint64_t k) const;

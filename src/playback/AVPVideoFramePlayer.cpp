@@ -119,7 +119,8 @@ void AVPVideoFramePlayer::requestVideoFrameCorrespondingToClockTimeStamp(const D
         channel = s.locked.channel;
     }
     if (!playerCanBeginPlayback()) {
-        setPlayerCanBeginPlayback(allVideoPlaybackMechanismsAreConfigured(pipeline, channel));
+        setPlayerCanBeginPlayback(
+                allVideoPlaybackMechanismsAreConfigured(pipeline, channel, timeStamp.hostTimeNs));
         if (!playerCanBeginPlayback()) {
             return;
         }
@@ -173,7 +174,7 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
             AVPBufferingPause::Decoded decoded = s.locked.decoded(*this);
             decoded.frames -= std::min<uint64_t>(decoded.frames, stale.size());
             if (preRollOver || decoded.enoughFor(buffering.framesWanted())) {
-                buffering.end();
+                buffering.endForStart();
                 buffered = true;
             }
         }
@@ -215,14 +216,14 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
             s.locked.clockTimeAtUnpause = double(startNs) / 1e9;
             s.locked.renderOffset = playbackLocation();
             s.locked.clock.resume(startNs, s.locked.resumeOffsetNs(*this));
-            s.locked.restartArrivals();
+            s.locked.playStarts(*this);
         }
         s.locked.followArrivals(decoded, nowNs);
         const AVPFrameChoice choice = s.locked.frameChoice(nowNs, playbackDuration(), decoded);
         if (choice.clockNs >= choice.clockStartNs) {
             const uint64_t k = choice.timeLine.frameAtNs(choice.clockNs);
             s.locked.clockReached = std::max(s.locked.clockReached, k);
-            s.locked.tellReaderClock(k);
+            s.locked.tellReaderClock(choice.frameWantedAt(k));
         }
         const AVPFrameChoice::Outcome outcome = choice.choose();
         if (outcome.durationShortened) {
@@ -287,7 +288,7 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
 
 bool AVPVideoFramePlayer::allVideoPlaybackMechanismsAreConfigured(
         const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
-        const std::shared_ptr<AVMAssetTrackChannel>& channel)
+        const std::shared_ptr<AVMAssetTrackChannel>& channel, int64_t nowNs)
 {
     if (!pipeline || !channel) {
         return false;
@@ -302,11 +303,11 @@ bool AVPVideoFramePlayer::allVideoPlaybackMechanismsAreConfigured(
             return true;
         }
     }
-    attemptToLocateIndexOfFirstTangibleFrame();
+    attemptToLocateIndexOfFirstTangibleFrame(nowNs);
     return false;
 }
 
-void AVPVideoFramePlayer::attemptToLocateIndexOfFirstTangibleFrame()
+void AVPVideoFramePlayer::attemptToLocateIndexOfFirstTangibleFrame(int64_t nowNs)
 {
     State& s = *state_;
     const Snapshot frames = s.snapshot();
@@ -330,6 +331,7 @@ void AVPVideoFramePlayer::attemptToLocateIndexOfFirstTangibleFrame()
                 first->naturalInTime() > 0 ? first->naturalInTime() : kFirstFrameStartsAtZero;
         s.locked.showFrame(*this, first);
         s.locked.firstTangibleFrameDisplayed = true;
+        s.locked.firstPictureNs = nowNs;
     }
     s.deliver(false);
 }

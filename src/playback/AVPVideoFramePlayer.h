@@ -194,8 +194,11 @@ public:
     // True when play may start now: the frames from the current location on are decoded
     // kPreRollFrames ahead (or to the end, or as far as the channel holds; a reader decoding side
     // by side may hold that many for a start, and the first frames played after it, beyond its
-    // usual limit), or the player has no buffering delegate to ask for play later. Otherwise the
-    // player pauses for buffering until they are, and then tells its delegate.
+    // usual limit), or a wait for frames just ended to ask for this play, or the player has no
+    // buffering delegate to ask for play later. Otherwise the player pauses for buffering until
+    // they are, or for kPreRollLimitNs at most (the first start's counted from the first
+    // picture), and then tells its delegate; in the first second of play the frames that come
+    // late are shown in turn, late, rather than passed over.
     bool readyToPlayOrPreRoll();
     // Host seconds of the first refresh after the last resume / the last pause.
     double clockTimeAtUnpause() const;
@@ -229,8 +232,10 @@ private:
     void catchUpWithTheLastFrameAtTheEnd();
     // Shows the first buffered frame once the channel holds enough; true from the refresh after.
     bool allVideoPlaybackMechanismsAreConfigured(const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline,
-                                                 const std::shared_ptr<AVMAssetTrackChannel>& channel);
-    void attemptToLocateIndexOfFirstTangibleFrame();
+                                                 const std::shared_ptr<AVMAssetTrackChannel>& channel,
+                                                 int64_t nowNs);
+    // Shows the first buffered frame; nowNs dates the first picture.
+    void attemptToLocateIndexOfFirstTangibleFrame(int64_t nowNs);
     // The seek look-up for the request being carried out: the buffered frame when there is one,
     // else the read head moves there and later refreshes find the frame in the refilled channel.
     void locateFrameCorrespondingToScrubRequest(const RequestRef& request);

@@ -123,6 +123,12 @@ struct LockedState : LockedFields<LockedState> {
     // The pipeline holds the first frames of a start for the pre-roll until the clock reaches
     // this frame number (kNoFrame: no hold).
     uint64_t startHoldEnd GUARDED_BY(mutex) = kNoFrame;
+    // The host time the first picture showed, until play first starts: the first pre-roll runs
+    // behind it.
+    int64_t firstPictureNs GUARDED_BY(mutex) = 0;
+    // The last frame of the first second after the last start (kNoFrame before one): the frames
+    // up to it follow one another however late they come.
+    uint64_t inTurnThrough GUARDED_BY(mutex) = kNoFrame;
     // The end notification went out for this pass through the end.
     bool endReported GUARDED_BY(mutex) = false;
     // While playing: frames put on screen, and frames the clock passed over without showing.
@@ -282,6 +288,9 @@ struct LockedState : LockedFields<LockedState> {
         }
         const auto reader = pipeline ? pipeline->trackReader() : nullptr;
         choice.readerAtEndOfMedia = reader && reader->endOfMediaReached();
+        if (inTurnThrough != kNoFrame) {
+            choice.inTurnThrough = inTurnThrough;
+        }
         return choice;
     }
 
@@ -301,10 +310,13 @@ struct LockedState : LockedFields<LockedState> {
         return decoded[*index];
     }
 
-    // Play starts: nothing has come in since, the frame on screen is the newest, and the clock has
-    // reached nothing yet.
-    void restartArrivals() REQUIRES(mutex)
+    // Play starts: nothing has come in since, the frame on screen is the newest, the clock has
+    // reached nothing yet, and the frames of the first second follow one another.
+    void playStarts(const AVPPlayer& player) REQUIRES(mutex)
     {
+        firstPictureNs = 0;
+        const AVPTimeLine line = timeLine();
+        inTurnThrough = line.frameAtSeconds(player.playbackLocation()) + line.frameAtNs(1'000'000'000);
         clockReached = 0;
         newestDecoded = lastRendered ? numberOf(*lastRendered) : 0;
         newestDecodedAtNs = clock.offsetNs();

@@ -196,7 +196,9 @@ bool AVPVideoFramePlayer::readyToPlayOrPreRoll()
     if (s.locked.buffering.active()) {
         return false;
     }
-    if (!s.locked.channel || !s.locked.pipeline || s.locked.bufferingDelegate.expired()) {
+    // The wait for this start's frames is over (it asked for this play).
+    if (s.locked.buffering.takeStartReady() || !s.locked.channel || !s.locked.pipeline ||
+        s.locked.bufferingDelegate.expired()) {
         return true;
     }
     // A seek under way ends in a paused frame of its own, which would stop a play begun now: play
@@ -206,7 +208,8 @@ bool AVPVideoFramePlayer::readyToPlayOrPreRoll()
     if (!behindSeek && s.locked.decoded(*this).enoughFor(kPreRollFrames)) {
         return true;
     }
-    s.locked.buffering.beginPreRoll(behindSeek);
+    // The first start's pre-roll has run since the first picture showed.
+    s.locked.buffering.beginPreRoll(behindSeek, behindSeek ? 0 : s.locked.firstPictureNs);
     return false;
 }
 

@@ -64,6 +64,31 @@ TEST(AVPBufferingPauseTest, APreRollWaitsQuietlyForItsFramesAndNotForever)
     EXPECT_FALSE(pause.preRollOverAt(first + 20 * AVPBufferingPause::kPreRollLimitNs));
 }
 
+// The first start's pre-roll runs behind the first picture: its wait counts from then. A wait
+// that ends for a start leaves that start ready once; a pause or a seek takes that back.
+TEST(AVPBufferingPauseTest, APreRollCountsFromTheFirstPictureAndLeavesItsStartReady)
+{
+    const int64_t picture = 5'000'000'000;
+    AVPBufferingPause pause;
+    pause.beginPreRoll(false, picture);
+    EXPECT_FALSE(pause.preRollOverAt(picture + AVPBufferingPause::kPreRollLimitNs));
+    EXPECT_TRUE(pause.preRollOverAt(picture + AVPBufferingPause::kPreRollLimitNs + 1));
+
+    EXPECT_FALSE(pause.takeStartReady());
+    pause.endForStart();
+    EXPECT_FALSE(pause.active());
+    EXPECT_TRUE(pause.takeStartReady());
+    EXPECT_FALSE(pause.takeStartReady()) << "once";
+
+    pause.beginInPlay();
+    pause.endForStart();
+    pause.end(); // a pause asked for
+    EXPECT_FALSE(pause.takeStartReady());
+    pause.endForStart();
+    pause.seekLanded();
+    EXPECT_FALSE(pause.takeStartReady());
+}
+
 TEST(AVPBufferingPauseTest, ASeekEndsAPreRollUnlessThePreRollWaitsBehindIt)
 {
     AVPBufferingPause pause;

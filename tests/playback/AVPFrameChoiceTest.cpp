@@ -61,6 +61,11 @@ TEST(AVPFrameChoiceTest, ChoosesTheFrameForTheClockAndCountsWhatItPassesOver)
     lateFramesStopped.newestDecodedAtNs = inFrame(11);
     AVPFrameChoice lateFramesTooLong = choiceAt(60, {5, 6, 57}, 5, 10.0);
     lateFramesTooLong.newestDecodedAtNs = inFrame(59);
+    // Started from frame 0: the first second runs through frame 25.
+    const auto firstSecond = [](AVPFrameChoice choice) {
+        choice.inTurnThrough = 25;
+        return choice;
+    };
     const Case cases[] = {
             {"the clock has not started", notStarted, Action::Keep, 0, 0, false},
             {"the frame on screen still covers the clock", choiceAt(5, {5, 6}, 5, 10.0), Action::Keep, 0, 0,
@@ -103,6 +108,18 @@ TEST(AVPFrameChoiceTest, ChoosesTheFrameForTheClockAndCountsWhatItPassesOver)
              true},
             {"not decoded, the duration unknown", choiceAt(6, {5}, 5, 0.0), Action::NotDecoded, 6, 0, false},
             {"the clock at the end", choiceAt(250, {249}, 249, 10.0), Action::End, 0, 0, false},
+            {"first second: a late frame follows the one on screen",
+             firstSecond(choiceAt(9, {5, 6, 7}, 5, 10.0)), Action::ShowBuffered, 6, 0, false},
+            {"first second: the next in turn though later ones are in",
+             firstSecond(choiceAt(9, {5, 6, 7, 8, 9}, 5, 10.0)), Action::ShowBuffered, 6, 0, false},
+            {"first second: the next in turn not decoded yet", firstSecond(choiceAt(9, {5}, 5, 10.0)),
+             Action::NotDecoded, 9, 3, false},
+            {"first second: nothing come in for half a second, the picture less than two seconds behind",
+             firstSecond(choiceAt(25, {5}, 5, 10.0)), Action::NotDecoded, 25, 19, false},
+            {"first second: the picture two seconds behind", firstSecond(choiceAt(60, {5}, 5, 10.0)),
+             Action::NotDecoded, 60, 54, true},
+            {"first second over: late frames are passed over",
+             firstSecond(choiceAt(30, {25, 26, 27}, 25, 10.0)), Action::NotDecoded, 30, 4, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,6 +136,19 @@ TEST(AVPFrameChoiceTest, ChoosesTheFrameForTheClockAndCountsWhatItPassesOver)
         EXPECT_EQ(outcome.pauseForBuffering, c.pauseForBuffering);
         EXPECT_FALSE(outcome.durationShortened);
     }
+}
+
+// The reader is told the clock's frame, or in the first second after a start the next frame in
+// turn when the picture is behind the clock, so that it leaves out none the picture has to show.
+TEST(AVPFrameChoiceTest, TheReaderIsToldTheFrameThePictureNeedsNext)
+{
+    AVPFrameChoice choice = choiceAt(9, {5}, 5, 10.0);
+    EXPECT_EQ(choice.frameWantedAt(9), 9u);
+    choice.inTurnThrough = 25;
+    EXPECT_EQ(choice.frameWantedAt(9), 6u);
+    EXPECT_EQ(choice.frameWantedAt(5), 5u);
+    choice.shown = 25;
+    EXPECT_EQ(choice.frameWantedAt(30), 30u) << "the first second is over";
 }
 
 // A reader that reaches the end of its media before the stated duration (or with none stated)

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace pellix {
 namespace {
@@ -327,6 +329,68 @@ TEST(AVPVideoFramePlayerPresentation, APreRollHoldsTheFirstFramesBeyondTheUsualL
         }
         EXPECT_EQ(rig.player->framesSkippedPlaying(), 0u);
     }
+}
+
+// A reader slower than real time (one frame every fifth refresh: 12 a second against the clip's
+// 25): play starts within the pre-roll's limit of the first picture, whatever has been decoded,
+// and in its first second the frames come up one after another, late, none passed over; once
+// that second's frames are shown, late frames are passed over again to catch up.
+TEST(AVPVideoFramePlayerPresentation, ASlowDecoderStartsSoonAndShowsTheFirstSecondLateNotSkipped)
+{
+    PlayerRig rig({25, 1, 1}, 250);
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        uint64_t allowed = 2;
+    };
+    const auto gate = std::make_shared<Gate>();
+    rig.reader->beforeDelivery = [gate](uint64_t index) {
+        std::unique_lock lock(gate->mutex);
+        gate->changed.wait_for(lock, test::kWaitLimit, [&] { return index < gate->allowed; });
+    };
+    const auto allow = [&](uint64_t frames) {
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->allowed = frames;
+        }
+        gate->changed.notify_all();
+        rig.waitForFrame(frames - 1);
+    };
+    bool playing = false;
+    rig.buffering->onCompletion = [&] {
+        playing = true;
+        rig.play();
+    };
+    rig.start();
+    ASSERT_FALSE(rig.player->readyToPlayOrPreRoll());
+    const int64_t firstPictureNs = rig.link.nowNs();
+    while (!playing && rig.link.nowNs() - firstPictureNs < 1'000'000'000) {
+        rig.refresh();
+    }
+    ASSERT_TRUE(playing);
+    EXPECT_LE(rig.link.nowNs() - firstPictureNs,
+              AVPVideoFramePlayer::kPreRollLimitNs + rig.link.refreshPeriodNs());
+
+    uint64_t shown = numberOf(rig.player->lastRenderedFrame());
+    for (int refresh = 0; shown < 25; ++refresh) {
+        ASSERT_LT(refresh, 300);
+        if (refresh % 5 == 0) {
+            allow(3 + uint64_t(refresh / 5));
+        }
+        rig.refresh();
+        ASSERT_FALSE(rig.player->pauseRendering()) << "refresh " << refresh;
+        const uint64_t now = numberOf(rig.player->lastRenderedFrame());
+        ASSERT_LE(now, shown + 1) << "refresh " << refresh;
+        shown = now;
+    }
+    EXPECT_EQ(rig.player->framesSkippedPlaying(), 0u);
+    EXPECT_EQ(rig.player->framesShownPlaying(), 25u);
+
+    allow(60);
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        rig.refresh();
+    }
+    EXPECT_GT(rig.player->framesSkippedPlaying(), 0u) << "after the first second the picture catches up";
 }
 
 // Decoding stalls 0.8 s before the end: the clock runs on to the end with the picture held, once,

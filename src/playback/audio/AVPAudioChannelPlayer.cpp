@@ -112,16 +112,12 @@ void AVPAudioChannelPlayer::releaseFrame(const std::shared_ptr<AVMAudioMediaFram
     }
 }
 
-int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
-                                                      int64_t wantedHostNs)
+std::vector<std::shared_ptr<PulseStreamGroup>>
+AVPAudioChannelPlayer::startGroupOutputs(const std::vector<std::shared_ptr<AVPPlayer>>& players)
 {
     std::vector<std::shared_ptr<PulseStreamGroup>> groups;
-    std::vector<std::shared_ptr<AVPAudioChannelPlayer>> channelPlayers;
     for (const auto& player : players) {
-        auto channelPlayer = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player);
-        if (channelPlayer) {
-            channelPlayers.push_back(channelPlayer);
-        }
+        const auto channelPlayer = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player);
         if (!channelPlayer || !channelPlayer->group_) {
             continue;
         }
@@ -130,6 +126,13 @@ int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::sha
             groups.push_back(channelPlayer->group_);
         }
     }
+    return groups;
+}
+
+int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
+                                                      int64_t wantedHostNs)
+{
+    const auto groups = startGroupOutputs(players);
     int64_t start = wantedHostNs;
     for (const auto& group : groups) {
         // A busy machine may take a while to deliver the readings; past the deadline the start
@@ -142,8 +145,10 @@ int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::sha
     }
     // Starting one player unpauses the others before their own start comes: their clocks wait
     // for the start time rather than run from that moment.
-    for (const auto& channelPlayer : channelPlayers) {
-        channelPlayer->clock_->armStart(start);
+    for (const auto& player : players) {
+        if (const auto channelPlayer = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player)) {
+            channelPlayer->clock_->armStart(start);
+        }
     }
     return start;
 }

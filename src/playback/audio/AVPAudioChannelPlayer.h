@@ -53,6 +53,11 @@ public:
     // when the player is unpaused before its own start comes.
     static int64_t prepareToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
                                           int64_t wantedHostNs);
+    // Starts the outputs of the channel players among them that play in a stream group (silent
+    // while paused), so that each group's time line settles while a start waits for something
+    // else (the first pictures); the groups.
+    static std::vector<std::shared_ptr<PulseStreamGroup>>
+    startGroupOutputs(const std::vector<std::shared_ptr<AVPPlayer>>& players);
 
     // Transport: play and pause go through pauseRendering (base class); the clock follows it.
     // Starts playback so that the current location is heard at the host time (several players

@@ -194,8 +194,10 @@ void AVPCompositionPlayer::playStep()
 {
     state_->playRequested = true;
     const auto players = allTrackPlayers();
-    // Nothing starts before the first pictures are decoded, so that none of them is skipped;
-    // the frame player asks for play once they are.
+    // The sound's time line settles while the first pictures are decoded, not after.
+    AVPAudioChannelPlayer::startGroupOutputs(players);
+    // Nothing starts before the first pictures are decoded (or waited for long enough), so that
+    // play moves soon and skips none of them; the frame player asks for play once they are.
     const auto group = state_->read(&State::streamGroup);
     for (const auto& player : players) {
         const auto frames = std::dynamic_pointer_cast<AVPVideoFramePlayer>(player);
