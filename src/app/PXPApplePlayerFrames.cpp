@@ -2,8 +2,8 @@
 #include "app/PXPApplePlayer.h"
 
 #include "media/model/AVMVideoMediaFrame.h"
-#include "playback/platform/AVPImageGenerator.h"
-#include "playback/platform/AVPVideoAssetTrackReader.h"
+#include "readers/platform/AVPImageGenerator.h"
+#include "readers/platform/AVPVideoAssetTrackReader.h"
 #include "playback/view/AVPOpenGLView.h"
 #include "playback/view/VideoFrameMailbox.h"
 

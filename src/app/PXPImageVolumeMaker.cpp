@@ -3,7 +3,7 @@
 #include "base/Log.h"
 #include "formats/HDFMetadataKeys.h"
 #include "formats/digital/HDFRawImageSequenceUtility.h"
-#include "playback/image/AVPImageVolume.h"
+#include "readers/image/AVPImageVolume.h"
 
 namespace pellix {
 

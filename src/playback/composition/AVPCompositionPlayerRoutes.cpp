@@ -7,7 +7,7 @@
 #include "media/io/AVMAssetFileIOPipeline.h"
 #include "media/io/AVMOptionKeys.h"
 #include "playback/AVPVideoFramePlayer.h"
-#include "playback/image/AVPImageVolume.h"
+#include "readers/image/AVPImageVolume.h"
 #include "playback/composition/AVPCompositionBuild.h"
 #include "playback/composition/AVPCompositionPlayerState.h"
 #include "playback/composition/AVPFrameFolderRoute.h"
@@ -15,7 +15,7 @@
 #include "playback/composition/AVPPlatformVideoRoute.h"
 #include "playback/composition/AVPReaderVideoRoute.h"
 #include "playback/composition/AVPRefusedRoute.h"
-#include "playback/platform/AVPAppleAssetFileIOPipeline.h"
+#include "readers/platform/AVPAppleAssetFileIOPipeline.h"
 #include "readers/ReaderFamilies.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "playback/AVPPlaybackConstants.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/composition/AVPCompositionBuild.h"
-#include "playback/image/AVPImageVolume.h"
-#include "playback/image/AVPImageVolumeIOPipeline.h"
+#include "readers/image/AVPImageVolume.h"
+#include "readers/image/AVPImageVolumeIOPipeline.h"
 
 namespace pellix {
 

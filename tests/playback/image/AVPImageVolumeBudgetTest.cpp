@@ -8,9 +8,9 @@
 #include "media/io/AVMFrameByteBudget.h"
 #include "media/model/AVMMutableComposition.h"
 #include "playback/AVPPlaybackConstants.h"
-#include "playback/image/AVPImageVolume.h"
-#include "playback/image/AVPImageVolumeIOPipeline.h"
-#include "playback/image/AVPImageVolumeVideoTrackReader.h"
+#include "readers/image/AVPImageVolume.h"
+#include "readers/image/AVPImageVolumeIOPipeline.h"
+#include "readers/image/AVPImageVolumeVideoTrackReader.h"
 #include "support/ImageSequenceFixtures.h"
 
 #include <gtest/gtest.h>

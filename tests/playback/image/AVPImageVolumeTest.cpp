@@ -5,10 +5,10 @@
 #include "base/Log.h"
 #include "media/model/AVMMutableComposition.h"
 #include "playback/AVPPlaybackConstants.h"
-#include "playback/image/AVPImageVolume.h"
-#include "playback/image/AVPImageVolumeIOPipeline.h"
-#include "playback/image/AVPImageVolumeTrackIOPipeline.h"
-#include "playback/image/AVPImageVolumeVideoTrackReader.h"
+#include "readers/image/AVPImageVolume.h"
+#include "readers/image/AVPImageVolumeIOPipeline.h"
+#include "readers/image/AVPImageVolumeTrackIOPipeline.h"
+#include "readers/image/AVPImageVolumeVideoTrackReader.h"
 #include "support/ImageSequenceFixtures.h"
 
 #include <atomic>

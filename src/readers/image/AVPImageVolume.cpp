@@ -1,4 +1,4 @@
-#include "playback/image/AVPImageVolume.h"
+#include "readers/image/AVPImageVolume.h"
 
 #include "media/image/AVMBitmapImageRep.h"
 #include "media/image/AVMPictureFileSize.h"

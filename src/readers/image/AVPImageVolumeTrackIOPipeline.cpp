@@ -1,8 +1,8 @@
-#include "playback/image/AVPImageVolumeTrackIOPipeline.h"
+#include "readers/image/AVPImageVolumeTrackIOPipeline.h"
 
 #include "media/model/AVMAssetTrack.h"
 #include "media/time/AVMMediaType.h"
-#include "playback/image/AVPImageVolumeVideoTrackReader.h"
+#include "readers/image/AVPImageVolumeVideoTrackReader.h"
 
 namespace pellix {
 

@@ -1,11 +1,11 @@
-#include "playback/image/AVPImageVolumeIOPipeline.h"
+#include "readers/image/AVPImageVolumeIOPipeline.h"
 
 #include "media/model/AVMMutableComposition.h"
 #include "media/model/AVMMutableCompositionTrack.h"
 #include "media/time/AVMMediaType.h"
 #include "media/time/AVMSecondsPerClockTicks.h"
-#include "playback/image/AVPImageVolume.h"
-#include "playback/image/AVPImageVolumeTrackIOPipeline.h"
+#include "readers/image/AVPImageVolume.h"
+#include "readers/image/AVPImageVolumeTrackIOPipeline.h"
 
 namespace pellix {
 

@@ -1,4 +1,4 @@
-#include "playback/platform/AVPVideoAssetTrackReader.h"
+#include "readers/platform/AVPVideoAssetTrackReader.h"
 
 #include "media/image/AVMImage.h"
 #include "media/image/AVMImageBitmap.h"

@@ -1,7 +1,7 @@
-#include "playback/platform/AVPAppleAssetTrackIOPipeline.h"
+#include "readers/platform/AVPAppleAssetTrackIOPipeline.h"
 
 #include "media/time/AVMMediaType.h"
-#include "playback/platform/AVPAppleAssetVideoTrackReader.h"
+#include "readers/platform/AVPAppleAssetVideoTrackReader.h"
 
 namespace pellix {
 

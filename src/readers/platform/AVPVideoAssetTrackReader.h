@@ -7,8 +7,8 @@
 
 #include "base/PixelBuffer.h"
 #include "media/time/AVMFramesPerSeconds.h"
-#include "playback/platform/AVPAssetTrackReader.h"
-#include "playback/platform/AVPImageGenerator.h"
+#include "readers/platform/AVPAssetTrackReader.h"
+#include "readers/platform/AVPImageGenerator.h"
 
 #include <atomic>
 #include <mutex>

@@ -5,8 +5,8 @@
 #include "media/model/AVMVideoMediaFrame.h"
 #include "media/pixels/AVMPixelFormat.h"
 #include "media/time/AVMVideoFrameRate.h"
-#include "playback/platform/AVPImageGenerator.h"
-#include "playback/platform/AVPVideoAssetTrackReader.h"
+#include "readers/platform/AVPImageGenerator.h"
+#include "readers/platform/AVPVideoAssetTrackReader.h"
 #include "readers/ffmpeg/FixtureClips.h"
 #include "readers/ffmpeg/ReaderHarness.h"
 

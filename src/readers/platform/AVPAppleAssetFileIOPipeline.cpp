@@ -1,4 +1,4 @@
-#include "playback/platform/AVPAppleAssetFileIOPipeline.h"
+#include "readers/platform/AVPAppleAssetFileIOPipeline.h"
 
 #include "base/GlobalQueue.h"
 #include "media/model/AVMAsset.h"
@@ -7,7 +7,7 @@
 #include "media/model/AVMMutableCompositionTrack.h"
 #include "media/time/AVMMediaType.h"
 #include "media/time/AVMSecondsPerClockTicks.h"
-#include "playback/platform/AVPAppleAssetTrackIOPipeline.h"
+#include "readers/platform/AVPAppleAssetTrackIOPipeline.h"
 #include "readers/ReaderCatalog.h"
 #include "readers/ReaderFamilies.h"
 

@@ -7,7 +7,7 @@
 
 #include "base/Size.h"
 #include "media/time/AVMFramesPerSeconds.h"
-#include "playback/platform/AVPAppleAssetTrackReader.h"
+#include "readers/platform/AVPAppleAssetTrackReader.h"
 
 #include <atomic>
 #include <cstdint>

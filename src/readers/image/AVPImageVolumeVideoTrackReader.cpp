@@ -1,4 +1,4 @@
-#include "playback/image/AVPImageVolumeVideoTrackReader.h"
+#include "readers/image/AVPImageVolumeVideoTrackReader.h"
 
 #include "base/Log.h"
 #include "base/SerialQueue.h"
@@ -10,8 +10,7 @@
 #include "media/pixels/AVMPixelFormat.h"
 #include "media/time/AVMFramesPerSeconds.h"
 #include "media/time/AVMTimeRange.h"
-#include "playback/AVPPlaybackConstants.h"
-#include "playback/image/AVPImageVolume.h"
+#include "readers/image/AVPImageVolume.h"
 
 #include <algorithm>
 #include <cmath>

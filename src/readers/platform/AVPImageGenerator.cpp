@@ -1,4 +1,4 @@
-#include "playback/platform/AVPImageGenerator.h"
+#include "readers/platform/AVPImageGenerator.h"
 
 #include "base/Log.h"
 #include "base/SerialQueue.h"
@@ -7,7 +7,6 @@
 #include "media/model/AVMAssetTrack.h"
 #include "media/model/AVMVideoMediaFrame.h"
 #include "media/time/AVMMediaType.h"
-#include "playback/composition/AVPCompositionPlayer.h"
 #include "readers/ReaderCatalog.h"
 #include "readers/ReaderFamilies.h"
 
@@ -36,8 +35,7 @@ AVPImageGenerator::generatorForFileAtURL(const std::filesystem::path& url,
 {
     const auto filePipeline = ReaderFamilies::filePipelineOf(ReaderFamilyID::platform);
     auto asset = filePipeline->assetForMediaFileAtURL(url);
-    const auto track =
-            asset ? AVPCompositionPlayer::firstTrackOfMediaType(AVMMediaTypeVideo, asset) : nullptr;
+    const auto track = asset ? asset->firstTrackOfMediaType(AVMMediaTypeVideo) : nullptr;
     if (!track)
         return nullptr;
     auto built = std::make_shared<std::promise<AVMAssetIOPipeline::TrackPipelines>>();

@@ -9,7 +9,7 @@
 #include "base/Dictionary.h"
 #include "base/Size.h"
 #include "media/io/AVMOrderedFrameDecoder.h"
-#include "playback/image/AVPImageVolumeTrackReader.h"
+#include "readers/image/AVPImageVolumeTrackReader.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "playback/platform/AVPAppleAssetVideoTrackReader.h"
+#include "readers/platform/AVPAppleAssetVideoTrackReader.h"
 
 #include "base/Dictionary.h"
 #include "base/Log.h"
@@ -11,8 +11,8 @@
 #include "media/model/AVMVideoMediaFrame.h"
 #include "media/pixels/AVMPixelFormat.h"
 #include "media/time/AVMTimeRange.h"
-#include "playback/platform/AVPImageGenerator.h"
-#include "playback/platform/AVPVideoAssetTrackReader.h"
+#include "readers/platform/AVPImageGenerator.h"
+#include "readers/platform/AVPVideoAssetTrackReader.h"
 
 #include <algorithm>
 #include <chrono>

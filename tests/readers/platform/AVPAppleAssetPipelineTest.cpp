@@ -5,8 +5,8 @@
 #include "media/model/AVMAssetTrack.h"
 #include "media/model/AVMMutableComposition.h"
 #include "media/time/AVMMediaType.h"
-#include "playback/platform/AVPAppleAssetFileIOPipeline.h"
-#include "playback/platform/AVPAppleAssetVideoTrackReader.h"
+#include "readers/platform/AVPAppleAssetFileIOPipeline.h"
+#include "readers/platform/AVPAppleAssetVideoTrackReader.h"
 #include "readers/ffmpeg/FixtureClips.h"
 #include "readers/ffmpeg/ReaderHarness.h"
 
