@@ -56,19 +56,4 @@ AVPImageVolumeIOPipeline::ioPipelineForImageVolume(std::shared_ptr<AVPImageVolum
     return pipeline;
 }
 
-std::shared_ptr<AVMAssetTrackIOPipeline> AVPImageVolumeIOPipeline::trackIOPipelineStub() const
-{
-    return std::make_shared<AVPImageVolumeTrackIOPipeline>();
-}
-
-std::shared_ptr<AVMAssetTrackIOPipeline> AVPImageVolumeIOPipeline::defaultTrackPipelineInstance() const
-{
-    return std::make_shared<AVPImageVolumeTrackIOPipeline>();
-}
-
-std::shared_ptr<AVMAssetTrackIOPipeline> AVPImageVolumeIOPipeline::defaultTrackIOPipeline() const
-{
-    return std::make_shared<AVPImageVolumeTrackIOPipeline>();
-}
-
 } // namespace pellix

@@ -3,8 +3,9 @@
 // decodes the pictures.
 #pragma once
 
-#include "media/io/AVMAssetFileIOPipeline.h"
+#include "media/io/AVMAssetFileIOPipelineOf.h"
 #include "media/time/AVMFramesPerSeconds.h"
+#include "readers/image/AVPImageVolumeTrackIOPipeline.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,7 @@ class AVMMutableComposition;
 class AVMMutableCompositionTrack;
 class AVPImageVolume;
 
-class AVPImageVolumeIOPipeline : public AVMAssetFileIOPipeline {
+class AVPImageVolumeIOPipeline : public AVMAssetFileIOPipelineOf<AVPImageVolumeTrackIOPipeline> {
 public:
     // 30 frames, NTSC, non-drop, progressive: 29.97 fps.
     static constexpr AVMVideoFrameRate kDefaultImageVolumeFrameRate = 0x4501E;
@@ -31,10 +32,6 @@ public:
 
     std::shared_ptr<AVPImageVolume> imageVolume() const { return imageVolume_.get(); }
     void setImageVolume(std::shared_ptr<AVPImageVolume> volume) { imageVolume_.set(std::move(volume)); }
-
-    std::shared_ptr<AVMAssetTrackIOPipeline> trackIOPipelineStub() const override;
-    std::shared_ptr<AVMAssetTrackIOPipeline> defaultTrackPipelineInstance() const override;
-    std::shared_ptr<AVMAssetTrackIOPipeline> defaultTrackIOPipeline() const override;
 
 private:
     AVMAtomicProperty<std::shared_ptr<AVPImageVolume>> imageVolume_;

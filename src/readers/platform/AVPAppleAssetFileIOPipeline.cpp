@@ -96,14 +96,4 @@ AVPAppleAssetFileIOPipeline::assetForMediaFileAtURL(const std::filesystem::path&
     return compositionForMediaFileAtURL(url);
 }
 
-std::shared_ptr<AVMAssetTrackIOPipeline> AVPAppleAssetFileIOPipeline::trackIOPipelineStub() const
-{
-    return std::make_shared<AVPAppleAssetTrackIOPipeline>();
-}
-
-std::shared_ptr<AVMAssetTrackIOPipeline> AVPAppleAssetFileIOPipeline::defaultTrackIOPipeline() const
-{
-    return std::make_shared<AVPAppleAssetTrackIOPipeline>();
-}
-
 } // namespace pellix

@@ -4,8 +4,9 @@
 // readers decode through the platform player.
 #pragma once
 
-#include "media/io/AVMAssetFileIOPipeline.h"
+#include "media/io/AVMAssetFileIOPipelineOf.h"
 #include "media/time/AVMFramesPerSeconds.h"
+#include "readers/platform/AVPAppleAssetTrackIOPipeline.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +18,7 @@ namespace pellix {
 class AVMMutableComposition;
 class AVMMutableCompositionTrack;
 
-class AVPAppleAssetFileIOPipeline : public AVMAssetFileIOPipeline {
+class AVPAppleAssetFileIOPipeline : public AVMAssetFileIOPipelineOf<AVPAppleAssetTrackIOPipeline> {
 public:
     using CompositionHandler = std::function<void(std::shared_ptr<AVMMutableComposition>)>;
 
@@ -49,8 +50,6 @@ public:
                                                         const AVMFramesPerSeconds& trackRate);
 
     std::shared_ptr<AVMAsset> assetForMediaFileAtURL(const std::filesystem::path& url) const override;
-    std::shared_ptr<AVMAssetTrackIOPipeline> trackIOPipelineStub() const override;
-    std::shared_ptr<AVMAssetTrackIOPipeline> defaultTrackIOPipeline() const override;
 
 private:
     AVMAtomicProperty<std::shared_ptr<AVMAsset>> urlAsset_;

@@ -1,12 +1,14 @@
-#include "readers/dng/RawVolumeTrackReader.h"
+// The members of the frame-folder reader base, included by the one source of each family that
+// instantiates it over its own reader base.
+#pragma once
+
+#include "readers/framefolder/RawVolumeTrackReader.h"
 
 #include "base/SerialQueue.h"
 #include "media/image/AVMImage.h"
 #include "media/model/AVMVideoMediaFrame.h"
-#include "readers/arri/ARRAssetTrackReader.h"
-#include "readers/dng/ADBAssetTrackReader.h"
-#include "readers/dng/RawDeveloper.h"
-#include "readers/dng/RawVolumeTiming.h"
+#include "readers/framefolder/RawDeveloper.h"
+#include "readers/framefolder/RawVolumeTiming.h"
 
 namespace pellix {
 
@@ -164,8 +166,5 @@ void RawVolumeTrackReader<FamilyReader>::decodeNextDataSegment()
         }
     }
 }
-
-template class RawVolumeTrackReader<ADBAssetTrackReader>;
-template class RawVolumeTrackReader<ARRAssetTrackReader>;
 
 } // namespace pellix

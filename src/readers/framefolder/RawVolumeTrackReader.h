@@ -1,9 +1,10 @@
-// The base of the frame-folder video readers (CinemaDNG and ARRIRAW), above each family's own
+// The base of a frame-folder family's video reader, above the family's own
 // reader base: a volume of frame files read from a read index that seeks move, with the
 // configuration options kept for the decoders. Frames decode on several workers at once (one
 // decoder per worker) and reach the channel in frame order, each with its picture; a frame that
 // cannot be decoded is passed over. Subclasses make the volume and the decoders, and decode one
-// frame on a worker or on demand. Made for ADBAssetTrackReader and ARRAssetTrackReader.
+// frame on a worker or on demand. Each family instantiates it over its own reader base, with the
+// members of RawVolumeTrackReader.tpp, in one source of its folder.
 #pragma once
 
 #include "base/Dictionary.h"

@@ -1,6 +1,6 @@
-// The file pipeline of a frame-folder clip (CinemaDNG or ARRIRAW), made for the family's track
-// pipeline: every track pipeline it builds is one of those. The families add the composition of
-// their volume and how their readers are started.
+// A file pipeline whose track pipelines are all of one class: the three factories the class
+// builders and the instance builds ask for a fresh track pipeline, written once for every reader
+// family. A family's file pipeline derives from AVMAssetFileIOPipelineOf<its track pipeline>.
 #pragma once
 
 #include "media/io/AVMAssetFileIOPipeline.h"
@@ -10,7 +10,7 @@
 namespace pellix {
 
 template <class TrackPipeline>
-class RawVolumeIOPipeline : public AVMAssetFileIOPipeline {
+class AVMAssetFileIOPipelineOf : public AVMAssetFileIOPipeline {
 public:
     std::shared_ptr<AVMAssetTrackIOPipeline> trackIOPipelineStub() const override
     {

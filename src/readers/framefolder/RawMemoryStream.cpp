@@ -1,4 +1,4 @@
-#include "readers/dng/RawMemoryStream.h"
+#include "readers/framefolder/RawMemoryStream.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // pictures included, and tiled pictures that declare more than their file holds refused before
 // memory of the declared size is taken.
 #include "readers/dng/DNGFixtures.h"
-#include "readers/dng/RawDeveloper.h"
-#include "readers/dng/DNGRawLayout.h"
+#include "readers/framefolder/RawDeveloper.h"
+#include "readers/framefolder/DNGRawLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The track pipeline of a frame-folder clip (CinemaDNG or ARRIRAW), made for the family's video
+// The track pipeline of a frame-folder family's clips, made for the family's video
 // reader and plain reader: video tracks are read by the video reader; the engine never waits for a
 // number of queued frames before presenting.
 #pragma once

@@ -3,7 +3,7 @@
 // orientation applied, monochrome pictures expanded to RGB.
 #pragma once
 
-#include "readers/dng/RawFileBytes.h"
+#include "readers/framefolder/RawFileBytes.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "readers/dng/RawDeveloper.h"
+#include "readers/framefolder/RawDeveloper.h"
 
-#include "readers/dng/DNGRawLayout.h"
-#include "readers/dng/RawMemoryStream.h"
+#include "readers/framefolder/DNGRawLayout.h"
+#include "readers/framefolder/RawMemoryStream.h"
 
 #include <libraw/libraw.h>
 #if __has_include(<omp.h>)

@@ -1,4 +1,4 @@
-#include "readers/dng/DNGRawLayout.h"
+#include "readers/framefolder/DNGRawLayout.h"
 
 #include <tiffio.h>
 

@@ -1,4 +1,4 @@
-#include "readers/dng/RawVolumeTiming.h"
+#include "readers/framefolder/RawVolumeTiming.h"
 
 #include "media/model/AVMMutableComposition.h"
 #include "media/model/AVMMutableCompositionTrack.h"

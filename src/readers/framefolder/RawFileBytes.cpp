@@ -1,4 +1,4 @@
-#include "readers/dng/RawFileBytes.h"
+#include "readers/framefolder/RawFileBytes.h"
 
 #include "base/ErrorStatus.h"
 #include "base/PixelStorageRecycler.h"

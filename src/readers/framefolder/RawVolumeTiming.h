@@ -1,4 +1,4 @@
-// The frame-rate rule of raw frame folders (CinemaDNG, ARRIRAW): a clip rate in frames per second
+// The frame-rate rule of raw frame folders: a clip rate in frames per second
 // becomes the composition's time base and the video track's rate; frames travel stamped with
 // their index.
 #pragma once

@@ -2,7 +2,7 @@
 // refused with its reason, and a decoding worker's block reused from one frame to the next but
 // never lent to two files held at once.
 #include "readers/dng/DNGFixtures.h"
-#include "readers/dng/RawFileBytes.h"
+#include "readers/framefolder/RawFileBytes.h"
 
 #include <gtest/gtest.h>
 
