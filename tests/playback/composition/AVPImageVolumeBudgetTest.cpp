@@ -2,7 +2,7 @@
 // peak resident memory stays under the budget plus 250 MiB while such a sequence plays, and a
 // sequence whose single picture needs more than the budget is refused before any is decoded.
 #include "../PlaybackTestSupport.h"
-#include "../composition/CompositionTestSupport.h"
+#include "CompositionTestSupport.h"
 
 #include "base/Log.h"
 #include "media/io/AVMFrameByteBudget.h"
