@@ -13,8 +13,8 @@
 #include "CountingFrameDelegate.h"
 #include "media/io/AVMOptionKeys.h"
 #include "playback/AVPPlaybackConstants.h"
-#include "playback/image/AVPImageVolume.h"
-#include "playback/image/AVPImageVolumeVideoTrackReader.h"
+#include "readers/image/AVPImageVolume.h"
+#include "readers/image/AVPImageVolumeVideoTrackReader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "readers/arri/ARRIFixtures.h"
 #include "readers/dng/ADBDecodeQueue.h"
 #include "readers/dng/DNGFixtures.h"
-#include "readers/dng/RawDeveloper.h"
+#include "readers/framefolder/RawDeveloper.h"
 
 #include <benchmark/benchmark.h>
 #include <libraw/libraw.h>

@@ -19,10 +19,10 @@
 namespace pellix {
 
 class AVMAsset;
+class AVMAssetTrackReader;
 class AVPAudioPlayer;
 class AVPImageGenerator;
 class AVPOpenGLView;
-class AVPVideoAssetTrackReader;
 class VideoFrameMailbox;
 
 class PXPApplePlayer : public PXPMediaPlayer, public AVMAssetTrackFrameManagementDelegate {
@@ -97,9 +97,10 @@ public:
     // GUI thread: the view that shows the frames handed over (the platform window's, once a clip
     // with a picture is set up); not owned.
     void setPlaybackOpenGLView(AVPOpenGLView* view);
-    // The reader asked for the next frame after each one handed over; none by default.
-    std::shared_ptr<AVPVideoAssetTrackReader> trackReader() const;
-    void setTrackReader(std::shared_ptr<AVPVideoAssetTrackReader> reader);
+    // The reader asked for the next frame after each one handed over (an image-generator reader,
+    // met as the reader framework's reader); none by default.
+    std::shared_ptr<AVMAssetTrackReader> trackReader() const;
+    void setTrackReader(std::shared_ptr<AVMAssetTrackReader> reader);
     // A generator a caller supplies for the clip; the player makes none itself.
     std::shared_ptr<AVPImageGenerator> imageGenerator() const;
     void setImageGenerator(std::shared_ptr<AVPImageGenerator> generator);
@@ -150,7 +151,7 @@ private:
     std::vector<Subscription> audioSwitches_;
     uint64_t lastObservedFrame_ = kNoFrame;
     std::shared_ptr<VideoFrameMailbox> playbackOpenGLView_;
-    std::shared_ptr<AVPVideoAssetTrackReader> trackReader_;
+    std::shared_ptr<AVMAssetTrackReader> trackReader_;
     std::shared_ptr<AVPImageGenerator> imageGenerator_;
 };
 

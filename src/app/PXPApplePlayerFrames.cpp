@@ -1,9 +1,8 @@
 // The platform media player as the frame-management delegate of an image-generator reader.
 #include "app/PXPApplePlayer.h"
 
+#include "media/io/AVMAssetTrackReader.h"
 #include "media/model/AVMVideoMediaFrame.h"
-#include "playback/platform/AVPImageGenerator.h"
-#include "playback/platform/AVPVideoAssetTrackReader.h"
 #include "playback/view/AVPOpenGLView.h"
 #include "playback/view/VideoFrameMailbox.h"
 
@@ -16,13 +15,13 @@ void PXPApplePlayer::setPlaybackOpenGLView(AVPOpenGLView* view)
     playbackOpenGLView_ = view ? view->renderDelegate() : nullptr;
 }
 
-std::shared_ptr<AVPVideoAssetTrackReader> PXPApplePlayer::trackReader() const
+std::shared_ptr<AVMAssetTrackReader> PXPApplePlayer::trackReader() const
 {
     std::lock_guard lock(mutex_);
     return trackReader_;
 }
 
-void PXPApplePlayer::setTrackReader(std::shared_ptr<AVPVideoAssetTrackReader> reader)
+void PXPApplePlayer::setTrackReader(std::shared_ptr<AVMAssetTrackReader> reader)
 {
     std::lock_guard lock(mutex_);
     trackReader_ = std::move(reader);
@@ -43,7 +42,7 @@ void PXPApplePlayer::setImageGenerator(std::shared_ptr<AVPImageGenerator> genera
 void PXPApplePlayer::enqueueFrame(const FrameRef& frame)
 {
     std::shared_ptr<VideoFrameMailbox> view;
-    std::shared_ptr<AVPVideoAssetTrackReader> reader;
+    std::shared_ptr<AVMAssetTrackReader> reader;
     {
         std::lock_guard lock(mutex_);
         view = playbackOpenGLView_;

@@ -3,7 +3,7 @@
 #include "base/Log.h"
 #include "formats/HDFMetadataKeys.h"
 #include "formats/digital/HDFRawImageSequenceUtility.h"
-#include "playback/image/AVPImageVolume.h"
+#include "readers/ReaderCatalog.h"
 
 namespace pellix {
 
@@ -30,14 +30,11 @@ PXPImageVolumeMaker::imageVolumeForClip(const HDFRawImageSequenceUtility& utilit
         logf("no pictures in the sequence folder {}", folder.string());
         return nullptr;
     }
-    auto volume =
-            AVPImageVolume::imageVolumeAtURL(folder, AVPImageVolume::frameURLsFillingNumberingGaps(frames));
     AVMVideoFrameRate rate = metadataFrameRate(metadata);
     if (rate == 0) {
         rate = utility.videoFrameRateForFileAtURL(folder);
     }
-    volume->setVideoFrameRate(rate);
-    return volume;
+    return ReaderCatalog::imageVolumeForPictures(folder, frames, rate);
 }
 
 } // namespace pellix

@@ -3,6 +3,9 @@
 // texts format recognition writes, plus the engine's own).
 #pragma once
 
+// The image-volume option key is the readers': kAVPImageVolumeObjectKey in media/io/AVMOptionKeys.h.
+#include "media/io/AVMOptionKeys.h"
+
 namespace pellix {
 
 // Posted on the default notification centre with the video player as object when a clip ends.
@@ -10,7 +13,6 @@ inline constexpr char kAVPPlaybackReachedTheEndMessage[] = "kAVPPlaybackReachedT
 // Posted on the default notification centre, from a background thread, with the video player as
 // object when a snapshot of the frame shown could not be saved.
 inline constexpr char kAVPSnapshotFailedMessage[] = "kAVPSnapshotFailedMessage";
-inline constexpr char kAVPImageVolumeObjectKey[] = "imageVolumeKey";
 // The decoding options' entry holding the clip metadata.
 inline constexpr char kAVPMetadataOptionKey[] = "metadata";
 

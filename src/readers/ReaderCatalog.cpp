@@ -1,7 +1,11 @@
 #include "readers/ReaderCatalog.h"
 
+#include "media/io/AVMOptionKeys.h"
+#include "media/model/AVMMutableComposition.h"
 #include "readers/ffmpeg/FFMBase.h"
 #include "readers/ffmpeg/FFMFileProbe.h"
+#include "readers/image/AVPImageVolume.h"
+#include "readers/image/AVPImageVolumeIOPipeline.h"
 
 namespace pellix {
 
@@ -41,6 +45,44 @@ ReaderCatalog::AudioFileFormat ReaderCatalog::audioFileFormatOfFile(const std::f
     format.durationInSeconds = probe.durationInSecondsOfStream(nullptr).value_or(
             probe.durationInSecondsOfStream(counted).value_or(0.0));
     return format;
+}
+
+std::shared_ptr<AVPImageVolume>
+ReaderCatalog::imageVolumeForPictures(const std::filesystem::path& folder,
+                                      const std::vector<std::filesystem::path>& pictures,
+                                      AVMVideoFrameRate rate)
+{
+    auto volume =
+            AVPImageVolume::imageVolumeAtURL(folder, AVPImageVolume::frameURLsFillingNumberingGaps(pictures));
+    volume->setVideoFrameRate(rate);
+    return volume;
+}
+
+bool ReaderCatalog::openImageVolume(const std::shared_ptr<AVPImageVolume>& imageVolume,
+                                    AVMFrameFolderFamily::Volume& volume)
+{
+    if (imageVolume) {
+        volume.url = imageVolume->volumeURL();
+    }
+    const auto composition = AVPImageVolumeIOPipeline::assetForImageVolume(imageVolume);
+    if (!composition) {
+        return false;
+    }
+    volume.composition = composition;
+    volume.filePipeline = AVPImageVolumeIOPipeline::ioPipelineForImageVolume(imageVolume);
+    volume.readerOptions.editableSettings().set(kAVPImageVolumeObjectKey,
+                                                Value(std::static_pointer_cast<Object>(imageVolume)));
+    return true;
+}
+
+Size ReaderCatalog::nativeSizeOfImageVolume(const AVPImageVolume& imageVolume)
+{
+    return imageVolume.nativeSize();
+}
+
+std::filesystem::path ReaderCatalog::folderOfImageVolume(const AVPImageVolume& imageVolume)
+{
+    return imageVolume.volumeURL();
 }
 
 } // namespace pellix

@@ -3,6 +3,7 @@
 #include "readers/arri/ARRFrameFolderFamily.h"
 #include "readers/dng/ADBFrameFolderFamily.h"
 #include "readers/ffmpeg/FFMAssetFileIOPipeline.h"
+#include "readers/platform/AVPAppleAssetFileIOPipeline.h"
 #include "readers/red/REDAssetIOPipeline.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ std::vector<ReaderFamily> makeTable()
              "ARRIRAW",
              true,
              false,
-             {{"ARRI Alexa Raw", 10}},
+             {{ReaderFamilyRecogniser::kARRIRaw, 10}},
              {},
              nullptr,
              {.kind = Route::Kind::frameFolder,
@@ -40,7 +41,7 @@ std::vector<ReaderFamily> makeTable()
              "CinemaDNG",
              true,
              false,
-             {{"Adobe CinemaDNG", 20}},
+             {{ReaderFamilyRecogniser::kCinemaDNG, 20}},
              {},
              nullptr,
              {.kind = Route::Kind::frameFolder,
@@ -50,8 +51,8 @@ std::vector<ReaderFamily> makeTable()
              "RED",
              false,
              false,
-             {{"RED", 40}},
-             {"RED ONE"},
+             {{ReaderFamilyRecogniser::kRED, 40}},
+             {ReaderFamilyRecogniser::kREDOne},
              &make<REDAssetIOPipeline>,
              {.kind = Route::Kind::file,
               .pictureSize = Route::PictureSize::facts,
@@ -61,7 +62,7 @@ std::vector<ReaderFamily> makeTable()
              "image sequence",
              true,
              false,
-             {{"Raw Image Sequence", 50}, {"DPX", 30}},
+             {{ReaderFamilyRecogniser::kImageSequence, 50}, {ReaderFamilyRecogniser::kDPX, 30}},
              {},
              nullptr,
              {.kind = Route::Kind::imageVolume, .pictureSize = Route::PictureSize::firstPicture}},
@@ -71,17 +72,18 @@ std::vector<ReaderFamily> makeTable()
              "platform",
              false,
              true,
-             {{"Apple", kCardDiscoveryRank + 100}},
+             {{ReaderFamilyRecogniser::kPlatform, kCardDiscoveryRank + 100}},
              {},
              &make<FFMAssetFileIOPipeline>,
              {.kind = Route::Kind::platformReader,
               .pictureSize = Route::PictureSize::facts,
-              .needsColorTransformer = true}},
+              .needsColorTransformer = true,
+              .readerPipeline = &make<AVPAppleAssetFileIOPipeline>}},
             {ReaderFamilyID::ffmpeg,
              "FFmpeg",
              false,
              true,
-             {{"FFmpeg Utility", kCardDiscoveryRank + 110}},
+             {{ReaderFamilyRecogniser::kFFmpeg, kCardDiscoveryRank + 110}},
              {},
              &make<FFMAssetFileIOPipeline>,
              {.kind = Route::Kind::file,

@@ -25,6 +25,19 @@ enum class ReaderFamilyID {
     ffmpeg = 6,
 };
 
+// The names of the format utilities that recognise the families' clips, spelled here once: the
+// family table's probes and the utilities' own identities (formats) both take them from here.
+namespace ReaderFamilyRecogniser {
+inline constexpr char kARRIRaw[] = "ARRI Alexa Raw";
+inline constexpr char kCinemaDNG[] = "Adobe CinemaDNG";
+inline constexpr char kRED[] = "RED";
+inline constexpr char kREDOne[] = "RED ONE";
+inline constexpr char kImageSequence[] = "Raw Image Sequence";
+inline constexpr char kDPX[] = "DPX";
+inline constexpr char kPlatform[] = "Apple";
+inline constexpr char kFFmpeg[] = "FFmpeg Utility";
+} // namespace ReaderFamilyRecogniser
+
 // A format utility (by its name) that recognises the family's clips, and its place in discovery
 // order: lower ranks are asked first; the card utilities stand at kCardDiscoveryRank.
 struct ReaderFamilyProbe {
@@ -62,6 +75,8 @@ struct ReaderFamilyRoute {
     const char* noPictureReason = nullptr;
     // The frame-folder code of a frameFolder route.
     const AVMFrameFolderFamily* frameFolder = nullptr;
+    // The file pipeline a platformReader route reads the clip with.
+    std::shared_ptr<AVMAssetFileIOPipeline> (*readerPipeline)() = nullptr;
 };
 
 struct ReaderFamily {

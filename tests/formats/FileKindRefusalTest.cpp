@@ -4,7 +4,7 @@
 #include "formats/HDFFormatAggregate.h"
 #include "formats/digital/HDFMXFUtility.h"
 #include "media/image/AVMBitmapImageRep.h"
-#include "readers/dng/RawDeveloper.h"
+#include "readers/framefolder/RawDeveloper.h"
 #include "readers/ffmpeg/FFMAssetFileIOPipeline.h"
 #include "readers/ffmpeg/FFMFileProbe.h"
 #include "util/fs/FileContents.h"

@@ -1,7 +1,7 @@
 // DNG frames: the layout libtiff reads (default crop, tile re-ordering) and LibRaw's header parse
 // and unpacking, as a frame folder is recognised.
-#include "readers/dng/DNGRawLayout.h"
-#include "readers/dng/RawDeveloper.h"
+#include "readers/framefolder/DNGRawLayout.h"
+#include "readers/framefolder/RawDeveloper.h"
 
 #include <string>
 

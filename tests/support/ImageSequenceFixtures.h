@@ -3,12 +3,17 @@
 #pragma once
 
 #include "base/Process.h"
+#include "media/image/AVMImage.h"
+#include "media/model/AVMVideoMediaFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -95,6 +100,30 @@ inline void writeBytes(const std::filesystem::path& file, const std::vector<uint
 {
     std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Frame n of the sequences is grey 2n; the centre pixel of a decoded frame tells the picture (-1
+// for a frame without an ARGB picture).
+inline int greyPictureNumber(const std::shared_ptr<AVMMediaFrame>& frame)
+{
+    const auto video = std::dynamic_pointer_cast<AVMVideoMediaFrame>(frame);
+    const auto image = video ? video->coreVideoCapableImage() : nullptr;
+    if (!image || !image->pixelBuffer() || image->pixelFormat() != 32)
+        return -1;
+    const auto& b = image->pixelBuffer();
+    const auto* p = static_cast<const uint8_t*>(b->baseAddress()) + b->height() / 2 * b->bytesPerRow() +
+                    b->width() / 2 * 4;
+    return (p[1] + 1) / 2;
+}
+
+// The files of a folder in name order.
+inline std::vector<std::filesystem::path> sortedListing(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 } // namespace pellix::test

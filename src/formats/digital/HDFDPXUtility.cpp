@@ -2,12 +2,13 @@
 
 #include "formats/HDFSharedInstance.h"
 #include "formats/digital/HDFImageSequenceListing.h"
+#include "readers/ReaderFamily.h"
 
 namespace pellix {
 
 HDFDPXUtility::HDFDPXUtility()
 {
-    setIdentity("DPX", "DPX", 0, 0, 32);
+    setIdentity(ReaderFamilyRecogniser::kDPX, "DPX", 0, 0, 32);
 }
 
 std::shared_ptr<HDFDPXUtility> HDFDPXUtility::sharedInstance()

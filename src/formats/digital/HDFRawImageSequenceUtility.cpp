@@ -14,6 +14,7 @@
 #include "media/time/AVMFrameRate.h"
 #include "media/time/AVMFramesPerSeconds.h"
 #include "media/timecode/AVMTimeCode.h"
+#include "readers/ReaderFamily.h"
 #include "util/xml/KRVXmlUtility.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ std::string trimmed(const std::string& text)
 
 HDFRawImageSequenceUtility::HDFRawImageSequenceUtility()
 {
-    setIdentity("Raw Image Sequence", "Image Sequence", 0, 0, 32);
+    setIdentity(ReaderFamilyRecogniser::kImageSequence, "Image Sequence", 0, 0, 32);
 }
 
 std::shared_ptr<HDFRawImageSequenceUtility> HDFRawImageSequenceUtility::sharedInstance()

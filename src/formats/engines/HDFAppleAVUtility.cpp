@@ -6,13 +6,14 @@
 #include "formats/engines/HDFFFmpegUtility.h"
 #include "formats/engines/HDFPlatformMovie.h"
 #include "media/image/AVMImage.h"
+#include "readers/ReaderFamily.h"
 #include "readers/ffmpeg/FFMFileProbe.h"
 
 namespace pellix {
 
 HDFAppleAVUtility::HDFAppleAVUtility()
 {
-    setIdentity("Apple", "Apple QuickTime", 5, 0, 1);
+    setIdentity(ReaderFamilyRecogniser::kPlatform, "Apple QuickTime", 5, 0, 1);
 }
 
 std::shared_ptr<HDFAppleAVUtility> HDFAppleAVUtility::utility()

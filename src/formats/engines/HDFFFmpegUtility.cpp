@@ -1,13 +1,14 @@
 #include "formats/engines/HDFFFmpegUtility.h"
 
 #include "formats/HDFSharedInstance.h"
+#include "readers/ReaderFamily.h"
 #include "readers/ffmpeg/FFMFileProbe.h"
 
 namespace pellix {
 
 HDFFFmpegUtility::HDFFFmpegUtility() : metadataQueue_(SerialQueue::make("metadata queue"))
 {
-    setIdentity("FFmpeg Utility", "Video", 2, 0, 0);
+    setIdentity(ReaderFamilyRecogniser::kFFmpeg, "Video", 2, 0, 0);
 }
 
 std::shared_ptr<HDFFFmpegUtility> HDFFFmpegUtility::sharedInstance()

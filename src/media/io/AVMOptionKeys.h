@@ -5,6 +5,8 @@
 namespace pellix {
 
 inline constexpr char kAVMPlaybackFilePathKey[] = "playbackFile";
+// The image volume the image-sequence pipeline and reader read (an AVPImageVolume).
+inline constexpr char kAVPImageVolumeObjectKey[] = "imageVolumeKey";
 inline constexpr char kAVMColorTransformerKey[] = "colorTransformer";
 inline constexpr char kAVMColorTransformerMonikerKey[] = "colorTransformerMoniker";
 inline constexpr char kAVMScaleFactorKey[] = "scaleFactor";

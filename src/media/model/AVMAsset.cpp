@@ -3,7 +3,18 @@
 #include "media/model/AVMAssetTrack.h"
 #include "media/model/AVMNextFreeId.h"
 
+#include <algorithm>
+
 namespace pellix {
+
+std::shared_ptr<AVMAssetTrack> AVMAsset::firstTrackOfMediaType(uint64_t mediaType) const
+{
+    const auto list = tracks();
+    const auto found = std::find_if(list.begin(), list.end(), [mediaType](const auto& track) {
+        return track && track->mediaType() == mediaType;
+    });
+    return found == list.end() ? nullptr : *found;
+}
 
 std::set<int> AVMAsset::currentTrackIds() const
 {

@@ -5,6 +5,7 @@
 #include "media/model/AVMAtomicProperty.h"
 #include "media/model/AVMMediaObject.h"
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     AVMTimeRange universalTimeRange() const { return universalTimeRange_.get(); }
     void setUniversalTimeRange(const AVMTimeRange& range) { universalTimeRange_.set(range); }
 
+    // The first track of the media type; null when none.
+    std::shared_ptr<AVMAssetTrack> firstTrackOfMediaType(uint64_t mediaType) const;
     // The trackId of every track.
     std::set<int> currentTrackIds() const;
     // The preferred id when no track has it, else the smallest larger id none has.

@@ -371,14 +371,7 @@ std::shared_ptr<SerialQueue> AVPCompositionPlayer::shuttleQueue() const
 std::shared_ptr<AVMAssetTrack>
 AVPCompositionPlayer::firstTrackOfMediaType(uint64_t mediaType, const std::shared_ptr<AVMAsset>& asset)
 {
-    if (!asset) {
-        return nullptr;
-    }
-    const auto tracks = asset->tracks();
-    const auto found = std::find_if(tracks.begin(), tracks.end(), [mediaType](const auto& track) {
-        return track && track->mediaType() == mediaType;
-    });
-    return found == tracks.end() ? nullptr : *found;
+    return asset ? asset->firstTrackOfMediaType(mediaType) : nullptr;
 }
 
 void AVPCompositionPlayer::appendAsset(uint64_t configuration, const std::shared_ptr<AVMAsset>& asset)

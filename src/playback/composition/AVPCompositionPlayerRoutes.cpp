@@ -7,7 +7,6 @@
 #include "media/io/AVMAssetFileIOPipeline.h"
 #include "media/io/AVMOptionKeys.h"
 #include "playback/AVPVideoFramePlayer.h"
-#include "playback/image/AVPImageVolume.h"
 #include "playback/composition/AVPCompositionBuild.h"
 #include "playback/composition/AVPCompositionPlayerState.h"
 #include "playback/composition/AVPFrameFolderRoute.h"
@@ -15,7 +14,7 @@
 #include "playback/composition/AVPPlatformVideoRoute.h"
 #include "playback/composition/AVPReaderVideoRoute.h"
 #include "playback/composition/AVPRefusedRoute.h"
-#include "playback/platform/AVPAppleAssetFileIOPipeline.h"
+#include "readers/ReaderCatalog.h"
 #include "readers/ReaderFamilies.h"
 
 #include <algorithm>
@@ -87,10 +86,10 @@ AVPReaderVideoRoute::PlayerFactory framePlayerFactory(ReaderFamilyRoute::Picture
 
 // A file the platform decodes, read through the platform player at half size and played by the
 // video frame player, so that its frames can be corrected.
-std::shared_ptr<const AVPCompositionRoute> platformReaderRoute()
+std::shared_ptr<const AVPCompositionRoute> platformReaderRoute(const ReaderFamilyRoute& route)
 {
     return std::make_shared<AVPReaderVideoRoute>(
-            std::make_shared<AVPAppleAssetFileIOPipeline>(),
+            route.readerPipeline(),
             [](const std::shared_ptr<AVMAssetTrackIOPipeline>& pipeline, const AVMTrackReaderFacts& facts) {
                 return AVPVideoFramePlayer::videoPlayerWithAppleVideoTrackPipeLine(pipeline,
                                                                                    facts.dimensions);
@@ -108,8 +107,8 @@ std::shared_ptr<const AVPCompositionRoute> familyRoute(const ReaderFamily& famil
         return std::make_shared<AVPRefusedRoute>(std::string("without a colour transformer the ") +
                                                  family.name + "-reader route has no use; the file");
     }
-    if (route.kind == ReaderFamilyRoute::Kind::platformReader) {
-        return platformReaderRoute();
+    if (route.kind == ReaderFamilyRoute::Kind::platformReader && route.readerPipeline) {
+        return platformReaderRoute(route);
     }
     if (route.kind == ReaderFamilyRoute::Kind::frameFolder && route.frameFolder) {
         return std::make_shared<AVPFrameFolderRoute>(*route.frameFolder, std::move(decodingOptions));
@@ -260,7 +259,8 @@ void AVPCompositionPlayer::asynchronuslyConfigurePlayerForImageVolume(std::share
                                                                       Dictionary decodingOptions,
                                                                       ConfigureCompletion completionHandler)
 {
-    const std::filesystem::path folder = volume ? volume->volumeURL() : std::filesystem::path{};
+    const std::filesystem::path folder =
+            volume ? ReaderCatalog::folderOfImageVolume(*volume) : std::filesystem::path{};
     configureThroughRoute(
             std::make_shared<AVPImageVolumeRoute>(std::move(volume), std::move(decodingOptions)), folder, {},
             std::move(colorTransformer), std::move(completionHandler));

@@ -5,7 +5,7 @@
 #include "readers/arri/ARRDecodeQueue.h"
 #include "readers/arri/ARRVideoAssetTrackReader.h"
 #include "readers/arri/ARRVolume.h"
-#include "readers/dng/RawVolumeTiming.h"
+#include "readers/framefolder/RawVolumeTiming.h"
 
 namespace pellix {
 

@@ -3,8 +3,8 @@
 // ARRAssetVolumeTrackIOPipeline.
 #pragma once
 
+#include "media/io/AVMAssetFileIOPipelineOf.h"
 #include "readers/arri/ARRAssetVolumeTrackIOPipeline.h"
-#include "readers/dng/RawVolumeIOPipeline.h"
 
 #include <memory>
 #include <optional>
@@ -14,7 +14,7 @@ namespace pellix {
 class ARRVolume;
 class AVMMutableComposition;
 
-class ARRAssetVolumeIOPipeline : public RawVolumeIOPipeline<ARRAssetVolumeTrackIOPipeline> {
+class ARRAssetVolumeIOPipeline : public AVMAssetFileIOPipelineOf<ARRAssetVolumeTrackIOPipeline> {
 public:
     // Null for no volume or no frames. `rateWithoutHeader` (frames per second) times a clip whose
     // first frame gives no project rate.

@@ -4,7 +4,7 @@
 
 #include "readers/arri/ARRAssetTrackReader.h"
 #include "readers/arri/ARRVideoAssetTrackReader.h"
-#include "readers/dng/RawVolumeTrackIOPipeline.h"
+#include "readers/framefolder/RawVolumeTrackIOPipeline.h"
 
 namespace pellix {
 

@@ -4,7 +4,7 @@
 #include "base/SerialQueue.h"
 #include "media/model/AVMVideoMediaFrame.h"
 #include "readers/arri/ARRDecodeQueueDelegate.h"
-#include "readers/dng/RawDeveloper.h"
+#include "readers/framefolder/RawDeveloper.h"
 
 namespace pellix {
 

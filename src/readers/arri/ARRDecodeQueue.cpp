@@ -7,7 +7,7 @@
 #include "media/pixels/AVMPixelConverter.h"
 #include "media/pixels/AVMPixelFormat.h"
 #include "readers/arri/ARRDecodeQueueDelegate.h"
-#include "readers/dng/RawDeveloper.h"
+#include "readers/framefolder/RawDeveloper.h"
 
 #include <algorithm>
 #include <thread>

@@ -10,7 +10,7 @@
 #include "base/Object.h"
 #include "media/time/AVMTimeRange.h"
 #include "readers/arri/ARRRawSDK.h"
-#include "readers/dng/RawDeveloper.h"
+#include "readers/framefolder/RawDeveloper.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "readers/arri/ARRLibRawBackend.h"
 
-#include "readers/dng/RawDeveloper.h"
+#include "readers/framefolder/RawDeveloper.h"
 
 #include <cstring>
 #include <fstream>

@@ -7,12 +7,16 @@
 #include "readers/arri/ARRCpuDecodeQueue.h"
 #include "readers/arri/ARRGpuDecodeQueue.h"
 #include "readers/arri/ARRVolume.h"
-#include "readers/dng/RawDeveloper.h"
-#include "readers/dng/RawVolumeTiming.h"
+#include "readers/framefolder/RawDeveloper.h"
+#include "readers/framefolder/RawVolumeTiming.h"
+#include "readers/framefolder/RawVolumeTrackReader.tpp"
 
 #include <thread>
 
 namespace pellix {
+
+// The frame-folder reader base over this family's reader base.
+template class RawVolumeTrackReader<ARRAssetTrackReader>;
 
 bool ARRVideoAssetTrackReader::configureVolume(const std::filesystem::path& url, const Dictionary& options,
                                                const AVMReaderOptions::ColorCorrection& colorCorrection)

@@ -9,7 +9,7 @@
 #include "media/io/AVMWorkerDecoders.h"
 #include "readers/arri/ARRAssetTrackReader.h"
 #include "readers/arri/ARRDecodeQueueDelegate.h"
-#include "readers/dng/RawVolumeTrackReader.h"
+#include "readers/framefolder/RawVolumeTrackReader.h"
 
 #include <deque>
 #include <mutex>

@@ -3,7 +3,7 @@
 #include "media/model/AVMMutableComposition.h"
 #include "readers/dng/ADBAssetVolumeTrackIOPipeline.h"
 #include "readers/dng/ADBCinemaDNGVolume.h"
-#include "readers/dng/RawVolumeTiming.h"
+#include "readers/framefolder/RawVolumeTiming.h"
 
 namespace pellix {
 

@@ -2,8 +2,8 @@
 // by the CinemaDNG reader through ADBAssetVolumeTrackIOPipeline.
 #pragma once
 
+#include "media/io/AVMAssetFileIOPipelineOf.h"
 #include "readers/dng/ADBAssetVolumeTrackIOPipeline.h"
-#include "readers/dng/RawVolumeIOPipeline.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ namespace pellix {
 class ADBCinemaDNGVolume;
 class AVMMutableComposition;
 
-class ADBAssetVolumeIOPipeline : public RawVolumeIOPipeline<ADBAssetVolumeTrackIOPipeline> {
+class ADBAssetVolumeIOPipeline : public AVMAssetFileIOPipelineOf<ADBAssetVolumeTrackIOPipeline> {
 public:
     // Null for no volume or no frames; unknown or invalid rate codes play at 25.
     static std::shared_ptr<AVMMutableComposition>

@@ -4,7 +4,7 @@
 
 #include "readers/dng/ADBAssetTrackReader.h"
 #include "readers/dng/ADBVideoAssetTrackReader.h"
-#include "readers/dng/RawVolumeTrackIOPipeline.h"
+#include "readers/framefolder/RawVolumeTrackIOPipeline.h"
 
 namespace pellix {
 

@@ -6,7 +6,7 @@
 #include "media/io/AVMOptionKeys.h"
 #include "media/pixels/AVMPixelConverter.h"
 #include "media/pixels/AVMPixelFormat.h"
-#include "readers/dng/RawDeveloper.h"
+#include "readers/framefolder/RawDeveloper.h"
 
 #include <algorithm>
 #include <cctype>

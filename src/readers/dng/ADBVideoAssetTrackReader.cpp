@@ -3,11 +3,15 @@
 #include "media/io/AVMOptionKeys.h"
 #include "readers/dng/ADBCinemaDNGVolume.h"
 #include "readers/dng/ADBDecodeQueue.h"
-#include "readers/dng/RawDeveloper.h"
+#include "readers/framefolder/RawDeveloper.h"
+#include "readers/framefolder/RawVolumeTrackReader.tpp"
 
 #include <thread>
 
 namespace pellix {
+
+// The frame-folder reader base over this family's reader base.
+template class RawVolumeTrackReader<ADBAssetTrackReader>;
 
 namespace {
 

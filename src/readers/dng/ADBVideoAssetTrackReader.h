@@ -6,7 +6,7 @@
 #include "base/Dictionary.h"
 #include "media/io/AVMWorkerDecoders.h"
 #include "readers/dng/ADBAssetTrackReader.h"
-#include "readers/dng/RawVolumeTrackReader.h"
+#include "readers/framefolder/RawVolumeTrackReader.h"
 
 #include <mutex>
 #include <optional>

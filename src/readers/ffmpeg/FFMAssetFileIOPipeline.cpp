@@ -160,19 +160,4 @@ FFMAssetFileIOPipeline::addAudioTrackToComposition(const std::shared_ptr<AVMMuta
     return track;
 }
 
-std::shared_ptr<AVMAssetTrackIOPipeline> FFMAssetFileIOPipeline::trackIOPipelineStub() const
-{
-    return std::make_shared<FFMAssetTrackIOPipeline>();
-}
-
-std::shared_ptr<AVMAssetTrackIOPipeline> FFMAssetFileIOPipeline::defaultTrackPipelineInstance() const
-{
-    return std::make_shared<FFMAssetTrackIOPipeline>();
-}
-
-std::shared_ptr<AVMAssetTrackIOPipeline> FFMAssetFileIOPipeline::defaultTrackIOPipeline() const
-{
-    return std::make_shared<FFMAssetTrackIOPipeline>();
-}
-
 } // namespace pellix

@@ -3,7 +3,8 @@
 // track's reader reopens the file for itself.
 #pragma once
 
-#include "media/io/AVMAssetFileIOPipeline.h"
+#include "media/io/AVMAssetFileIOPipelineOf.h"
+#include "readers/ffmpeg/FFMAssetTrackIOPipeline.h"
 #include "readers/ffmpeg/FFMResources.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace pellix {
 class AVMMutableComposition;
 class AVMMutableCompositionTrack;
 
-class FFMAssetFileIOPipeline : public AVMAssetFileIOPipeline {
+class FFMAssetFileIOPipeline : public AVMAssetFileIOPipelineOf<FFMAssetTrackIOPipeline> {
 public:
     // The full probe: stream information read, audio rates from up to 2000 packets.
     std::shared_ptr<AVMAsset> assetForMediaFileAtURL(const std::filesystem::path& url) const override;
@@ -37,9 +38,6 @@ public:
                                const AVStream* stream, const AVFormatContext* context,
                                AVRational ticksPerFrame);
 
-    std::shared_ptr<AVMAssetTrackIOPipeline> trackIOPipelineStub() const override;
-    std::shared_ptr<AVMAssetTrackIOPipeline> defaultTrackPipelineInstance() const override;
-    std::shared_ptr<AVMAssetTrackIOPipeline> defaultTrackIOPipeline() const override;
     // The FFmpeg pipelines are filled by their players; nothing to do here.
     void fillAllPipelinesToCapacity() override {}
 };

@@ -74,21 +74,6 @@ std::shared_ptr<AVMAsset> REDAssetIOPipeline::assetForMediaFileAtURL(const std::
     return assetForR3DFileAtURL(url);
 }
 
-std::shared_ptr<AVMAssetTrackIOPipeline> REDAssetIOPipeline::trackIOPipelineStub() const
-{
-    return std::make_shared<REDAssetTrackIOPipeline>();
-}
-
-std::shared_ptr<AVMAssetTrackIOPipeline> REDAssetIOPipeline::defaultTrackPipelineInstance() const
-{
-    return std::make_shared<REDAssetTrackIOPipeline>();
-}
-
-std::shared_ptr<AVMAssetTrackIOPipeline> REDAssetIOPipeline::defaultTrackIOPipeline() const
-{
-    return std::make_shared<REDAssetTrackIOPipeline>();
-}
-
 void REDAssetIOPipeline::fillAllPipelinesToCapacity()
 {
     for (const auto& pipeline : trackIOPipelines()) {

@@ -3,16 +3,17 @@
 // engine starts the RED reader itself.
 #pragma once
 
-#include "media/io/AVMAssetFileIOPipeline.h"
+#include "media/io/AVMAssetFileIOPipelineOf.h"
 #include "media/time/AVMFramesPerSeconds.h"
 #include "media/time/AVMTimeRange.h"
+#include "readers/red/REDAssetTrackIOPipeline.h"
 
 namespace pellix {
 
 class AVMMutableComposition;
 class AVMMutableCompositionTrack;
 
-class REDAssetIOPipeline : public AVMAssetFileIOPipeline {
+class REDAssetIOPipeline : public AVMAssetFileIOPipelineOf<REDAssetTrackIOPipeline> {
 public:
     // Null for no URL, a clip that does not load or has no rate.
     static std::shared_ptr<AVMMutableComposition> assetForR3DFileAtURL(const std::filesystem::path& url);
@@ -23,9 +24,6 @@ public:
                                const AVMFramesPerSeconds& naturalFrameRate);
 
     std::shared_ptr<AVMAsset> assetForMediaFileAtURL(const std::filesystem::path& url) const override;
-    std::shared_ptr<AVMAssetTrackIOPipeline> trackIOPipelineStub() const override;
-    std::shared_ptr<AVMAssetTrackIOPipeline> defaultTrackPipelineInstance() const override;
-    std::shared_ptr<AVMAssetTrackIOPipeline> defaultTrackIOPipeline() const override;
     // Readers other than RED's get one read request each.
     void fillAllPipelinesToCapacity() override;
 };

@@ -10,7 +10,7 @@
 #include "playback/PlaybackTestSupport.h"
 #include "playback/audio/AVPAudioChannelPlayer.h"
 #include "playback/composition/CompositionTestSupport.h"
-#include "playback/platform/AVPAppleAssetVideoTrackReader.h"
+#include "readers/platform/AVPAppleAssetVideoTrackReader.h"
 #include "readers/ffmpeg/FixtureClips.h"
 #include "util/TempDir.h"
 

@@ -6,7 +6,7 @@
 #include "readers/dng/ADBCinemaDNGVolume.h"
 #include "readers/dng/ADBVideoAssetTrackReader.h"
 #include "readers/dng/DNGFixtures.h"
-#include "readers/dng/RawVolumeTiming.h"
+#include "readers/framefolder/RawVolumeTiming.h"
 
 #include <gtest/gtest.h>
 
