@@ -38,6 +38,8 @@ struct AVPCompositionPlayer::State : LockedFields<AVPCompositionPlayer::State> {
     std::atomic<bool> playRequested{false};
     bool useGPU = false;
     Dictionary externalConfigurationOptions;
+    // The transformer the configuration options carried.
+    ColorTransformer colorTransformerOfOptions;
     ColorTransformer colorTransformer;
     // Told when a configuration's video player is in place, before its audio is built.
     std::function<void()> videoPlayerReady;
