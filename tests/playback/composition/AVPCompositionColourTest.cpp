@@ -4,12 +4,18 @@
 #include "base/Log.h"
 #include "color/CCFColorTransformer.h"
 #include "media/io/AVMAssetTrackIOPipeline.h"
+#include "media/image/AVMImage.h"
 #include "media/io/AVMOptionKeys.h"
+#include "media/model/AVMAssetTrackChannel.h"
+#include "media/model/AVMVideoMediaFrame.h"
+#include "media/pixels/AVMPixelFormat.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 #include "playback/composition/CompositionTestSupport.h"
+#include "playback/image/AVPImageVolume.h"
 #include "readers/dng/DNGFixtures.h"
 #include "readers/ffmpeg/FixtureClips.h"
+#include "support/ImageSequenceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +75,55 @@ TEST(AVPCompositionColour, TheLoadsTransformerReachesTheVideoPipelineTyped)
         EXPECT_EQ(player->colorTransformer(), given == Given::none ? nullptr : lut);
         EXPECT_FALSE(player->externalConfigurationOptions().contains(kAVMColorTransformerKey));
         EXPECT_TRUE(player->externalConfigurationOptions().contains(kAVMLoopPlaybackKey));
+    }
+}
+
+// The grey level at the centre of the first picture the video pipeline takes in; -1 for none.
+int firstPictureGrey(const AVPCompositionPlayer& player)
+{
+    const auto frames = player.videoFramePlayer();
+    const auto pipeline = frames ? frames->videoTrackPipeline() : nullptr;
+    const auto channel = pipeline ? pipeline->trackChannelAtIndex(0) : nullptr;
+    std::shared_ptr<AVMImage> picture;
+    test::eventually([&] {
+        const auto all = channel ? channel->channelFrames() : std::vector<AVMAssetTrackChannel::FrameRef>{};
+        const auto video = all.empty() ? nullptr : std::dynamic_pointer_cast<AVMVideoMediaFrame>(all.front());
+        picture = video ? video->coreVideoCapableImage() : nullptr;
+        return picture != nullptr;
+    });
+    if (!picture || picture->pixelFormat() != kAVMFourCC_32ARGB) {
+        return -1;
+    }
+    const PixelBuffer& buffer = *picture->pixelBuffer();
+    const auto* row =
+            static_cast<const uint8_t*>(buffer.baseAddress()) + buffer.height() / 2 * buffer.bytesPerRow();
+    return row[buffer.width() / 2 * 4 + 2];
+}
+
+// A picture sequence goes through the same correction: its black first picture shows white
+// through an inverting LUT.
+TEST(AVPCompositionColour, APictureSequenceIsCorrectedByTheVideoPipeline)
+{
+    test::ScratchFolder folder("lut-sequence");
+    ASSERT_TRUE(test::makeGreySequence(folder.path(), "seq_%05d.png", 3));
+    std::vector<CCFColorDictionary> rows;
+    for (int i = 0; i < 256; ++i) {
+        rows.push_back({double(255 - i), double(255 - i), double(255 - i)});
+    }
+    const auto inverting = CCFColorTransformer::colorTransformerFromRGBDictionaries(rows, 8);
+    for (const bool withLut : {false, true}) {
+        SCOPED_TRACE(withLut);
+        auto volume = AVPImageVolume::imageVolumeAtURL(folder.path(), {folder.path() / "seq_00000.png",
+                                                                       folder.path() / "seq_00001.png",
+                                                                       folder.path() / "seq_00002.png"});
+        volume->setVideoFrameRate(0x70019); // 25 progressive
+        auto player = AVPCompositionPlayer::unconfiguredPlayer();
+        player->forcePause();
+        CompletionRecord record;
+        player->asynchronuslyConfigurePlayerForImageVolume(volume, withLut ? inverting : nullptr, {},
+                                                           record.handler());
+        ASSERT_TRUE(record.waitForAnswer());
+        EXPECT_NEAR(firstPictureGrey(*player), withLut ? 255 : 0, 1);
     }
 }
 
