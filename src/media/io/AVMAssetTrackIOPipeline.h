@@ -7,8 +7,8 @@
 #pragma once
 
 #include "media/io/AVMAssetTrackFrameManagementDelegate.h"
-#include "media/io/AVMColorCorrecting.h"
 #include "media/io/AVMAssetTrackReader.h"
+#include "media/io/AVMColorCorrecting.h"
 #include "media/model/AVMAssetTrackChannel.h"
 #include "media/model/AVMAtomicProperty.h"
 #include "media/model/AVMNotFound.h"
