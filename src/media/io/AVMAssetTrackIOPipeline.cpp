@@ -132,9 +132,9 @@ void AVMAssetTrackIOPipeline::correctColors(const FrameRef& frame) const
     if (!correction || !frame || frame->isPlaceholder()) {
         return;
     }
-    const auto* video = dynamic_cast<const AVMVideoMediaFrame*>(frame.get());
+    auto* video = dynamic_cast<AVMVideoMediaFrame*>(frame.get());
     const auto image = video ? video->coreVideoCapableImage() : nullptr;
-    if (image && image->pixelBuffer()) {
+    if (image && image->pixelBuffer() && video->beginColorCorrection()) {
         correction->transformColorsInPixelBuffer(*image->pixelBuffer(), image->pixelFormat());
     }
 }

@@ -95,6 +95,8 @@ public:
     uint64_t bytesPerBufferedFrame() const { return frameBytes_.load(); }
     uint64_t mediaFramesNeededForSmoothPlayback() const override { return 0; }
     bool channelsHaveRoomForNextSegment() const override;
+    // A picture decoded beside others is colour-corrected on its decoding thread.
+    void pictureDecoded(const FrameRef& frame) override { correctColors(frame); }
 
     // The colour correction every picture gets before it enters its channel; null (the default)
     // leaves pictures as the reader made them. Set before the reader is first asked for a segment.
@@ -112,7 +114,8 @@ private:
     AVMAssetTrackChannel::Admission admissionForDelivery() const;
     void noteInFlight(uint64_t channelIndex, int delta);
     void noteFrameBytes(const FrameRef& frame);
-    // Corrects the picture of a video frame in place, walked by its pixel format.
+    // Corrects the picture of a video frame in place, walked by its pixel format, once (on its
+    // decoding thread when it was decoded beside others, else on its way into the channel).
     void correctColors(const FrameRef& frame) const;
     // The share for pictures held: the budget less the decoder, bounded by half a second of pictures.
     uint64_t budgetForFrames() const;

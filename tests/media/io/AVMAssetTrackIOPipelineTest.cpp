@@ -369,8 +369,9 @@ const PixelBuffer* bufferOf(const std::shared_ptr<AVMVideoMediaFrame>& frame)
 }
 
 // Every picture on its way into a channel is corrected once, in place, walked by its own pixel
-// format, whichever insertion it takes; a frame without a picture, one for a channel that does
-// not exist, and every frame of a pipeline without a correction pass as they are.
+// format, whichever insertion it takes, also when it was already corrected on its decoding
+// thread; a frame without a picture, one for a channel that does not exist, and every frame of a
+// pipeline without a correction pass as they are.
 TEST(AVMAssetTrackIOPipeline, PicturesAreColourCorrectedOnTheirWayIntoTheChannel)
 {
     CountingFixture f;
@@ -380,6 +381,7 @@ TEST(AVMAssetTrackIOPipeline, PicturesAreColourCorrectedOnTheirWayIntoTheChannel
     EXPECT_EQ(f.pipeline->colorCorrection(), correction);
     const auto argb = pictureFrame(1, kAVMFourCC_32ARGB);
     const auto yuv = pictureFrame(2, kAVMFourCC_2vuy);
+    f.pipeline->pictureDecoded(argb); // decoded beside others: corrected there
     f.enqueue(argb);
     uint64_t count = 0;
     f.pipeline->simpleEnqueueFrame(yuv, 0, &count);
