@@ -163,8 +163,6 @@ Dictionary PXPPlaybackItem::options() const
         options.set(kPXPPlaybackUtilityKey, playbackUtility);
     if (mediaUtility)
         options.set(kPXPMediaUtilityKey, mediaUtility);
-    if (colorTransformer)
-        options.set(kAVMColorTransformerKey, colorTransformer);
     if (secondsToBuffer)
         options.set(kAVMTotalNumberOfSecondsToBufferKey, *secondsToBuffer);
     if (scaleFactor)

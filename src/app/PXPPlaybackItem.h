@@ -1,7 +1,7 @@
 // The playback item of one load: the clip, its external audio, the clip metadata, the parent's
 // choices, the decoder and format utilities and the load's own colour transformer. Built in one
 // place per kind of request; it becomes the composition player's option dictionary once, when it
-// is handed to the engine.
+// is handed to the engine, and its transformer goes to the engine's configure call, typed.
 #pragma once
 
 #include "app/PXPPlayerChoice.h"
@@ -74,7 +74,7 @@ struct PXPPlaybackItem {
     // The clip's file paths listed under "audioURLs" (paths or file URIs); others are skipped.
     static List audioFilePaths(const Value* audioURLs);
 
-    // The composition player's option dictionary.
+    // The composition player's option dictionary: every entry of the item but the transformer.
     Dictionary options() const;
     // The reader family that plays the clip; null for a frame folder no family reads.
     const ReaderFamily* route() const;

@@ -16,6 +16,7 @@
 #include "base/HostClock.h"
 #include "base/RegularFile.h"
 #include "media/image/AVMImage.h"
+#include "media/io/AVMOptionKeys.h"
 #include "media/model/AVMVideoMediaFrame.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/composition/AVPCompositionPlayer.h"
@@ -144,8 +145,11 @@ QVariantMap PXPTestProbeAdapter::state(bool withPicture) const
     state.insert(QStringLiteral("videoReadyLoads"), static_cast<qulonglong>(parts_.loader.videoReadyLoads()));
     state.insert(QStringLiteral("clipOpens"), static_cast<qulonglong>(RegularFile::countedOpens()));
     QStringList itemKeys;
+    // The item's keys: its option dictionary's, and the transformer's, which goes typed.
     for (const auto& [key, value] : parts_.loader.decodeOptions())
         itemKeys << QString::fromStdString(key);
+    if (parts_.loader.currentItem().colorTransformer)
+        itemKeys << QString::fromLatin1(kAVMColorTransformerKey);
     state.insert(QStringLiteral("itemKeys"), itemKeys);
     QStringList alerts;
     for (QWidget* widget : QApplication::topLevelWidgets())

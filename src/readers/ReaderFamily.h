@@ -67,6 +67,9 @@ struct ReaderFamilyRoute {
     PictureSize pictureSize = PictureSize::rotatedFacts;
     // The route serves only loads with a colour transformer.
     bool needsColorTransformer = false;
+    // The pictures are corrected with a load's colour transformer; raw frames are not (their
+    // readers keep the transformer and the clip plays uncorrected).
+    bool correctsColors = true;
     // Without a transformer, a QuickTime file is offered to the platform media player first.
     bool offersQuickTimeToPlatformPlayer = false;
     // The load's external audio files play beside the clip.

@@ -215,6 +215,44 @@ TEST(RawFrameFolder, DNGFramesAreShownTurnedAsTheirOrientationSays)
     }
 }
 
+// A LUT is not applied to raw frames: a CinemaDNG folder shows the picture it shows without
+// one, and every load with a LUT says so in one log line naming the folder.
+TEST(RawFrameFolder, ALutOnADNGFolderLeavesItsPictureAndIsSaidOncePerLoad)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    test::DNGFrameRecipe recipe;
+    recipe.width = 96;
+    recipe.height = 64;
+    const auto folder = test::makeDNGFolder("L001", kFrames, recipe);
+    const auto lut = folder.parent_path() / "pellix-raw-invert.cube";
+    std::ofstream(lut) << "LUT_3D_SIZE 2\n1 1 1\n0 1 1\n1 0 1\n0 0 1\n1 1 0\n0 1 0\n1 0 0\n0 0 0\n";
+    QProcess* player = session.launchPlayer(kName, true);
+    ASSERT_TRUE(player);
+    int loads = 0;
+    const auto firstPicture = [&](bool withLut) {
+        QVariantMap metadata{{QStringLiteral("timeDisplayKey"), qlonglong{4}}};
+        if (withLut)
+            metadata.insert(QStringLiteral("colorTransformer"), QString::fromStdString(lut.string()));
+        session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
+                     {QString::fromStdString(folder.string()), metadata});
+        EXPECT_TRUE(session.waitForPicture(kName, ++loads, kWaitMs));
+        pause(session);
+        expectAfter(session, "firstFrame", QStringLiteral("00:00:00:00"));
+        QThread::msleep(800);
+        return session.state(kName).value(QStringLiteral("pictureChecksum")).toULongLong();
+    };
+    const qulonglong withLut = firstPicture(true);
+    EXPECT_EQ(firstPicture(false), withLut);
+    EXPECT_EQ(firstPicture(true), withLut);
+    const QString said = QString::fromStdString(folder.string() + ": a LUT is not applied to raw frames");
+    QString log;
+    for (int wait = 0; wait < 50 && log.count(said) < 2; ++wait)
+        log += PlayerSession::readLog(*player, said, 100);
+    QThread::msleep(300);
+    log += PlayerSession::readLog(*player);
+    EXPECT_EQ(log.count(said), 2) << log.toStdString();
+}
+
 // Truncated and junk frames are skipped with one log line each; the frames around them play.
 TEST(RawFrameFolder, BrokenFramesAreSkippedWithALogLine)
 {

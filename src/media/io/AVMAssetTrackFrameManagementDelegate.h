@@ -46,6 +46,10 @@ public:
     // Asked by the reader on its read queue before it decodes a segment: whether every channel can
     // take one more frame, counting frames handed over but not yet inserted.
     virtual bool channelsHaveRoomForNextSegment() const { return true; }
+    // Told by a reader that decodes frames side by side, on the thread that decoded the frame and
+    // before it waits its turn to be handed over: work on the picture that can run beside the
+    // other decodes is done here instead of when the frame is inserted.
+    virtual void pictureDecoded(const FrameRef&) {}
 };
 
 } // namespace pellix

@@ -1,7 +1,9 @@
 #include "media/io/AVMAssetTrackIOPipeline.h"
 
+#include "media/image/AVMImage.h"
 #include "media/io/AVMFrameByteBudget.h"
 #include "media/model/AVMAssetTrack.h"
+#include "media/model/AVMVideoMediaFrame.h"
 
 #include <algorithm>
 
@@ -124,6 +126,19 @@ void AVMAssetTrackIOPipeline::noteFrameBytes(const FrameRef& frame)
     while (bytes > known && !frameBytes_.compare_exchange_weak(known, bytes)) {}
 }
 
+void AVMAssetTrackIOPipeline::correctColors(const FrameRef& frame) const
+{
+    const auto correction = colorCorrection_.get();
+    if (!correction || !frame || frame->isPlaceholder()) {
+        return;
+    }
+    auto* video = dynamic_cast<AVMVideoMediaFrame*>(frame.get());
+    const auto image = video ? video->coreVideoCapableImage() : nullptr;
+    if (image && image->pixelBuffer() && video->beginColorCorrection()) {
+        correction->transformColorsInPixelBuffer(*image->pixelBuffer(), image->pixelFormat());
+    }
+}
+
 void AVMAssetTrackIOPipeline::requestNextSegment() const
 {
     if (auto reader = trackReader()) {
@@ -183,6 +198,7 @@ void AVMAssetTrackIOPipeline::simpleEnqueueFrame(const FrameRef& frame, uint64_t
     uint64_t count = kAVMNotFound;
     noteFrameBytes(frame);
     if (channel) {
+        correctColors(frame);
         channel->simpleInsertionOfFrameIntoTheBuffer(frame, &count, admissionForDelivery());
         readMoreIfBelow(count);
     }
@@ -223,6 +239,7 @@ void AVMAssetTrackIOPipeline::enqueueFrameIntoChannelAtIndex(const FrameRef& fra
         return;
     }
     noteFrameBytes(frame);
+    correctColors(frame);
     noteInFlight(channelIndex, +1);
     auto weak = weak_from_this();
     channel->asynchronuslyInsertFrameIntoTheFrameBuffer(

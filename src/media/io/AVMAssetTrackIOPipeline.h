@@ -2,10 +2,13 @@
 // the channel buffers, and every insertion or removal that leaves a channel below the channel frame
 // limit asks the reader for the next segment, which keeps each buffer filled to the limit. Frames
 // whose payload is counted in bytes (pictures) are also capped by the track's frame byte budget.
+// A load's colour correction is applied here, and only here: to every picture on its way into a
+// channel, whichever reader decoded it.
 #pragma once
 
 #include "media/io/AVMAssetTrackFrameManagementDelegate.h"
 #include "media/io/AVMAssetTrackReader.h"
+#include "media/io/AVMColorCorrecting.h"
 #include "media/model/AVMAssetTrackChannel.h"
 #include "media/model/AVMAtomicProperty.h"
 #include "media/model/AVMNotFound.h"
@@ -92,6 +95,16 @@ public:
     uint64_t bytesPerBufferedFrame() const { return frameBytes_.load(); }
     uint64_t mediaFramesNeededForSmoothPlayback() const override { return 0; }
     bool channelsHaveRoomForNextSegment() const override;
+    // A picture decoded beside others is colour-corrected on its decoding thread.
+    void pictureDecoded(const FrameRef& frame) override { correctColors(frame); }
+
+    // The colour correction every picture gets before it enters its channel; null (the default)
+    // leaves pictures as the reader made them. Set before the reader is first asked for a segment.
+    std::shared_ptr<const AVMColorCorrecting> colorCorrection() const { return colorCorrection_.get(); }
+    void setColorCorrection(std::shared_ptr<const AVMColorCorrecting> correction)
+    {
+        colorCorrection_.set(std::move(correction));
+    }
 
 private:
     // Asks the reader for the next segment when the count is below the limit.
@@ -101,11 +114,15 @@ private:
     AVMAssetTrackChannel::Admission admissionForDelivery() const;
     void noteInFlight(uint64_t channelIndex, int delta);
     void noteFrameBytes(const FrameRef& frame);
+    // Corrects the picture of a video frame in place, walked by its pixel format, once (on its
+    // decoding thread when it was decoded beside others, else on its way into the channel).
+    void correctColors(const FrameRef& frame) const;
     // The share for pictures held: the budget less the decoder, bounded by half a second of pictures.
     uint64_t budgetForFrames() const;
 
     AVMAtomicProperty<std::weak_ptr<AVMAssetTrack>> assetTrack_;
     AVMAtomicProperty<std::shared_ptr<AVMAssetTrackReader>> trackReader_;
+    AVMAtomicProperty<std::shared_ptr<const AVMColorCorrecting>> colorCorrection_;
     std::atomic<uint64_t> limit_{kAVMNotFound};
     std::atomic<uint64_t> byteBudget_;
     std::atomic<uint64_t> frameBytes_{0};

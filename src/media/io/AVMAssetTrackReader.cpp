@@ -161,7 +161,18 @@ ErrorStatus AVMAssetTrackReader::startDecodingInOrder(AVMOrderedFrameDecoder& de
             self->readNextDataSegment();
         }
     };
-    return decoder.start(index, deliveryEpoch(), std::move(decode), std::move(deliver), std::move(done));
+    // The delegate finishes each picture on the worker that decoded it, beside the other decodes.
+    auto decodeAndFinish = [weak, decode = std::move(decode)](uint64_t frameIndex, size_t worker) {
+        FrameRef frame = decode(frameIndex, worker);
+        auto self = weak.lock();
+        auto delegate = self ? self->frameManagementDelegate() : nullptr;
+        if (frame && delegate) {
+            delegate->pictureDecoded(frame);
+        }
+        return frame;
+    };
+    return decoder.start(index, deliveryEpoch(), std::move(decodeAndFinish), std::move(deliver),
+                         std::move(done));
 }
 
 uint64_t AVMAssetTrackReader::deliveryEpoch() const

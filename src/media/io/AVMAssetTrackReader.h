@@ -79,9 +79,9 @@ public:
     MoveCompletion readHeadPositioningCompletionBlock() const;
     void setReadHeadPositioningCompletionBlock(MoveCompletion block);
 
-    // Opens the source and prepares decoding with the family's settings and the colour correction
-    // it applies, then calls the completion exactly once (when given), whatever the outcome. The
-    // base only calls the completion.
+    // Opens the source and prepares decoding with the family's settings and the load's colour
+    // correction (which the track pipeline applies), then calls the completion exactly once (when
+    // given), whatever the outcome. The base only calls the completion.
     virtual void configureReaderWithVolumeAtURL(const std::filesystem::path& url,
                                                 const AVMReaderOptions& options,
                                                 std::function<void()> completion);

@@ -1,5 +1,6 @@
-// What a reader needs of a colour transformer: the colours of a decoded picture corrected in
-// place. The colour library's LUT transformer implements it; readers never see its tables.
+// What the media framework needs of a colour transformer: the colours of a decoded picture
+// corrected in place (by the track pipeline). The colour library's LUT transformer implements it;
+// nothing below it sees its tables.
 #pragma once
 
 #include "base/PixelBuffer.h"

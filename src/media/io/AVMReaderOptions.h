@@ -1,6 +1,7 @@
 // What a track reader is configured with: the settings dictionary its family reads by key, and
-// the colour correction it applies to every decoded picture. A caller that has only settings
-// (or none) passes them as they are.
+// the load's colour correction, which the track pipeline applies to every picture the reader
+// hands over (a reader only picks a picture format it can be applied to; raw readers keep it). A
+// caller that has only settings (or none) passes them as they are.
 #pragma once
 
 #include "base/Dictionary.h"

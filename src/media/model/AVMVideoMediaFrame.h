@@ -22,12 +22,17 @@ public:
     bool interlacedFrame() const { return interlaced_.load(); }
     void setInterlacedFrame(bool interlaced) { interlaced_.store(interlaced); }
 
+    // True only the first time it is asked: the picture is colour-corrected once, wherever that
+    // happens first.
+    bool beginColorCorrection() { return !colorCorrectionBegun_.exchange(true); }
+
     const void* framePayload() const override { return image_.get().get(); }
     uint64_t payloadByteCount() const override;
 
 private:
     AVMAtomicProperty<std::shared_ptr<AVMImage>> image_;
     std::atomic<bool> interlaced_{false};
+    std::atomic<bool> colorCorrectionBegun_{false};
 };
 
 } // namespace pellix

@@ -1,6 +1,7 @@
 #include "playback/composition/AVPCompositionBuild.h"
 
-#include "color/CCFColorTransformer.h"
+#include "base/Log.h"
+#include "media/io/AVMAssetTrackIOPipeline.h"
 #include "media/io/AVMOptionKeys.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 
@@ -9,8 +10,10 @@
 namespace pellix {
 
 AVPCompositionBuild::AVPCompositionBuild(std::weak_ptr<AVPCompositionPlayer> player, uint64_t configuration,
-                                         std::filesystem::path url)
-    : player_(std::move(player)), configuration_(configuration), url_(std::move(url))
+                                         std::filesystem::path url, ColorCorrection colorCorrection,
+                                         bool familyCorrectsColors)
+    : player_(std::move(player)), configuration_(configuration), url_(std::move(url)),
+      colorCorrection_(std::move(colorCorrection)), familyCorrectsColors_(familyCorrectsColors)
 {
 }
 
@@ -21,10 +24,20 @@ AVMReaderOptions AVPCompositionBuild::readerOptions() const
         return Dictionary();
     }
     Dictionary settings = player->externalConfigurationOptions();
-    // The colour correction travels typed, never as a setting.
-    settings.remove(kAVMColorTransformerKey);
     settings.set(kAVMUseGPUAccelerationKey, Value(player->useGPU()));
-    return {std::move(settings), player->colorTransformer()};
+    return {std::move(settings), colorCorrection_};
+}
+
+void AVPCompositionBuild::correctPicturesOf(AVMAssetTrackIOPipeline& pipeline) const
+{
+    if (!colorCorrection_) {
+        return;
+    }
+    if (familyCorrectsColors_) {
+        pipeline.setColorCorrection(colorCorrection_);
+        return;
+    }
+    logf("{}: a LUT is not applied to raw frames; the clip plays uncorrected", url_.string());
 }
 
 bool AVPCompositionBuild::installVideoPlayer(std::shared_ptr<AVPPlayer> player)

@@ -1,6 +1,7 @@
 // One configure call of a composition player as its route sees it: the clip, the options its
-// readers are configured with, and the only changes a route may make to the player. Every change
-// is refused once a later configuration has begun or the player has gone.
+// readers are configured with, the colour correction of its pictures, and the only changes a
+// route may make to the player. Every change is refused once a later configuration has begun or
+// the player has gone.
 #pragma once
 
 #include "media/io/AVMReaderOptions.h"
@@ -14,20 +15,32 @@
 namespace pellix {
 
 class AVMAsset;
+class AVMAssetTrackIOPipeline;
 class AVPCompositionPlayer;
 class AVPPlayer;
 
 class AVPCompositionBuild {
 public:
+    using ColorCorrection = AVMReaderOptions::ColorCorrection;
+
+    // The load's colour transformer (null for none), and whether the route's family corrects its
+    // pictures with it (raw frames are not corrected).
     AVPCompositionBuild(std::weak_ptr<AVPCompositionPlayer> player, uint64_t configuration,
-                        std::filesystem::path url);
+                        std::filesystem::path url, ColorCorrection colorCorrection = nullptr,
+                        bool familyCorrectsColors = true);
 
     uint64_t configuration() const { return configuration_; }
     // The clip or folder the call names; empty for routes given something else.
     const std::filesystem::path& url() const { return url_; }
     // What the readers are configured with: the player's external configuration options with its
-    // GPU flag as settings, and its colour transformer as their colour correction.
+    // GPU flag as settings, and the load's colour transformer (a reader picks a picture format
+    // the correction takes; raw readers keep it).
     AVMReaderOptions readerOptions() const;
+    // The one place a load's colour correction is decided, for the video pipeline the route built
+    // (before its reader is first asked for a segment): the pipeline corrects every picture with
+    // the load's transformer when the family corrects colours; otherwise the clip plays
+    // uncorrected, said in one log line naming the clip.
+    void correctPicturesOf(AVMAssetTrackIOPipeline& pipeline) const;
 
     // The video player of the composition; false when refused.
     bool installVideoPlayer(std::shared_ptr<AVPPlayer> player);
@@ -44,6 +57,8 @@ private:
     std::weak_ptr<AVPCompositionPlayer> player_;
     uint64_t configuration_;
     std::filesystem::path url_;
+    ColorCorrection colorCorrection_;
+    bool familyCorrectsColors_;
     AVMAtomicProperty<std::shared_ptr<AVMAsset>> clipAsset_;
     std::atomic<bool> videoPlayerInstalled_{false};
 };

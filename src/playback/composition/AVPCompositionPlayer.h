@@ -185,8 +185,9 @@ public:
     // Whether the FFmpeg video reader may use the GPU pixel conversions; false by default.
     bool useGPU() const;
     void setUseGPU(bool useGPU);
-    // Options handed in before configuring (the playback-item dictionary); the FFmpeg video route
-    // passes all of them to its reader.
+    // Options handed in before configuring (the playback-item dictionary); every route passes all
+    // of them to its reader. A colour transformer among them ("colorTransformer") is taken out
+    // here and serves a later configure call that names none.
     Dictionary externalConfigurationOptions() const;
     void setExternalConfigurationOptions(Dictionary options);
     // The transformer of the last configure call; null for none.
@@ -222,6 +223,12 @@ private:
         std::shared_ptr<AVMAsset> asset;
     };
 
+    // At the player's edge, a colour transformer handed in a dictionary (under "colorTransformer")
+    // is taken out of it: from there on it travels typed.
+    static ColorTransformer takeColorTransformer(Dictionary& options);
+    // The configure call's transformer, else the one its decoding options carry, else the one the
+    // configuration options carried.
+    ColorTransformer transformerOfCall(ColorTransformer given, Dictionary& decodingOptions) const;
     // Teardown, then the transformer recorded; returns the new configuration's number. Work left
     // over from an earlier configuration is dropped when it reports.
     uint64_t beginConfiguration(ColorTransformer colorTransformer);
@@ -229,10 +236,12 @@ private:
     // (cancelled when the player has gone) and logs a failure's reason.
     void runConfiguration(ConfigureCompletion completion, ConfigurationWork work);
     // Every configure call: a new configuration, the route's video step, then the audio step with
-    // the clip file and the external files, then the finishing step.
+    // the clip file and the external files, then the finishing step. The transformer goes typed
+    // to the route's build, which corrects the pictures with it when the family corrects colours.
     void configureThroughRoute(std::shared_ptr<const AVPCompositionRoute> route,
                                const std::filesystem::path& url, URLList externalAudioFileURLs,
-                               ColorTransformer colorTransformer, ConfigureCompletion completion);
+                               ColorTransformer colorTransformer, bool familyCorrectsColors,
+                               ConfigureCompletion completion);
     // The ready handler, when the configuration is still the current one and has a video player.
     void reportVideoPlayerReady(uint64_t configuration);
     void continueWithAudio(const std::shared_ptr<AVPCompositionBuild>& build, URLList audioFileURLs,

@@ -4,6 +4,7 @@
 #include "base/AllocatorArenas.h"
 #include "base/GlobalQueue.h"
 #include "base/Log.h"
+#include "color/CCFColorTransformer.h"
 #include "media/io/AVMAssetFileIOPipeline.h"
 #include "media/io/AVMOptionKeys.h"
 #include "playback/AVPVideoFramePlayer.h"
@@ -143,14 +144,17 @@ void AVPCompositionPlayer::runConfiguration(ConfigureCompletion completion, Conf
 void AVPCompositionPlayer::configureThroughRoute(std::shared_ptr<const AVPCompositionRoute> route,
                                                  const std::filesystem::path& url,
                                                  URLList externalAudioFileURLs,
-                                                 ColorTransformer colorTransformer,
+                                                 ColorTransformer colorTransformer, bool familyCorrectsColors,
                                                  ConfigureCompletion completion)
 {
-    const uint64_t configuration = beginConfiguration(std::move(colorTransformer));
+    const uint64_t configuration = beginConfiguration(colorTransformer);
     runConfiguration(std::move(completion),
-                     [configuration, url, route = std::move(route), audio = std::move(externalAudioFileURLs)](
-                             const std::shared_ptr<AVPCompositionPlayer>& self, ConfigureCompletion done) {
-                         auto build = std::make_shared<AVPCompositionBuild>(self, configuration, url);
+                     [configuration, url, route = std::move(route), audio = std::move(externalAudioFileURLs),
+                      correction = AVPCompositionBuild::ColorCorrection(std::move(colorTransformer)),
+                      familyCorrectsColors](const std::shared_ptr<AVPCompositionPlayer>& self,
+                                            ConfigureCompletion done) {
+                         auto build = std::make_shared<AVPCompositionBuild>(self, configuration, url,
+                                                                            correction, familyCorrectsColors);
                          route->addVideoPlayer(build, [weak = self->weakSelf<AVPCompositionPlayer>(), build,
                                                        route, audio, done](const ErrorStatus& video) {
                              if (auto player = weak.lock()) {
@@ -209,12 +213,14 @@ void AVPCompositionPlayer::asynchronuslyConfigurePlayerForReaderFamily(
         ColorTransformer colorTransformer, Dictionary decodingOptions, ConfigureCompletion completionHandler)
 {
     const ReaderFamily& row = ReaderFamilies::of(family);
+    colorTransformer = transformerOfCall(std::move(colorTransformer), decodingOptions);
     auto route = familyRoute(row, url, colorTransformer != nullptr, std::move(decodingOptions));
     if (!row.route.playsExternalAudio) {
         externalAudioFileURLs.clear();
     }
     configureThroughRoute(std::move(route), url, std::move(externalAudioFileURLs),
-                          std::move(colorTransformer), std::move(completionHandler));
+                          std::move(colorTransformer), row.route.correctsColors,
+                          std::move(completionHandler));
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForMultiMediaFileAtURL(
@@ -261,9 +267,12 @@ void AVPCompositionPlayer::asynchronuslyConfigurePlayerForImageVolume(std::share
 {
     const std::filesystem::path folder =
             volume ? ReaderCatalog::folderOfImageVolume(*volume) : std::filesystem::path{};
+    colorTransformer = transformerOfCall(std::move(colorTransformer), decodingOptions);
     configureThroughRoute(
             std::make_shared<AVPImageVolumeRoute>(std::move(volume), std::move(decodingOptions)), folder, {},
-            std::move(colorTransformer), std::move(completionHandler));
+            std::move(colorTransformer),
+            ReaderFamilies::of(ReaderFamilyID::imageSequence).route.correctsColors,
+            std::move(completionHandler));
 }
 
 void AVPCompositionPlayer::asynchronuslyConfigurePlayerForAdobeCinemaDNGVolume(

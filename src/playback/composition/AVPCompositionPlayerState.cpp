@@ -1,5 +1,7 @@
 #include "playback/composition/AVPCompositionPlayerState.h"
 
+#include "color/CCFColorTransformer.h"
+#include "media/io/AVMOptionKeys.h"
 #include "playback/audio/AVPPlaybackDelegate.h"
 
 namespace pellix {
@@ -66,7 +68,27 @@ Dictionary AVPCompositionPlayer::externalConfigurationOptions() const
 
 void AVPCompositionPlayer::setExternalConfigurationOptions(Dictionary options)
 {
-    state_->write(&State::externalConfigurationOptions, std::move(options));
+    ColorTransformer transformer = takeColorTransformer(options);
+    MutexLock lock(state_->mutex);
+    state_->externalConfigurationOptions = std::move(options);
+    state_->colorTransformerOfOptions = std::move(transformer);
+}
+
+AVPCompositionPlayer::ColorTransformer AVPCompositionPlayer::takeColorTransformer(Dictionary& options)
+{
+    auto transformer = options.object<CCFColorTransformer>(kAVMColorTransformerKey);
+    options.remove(kAVMColorTransformerKey);
+    return transformer;
+}
+
+AVPCompositionPlayer::ColorTransformer
+AVPCompositionPlayer::transformerOfCall(ColorTransformer given, Dictionary& decodingOptions) const
+{
+    ColorTransformer carried = takeColorTransformer(decodingOptions);
+    if (given) {
+        return given;
+    }
+    return carried ? carried : state_->read(&State::colorTransformerOfOptions);
 }
 
 AVPCompositionPlayer::ColorTransformer AVPCompositionPlayer::colorTransformer() const

@@ -43,6 +43,8 @@ struct AVPCompositionPlayer::State : LockedFields<AVPCompositionPlayer::State> {
     double pictureAtPause GUARDED_BY(mutex) = -1.0; // the picture's location when play last paused
     bool useGPU GUARDED_BY(mutex) = false;
     Dictionary externalConfigurationOptions GUARDED_BY(mutex);
+    // The transformer the configuration options carried.
+    ColorTransformer colorTransformerOfOptions GUARDED_BY(mutex);
     ColorTransformer colorTransformer GUARDED_BY(mutex);
     // Told when a configuration's video player is in place, before its audio is built.
     std::function<void()> videoPlayerReady GUARDED_BY(mutex);

@@ -66,6 +66,7 @@ ErrorStatus AVPReaderVideoRoute::adoptVideoPipelines(AVPCompositionBuild& build,
         if (!track || track->mediaType() != AVMMediaTypeVideo) {
             continue;
         }
+        build.correctPicturesOf(*pipeline);
         const auto reader = pipeline->trackReader();
         const AVMTrackReaderFacts facts = reader ? reader->readerFacts() : AVMTrackReaderFacts{};
         if (!facts.decodable) {

@@ -2,7 +2,6 @@
 
 #include "media/io/AVMAssetFileIOPipeline.h"
 #include "media/io/AVMAssetTrackIOPipeline.h"
-#include "media/io/AVMOptionKeys.h"
 #include "media/model/AVMAsset.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/time/AVMMediaType.h"
@@ -58,8 +57,6 @@ AVMReaderOptions AVPVolumeVideoRoute::readerOptionsWithDecodingOptions(const AVP
     for (const auto& [key, value] : decodingOptions) {
         settings.set(key, value);
     }
-    // The colour correction travels typed, never as a setting.
-    settings.remove(kAVMColorTransformerKey);
     return options;
 }
 
@@ -78,6 +75,7 @@ ErrorStatus AVPVolumeVideoRoute::adoptVideoPipelines(
             return {ErrorStatus::Outcome::cannotOpen,
                     "the frames of " + folder + " cannot be played: they cannot be read"};
         }
+        build.correctPicturesOf(*pipeline);
         // Checked before the first frame is decoded: decoding it would already take the memory.
         const uint64_t budget = pipeline->frameByteBudget();
         if (budget > 0 && reader->bytesToDecodeOneFrame() > budget) {

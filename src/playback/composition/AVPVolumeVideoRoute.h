@@ -37,7 +37,7 @@ protected:
                            const Volume& volume) const = 0;
 
     // The build's reader options (external options, transformer, GPU flag) with the decoding
-    // options over them; the player's transformer stays.
+    // options over them.
     static AVMReaderOptions readerOptionsWithDecodingOptions(const AVPCompositionBuild& build,
                                                              const Dictionary& decodingOptions);
     // The decoding options' metadata "Frame Rate" code, unless it is missing or "Unknown".

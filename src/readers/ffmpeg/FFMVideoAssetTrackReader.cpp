@@ -33,15 +33,15 @@ FFMVideoAssetTrackReader::makeTransformer(AVStream* stream, const AVMReaderOptio
     const bool playable = o.contains(kAVMConfigureForVideoPlaybackKey)
                                   ? o.boolValue(kAVMConfigureForVideoPlaybackKey)
                                   : true;
-    const auto& colorTransformer = options.colorCorrection;
     const auto resize = o.object<AVMImageResizeDetails>(kAVMResizeDetailsKey);
     std::shared_ptr<FFMVideoMediaTransformer> transformer;
-    if (colorTransformer) {
-        // Corrected pictures are 32-bit ARGB at the decoded size.
+    if (options.colorCorrection) {
+        // Pictures to be corrected are 32-bit ARGB at the decoded size, the layout the track
+        // pipeline corrects.
         transformer = FFMVideoMediaTransformer::transformerForStream(stream, AV_PIX_FMT_BGRA, gpu, playable,
                                                                      nullptr);
         if (transformer) {
-            transformer->setColorTransformer(colorTransformer);
+            transformer->setConvertsForColorCorrection(true);
         }
     } else {
         if (o.contains(kAVMDesiredOutputAVMPixelFormatKey)) {

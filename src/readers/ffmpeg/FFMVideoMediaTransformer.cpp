@@ -116,7 +116,7 @@ bool FFMVideoMediaTransformer::convertsThroughScaler(int pixelFormat, AVMPixelFo
             frameColor_.standard.value_or(VideoColorStandard::BT601) == VideoColorStandard::BT601 &&
             frameColor_.range == VideoColorRange::Limited;
     const bool rgbOutput = AVMImage::pixelFormatIsRGB(outputFourCC_);
-    return input == 0 || (yuvInput && (colorTransformer_ || (rgbOutput && !tableMatrix)));
+    return input == 0 || (yuvInput && (forColorCorrection_ || (rgbOutput && !tableMatrix)));
 }
 
 bool FFMVideoMediaTransformer::prepareConversion(int pixelFormat, int width, int height)
@@ -267,13 +267,6 @@ bool FFMVideoMediaTransformer::convertWithScaler(const uint8_t* const data[], co
     return formatScaler_->scale(data, linesize, destination, destinationStride);
 }
 
-void FFMVideoMediaTransformer::correctColors(AVMImage& image) const
-{
-    if (colorTransformer_ && image.pixelBuffer()) {
-        colorTransformer_->transformColorsInPixelBuffer(*image.pixelBuffer());
-    }
-}
-
 std::shared_ptr<AVMImage> FFMVideoMediaTransformer::convertedAVMImageFromAVFrame(const AVFrame* frame)
 {
     if (!frame || frame->width <= 0 || frame->height <= 0) {
@@ -322,7 +315,6 @@ FFMVideoMediaTransformer::transformedMediaFramesFromDecodedAVFrame(AVFrame* fram
     if (!image) {
         return {};
     }
-    correctColors(*image);
     if (image->pixelBuffer()) {
         if (AVMImage::pixelFormatIsYUV(outputFourCC_)) {
             attachVideoColorTags(*image->pixelBuffer(), frameColor_);

@@ -1,11 +1,10 @@
 // Video transformer: converts each decoded picture into an image of the output pixel format
 // through the pixel converter (or libswscale for decoder formats the format table lacks),
-// optionally resized or cropped, colour-corrected when a colour transformer is set, and stamps
-// it with its frame number in the global 1/600 s frame clock.
+// optionally resized or cropped, and stamps it with its frame number in the global 1/600 s frame
+// clock. Pictures that are to be colour-corrected come out in RGB for the track pipeline to correct.
 #pragma once
 
 #include "media/image/AVMImageResizeDetails.h"
-#include "media/io/AVMColorCorrecting.h"
 #include "media/pixels/AVMPixelConverter.h"
 #include "media/pixels/AVMPixelFormat.h"
 #include "media/pixels/VideoColorMatrix.h"
@@ -55,11 +54,12 @@ public:
     bool frameIsTrulyInterlaced(const AVFrame* frame) const;
 
     std::shared_ptr<AVMPixelConverter> pixelConverter() const { return pixelConverter_; }
-    std::shared_ptr<const AVMColorCorrecting> colorTransformer() const { return colorTransformer_; }
-    // Corrected pictures are converted to RGB by the stream's colour tags, not the table's.
-    void setColorTransformer(std::shared_ptr<const AVMColorCorrecting> transformer)
+    // Whether the pictures will be colour-corrected once made (by the track pipeline): Y'CbCr
+    // pictures to be corrected are converted to RGB by the stream's colour tags, not the table's.
+    bool convertsForColorCorrection() const { return forColorCorrection_; }
+    void setConvertsForColorCorrection(bool corrected)
     {
-        colorTransformer_ = std::move(transformer);
+        forColorCorrection_ = corrected;
         preparedFormat_ = -1;
     }
     uint64_t scaleFactor() const { return scaleFactor_; }
@@ -100,13 +100,12 @@ private:
     bool convertsThroughScaler(int pixelFormat, AVMPixelFormat input) const;
     bool convertWithScaler(const uint8_t* const data[], const int linesize[], int width, int height,
                            AVMImage& image);
-    void correctColors(AVMImage& image) const;
     bool wantsFirstPictureOfPacket(const AVPacket& packet, const AVStream& stream) const override;
     // The frame number of a decoded picture; nothing for a picture before the stream start.
     std::optional<int64_t> frameIndexOfFrame(const AVFrame* frame, const AVStream* stream);
 
     std::shared_ptr<AVMPixelConverter> pixelConverter_;
-    std::shared_ptr<const AVMColorCorrecting> colorTransformer_;
+    bool forColorCorrection_ = false;
     std::shared_ptr<AVMImageResizeDetails> resizeOptions_;
     AVMPixelFormat outputWord_ = 0;
     uint32_t outputFourCC_ = 0;

@@ -115,10 +115,6 @@ std::shared_ptr<AVMImage> AVPImageVolumeVideoTrackReader::imageForIndex(uint64_t
 std::shared_ptr<AVMVideoMediaFrame> AVPImageVolumeVideoTrackReader::frameForIndex(uint64_t index) const
 {
     auto image = imageForIndex(index);
-    if (image && colorTransformer_) {
-        // Corrected like the frames of the other routes.
-        colorTransformer_->transformColorsInPixelBuffer(*image->pixelBuffer(), image->pixelFormat());
-    }
     if (!image) {
         const Size size{std::max(1.0, std::floor(dimensions_.width / double(scaleFactor_))),
                         std::max(1.0, std::floor(dimensions_.height / double(scaleFactor_)))};

@@ -1,9 +1,8 @@
 // Decodes the pictures of an image volume: frame i of the clip is the volume's file i, decoded in
 // parallel on one worker per processor (as many at once as the clip's byte budget allows; at a
 // reduced size when the options ask for one) and handed to the track pipeline in index order,
-// stamped with their index. Frames
-// are colour-corrected when a transformer is given. A picture that is missing or unreadable
-// shows the nearest readable picture before it.
+// stamped with their index; the track pipeline colour-corrects them when the load has a
+// transformer. A picture that is missing or unreadable shows the nearest readable picture before it.
 #pragma once
 
 #include "base/Dictionary.h"
@@ -53,6 +52,7 @@ public:
 
     uint64_t nextIndexToDecode() const { return nextIndex_.load(); }
     std::shared_ptr<AVPImageVolume> imageVolume() const { return volume_; }
+    // The load's transformer, kept for the owner.
     std::shared_ptr<const AVMColorCorrecting> colorTransformer() const { return colorTransformer_; }
     uint64_t scaleFactor() const { return scaleFactor_; }
     uint64_t scaledWidth() const { return scaledWidth_; }

@@ -1,5 +1,5 @@
-// The base of the platform readers that decode inside a track pipeline: they hold the colour
-// transformer every decoded picture goes through before it is handed on.
+// The base of the platform readers that decode inside a track pipeline: they hold the load's colour
+// transformer, which the track pipeline applies to every picture they hand over.
 #pragma once
 
 #include "base/Guarded.h"
@@ -14,7 +14,7 @@ class AVPAppleAssetTrackReader : public AVMAssetTrackReader {
 public:
     using AVMAssetTrackReader::AVMAssetTrackReader;
 
-    // The transformer applied to each decoded frame, or null.
+    // The load's transformer, or null.
     std::shared_ptr<const AVMColorCorrecting> colorTransformer() const { return colorTransformer_.get(); }
     void setColorTransformer(std::shared_ptr<const AVMColorCorrecting> transformer)
     {

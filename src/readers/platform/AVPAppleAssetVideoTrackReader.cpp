@@ -110,16 +110,14 @@ void AVPAppleAssetVideoTrackReader::decodeNextDataSegment()
     // A picture that cannot be copied is skipped; the read head goes on all the same.
     nextFrameToDecode_ = index + 1;
     lastFrameDecoded_ = index;
-    const auto transformer = colorTransformer();
-    auto frame = frameForPicture(picture, index, trackDimensions_, scale_, transformer.get());
+    auto frame = frameForPicture(picture, index, trackDimensions_, scale_);
     if (const auto delegate = frameManagementDelegate(); frame && delegate)
         delegate->enqueueFrame(frame);
 }
 
 std::shared_ptr<AVMVideoMediaFrame>
 AVPAppleAssetVideoTrackReader::frameForPicture(const std::shared_ptr<AVMImage>& picture, uint64_t index,
-                                               Size dimensions, double scale,
-                                               const AVMColorCorrecting* transformer)
+                                               Size dimensions, double scale)
 {
     // The picture is the platform's own copy, handed over once: an ARGB one is taken as it is.
     const bool argb = picture && picture->pixelBuffer() && picture->pixelFormat() == kAVMFourCC_32ARGB;
@@ -132,8 +130,6 @@ AVPAppleAssetVideoTrackReader::frameForPicture(const std::shared_ptr<AVMImage>& 
     }
     if (!buffer)
         return nullptr;
-    if (transformer)
-        transformer->transformColorsInPixelBuffer(*buffer);
     const Size size = dimensions.width > 0 && dimensions.height > 0
                               ? dimensions
                               : Size{double(buffer->width()), double(buffer->height())};

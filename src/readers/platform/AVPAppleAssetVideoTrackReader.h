@@ -1,8 +1,8 @@
 // Decodes a video track through the platform player for the engine's own frame player: frame k
 // is the platform's picture at k frames of the track's rate, rendered reduced when the options ask
-// for a "scaleFactor" other than 1, copied as 8-bit ARGB, colour-corrected when a transformer is
-// given, and handed on stamped with its index. Reading is driven by the track pipeline, one frame
-// per segment; past the end nothing more is read until the read head moves.
+// for a "scaleFactor" other than 1, copied as 8-bit ARGB (the layout the track pipeline
+// colour-corrects), and handed on stamped with its index. Reading is driven by the track
+// pipeline, one frame per segment; past the end nothing more is read until the read head moves.
 #pragma once
 
 #include "base/Size.h"
@@ -26,7 +26,7 @@ public:
     using AVPAppleAssetTrackReader::AVPAppleAssetTrackReader;
 
     // Opens the platform player over the file and takes "scaleFactor" (pictures are rendered
-    // reduced below 1) and the colour correction; the completion runs before returning.
+    // reduced below 1) and keeps the colour transformer; the completion runs before returning.
     void configureReaderWithVolumeAtURL(const std::filesystem::path& url,
                                         const AVMReaderOptions& readerOptions,
                                         std::function<void()> completion) override;
@@ -43,11 +43,10 @@ public:
     uint64_t nextFrameToDecode() const { return nextFrameToDecode_.load(); }
     uint64_t lastFrameDecoded() const { return lastFrameDecoded_.load(); }
 
-    // The frame of the platform's picture: ARGB, rendered at the scale (below 1), colour-corrected
-    // with the transformer, its image of the given dimensions; null when the picture cannot be copied.
+    // The frame of the platform's picture: ARGB, rendered at the scale (below 1), its image of the
+    // given dimensions; null when the picture cannot be copied.
     static std::shared_ptr<AVMVideoMediaFrame> frameForPicture(const std::shared_ptr<AVMImage>& picture,
-                                                               uint64_t index, Size dimensions, double scale,
-                                                               const AVMColorCorrecting* transformer);
+                                                               uint64_t index, Size dimensions, double scale);
 
 protected:
     void decodeNextDataSegment() override;

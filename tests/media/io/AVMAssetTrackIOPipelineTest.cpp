@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 using namespace pellix;
 using test::videoFrameAt;
 
@@ -321,6 +325,73 @@ TEST(AVMAssetTrackIOPipeline, AStartHoldsMoreFramesWhereTheReaderDecodesSideBySi
         f.pipeline->holdFramesForStart(0);
         EXPECT_EQ(f.pipeline->channelMediaFrameLimit(), usual);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Records what it is asked to correct: the buffer and the pixel format it is walked by.
+class RecordingCorrection : public AVMColorCorrecting {
+public:
+    using Call = std::pair<const PixelBuffer*, uint32_t>;
+    void transformColorsInPixelBuffer(PixelBuffer& buffer) const override { record(buffer, 0); }
+    void transformColorsInPixelBuffer(PixelBuffer& buffer, uint32_t pixelType) const override
+    {
+        record(buffer, pixelType);
+    }
+    std::vector<Call> calls() const
+    {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    void record(PixelBuffer& buffer, uint32_t pixelType) const
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back({&buffer, pixelType});
+    }
+    mutable std::mutex mutex_;
+    mutable std::vector<Call> calls_;
+};
+
+std::shared_ptr<AVMVideoMediaFrame> pictureFrame(uint64_t index, uint32_t pixelFormat)
+{
+    return AVMVideoMediaFrame::videoMediaFrameWithImage(
+            AVMImage::imageWithWidth(16, 8, pixelFormat),
+            AVMTimeRangeMake(index * 25, 25, AVMTimeBaseMake(1, 600)));
+}
+
+const PixelBuffer* bufferOf(const std::shared_ptr<AVMVideoMediaFrame>& frame)
+{
+    return frame->coreVideoCapableImage()->pixelBuffer().get();
+}
+
+// Every picture on its way into a channel is corrected once, in place, walked by its own pixel
+// format, whichever insertion it takes, also when it was already corrected on its decoding
+// thread; a frame without a picture, one for a channel that does not exist, and every frame of a
+// pipeline without a correction pass as they are.
+TEST(AVMAssetTrackIOPipeline, PicturesAreColourCorrectedOnTheirWayIntoTheChannel)
+{
+    CountingFixture f;
+    auto correction = std::make_shared<RecordingCorrection>();
+    f.enqueue(pictureFrame(0, kAVMFourCC_32ARGB));
+    f.pipeline->setColorCorrection(correction);
+    EXPECT_EQ(f.pipeline->colorCorrection(), correction);
+    const auto argb = pictureFrame(1, kAVMFourCC_32ARGB);
+    const auto yuv = pictureFrame(2, kAVMFourCC_2vuy);
+    f.pipeline->pictureDecoded(argb); // decoded beside others: corrected there
+    f.enqueue(argb);
+    uint64_t count = 0;
+    f.pipeline->simpleEnqueueFrame(yuv, 0, &count);
+    EXPECT_EQ(count, 3u);
+    f.enqueue(videoFrameAt(3));
+    f.enqueue(pictureFrame(4, kAVMFourCC_32ARGB), 7);
+    f.pipeline->simpleEnqueueFrame(pictureFrame(5, kAVMFourCC_32ARGB), 7, &count);
+    const std::vector<RecordingCorrection::Call> expected{{bufferOf(argb), kAVMFourCC_32ARGB},
+                                                          {bufferOf(yuv), kAVMFourCC_2vuy}};
+    EXPECT_EQ(correction->calls(), expected);
 }
 
 } // namespace

@@ -481,6 +481,7 @@ TEST(AVPCompositionPlayerTest, ThePlatformReaderPlaysAFileWithItsTransformerThro
     const auto reader = std::dynamic_pointer_cast<AVPAppleAssetVideoTrackReader>(pipeline->trackReader());
     ASSERT_TRUE(reader);
     EXPECT_TRUE(reader->colorTransformer());
+    EXPECT_TRUE(pipeline->colorCorrection()); // the pipeline corrects what the reader hands over
     std::shared_ptr<AVMImage> picture;
     ASSERT_TRUE(eventually([&] {
         const auto frames = pipeline->trackChannelAtIndex(0)->channelFrames();

@@ -172,6 +172,33 @@ std::vector<uint8_t> centrePixel(const AVMMediaFrame& frame)
     return {p[0], p[1], p[2], p[3]};
 }
 
+// The pictures of the clip's video track as they enter the channel of a track pipeline that
+// colour-corrects with the options' transformer (the first `count` of them).
+std::vector<AVMAssetTrackReader::FrameRef> correctedFrames(const std::filesystem::path& clip,
+                                                           const AVMReaderOptions& options, uint64_t count)
+{
+    const auto composition = FFMAssetFileIOPipeline::assetForMediaFileAtURLFindStreamInfo(clip, true, 2000);
+    std::shared_ptr<AVMAssetTrack> track;
+    for (const auto& candidate : composition ? composition->tracks() : AVMAsset::TrackList{}) {
+        if (!track && candidate->mediaType() == AVMMediaTypeVideo) {
+            track = candidate;
+        }
+    }
+    if (!track) {
+        return {};
+    }
+    const auto pipeline =
+            FFMAssetFileIOPipeline::trackPipelineForAssetTrack<FFMAssetFileIOPipeline>(track, clip, options);
+    pipeline->setColorCorrection(options.colorCorrection);
+    pipeline->trackReader()->readNextDataSegment();
+    const auto channel = pipeline->trackChannelAtIndex(0);
+    const auto deadline = std::chrono::steady_clock::now() + test::kReadTimeout;
+    while (channel->channelFrameCount() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return channel->channelFrames();
+}
+
 class FFMVideoColour : public ::testing::TestWithParam<FixtureClip> {};
 
 // With a colour transformer, pictures come out as 32-bit ARGB corrected by it, whether the
@@ -182,9 +209,7 @@ TEST_P(FFMVideoColour, TransformerGivesCorrectedARGB)
     std::vector<std::vector<uint8_t>> pixels;
     for (bool invert : {false, true}) {
         const AVMReaderOptions options(Dictionary(), lookUpTable(invert));
-        auto setup = test::makeReader(clip, AVMMediaTypeVideo, options);
-        ASSERT_TRUE(test::readToEnd(setup));
-        const auto frames = setup.delegate->frames();
+        const auto frames = correctedFrames(clip, options, 25);
         ASSERT_EQ(frames.size(), 25u);
         const auto image = std::dynamic_pointer_cast<AVMVideoMediaFrame>(frames[20])->coreVideoCapableImage();
         EXPECT_EQ(image->pixelFormat(), kAVMFourCC_32ARGB);
