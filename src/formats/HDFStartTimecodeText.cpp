@@ -46,26 +46,41 @@ std::optional<TimecodeFields> properFields(std::string_view text, AVMVideoFrameR
         if (!twoDigitsAt(text, at))
             return std::nullopt;
     const TimecodeFields f{valueAt(text, 0), valueAt(text, 3), valueAt(text, 6), valueAt(text, 9)};
-    if (f.hours >= kHoursPerDay || f.minutes >= kMinutesPerHour || f.seconds >= kSecondsPerMinute)
-        return std::nullopt;
-    const bool fitsRate = rate == 0 || (f.frames < (rate & kAVMFrameRateWholeRateMask) &&
-                                        (!dropFrame || isDropFrameRate(rate)));
-    return fitsRate ? std::optional<TimecodeFields>(f) : std::nullopt;
+    return HDFStartTimecodeText::fieldsFit(f, rate, dropFrame) ? std::optional<TimecodeFields>(f) : std::nullopt;
+}
+
+AVMBCDTimecode refused(std::string_view text, AVMVideoFrameRate rate, const std::filesystem::path& file)
+{
+    logf("{}: start timecode {:?}{} is no timecode at frame rate code {:#x}; the clip has no start "
+         "timecode from it",
+         file.string(), text.substr(0, kLoggedCharacters), text.size() > kLoggedCharacters ? "..." : "", rate);
+    return kInvalidBCDTimecode;
 }
 
 } // namespace
+
+bool HDFStartTimecodeText::fieldsFit(const TimecodeFields& f, AVMVideoFrameRate rate, bool dropFrame)
+{
+    if (f.hours >= kHoursPerDay || f.minutes >= kMinutesPerHour || f.seconds >= kSecondsPerMinute)
+        return false;
+    return rate == 0 ||
+           (f.frames < (rate & kAVMFrameRateWholeRateMask) && (!dropFrame || isDropFrameRate(rate)));
+}
+
+AVMBCDTimecode HDFStartTimecodeText::bcdStartTimecode(const TimecodeFields& fields, std::string_view text,
+                                                      AVMVideoFrameRate rate, const std::filesystem::path& file)
+{
+    if (!fieldsFit(fields, rate, false))
+        return refused(text, rate, file);
+    return AVMTimeCode::bcdTimecodeFromHours(fields.hours, fields.minutes, fields.seconds, fields.frames);
+}
 
 AVMBCDTimecode HDFStartTimecodeText::bcdStartTimecode(std::string_view text, AVMVideoFrameRate rate,
                                                       const std::filesystem::path& file)
 {
     const auto fields = properFields(text, rate);
-    if (!fields) {
-        logf("{}: start timecode {:?}{} is no timecode at frame rate code {:#x}; the clip has no start "
-             "timecode from it",
-             file.string(), text.substr(0, kLoggedCharacters), text.size() > kLoggedCharacters ? "..." : "",
-             rate);
-        return kInvalidBCDTimecode;
-    }
+    if (!fields)
+        return refused(text, rate, file);
     // Built from the checked fields: the general parser would read no frames after a '.'.
     return AVMTimeCode::bcdTimecodeFromHours(fields->hours, fields->minutes, fields->seconds, fields->frames);
 }

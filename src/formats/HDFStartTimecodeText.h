@@ -5,6 +5,7 @@
 
 #include "media/time/AVMVideoFrameRate.h"
 #include "media/timecode/AVMBCDTimecode.h"
+#include "media/timecode/DropFrameCounting.h"
 
 #include <filesystem>
 #include <string_view>
@@ -22,6 +23,13 @@ public:
     // kInvalidBCDTimecode and one log line naming the file it came from and the text.
     static AVMBCDTimecode bcdStartTimecode(std::string_view text, AVMVideoFrameRate rate,
                                            const std::filesystem::path& file);
+    // The same for a timecode whose fields the caller took apart itself (a card sidecar that
+    // writes it in a form of its own): `text` is what the file said, for the log line.
+    static AVMBCDTimecode bcdStartTimecode(const TimecodeFields& fields, std::string_view text,
+                                           AVMVideoFrameRate rate, const std::filesystem::path& file);
+    // Hours below 24, minutes and seconds below 60, frames below the rate (unchecked at rate 0),
+    // drop-frame counting only at a drop-frame rate.
+    static bool fieldsFit(const TimecodeFields& fields, AVMVideoFrameRate rate, bool dropFrame);
 };
 
 } // namespace pellix

@@ -93,6 +93,7 @@ TEST(JVCCards, QuickTimeClipInfoFileGivesStartTimecodeAndDropFrame)
             {"CLIP0003.MOV", info("01:00:00:00"), "", true},
             {"CLIP0004.MOV", "<Info><TimeCode startTc=", "", false},
             {"CLIP0005.MOV", "", "", false},
+            {"CLIP0006.MOV", info("10612000"), "", true}, // 61 minutes: no timecode
     };
     for (const auto& c : cases) {
         test::writeText(root / "CLIP" / c.clip, "x");
@@ -113,7 +114,7 @@ TEST(JVCCards, QuickTimeClipInfoFileGivesStartTimecodeAndDropFrame)
     EXPECT_EQ(metadata.string(kHDFMediaMetadataTextualStartTimecode), "01:00:00:00");
     EXPECT_TRUE(metadata.boolValue(kHDFMediaMetadataDropFrame));
     EXPECT_EQ(names(jvc.orderedVolumeURLsForVideoFile(root / "CLIP/CLIP0001.MOV")),
-              "CLIP0001.MOV CLIP0002.mov CLIP0003.MOV CLIP0004.MOV CLIP0005.MOV NOINFO.MOV");
+              "CLIP0001.MOV CLIP0002.mov CLIP0003.MOV CLIP0004.MOV CLIP0005.MOV CLIP0006.MOV NOINFO.MOV");
     EXPECT_EQ(test::levelOf(jvc, root / "INFO/CLIP0001.XML"), 0u);
 }
 

@@ -79,7 +79,8 @@ TEST(SonyCards, SidecarStartTimecodeDropsTheLTCFlagOnlyAtThirtyFrames)
         bool increment = true;
     } cases[] = {
             {"45302001", "30", "01:20:30:05"},
-            {"45302001", "25", "01:20:30:45"},
+            {"45302001", "25", "none"}, // no flag at 25 frames: 45 is no frame label there
+            {"00306101", "25", "none"}, // 61 minutes
             {"10000002", "29.97", "02:00:00:10"},
             {"45302001", "30", "none", false},
             {"4530200", "30", "none"},

@@ -1,5 +1,7 @@
 #include "formats/makers/jvc/HDFJVCProHDProResUtility.h"
 
+#include "formats/HDFStartTimecodeText.h"
+
 #include "formats/HDFMetadataKeys.h"
 #include "formats/engines/HDFAppleAVUtility.h"
 #include "formats/makers/CardMetadata.h"
@@ -65,6 +67,7 @@ std::optional<std::string> HDFJVCProHDProResUtility::timeCodeElement(const HDFUR
 
 AVMBCDTimecode HDFJVCProHDProResUtility::bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const
 {
+    const HDFURL info = metadataFileCorrespondingToVideoFile(url);
     const auto value = KRVXmlUtility::stripValueFromInfo(timeCodeElement(url), "startTc=");
     if (!value)
         return kInvalidBCDTimecode;
@@ -73,7 +76,8 @@ AVMBCDTimecode HDFJVCProHDProResUtility::bcdStartTimecodeForVideoFileAtURL(const
         !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
         return kInvalidBCDTimecode;
     const auto pair = [&](size_t at) { return uint64_t(std::stoul(digits.substr(at, 2))); };
-    return AVMTimeCode::bcdTimecodeFromHours(pair(0), pair(2), pair(4), pair(6));
+    // The element names no rate: the frames are left unchecked.
+    return HDFStartTimecodeText::bcdStartTimecode({pair(0), pair(2), pair(4), pair(6)}, digits, 0, info);
 }
 
 bool HDFJVCProHDProResUtility::videoFileIsDropFrame(const HDFURL& url) const

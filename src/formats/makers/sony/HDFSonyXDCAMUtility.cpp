@@ -1,5 +1,7 @@
 #include "formats/makers/sony/HDFSonyXDCAMUtility.h"
 
+#include "formats/HDFStartTimecodeText.h"
+
 #include "formats/HDFSharedInstance.h"
 #include "formats/makers/CardMetadata.h"
 #include "formats/HDFCardPaths.h"
@@ -7,6 +9,8 @@
 #include "media/timecode/AVMTimeCode.h"
 #include "util/xml/KRVXmlUtility.h"
 #include "util/xml/XmlTree.h"
+
+#include <cmath>
 
 #include <cstdlib>
 
@@ -68,7 +72,8 @@ AVMBCDTimecode HDFSonyXDCAMUtility::bcdStartTimecodeForVideoFileAtURL(const HDFU
     const float rate = fps ? std::strtof(fps->c_str(), nullptr) : 0.0f;
     uint64_t hours = 0, minutes = 0, seconds = 0, frames = 0;
     AVMTimeCode::breakTextualTimecodeIntoComponents(*text, hours, minutes, seconds, frames);
-    return AVMTimeCode::bcdTimecodeFromHours(hours, minutes, seconds, withoutDropFrameFlag(frames, rate));
+    const TimecodeFields fields{hours, minutes, seconds, withoutDropFrameFlag(frames, rate)};
+    return HDFStartTimecodeText::bcdStartTimecode(fields, *ltc, AVMVideoFrameRate(std::lround(rate)), sidecar);
 }
 
 Dictionary HDFSonyXDCAMUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
