@@ -155,12 +155,12 @@ AVPVideoFramePlayer::FrameRef AVPVideoFramePlayer::lastRenderedFrame() const
 
 uint64_t AVPVideoFramePlayer::framesShownPlaying() const
 {
-    return state_->locked.read(&State::Locked::framesShownPlaying);
+    return state_->playTime.framesShownPlaying();
 }
 
 uint64_t AVPVideoFramePlayer::framesSkippedPlaying() const
 {
-    return state_->locked.read(&State::Locked::framesSkippedPlaying);
+    return state_->playTime.framesSkippedPlaying();
 }
 
 bool AVPVideoFramePlayer::videoFrameSearchInProgress() const
@@ -215,17 +215,17 @@ bool AVPVideoFramePlayer::readyToPlayOrPreRoll()
 
 double AVPVideoFramePlayer::clockTimeAtUnpause() const
 {
-    return state_->locked.read(&State::Locked::clockTimeAtUnpause);
+    return state_->playTime.clockTimeAtUnpause();
 }
 
 double AVPVideoFramePlayer::clockTimeAtLastPause() const
 {
-    return state_->locked.read(&State::Locked::clockTimeAtLastPause);
+    return state_->playTime.clockTimeAtLastPause();
 }
 
 double AVPVideoFramePlayer::renderOffset() const
 {
-    return state_->locked.read(&State::Locked::renderOffset);
+    return state_->playTime.renderOffset();
 }
 
 double AVPVideoFramePlayer::inTimeOfFirstFrame() const
@@ -255,8 +255,7 @@ double AVPVideoFramePlayer::presentationTimeAtHostTime(int64_t hostTimeNs) const
         return playbackLocation();
     }
     // Before a start at a later host time, where it will start.
-    return double(std::max(state_->locked.clock.presentationTimeNs(hostTimeNs),
-                           state_->locked.clock.offsetNs())) /
+    return double(std::max(state_->playTime.presentationTimeNs(hostTimeNs), state_->playTime.clockOffsetNs())) /
            1e9;
 }
 

@@ -318,9 +318,9 @@ void AVPVideoFramePlayer::stepToNextVideoFrame()
         // A frame the reader left out to keep up with play, or one play dropped for coming too
         // late, is sought, not stepped over (once: a gap in the stream is stepped over after it).
         if (next && s.locked.numberOf(*next) > current + 1 &&
-            (s.locked.readerMayHaveLeftOut(current + 1) || current + 1 <= s.locked.clockReached)) {
+            (s.locked.readerMayHaveLeftOut(current + 1) || current + 1 <= s.playTime.clockReached())) {
             next = nullptr;
-            s.locked.clockReached = 0;
+            s.playTime.forgetClockReached();
         }
         if (next) {
             s.locked.showFrame(*this, next);

@@ -10,6 +10,7 @@
 #include "base/SerialQueue.h"
 #include "base/ThreadSafety.h"
 #include "playback/AVPPausedFullPicture.h"
+#include "playback/AVPPlayTimeFrameChoice.h"
 #include "playback/AVPRecentFrames.h"
 
 #include <atomic>
@@ -43,6 +44,9 @@ struct AVPVideoFramePlayer::State {
     // The full picture of a frame shown paused that was decoded smaller (its own lock, taken
     // after the mutex of `locked`).
     AVPPausedFullPicture fullPicture;
+    // The clock a playing refresh reads and the frame choice it asks for (its own lock, taken
+    // after the mutex of `locked`).
+    AVPPlayTimeFrameChoice playTime;
 
     // --- shared by the refresh, the frame queue, the still-picture queue and the callers ---
     Locked locked;
