@@ -45,13 +45,12 @@ AVPVideoFramePlayer::AVPVideoFramePlayer() : state_(std::make_shared<State>()) {
 
 AVPVideoFramePlayer::~AVPVideoFramePlayer()
 {
-    RequestRef pending;
-    RequestRef waiting;
+    std::pair<RequestRef, RequestRef> requests;
     {
         MutexLock lock(state_->locked.mutex);
-        pending = std::move(state_->locked.pending);
-        waiting = std::move(state_->locked.waiting);
+        requests = state_->seeks.takeAll();
     }
+    auto& [pending, waiting] = requests;
     callHandler(pending, false);
     callHandler(waiting, false);
 }
@@ -158,7 +157,7 @@ void AVPVideoFramePlayer::requestVideoFrameCorrespondingToClockTimeStamp(const D
         return;
     }
     const int64_t nowNs = timeStamp.hostTimeNs;
-    const RequestRef pending = s.locked.read(&State::Locked::pending);
+    const RequestRef pending = s.seeks.pending();
     if (pending && !pauseRendering()) {
         forcePause();
     }
@@ -261,7 +260,7 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
                 s.locked.lastFrame = s.locked.lastRendered;
             }
             setPlaybackLocation(outcome.duration);
-            postEnd = !s.locked.endReported && !s.locked.pending;
+            postEnd = !s.locked.endReported && !s.seeks.pending();
             s.locked.endReported = s.locked.endReported || postEnd;
             break;
         case AVPFrameChoice::Action::ShowBuffered:
@@ -370,7 +369,7 @@ void AVPVideoFramePlayer::forcePause()
         MutexLock lock(state_->locked.mutex);
         state_->locked.tellReaderClock(std::nullopt);
         if (state_->locked.buffering.active()) {
-            seekTo = state_->locked.frameWherePlayWaited(*this);
+            seekTo = state_->locked.frameWherePlayWaited(*this, state_->seeks.pending() != nullptr);
             state_->locked.buffering.end();
             state_->locked.endStartHold(); // the pre-roll's frames are not wanted any more
         }

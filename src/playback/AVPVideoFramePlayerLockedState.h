@@ -130,10 +130,6 @@ struct LockedState : LockedFields<LockedState> {
     // The reader was last told a clock frame (play on).
     bool readerToldClock GUARDED_BY(mutex) = false;
 
-    RequestRef pending GUARDED_BY(mutex);
-    RequestRef waiting GUARDED_BY(mutex);
-    // Buffered before the pending request moved the read head (old position, on their way out).
-    std::vector<std::weak_ptr<AVMVideoMediaFrame>> framesBeforeMove GUARDED_BY(mutex);
 
     // --- with the mutex held ---
 
@@ -176,11 +172,11 @@ struct LockedState : LockedFields<LockedState> {
     }
 
     // The channel may hold the pre-roll's frames, and the first frames played after it.
-    void holdFramesForStart(const AVPPlayer& player) REQUIRES(mutex)
+    void holdFramesForStart(const AVPPlayer& player, const RequestRef& newestSeek) REQUIRES(mutex)
     {
         pipeline->holdFramesForStart(AVPBufferingPause::kPreRollFrames);
         // From the frame play starts at: a seek's when one is under way.
-        const uint64_t from = currentNumber(player.playbackDuration());
+        const uint64_t from = currentNumber(player.playbackDuration(), newestSeek);
         startHoldEnd = (from != kNoFrame ? from : timeLine().frameAtSeconds(player.playbackLocation())) +
                        AVPBufferingPause::kPreRollFrames;
     }
@@ -208,9 +204,9 @@ struct LockedState : LockedFields<LockedState> {
     // Paused while play waits for frames, the picture may still be one from before the clock ran
     // on: the start of the frame where play stopped, to be sought so that the picture, the location
     // and a step from there agree; none when they agree already.
-    std::optional<double> frameWherePlayWaited(const AVPPlayer& player) const REQUIRES(mutex)
+    std::optional<double> frameWherePlayWaited(const AVPPlayer& player, bool seeking) const REQUIRES(mutex)
     {
-        if (!buffering.showsGraphic() || pending || !lastRendered) {
+        if (!buffering.showsGraphic() || seeking || !lastRendered) {
             return std::nullopt;
         }
         const uint64_t here = timeLine().frameAtSeconds(player.playbackLocation());
@@ -220,23 +216,13 @@ struct LockedState : LockedFields<LockedState> {
         return timeLine().secondsOfFrame(here);
     }
 
-    // The target of the newest seek queued, else the number of the frame on screen.
-    uint64_t currentNumber(double duration) const REQUIRES(mutex)
+    // The target of the newest seek queued (newestSeek), else the number of the frame on screen.
+    uint64_t currentNumber(double duration, const RequestRef& newestSeek) const REQUIRES(mutex)
     {
-        if (const RequestRef& newest = waiting ? waiting : pending) {
-            return targetNumberFor(newest->timeStamp(), duration);
+        if (newestSeek) {
+            return targetNumberFor(newestSeek->timeStamp(), duration);
         }
         return lastRendered ? numberOf(*lastRendered) : kNoFrame;
-    }
-
-    // Ends the request when it is the one carried out; the waiting one takes its place.
-    void endRequest(const RequestRef& request) REQUIRES(mutex)
-    {
-        if (request && pending == request) {
-            pending = std::move(waiting);
-            waiting = nullptr;
-            framesBeforeMove.clear();
-        }
     }
 
     // The buffered frame presented at frame number k: the one numbered k, or the latest before k
@@ -285,16 +271,6 @@ struct LockedState : LockedFields<LockedState> {
             }
         }
         return stale;
-    }
-
-    bool fromBeforeMove(const FrameRef& frame) const REQUIRES(mutex)
-    {
-        for (const auto& old : framesBeforeMove) {
-            if (old.lock() == frame) {
-                return true;
-            }
-        }
-        return false;
     }
 };
 

@@ -90,7 +90,7 @@ void AVPVideoFramePlayer::catchUpWithTheLastFrameAtTheEnd()
     {
         MutexLock lock(s.locked.mutex);
         const uint64_t last = s.locked.lastFrameNumber(duration);
-        if (s.locked.pending || s.locked.buffering.active() || !s.locked.lastRendered || last == kNoFrame ||
+        if (s.seeks.pending() || s.locked.buffering.active() || !s.locked.lastRendered || last == kNoFrame ||
             s.locked.numberOf(*s.locked.lastRendered) >= last) {
             return;
         }

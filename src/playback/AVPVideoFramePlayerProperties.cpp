@@ -203,8 +203,9 @@ bool AVPVideoFramePlayer::readyToPlayOrPreRoll()
     }
     // A seek under way ends in a paused frame of its own, which would stop a play begun now: play
     // starts from that frame once the frames after it are decoded.
-    const bool behindSeek = s.locked.pending || s.locked.waiting;
-    s.locked.holdFramesForStart(*this);
+    const RequestRef newestSeek = s.seeks.newest();
+    const bool behindSeek = newestSeek != nullptr;
+    s.locked.holdFramesForStart(*this, newestSeek);
     if (!behindSeek && s.locked.decoded(*this).enoughFor(kPreRollFrames)) {
         return true;
     }

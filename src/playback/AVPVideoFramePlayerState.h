@@ -11,6 +11,7 @@
 #include "base/ThreadSafety.h"
 #include "playback/AVPPausedFullPicture.h"
 #include "playback/AVPPlayTimeFrameChoice.h"
+#include "playback/AVPSeekRequests.h"
 #include "playback/AVPRecentFrames.h"
 
 #include <atomic>
@@ -47,6 +48,8 @@ struct AVPVideoFramePlayer::State {
     // The clock a playing refresh reads and the frame choice it asks for (its own lock, taken
     // after the mutex of `locked`).
     AVPPlayTimeFrameChoice playTime;
+    // The seeks and steps under way (their own lock, taken after the mutex of `locked`).
+    AVPSeekRequests seeks;
 
     // --- shared by the refresh, the frame queue, the still-picture queue and the callers ---
     Locked locked;
