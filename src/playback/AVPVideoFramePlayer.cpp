@@ -2,14 +2,11 @@
 
 #include "playback/AVPVideoFramePlayerState.h"
 
-#include "base/GlobalQueue.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
-#include "media/image/AVMImage.h"
 #include "media/io/AVMAssetTrackIOPipeline.h"
 #include "media/time/AVMTimeRange.h"
 #include "playback/AVPPlaybackConstants.h"
-#include "playback/AVPSnapshotFile.h"
 
 namespace pellix {
 
@@ -17,17 +14,43 @@ using frameplayer::FrameRef;
 using frameplayer::RequestRef;
 using frameplayer::Snapshot;
 
+namespace {
+
+// The decoded frames (video frames in channel order) by number, and the frame on screen among them.
+AVPPlayTimeFrameChoice::Decoded numberedFrames(const frameplayer::LockedState& locked,
+                                               const std::vector<FrameRef>& decoded) REQUIRES(locked.mutex)
+{
+    AVPPlayTimeFrameChoice::Decoded numbered;
+    for (const FrameRef& frame : decoded) {
+        if (frame == locked.lastRendered) {
+            numbered.shownIndex = numbered.numbers.size();
+        }
+        numbered.numbers.push_back(locked.numberOf(*frame));
+    }
+    if (locked.lastRendered) {
+        numbered.shown = locked.numberOf(*locked.lastRendered);
+    }
+    return numbered;
+}
+
+bool readerAtEndOfMedia(const frameplayer::LockedState& locked) REQUIRES(locked.mutex)
+{
+    const auto reader = locked.pipeline ? locked.pipeline->trackReader() : nullptr;
+    return reader && reader->endOfMediaReached();
+}
+
+} // namespace
+
 AVPVideoFramePlayer::AVPVideoFramePlayer() : state_(std::make_shared<State>()) {}
 
 AVPVideoFramePlayer::~AVPVideoFramePlayer()
 {
-    RequestRef pending;
-    RequestRef waiting;
+    std::pair<RequestRef, RequestRef> requests;
     {
         MutexLock lock(state_->locked.mutex);
-        pending = std::move(state_->locked.pending);
-        waiting = std::move(state_->locked.waiting);
+        requests = state_->seeks.takeAll();
     }
+    auto& [pending, waiting] = requests;
     callHandler(pending, false);
     callHandler(waiting, false);
 }
@@ -134,7 +157,7 @@ void AVPVideoFramePlayer::requestVideoFrameCorrespondingToClockTimeStamp(const D
         return;
     }
     const int64_t nowNs = timeStamp.hostTimeNs;
-    const RequestRef pending = s.locked.read(&State::Locked::pending);
+    const RequestRef pending = s.seeks.pending();
     if (pending && !pauseRendering()) {
         forcePause();
     }
@@ -157,12 +180,12 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
     std::vector<FrameRef> stale;
     {
         MutexLock lock(s.locked.mutex);
-        if (!s.locked.pausedLastRender) {
-            s.locked.clockTimeAtLastPause = double(nowNs) / 1e9;
+        const bool justPaused = !s.locked.pausedLastRender;
+        if (justPaused) {
             s.locked.pausedLastRender = true;
             s.locked.endStartHold();
         }
-        s.locked.startHostNs = 0;
+        s.playTime.paused(nowNs, justPaused);
         AVPBufferingPause& buffering = s.locked.buffering;
         // Waiting for frames in play, the reader may still leave out what lies behind the place
         // play goes on from.
@@ -209,20 +232,18 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
     bool bufferingPause = false;
     {
         MutexLock lock(s.locked.mutex);
+        AVPPlayTimeFrameChoice::Decoded numbered = numberedFrames(s.locked, decoded);
         if (s.locked.pausedLastRender) {
-            // From the host time playback was given, else from this refresh.
-            const int64_t startNs = s.locked.startHostNs > 0 ? std::exchange(s.locked.startHostNs, 0) : nowNs;
             s.locked.pausedLastRender = false;
-            s.locked.clockTimeAtUnpause = double(startNs) / 1e9;
-            s.locked.renderOffset = playbackLocation();
-            s.locked.clock.resume(startNs, s.locked.resumeOffsetNs(*this));
-            s.locked.playStarts(*this);
+            s.locked.firstPictureNs = 0;
+            s.playTime.playStarts(nowNs, s.locked.timeLine(), playbackLocation(), numbered.shown.value_or(0));
         }
-        s.locked.followArrivals(decoded, nowNs);
-        const AVPFrameChoice choice = s.locked.frameChoice(nowNs, playbackDuration(), decoded);
+        s.playTime.followArrivals(numbered.numbers, nowNs);
+        const AVPFrameChoice choice = s.playTime.frameChoice(nowNs, s.locked.timeLine(), playbackDuration(),
+                                                             std::move(numbered), readerAtEndOfMedia(s.locked));
         if (choice.clockNs >= choice.clockStartNs) {
             const uint64_t k = choice.timeLine.frameAtNs(choice.clockNs);
-            s.locked.clockReached = std::max(s.locked.clockReached, k);
+            s.playTime.reached(k);
             s.locked.tellReaderClock(choice.frameWantedAt(k));
         }
         const AVPFrameChoice::Outcome outcome = choice.choose();
@@ -239,7 +260,7 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
                 s.locked.lastFrame = s.locked.lastRendered;
             }
             setPlaybackLocation(outcome.duration);
-            postEnd = !s.locked.endReported && !s.locked.pending;
+            postEnd = !s.locked.endReported && !s.seeks.pending();
             s.locked.endReported = s.locked.endReported || postEnd;
             break;
         case AVPFrameChoice::Action::ShowBuffered:
@@ -256,7 +277,7 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
                 s.locked.buffering.beginInPlay();
                 // The picture stops where the clock stands, as the sound does, and both go on
                 // from there: the frames the clock ran past meanwhile are dropped.
-                setPlaybackLocation(double(s.locked.clock.presentationTimeNs(nowNs)) / 1e9);
+                setPlaybackLocation(double(s.playTime.presentationTimeNs(nowNs)) / 1e9);
             }
             break;
         }
@@ -264,8 +285,7 @@ void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
             s.locked.endStartHold(); // the pre-roll's frames are played
         }
         if (chosen) {
-            ++s.locked.framesShownPlaying;
-            s.locked.framesSkippedPlaying += outcome.passedOver;
+            s.playTime.shownPlaying(outcome.passedOver);
             s.locked.showFrame(*this, chosen);
             stale = s.locked.framesBefore(frames, outcome.number);
         }
@@ -338,10 +358,7 @@ void AVPVideoFramePlayer::attemptToLocateIndexOfFirstTangibleFrame(int64_t nowNs
 
 void AVPVideoFramePlayer::playMediaAtHostTime(int64_t hostTimeNs)
 {
-    {
-        MutexLock lock(state_->locked.mutex);
-        state_->locked.startHostNs = hostTimeNs;
-    }
+    state_->playTime.startAtHostTime(hostTimeNs);
     playMediaAtNormalForwardRate();
 }
 
@@ -352,7 +369,7 @@ void AVPVideoFramePlayer::forcePause()
         MutexLock lock(state_->locked.mutex);
         state_->locked.tellReaderClock(std::nullopt);
         if (state_->locked.buffering.active()) {
-            seekTo = state_->locked.frameWherePlayWaited(*this);
+            seekTo = state_->locked.frameWherePlayWaited(*this, state_->seeks.pending() != nullptr);
             state_->locked.buffering.end();
             state_->locked.endStartHold(); // the pre-roll's frames are not wanted any more
         }
@@ -365,33 +382,12 @@ void AVPVideoFramePlayer::forcePause()
 
 void AVPVideoFramePlayer::followSinkClock(std::shared_ptr<const AVPSinkClockFollower> sinkClock)
 {
-    MutexLock lock(state_->locked.mutex);
-    state_->locked.clock.follow(std::move(sinkClock));
+    state_->playTime.followSinkClock(std::move(sinkClock));
 }
 
 bool AVPVideoFramePlayer::suppressPlayback()
 {
     return false;
-}
-
-// --- snapshots ---
-
-void AVPVideoFramePlayer::takeSnapShotOfCurrentFrame()
-{
-    const std::weak_ptr<AVPPlayer> weakSelf = weak_from_this();
-    const auto* object = static_cast<const AVPPlayer*>(this);
-    GlobalQueue::shared().async([weakSelf, object] {
-        std::shared_ptr<AVMImage> image;
-        if (auto self = std::static_pointer_cast<AVPVideoFramePlayer>(weakSelf.lock())) {
-            self->asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(
-                    [&](auto shown) { image = std::move(shown); });
-        }
-        if (AVPSnapshotFile::saveImage(image)) {
-            return;
-        }
-        logLine("Snapshot Failed: Pellix failed to retrieve the requested snapshot.  Please try again.");
-        NotificationCenter::defaultCenter().post(kAVPSnapshotFailedMessage, object);
-    });
 }
 
 } // namespace pellix

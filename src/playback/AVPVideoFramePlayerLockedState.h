@@ -18,7 +18,6 @@
 #include "playback/AVPBufferedShuttleRequest.h"
 #include "playback/AVPBufferingPause.h"
 #include "playback/AVPFrameChoice.h"
-#include "playback/AVPPresentationClock.h"
 #include "playback/AVPVideoBufferingDelegate.h"
 #include "playback/AVPVideoFrameRenderDelegate.h"
 #include "playback/AVPVideoTimecodeDelegate.h"
@@ -126,35 +125,11 @@ struct LockedState : LockedFields<LockedState> {
     // The host time the first picture showed, until play first starts: the first pre-roll runs
     // behind it.
     int64_t firstPictureNs GUARDED_BY(mutex) = 0;
-    // The last frame of the first second after the last start (kNoFrame before one): the frames
-    // up to it follow one another however late they come.
-    uint64_t inTurnThrough GUARDED_BY(mutex) = kNoFrame;
     // The end notification went out for this pass through the end.
     bool endReported GUARDED_BY(mutex) = false;
-    // While playing: frames put on screen, and frames the clock passed over without showing.
-    uint64_t framesShownPlaying GUARDED_BY(mutex) = 0;
-    uint64_t framesSkippedPlaying GUARDED_BY(mutex) = 0;
     // The reader was last told a clock frame (play on).
     bool readerToldClock GUARDED_BY(mutex) = false;
-    // While playing: the newest frame number decoded since play started (shown or come too late),
-    // and the presentation time it came in at.
-    uint64_t newestDecoded GUARDED_BY(mutex) = 0;
-    int64_t newestDecodedAtNs GUARDED_BY(mutex) = 0;
-    // The newest frame the clock reached since play last started: frames between the one on
-    // screen and it may have been dropped for coming too late, not missing from the stream.
-    uint64_t clockReached GUARDED_BY(mutex) = 0;
 
-    AVPPresentationClock clock GUARDED_BY(mutex);
-    double clockTimeAtUnpause GUARDED_BY(mutex) = 0.0;
-    // The host time the next run is to start presenting at; 0: the first refresh after playing.
-    int64_t startHostNs GUARDED_BY(mutex) = 0;
-    double clockTimeAtLastPause GUARDED_BY(mutex) = 0.0;
-    double renderOffset GUARDED_BY(mutex) = 0.0;
-
-    RequestRef pending GUARDED_BY(mutex);
-    RequestRef waiting GUARDED_BY(mutex);
-    // Buffered before the pending request moved the read head (old position, on their way out).
-    std::vector<std::weak_ptr<AVMVideoMediaFrame>> framesBeforeMove GUARDED_BY(mutex);
 
     // --- with the mutex held ---
 
@@ -197,11 +172,11 @@ struct LockedState : LockedFields<LockedState> {
     }
 
     // The channel may hold the pre-roll's frames, and the first frames played after it.
-    void holdFramesForStart(const AVPPlayer& player) REQUIRES(mutex)
+    void holdFramesForStart(const AVPPlayer& player, const RequestRef& newestSeek) REQUIRES(mutex)
     {
         pipeline->holdFramesForStart(AVPBufferingPause::kPreRollFrames);
         // From the frame play starts at: a seek's when one is under way.
-        const uint64_t from = currentNumber(player.playbackDuration());
+        const uint64_t from = currentNumber(player.playbackDuration(), newestSeek);
         startHoldEnd = (from != kNoFrame ? from : timeLine().frameAtSeconds(player.playbackLocation())) +
                        AVPBufferingPause::kPreRollFrames;
     }
@@ -229,9 +204,9 @@ struct LockedState : LockedFields<LockedState> {
     // Paused while play waits for frames, the picture may still be one from before the clock ran
     // on: the start of the frame where play stopped, to be sought so that the picture, the location
     // and a step from there agree; none when they agree already.
-    std::optional<double> frameWherePlayWaited(const AVPPlayer& player) const REQUIRES(mutex)
+    std::optional<double> frameWherePlayWaited(const AVPPlayer& player, bool seeking) const REQUIRES(mutex)
     {
-        if (!buffering.showsGraphic() || pending || !lastRendered) {
+        if (!buffering.showsGraphic() || seeking || !lastRendered) {
             return std::nullopt;
         }
         const uint64_t here = timeLine().frameAtSeconds(player.playbackLocation());
@@ -241,57 +216,13 @@ struct LockedState : LockedFields<LockedState> {
         return timeLine().secondsOfFrame(here);
     }
 
-    // Presentation nanoseconds to resume the clock from.
-    int64_t resumeOffsetNs(const AVPPlayer& player) const REQUIRES(mutex)
+    // The target of the newest seek queued (newestSeek), else the number of the frame on screen.
+    uint64_t currentNumber(double duration, const RequestRef& newestSeek) const REQUIRES(mutex)
     {
-        return timeLine().nanosecondsForLocation(player.playbackLocation());
-    }
-
-    // The target of the newest seek queued, else the number of the frame on screen.
-    uint64_t currentNumber(double duration) const REQUIRES(mutex)
-    {
-        if (const RequestRef& newest = waiting ? waiting : pending) {
-            return targetNumberFor(newest->timeStamp(), duration);
+        if (newestSeek) {
+            return targetNumberFor(newestSeek->timeStamp(), duration);
         }
         return lastRendered ? numberOf(*lastRendered) : kNoFrame;
-    }
-
-    // Ends the request when it is the one carried out; the waiting one takes its place.
-    void endRequest(const RequestRef& request) REQUIRES(mutex)
-    {
-        if (request && pending == request) {
-            pending = std::move(waiting);
-            waiting = nullptr;
-            framesBeforeMove.clear();
-        }
-    }
-
-    // The refresh's frame choice: the clock at the host time against the decoded frames (video
-    // frames in channel order) and the frame on screen.
-    AVPFrameChoice frameChoice(int64_t nowNs, double duration, const std::vector<FrameRef>& decoded) const
-            REQUIRES(mutex)
-    {
-        AVPFrameChoice choice;
-        choice.timeLine = timeLine();
-        choice.clockNs = clock.presentationTimeNs(nowNs);
-        choice.clockStartNs = clock.offsetNs();
-        choice.duration = duration;
-        choice.newestDecodedAtNs = newestDecodedAtNs;
-        for (const FrameRef& frame : decoded) {
-            if (frame == lastRendered) {
-                choice.shownIndex = choice.buffered.size();
-            }
-            choice.buffered.push_back(numberOf(*frame));
-        }
-        if (lastRendered) {
-            choice.shown = numberOf(*lastRendered);
-        }
-        const auto reader = pipeline ? pipeline->trackReader() : nullptr;
-        choice.readerAtEndOfMedia = reader && reader->endOfMediaReached();
-        if (inTurnThrough != kNoFrame) {
-            choice.inTurnThrough = inTurnThrough;
-        }
-        return choice;
     }
 
     // The buffered frame presented at frame number k: the one numbered k, or the latest before k
@@ -308,29 +239,6 @@ struct LockedState : LockedFields<LockedState> {
             return nullptr; // not decoded, rather than a gap: a move finds it
         }
         return decoded[*index];
-    }
-
-    // Play starts: nothing has come in since, the frame on screen is the newest, the clock has
-    // reached nothing yet, and the frames of the first second follow one another.
-    void playStarts(const AVPPlayer& player) REQUIRES(mutex)
-    {
-        firstPictureNs = 0;
-        const AVPTimeLine line = timeLine();
-        inTurnThrough = line.frameAtSeconds(player.playbackLocation()) + line.frameAtNs(1'000'000'000);
-        clockReached = 0;
-        newestDecoded = lastRendered ? numberOf(*lastRendered) : 0;
-        newestDecodedAtNs = clock.offsetNs();
-    }
-
-    // Notes the newest of the decoded frames and the presentation time of the refresh.
-    void followArrivals(const std::vector<FrameRef>& decoded, int64_t nowNs) REQUIRES(mutex)
-    {
-        for (const FrameRef& frame : decoded) {
-            if (const uint64_t number = numberOf(*frame); number > newestDecoded) {
-                newestDecoded = number;
-                newestDecodedAtNs = clock.presentationTimeNs(nowNs);
-            }
-        }
     }
 
     bool readerMayHaveLeftOut(uint64_t k) const REQUIRES(mutex)
@@ -363,16 +271,6 @@ struct LockedState : LockedFields<LockedState> {
             }
         }
         return stale;
-    }
-
-    bool fromBeforeMove(const FrameRef& frame) const REQUIRES(mutex)
-    {
-        for (const auto& old : framesBeforeMove) {
-            if (old.lock() == frame) {
-                return true;
-            }
-        }
-        return false;
     }
 };
 

@@ -1,10 +1,17 @@
 // The frame player's paused picture and its size: the reader learns how wide the view shows the
 // pictures (and may decode smaller ones while playing); a frame shown paused that the reader
 // decoded smaller is replaced by the same frame decoded at full size (AVPPausedFullPicture); and
-// playback stopped at the end shows the last frame.
+// playback stopped at the end shows the last frame; a snapshot saves the picture on screen.
 #include "playback/AVPVideoFramePlayer.h"
 
 #include "playback/AVPVideoFramePlayerState.h"
+
+#include "base/GlobalQueue.h"
+#include "base/Log.h"
+#include "base/NotificationCenter.h"
+#include "media/image/AVMImage.h"
+#include "playback/AVPPlaybackConstants.h"
+#include "playback/AVPSnapshotFile.h"
 
 #include <cmath>
 
@@ -83,7 +90,7 @@ void AVPVideoFramePlayer::catchUpWithTheLastFrameAtTheEnd()
     {
         MutexLock lock(s.locked.mutex);
         const uint64_t last = s.locked.lastFrameNumber(duration);
-        if (s.locked.pending || s.locked.buffering.active() || !s.locked.lastRendered || last == kNoFrame ||
+        if (s.seeks.pending() || s.locked.buffering.active() || !s.locked.lastRendered || last == kNoFrame ||
             s.locked.numberOf(*s.locked.lastRendered) >= last) {
             return;
         }
@@ -98,6 +105,26 @@ void AVPVideoFramePlayer::catchUpWithTheLastFrameAtTheEnd()
         std::erase(passed, s.locked.lastRendered);
     }
     s.dequeue(passed);
+}
+
+// --- snapshots ---
+
+void AVPVideoFramePlayer::takeSnapShotOfCurrentFrame()
+{
+    const std::weak_ptr<AVPPlayer> weakSelf = weak_from_this();
+    const auto* object = static_cast<const AVPPlayer*>(this);
+    GlobalQueue::shared().async([weakSelf, object] {
+        std::shared_ptr<AVMImage> image;
+        if (auto self = std::static_pointer_cast<AVPVideoFramePlayer>(weakSelf.lock())) {
+            self->asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(
+                    [&](auto shown) { image = std::move(shown); });
+        }
+        if (AVPSnapshotFile::saveImage(image)) {
+            return;
+        }
+        logLine("Snapshot Failed: Pellix failed to retrieve the requested snapshot.  Please try again.");
+        NotificationCenter::defaultCenter().post(kAVPSnapshotFailedMessage, object);
+    });
 }
 
 } // namespace pellix

@@ -155,12 +155,12 @@ AVPVideoFramePlayer::FrameRef AVPVideoFramePlayer::lastRenderedFrame() const
 
 uint64_t AVPVideoFramePlayer::framesShownPlaying() const
 {
-    return state_->locked.read(&State::Locked::framesShownPlaying);
+    return state_->playTime.framesShownPlaying();
 }
 
 uint64_t AVPVideoFramePlayer::framesSkippedPlaying() const
 {
-    return state_->locked.read(&State::Locked::framesSkippedPlaying);
+    return state_->playTime.framesSkippedPlaying();
 }
 
 bool AVPVideoFramePlayer::videoFrameSearchInProgress() const
@@ -203,8 +203,9 @@ bool AVPVideoFramePlayer::readyToPlayOrPreRoll()
     }
     // A seek under way ends in a paused frame of its own, which would stop a play begun now: play
     // starts from that frame once the frames after it are decoded.
-    const bool behindSeek = s.locked.pending || s.locked.waiting;
-    s.locked.holdFramesForStart(*this);
+    const RequestRef newestSeek = s.seeks.newest();
+    const bool behindSeek = newestSeek != nullptr;
+    s.locked.holdFramesForStart(*this, newestSeek);
     if (!behindSeek && s.locked.decoded(*this).enoughFor(kPreRollFrames)) {
         return true;
     }
@@ -215,17 +216,17 @@ bool AVPVideoFramePlayer::readyToPlayOrPreRoll()
 
 double AVPVideoFramePlayer::clockTimeAtUnpause() const
 {
-    return state_->locked.read(&State::Locked::clockTimeAtUnpause);
+    return state_->playTime.clockTimeAtUnpause();
 }
 
 double AVPVideoFramePlayer::clockTimeAtLastPause() const
 {
-    return state_->locked.read(&State::Locked::clockTimeAtLastPause);
+    return state_->playTime.clockTimeAtLastPause();
 }
 
 double AVPVideoFramePlayer::renderOffset() const
 {
-    return state_->locked.read(&State::Locked::renderOffset);
+    return state_->playTime.renderOffset();
 }
 
 double AVPVideoFramePlayer::inTimeOfFirstFrame() const
@@ -255,8 +256,7 @@ double AVPVideoFramePlayer::presentationTimeAtHostTime(int64_t hostTimeNs) const
         return playbackLocation();
     }
     // Before a start at a later host time, where it will start.
-    return double(std::max(state_->locked.clock.presentationTimeNs(hostTimeNs),
-                           state_->locked.clock.offsetNs())) /
+    return double(std::max(state_->playTime.presentationTimeNs(hostTimeNs), state_->playTime.clockOffsetNs())) /
            1e9;
 }
 

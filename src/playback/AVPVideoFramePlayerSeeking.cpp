@@ -32,12 +32,9 @@ void AVPVideoFramePlayer::queueShuttleRequest(const RequestRef& request)
     {
         MutexLock lock(state_->locked.mutex);
         state_->locked.buffering.seekAsked();
-        waits = state_->locked.pending != nullptr;
-        if (waits) {
-            replaced = std::exchange(state_->locked.waiting, request);
-        } else {
-            state_->locked.pending = request;
-        }
+        const AVPSeekRequests::Queued queued = state_->seeks.queue(request);
+        waits = queued.waits;
+        replaced = queued.replaced;
     }
     callHandler(replaced, false);
     if (!waits) {
@@ -48,7 +45,7 @@ void AVPVideoFramePlayer::queueShuttleRequest(const RequestRef& request)
 void AVPVideoFramePlayer::shuttleRequestCameToAnEnd(const std::shared_ptr<AVPBufferedShuttleRequest>& request)
 {
     MutexLock lock(state_->locked.mutex);
-    state_->locked.endRequest(request);
+    state_->seeks.end(request);
 }
 
 void AVPVideoFramePlayer::locateFrameCorrespondingToScrubRequest(const RequestRef& request)
@@ -131,7 +128,7 @@ void AVPVideoFramePlayer::readHeadMoved(const RequestRef& request, const std::ve
     }
     {
         MutexLock lock(state_->locked.mutex);
-        state_->locked.framesBeforeMove.assign(oldFrames.begin(), oldFrames.end());
+        state_->seeks.movedFrom(oldFrames);
     }
     refillFromNewPosition(oldFrames);
     if (!finishScrubLookUp(request, nullptr, state_->snapshot(), true)) {
@@ -168,7 +165,7 @@ bool AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
             // the target: only the new position's own frames count.
             Snapshot moved;
             for (const auto& entry : frames) {
-                if (!afterMove || !s.locked.fromBeforeMove(asVideoFrame(entry))) {
+                if (!afterMove || !s.seeks.fromBeforeMove(asVideoFrame(entry))) {
                     moved.push_back(entry);
                 }
             }
@@ -178,7 +175,7 @@ bool AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
             // The reader landed after the target (no frame there): the first frame it gave.
             for (const auto& entry : frames) {
                 FrameRef frame = asVideoFrame(entry);
-                if (frame && s.locked.numberOf(*frame) > target && !s.locked.fromBeforeMove(frame)) {
+                if (frame && s.locked.numberOf(*frame) > target && !s.seeks.fromBeforeMove(frame)) {
                     found = frame;
                     break;
                 }
@@ -192,7 +189,7 @@ bool AVPVideoFramePlayer::finishScrubLookUp(const RequestRef& request, FrameRef 
             // play asked for while the seek was under way, which starts from here.
             s.locked.buffering.seekLanded();
             stale = s.locked.framesBefore(frames, s.locked.numberOf(*found));
-            s.locked.endRequest(request);
+            s.seeks.end(request);
         }
     }
     if (!found) {
@@ -218,7 +215,7 @@ void AVPVideoFramePlayer::carryOutPendingSeekSoon()
 void AVPVideoFramePlayer::carryOutPendingSeek()
 {
     State& s = *state_;
-    const RequestRef pending = s.locked.read(&State::Locked::pending);
+    const RequestRef pending = s.seeks.pending();
     // Before the first frame is on screen the refreshes start seeks, once the player is ready.
     if (!pending || !playerCanBeginPlayback()) {
         return;
@@ -261,7 +258,7 @@ void AVPVideoFramePlayer::failScrubRequest(const RequestRef& request, const Erro
 {
     {
         MutexLock lock(state_->locked.mutex);
-        state_->locked.endRequest(request);
+        state_->seeks.end(request);
     }
     if (why.outcome() != ErrorStatus::Outcome::cancelled) {
         logf("Seek to {:.3f} s failed: {}", request->timeStamp(), why.description());
@@ -273,14 +270,12 @@ void AVPVideoFramePlayer::failScrubRequest(const RequestRef& request, const Erro
 
 std::shared_ptr<AVPBufferedShuttleRequest> AVPVideoFramePlayer::pendingShuttleRequest() const
 {
-    MutexLock lock(state_->locked.mutex);
-    return state_->locked.pending;
+    return state_->seeks.pending();
 }
 
 std::shared_ptr<AVPBufferedShuttleRequest> AVPVideoFramePlayer::waitingShuttleRequest() const
 {
-    MutexLock lock(state_->locked.mutex);
-    return state_->locked.waiting;
+    return state_->seeks.waiting();
 }
 
 // --- steps and the current frame ---
@@ -294,7 +289,7 @@ void AVPVideoFramePlayer::stepToNextVideoFrame()
     double seekTo = -1.0;
     {
         MutexLock lock(s.locked.mutex);
-        uint64_t current = s.locked.currentNumber(playbackDuration());
+        uint64_t current = s.locked.currentNumber(playbackDuration(), s.seeks.newest());
         // Before the first frame is on screen the player stands where its location says: the step
         // becomes a seek to the frame after it, carried out once the player is ready.
         const bool nothingShown = current == kNoFrame && s.locked.timeLine().isValid();
@@ -305,8 +300,8 @@ void AVPVideoFramePlayer::stepToNextVideoFrame()
             return;
         }
         // After steps back the next frame may be a kept one, before everything buffered.
-        FrameRef next = s.locked.pending || nothingShown ? nullptr : s.recentFrameNumbered(current + 1);
-        if (!s.locked.pending && !nothingShown && !next) {
+        FrameRef next = s.seeks.pending() || nothingShown ? nullptr : s.recentFrameNumbered(current + 1);
+        if (!s.seeks.pending() && !nothingShown && !next) {
             for (const auto& entry : frames) {
                 FrameRef frame = asVideoFrame(entry);
                 if (frame && s.locked.numberOf(*frame) > current) {
@@ -318,9 +313,9 @@ void AVPVideoFramePlayer::stepToNextVideoFrame()
         // A frame the reader left out to keep up with play, or one play dropped for coming too
         // late, is sought, not stepped over (once: a gap in the stream is stepped over after it).
         if (next && s.locked.numberOf(*next) > current + 1 &&
-            (s.locked.readerMayHaveLeftOut(current + 1) || current + 1 <= s.locked.clockReached)) {
+            (s.locked.readerMayHaveLeftOut(current + 1) || current + 1 <= s.playTime.clockReached())) {
             next = nullptr;
-            s.locked.clockReached = 0;
+            s.playTime.forgetClockReached();
         }
         if (next) {
             s.locked.showFrame(*this, next);
@@ -344,12 +339,12 @@ void AVPVideoFramePlayer::stepToPriorVideoFrame()
     FrameRef kept;
     {
         MutexLock lock(s.locked.mutex);
-        const uint64_t current = s.locked.currentNumber(playbackDuration());
+        const uint64_t current = s.locked.currentNumber(playbackDuration(), s.seeks.newest());
         if (current == kNoFrame || current == 0) {
             return;
         }
         // A recently shown frame is on screen at once; anything older is sought and decoded.
-        kept = s.locked.pending ? nullptr : s.recentFrameNumbered(current - 1);
+        kept = s.seeks.pending() ? nullptr : s.recentFrameNumbered(current - 1);
         if (kept) {
             s.locked.showFrame(*this, kept);
             s.locked.pausedLastRender = true; // resuming starts the clock from here

@@ -10,6 +10,8 @@
 #include "base/SerialQueue.h"
 #include "base/ThreadSafety.h"
 #include "playback/AVPPausedFullPicture.h"
+#include "playback/AVPPlayTimeFrameChoice.h"
+#include "playback/AVPSeekRequests.h"
 #include "playback/AVPRecentFrames.h"
 
 #include <atomic>
@@ -43,6 +45,11 @@ struct AVPVideoFramePlayer::State {
     // The full picture of a frame shown paused that was decoded smaller (its own lock, taken
     // after the mutex of `locked`).
     AVPPausedFullPicture fullPicture;
+    // The clock a playing refresh reads and the frame choice it asks for (its own lock, taken
+    // after the mutex of `locked`).
+    AVPPlayTimeFrameChoice playTime;
+    // The seeks and steps under way (their own lock, taken after the mutex of `locked`).
+    AVPSeekRequests seeks;
 
     // --- shared by the refresh, the frame queue, the still-picture queue and the callers ---
     Locked locked;
