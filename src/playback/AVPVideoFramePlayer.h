@@ -200,6 +200,8 @@ public:
     // picture), and then tells its delegate; in the first second of play the frames that come
     // late are shown in turn, late, rather than passed over.
     bool readyToPlayOrPreRoll();
+    // The host time the load's first picture showed, until play first starts; 0 otherwise.
+    int64_t firstPictureHostNs() const;
     // Host seconds of the first refresh after the last resume / the last pause.
     double clockTimeAtUnpause() const;
     double clockTimeAtLastPause() const;

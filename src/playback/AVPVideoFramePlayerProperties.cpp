@@ -214,6 +214,11 @@ bool AVPVideoFramePlayer::readyToPlayOrPreRoll()
     return false;
 }
 
+int64_t AVPVideoFramePlayer::firstPictureHostNs() const
+{
+    return state_->locked.read(&State::Locked::firstPictureNs);
+}
+
 double AVPVideoFramePlayer::clockTimeAtUnpause() const
 {
     return state_->playTime.clockTimeAtUnpause();

@@ -130,14 +130,15 @@ AVPAudioChannelPlayer::startGroupOutputs(const std::vector<std::shared_ptr<AVPPl
 }
 
 int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
-                                                      int64_t wantedHostNs)
+                                                      int64_t wantedHostNs, int64_t settleByHostNs)
 {
     const auto groups = startGroupOutputs(players);
     int64_t start = wantedHostNs;
+    const int64_t settleBy = settleByHostNs > 0 ? settleByHostNs : hostTimeNs() + kSettleDeadlineNs;
     for (const auto& group : groups) {
         // A busy machine may take a while to deliver the readings; past the deadline the start
         // goes ahead on what there is.
-        group->waitUntilSettled(kSettleDeadlineNs);
+        group->waitUntilSettled(std::max<int64_t>(settleBy - hostTimeNs(), 0));
         const int64_t unwritten = group->hostTimeOfFirstUnwrittenSample();
         if (unwritten > 0) {
             start = std::max(start, unwritten + kStartMarginNs);

@@ -50,9 +50,11 @@ public:
     // time line has settled, and returns the host time to start at instead: wantedHostNs, or
     // later when the sound server already holds samples written up to then, so that the sound
     // is heard from its first sample. Each channel player's clock is armed to start there, also
-    // when the player is unpaused before its own start comes.
+    // when the player is unpaused before its own start comes. The wait for a time line ends at
+    // settleByHostNs (0: kSettleDeadlineNs from now); a device that has taken no sound by then
+    // plays, once it does, the sound of where the clock stands.
     static int64_t prepareToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
-                                          int64_t wantedHostNs);
+                                          int64_t wantedHostNs, int64_t settleByHostNs = 0);
     // Starts the outputs of the channel players among them that play in a stream group (silent
     // while paused), so that each group's time line settles while a start waits for something
     // else (the first pictures); the groups.

@@ -49,6 +49,10 @@ public:
     using ColorTransformer = std::shared_ptr<CCFColorTransformer>;
     // How far ahead of a play command picture and sound start together.
     static constexpr int64_t kStartLeadNs = 80'000'000;
+    // A load's first start waits for the sound's time line this long after the first picture at
+    // most (its pre-roll ends sooner): a sound device that is slow to take sound (one that slept
+    // with nothing to play) then joins the clock where it stands, rather than hold the picture.
+    static constexpr int64_t kFirstStartSoundWaitNs = 250'000'000;
 
     // A new player with nothing configured: paused at 0.0, no track players, "shuttle queue" made.
     static std::shared_ptr<AVPCompositionPlayer> unconfiguredPlayer();
@@ -130,6 +134,10 @@ public:
     void standDown();
 
     // --- Transport ---
+
+    // The outputs of the sound's channels start taking (silent) sound, so that the device's time
+    // line settles while the first pictures are decoded; play starts them anyway.
+    void startSoundOutputs();
 
     // Plays every track player from where it stands, or first seeks everything to 0.0 when the
     // primary track player stands at its end. While the video frame player waits for frames (a

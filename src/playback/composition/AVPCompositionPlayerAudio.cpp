@@ -106,8 +106,8 @@ std::vector<std::vector<AVMAudioChannelPosition>> channelPositions(const std::ve
 } // namespace
 
 // Paused channel players for every channel of each audio track pipeline with a reader, numbered
-// by track from 0, their outputs in the group (corked while paused: the first play starts them
-// all together); each reader then starts decoding.
+// by track from 0, their outputs in the group (corked until the configured load or its first
+// play starts them all together); each reader then starts decoding.
 AVPCompositionPlayer::PlayerList AVPCompositionPlayer::channelPlayersForTrackPipelines(
         const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pipelines,
         const std::shared_ptr<PulseStreamGroup>& group, size_t& tracksPlayed, ChannelSides sides)
@@ -207,6 +207,11 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
                     }
                 });
     }
+}
+
+void AVPCompositionPlayer::startSoundOutputs()
+{
+    AVPAudioChannelPlayer::startGroupOutputs(allTrackPlayers());
 }
 
 void AVPCompositionPlayer::setAudioVolume(double level)
