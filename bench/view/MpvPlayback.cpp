@@ -100,16 +100,20 @@ end)
 )lua";
 
 // From the first picture (the first frame number mpv reports) to the next, and the frames dropped
-// by the time the given frame shows.
+// by the time the given frame shows. The frame number is looked at every 2 ms: mpv tells its
+// observers of this property only now and then, not at every frame.
 constexpr char kStartScript[] = R"lua(
 local frames = tonumber(mp.get_opt("pellix-frames"))
 local first = nil
 local moving = nil
-mp.observe_property("estimated-frame-number", "number", function(_, frame)
+local timer = nil
+timer = mp.add_periodic_timer(0.002, function()
+    local frame = mp.get_property_number("estimated-frame-number")
     if frame == nil then return end
     if not first then first = mp.get_time() end
     if frame >= 1 and not moving then moving = (mp.get_time() - first) * 1000 end
     if moving and frame >= frames then
+        timer:kill()
         finish({moving, mp.get_property_number("frame-drop-count", 0) +
                         mp.get_property_number("decoder-frame-drop-count", 0)})
     end
