@@ -1,7 +1,8 @@
 // What the video frame player's threads share (the display refresh, the frame queue, the
 // still-picture queue and the player's callers), behind one mutex that is never held while a
-// delegate, a handler, an observer or the notification centre is called; and the helpers that
-// read it with the mutex held. Shared by the player's source files only.
+// delegate, a handler, an observer or the notification centre is called; and the small accessors
+// that read it with the mutex held. What is done with it is the player's and its jobs' (seeks,
+// steps, presentation while playing). Shared by the player's source files and its jobs only.
 #pragma once
 
 #include "playback/AVPVideoFramePlayer.h"

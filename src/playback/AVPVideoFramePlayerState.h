@@ -1,6 +1,6 @@
 // The state the video frame player keeps, grouped by who owns it: what its threads share behind
 // one mutex, and what is set once or synchronised on its own. Shared by the player's source files
-// only.
+// and its jobs only.
 #pragma once
 
 #include "playback/AVPVideoFramePlayerLockedState.h"
