@@ -2,11 +2,11 @@
 
 #include "playback/AVPVideoFramePlayerState.h"
 
-#include "base/Log.h"
-#include "base/NotificationCenter.h"
 #include "media/io/AVMAssetTrackIOPipeline.h"
 #include "media/time/AVMTimeRange.h"
-#include "playback/AVPPlaybackConstants.h"
+#include "playback/AVPFrameSeeking.h"
+#include "playback/AVPFrameSteps.h"
+#include "playback/AVPPlayTimePresentation.h"
 
 namespace pellix {
 
@@ -14,34 +14,13 @@ using frameplayer::FrameRef;
 using frameplayer::RequestRef;
 using frameplayer::Snapshot;
 
-namespace {
-
-// The decoded frames (video frames in channel order) by number, and the frame on screen among them.
-AVPPlayTimeFrameChoice::Decoded numberedFrames(const frameplayer::LockedState& locked,
-                                               const std::vector<FrameRef>& decoded) REQUIRES(locked.mutex)
+AVPVideoFramePlayer::AVPVideoFramePlayer()
+    : state_(std::make_shared<State>()),
+      seeking_(std::make_unique<AVPFrameSeeking>(*this, *state_)),
+      steps_(std::make_unique<AVPFrameSteps>(*this, *state_, *seeking_)),
+      playing_(std::make_unique<AVPPlayTimePresentation>(*this, *state_))
 {
-    AVPPlayTimeFrameChoice::Decoded numbered;
-    for (const FrameRef& frame : decoded) {
-        if (frame == locked.lastRendered) {
-            numbered.shownIndex = numbered.numbers.size();
-        }
-        numbered.numbers.push_back(locked.numberOf(*frame));
-    }
-    if (locked.lastRendered) {
-        numbered.shown = locked.numberOf(*locked.lastRendered);
-    }
-    return numbered;
 }
-
-bool readerAtEndOfMedia(const frameplayer::LockedState& locked) REQUIRES(locked.mutex)
-{
-    const auto reader = locked.pipeline ? locked.pipeline->trackReader() : nullptr;
-    return reader && reader->endOfMediaReached();
-}
-
-} // namespace
-
-AVPVideoFramePlayer::AVPVideoFramePlayer() : state_(std::make_shared<State>()) {}
 
 AVPVideoFramePlayer::~AVPVideoFramePlayer()
 {
@@ -162,7 +141,7 @@ void AVPVideoFramePlayer::requestVideoFrameCorrespondingToClockTimeStamp(const D
         forcePause();
     }
     if (!pauseRendering()) {
-        presentWhilePlaying(nowNs);
+        playing_->presentWhilePlaying(nowNs);
     } else if (presentWhilePaused(nowNs, pending)) {
         search.handOver();
     }
@@ -190,7 +169,7 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
         // Waiting for frames in play, the reader may still leave out what lies behind the place
         // play goes on from.
         const uint64_t here = s.locked.timeLine().frameAtSeconds(playbackLocation());
-        s.locked.tellReaderClock(waitingInPlay ? std::optional(here) : std::nullopt);
+        AVPPlayTimePresentation::tellReaderClock(s.locked, waitingInPlay ? std::optional(here) : std::nullopt);
         const bool preRollOver = buffering.preRollOverAt(nowNs);
         if (buffering.active() && !pending && s.locked.channel && s.locked.pipeline) {
             stale = s.locked.framesBefore(frames, s.locked.timeLine().frameAtSeconds(playbackLocation()));
@@ -219,91 +198,6 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
     s.deliver(showBuffering);
     showFullPictureOfFrameOnScreen();
     return false;
-}
-
-void AVPVideoFramePlayer::presentWhilePlaying(int64_t nowNs)
-{
-    State& s = *state_;
-    const Snapshot frames = s.snapshot();
-    const std::vector<FrameRef> decoded = frameplayer::videoFramesOf(frames);
-    bool reachedEnd = false;
-    bool postEnd = false;
-    std::vector<FrameRef> stale;
-    bool bufferingPause = false;
-    {
-        MutexLock lock(s.locked.mutex);
-        AVPPlayTimeFrameChoice::Decoded numbered = numberedFrames(s.locked, decoded);
-        if (s.locked.pausedLastRender) {
-            s.locked.pausedLastRender = false;
-            s.locked.firstPictureNs = 0;
-            s.playTime.playStarts(nowNs, s.locked.timeLine(), playbackLocation(), numbered.shown.value_or(0));
-        }
-        s.playTime.followArrivals(numbered.numbers, nowNs);
-        const AVPFrameChoice choice = s.playTime.frameChoice(nowNs, s.locked.timeLine(), playbackDuration(),
-                                                             std::move(numbered), readerAtEndOfMedia(s.locked));
-        if (choice.clockNs >= choice.clockStartNs) {
-            const uint64_t k = choice.timeLine.frameAtNs(choice.clockNs);
-            s.playTime.reached(k);
-            s.locked.tellReaderClock(choice.frameWantedAt(k));
-        }
-        const AVPFrameChoice::Outcome outcome = choice.choose();
-        if (outcome.durationShortened) {
-            setPlaybackDuration(outcome.duration);
-        }
-        FrameRef chosen;
-        switch (outcome.action) {
-        case AVPFrameChoice::Action::Keep:
-            return;
-        case AVPFrameChoice::Action::End:
-            reachedEnd = true;
-            if (!s.locked.lastFrame) {
-                s.locked.lastFrame = s.locked.lastRendered;
-            }
-            setPlaybackLocation(outcome.duration);
-            postEnd = !s.locked.endReported && !s.seeks.pending();
-            s.locked.endReported = s.locked.endReported || postEnd;
-            break;
-        case AVPFrameChoice::Action::ShowBuffered:
-            chosen = decoded[outcome.index];
-            break;
-        case AVPFrameChoice::Action::NotDecoded:
-            chosen = s.recentFrameNumbered(outcome.number); // playing on after steps back
-            if (!chosen) { // the frames decoded too late to show go; the one on screen stays
-                stale = s.locked.framesBefore(frames, outcome.number);
-                std::erase(stale, s.locked.lastRendered);
-            }
-            bufferingPause = !chosen && outcome.pauseForBuffering;
-            if (bufferingPause) {
-                s.locked.buffering.beginInPlay();
-                // The picture stops where the clock stands, as the sound does, and both go on
-                // from there: the frames the clock ran past meanwhile are dropped.
-                setPlaybackLocation(double(s.playTime.presentationTimeNs(nowNs)) / 1e9);
-            }
-            break;
-        }
-        if (reachedEnd || outcome.number >= s.locked.startHoldEnd) {
-            s.locked.endStartHold(); // the pre-roll's frames are played
-        }
-        if (chosen) {
-            s.playTime.shownPlaying(outcome.passedOver);
-            s.locked.showFrame(*this, chosen);
-            stale = s.locked.framesBefore(frames, outcome.number);
-        }
-    }
-    if (reachedEnd) {
-        if (postEnd) {
-            NotificationCenter::defaultCenter().post(kAVPPlaybackReachedTheEndMessage,
-                                                     static_cast<const AVPPlayer*>(this));
-        }
-        forcePause();
-        return;
-    }
-    s.dequeue(stale);
-    if (bufferingPause) {
-        AVPPlayer::forcePause(); // the wait stays: it asks for play once the frames are in
-        logLine("Need to buffer");
-    }
-    s.deliver(bufferingPause);
 }
 
 bool AVPVideoFramePlayer::allVideoPlaybackMechanismsAreConfigured(
@@ -367,9 +261,9 @@ void AVPVideoFramePlayer::forcePause()
     std::optional<double> seekTo;
     {
         MutexLock lock(state_->locked.mutex);
-        state_->locked.tellReaderClock(std::nullopt);
+        AVPPlayTimePresentation::tellReaderClock(state_->locked, std::nullopt);
         if (state_->locked.buffering.active()) {
-            seekTo = state_->locked.frameWherePlayWaited(*this, state_->seeks.pending() != nullptr);
+            seekTo = AVPFrameSeeking::frameWherePlayWaited(state_->locked, *this, state_->seeks.pending() != nullptr);
             state_->locked.buffering.end();
             state_->locked.endStartHold(); // the pre-roll's frames are not wanted any more
         }

@@ -32,6 +32,9 @@ class AVMAssetTrackIOPipeline;
 class AVMMediaFrame;
 class AVMVideoMediaFrame;
 class AVPBufferedShuttleRequest;
+class AVPFrameSeeking;
+class AVPFrameSteps;
+class AVPPlayTimePresentation;
 class AVPVideoBufferingDelegate;
 class AVPVideoFrameRenderDelegate;
 class AVPVideoTimecodeDelegate;
@@ -216,14 +219,9 @@ public:
 
 private:
     using RequestRef = std::shared_ptr<AVPBufferedShuttleRequest>;
-    using Snapshot = std::vector<std::shared_ptr<AVMMediaFrame>>;
 
-    // Carries the request out at once, or has it wait for the one carried out (replacing the one
-    // waiting, whose handler gets false).
-    void queueShuttleRequest(const RequestRef& request);
     // True when the pending request's look-up goes on in a later step, which ends the search.
     bool presentWhilePaused(int64_t nowNs, const RequestRef& pending);
-    void presentWhilePlaying(int64_t nowNs);
     // While paused, a frame on screen that its reader decoded smaller than full size is decoded
     // again at full size, off the refresh thread, and takes its place when playback is still
     // paused on it.
@@ -238,23 +236,14 @@ private:
                                                  int64_t nowNs);
     // Shows the first buffered frame; nowNs dates the first picture.
     void attemptToLocateIndexOfFirstTangibleFrame(int64_t nowNs);
-    // The seek look-up for the request being carried out: the buffered frame when there is one,
-    // else the read head moves there and later refreshes find the frame in the refilled channel.
+    // The seek look-up for the request being carried out (AVPFrameSeeking).
     void locateFrameCorrespondingToScrubRequest(const RequestRef& request);
-    // Shows the request's frame and ends the request; false when the frame is not there yet.
-    bool finishScrubLookUp(const RequestRef& request, FrameRef found, const Snapshot& frames, bool afterMove);
-    // Seeks go ahead without waiting for a refresh; refreshes carry them on when they come.
-    void carryOutPendingSeekSoon();
-    void carryOutPendingSeek();
-    void awaitFrameAfterMove(const RequestRef& request);
-    void readHeadMoved(const RequestRef& request, const std::vector<FrameRef>& oldFrames,
-                       const ErrorStatus& moved);
-    // Ends the request unfulfilled; logs why unless it was cancelled.
-    void failScrubRequest(const RequestRef& request, const ErrorStatus& why);
-    // Releases the frames of the old position (or, with none, asks for the next segment).
-    void refillFromNewPosition(const std::vector<FrameRef>& oldFrames);
 
     std::shared_ptr<State> state_;
+    // The player's jobs, working on its state: seeks, steps, and the refreshes while playing.
+    std::unique_ptr<AVPFrameSeeking> seeking_;
+    std::unique_ptr<AVPFrameSteps> steps_;
+    std::unique_ptr<AVPPlayTimePresentation> playing_;
 };
 
 } // namespace pellix

@@ -1,7 +1,8 @@
 // What the video frame player's threads share (the display refresh, the frame queue, the
 // still-picture queue and the player's callers), behind one mutex that is never held while a
-// delegate, a handler, an observer or the notification centre is called; and the helpers that
-// read it with the mutex held. Shared by the player's source files only.
+// delegate, a handler, an observer or the notification centre is called; and the small accessors
+// that read it with the mutex held. What is done with it is the player's and its jobs' (seeks,
+// steps, presentation while playing). Shared by the player's source files and its jobs only.
 #pragma once
 
 #include "playback/AVPVideoFramePlayer.h"
@@ -201,21 +202,6 @@ struct LockedState : LockedFields<LockedState> {
         }
     }
 
-    // Paused while play waits for frames, the picture may still be one from before the clock ran
-    // on: the start of the frame where play stopped, to be sought so that the picture, the location
-    // and a step from there agree; none when they agree already.
-    std::optional<double> frameWherePlayWaited(const AVPPlayer& player, bool seeking) const REQUIRES(mutex)
-    {
-        if (!buffering.showsGraphic() || seeking || !lastRendered) {
-            return std::nullopt;
-        }
-        const uint64_t here = timeLine().frameAtSeconds(player.playbackLocation());
-        if (here == numberOf(*lastRendered) || here > lastFrameNumber(player.playbackDuration())) {
-            return std::nullopt;
-        }
-        return timeLine().secondsOfFrame(here);
-    }
-
     // The target of the newest seek queued (newestSeek), else the number of the frame on screen.
     uint64_t currentNumber(double duration, const RequestRef& newestSeek) const REQUIRES(mutex)
     {
@@ -223,41 +209,6 @@ struct LockedState : LockedFields<LockedState> {
             return targetNumberFor(newestSeek->timeStamp(), duration);
         }
         return lastRendered ? numberOf(*lastRendered) : kNoFrame;
-    }
-
-    // The buffered frame presented at frame number k: the one numbered k, or the latest before k
-    // when a later one is buffered too (a gap in the stream). Null when k is not decoded yet.
-    FrameRef frameForNumber(const Snapshot& frames, uint64_t k) const REQUIRES(mutex)
-    {
-        const std::vector<FrameRef> decoded = videoFramesOf(frames);
-        std::vector<uint64_t> numbers;
-        for (const FrameRef& frame : decoded) {
-            numbers.push_back(numberOf(*frame));
-        }
-        const auto index = AVPFrameChoice::indexPresentedAt(numbers, k);
-        if (!index || (numbers[*index] != k && readerMayHaveLeftOut(k))) {
-            return nullptr; // not decoded, rather than a gap: a move finds it
-        }
-        return decoded[*index];
-    }
-
-    bool readerMayHaveLeftOut(uint64_t k) const REQUIRES(mutex)
-    {
-        const auto reader = pipeline ? pipeline->trackReader() : nullptr;
-        return reader && reader->mayHaveLeftOut(k + firstTick);
-    }
-
-    // While playing, tells the reader the frame the clock stands at (held there while waiting for
-    // frames), so that it can leave out what would come too late; once play stops, that it stopped.
-    void tellReaderClock(std::optional<uint64_t> k) REQUIRES(mutex)
-    {
-        if (!k && !readerToldClock) {
-            return;
-        }
-        readerToldClock = k.has_value();
-        if (const auto reader = pipeline ? pipeline->trackReader() : nullptr) {
-            reader->setPlayhead(k ? std::optional<AVMPlayhead>(AVMPlayhead{*k + firstTick}) : std::nullopt);
-        }
     }
 
     // The frames buffered before the numbered one: behind the clock, to be released.

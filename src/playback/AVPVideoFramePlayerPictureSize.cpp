@@ -4,6 +4,7 @@
 // playback stopped at the end shows the last frame; a snapshot saves the picture on screen.
 #include "playback/AVPVideoFramePlayer.h"
 
+#include "playback/AVPFrameSeeking.h"
 #include "playback/AVPVideoFramePlayerState.h"
 
 #include "base/GlobalQueue.h"
@@ -94,7 +95,7 @@ void AVPVideoFramePlayer::catchUpWithTheLastFrameAtTheEnd()
             s.locked.numberOf(*s.locked.lastRendered) >= last) {
             return;
         }
-        if (FrameRef frame = s.locked.frameForNumber(frames, last);
+        if (FrameRef frame = AVPFrameSeeking::frameForNumber(s.locked, frames, last);
             frame && s.locked.numberOf(*frame) == last) {
             s.locked.lastRendered = frame; // the location stays at the end
             s.locked.lastFrame = frame;

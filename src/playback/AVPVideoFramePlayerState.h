@@ -1,6 +1,6 @@
 // The state the video frame player keeps, grouped by who owns it: what its threads share behind
 // one mutex, and what is set once or synchronised on its own. Shared by the player's source files
-// only.
+// and its jobs only.
 #pragma once
 
 #include "playback/AVPVideoFramePlayerLockedState.h"
@@ -73,25 +73,6 @@ struct AVPVideoFramePlayer::State {
         return recentFrames.find([firstTick, k](const AVMVideoMediaFrame& frame) {
             return frameplayer::numberAfterFirstTick(frame, firstTick) == k;
         });
-    }
-
-    // How many frames before the target a step back has the reader deliver, to be kept for the
-    // steps after it: those the recently shown part of the budget holds, a second's worth at
-    // most, and fewer than the channel holds (the target must fit behind them). None for a plain
-    // seek, and none where every picture decodes on its own (nothing on the way is decoded anyway).
-    uint64_t framesToKeepBefore(const AVPBufferedShuttleRequest& request, uint64_t target) const
-            REQUIRES(locked.mutex)
-    {
-        const auto& pipeline = locked.pipeline;
-        const auto reader = pipeline ? pipeline->trackReader() : nullptr;
-        if (!request.keepsFramesOnTheWay() || !reader || !reader->readerFacts().picturesNeedEarlierOnes) {
-            return 0;
-        }
-        recentFrames.setByteLimit(pipeline->recentlyShownFrameByteBudget());
-        const uint64_t room = recentFrames.roomFor(pipeline->bytesPerBufferedFrame());
-        const uint64_t second = std::max<uint64_t>(locked.timeLine().frameAtSeconds(1.0), 1);
-        const uint64_t channelRoom = std::max<uint64_t>(pipeline->channelMediaFrameLimit(), 1) - 1;
-        return std::min({target, room, second, channelRoom});
     }
 
     // --- taking the mutex ---
