@@ -17,6 +17,7 @@
 
 #include <fstream>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace pellix {
@@ -85,14 +86,21 @@ std::optional<std::pair<double, double>> pictureCameUp(const std::vector<Picture
 
 constexpr int kBeepFrames[] = {12, 36};
 
-// The sidecar (24 fps from 01:00:00:00) and a WAV with a 1 kHz beep at frames 12 and 36.
-bool addSidecarAndSound(const std::filesystem::path& folder)
+// The sidecar (24 fps from 01:00:00:00) and a WAV of the clip's length with a 1 kHz beep of 0.1 s
+// at each of the frames (by default 12 and 36 of two seconds).
+bool addSidecarAndSound(const std::filesystem::path& folder, std::span<const int> beepFrames = kBeepFrames,
+                        int frames = kFrames)
 {
     std::ofstream(folder / (folder.filename().string() + ".XML"))
             << "<clip><input_rate>24</input_rate><start_tc>01:00:00:00</start_tc></clip>";
+    std::string beeps;
+    for (const int frame : beepFrames) {
+        beeps += (beeps.empty() ? "" : "+") + std::string("between(t\\,") + std::to_string(frame / 24.0) +
+                 "\\," + std::to_string(frame / 24.0 + 0.1) + ")";
+    }
     return test::runFFmpeg(
             {"-f", "lavfi", "-i",
-             "aevalsrc=0.8*sin(2*PI*1000*t)*(between(t\\,0.5\\,0.6)+between(t\\,1.5\\,1.6)):s=48000:d=2",
+             "aevalsrc=0.8*sin(2*PI*1000*t)*(" + beeps + "):s=48000:d=" + std::to_string(frames / 24.0),
              "-c:a", "pcm_s16le", (folder / "sound.wav").string()});
 }
 
@@ -112,7 +120,7 @@ void expectFrameAfter(PlayerSession& session, const char* control, int frame)
             << control << ": time " << text(state).toStdString() << ", picture " << shownFrame(state);
 }
 
-std::filesystem::path makeDNG(const char* name, int bits, bool tiled)
+std::filesystem::path makeDNG(const char* name, int bits, bool tiled, int frames = kFrames)
 {
     test::DNGFrameRecipe recipe;
     recipe.width = kWidth;
@@ -121,7 +129,7 @@ std::filesystem::path makeDNG(const char* name, int bits, bool tiled)
     recipe.tiled = tiled;
     recipe.tileSize = 64;
     recipe.barcode = true;
-    return test::makeDNGFolder(name, kFrames, recipe);
+    return test::makeDNGFolder(name, frames, recipe);
 }
 
 struct Kind {
@@ -142,6 +150,40 @@ double shownWidth(const QVariantMap& state)
 bool paused(const QVariantMap& state)
 {
     return state.value(QStringLiteral("paused")).toBool();
+}
+
+// Watches play to the last frame (a busy machine may make the player wait for frames on the way,
+// sound and picture then waiting together: not for a fixed time), then expects the beeps, each
+// heard within a frame of the picture of its frame coming up on screen.
+void expectBeepsWithTheirPictures(PlayerSession& session, test::TimedMonitorRecording& sound,
+                                  std::span<const int> beepFrames = kBeepFrames, int frames = kFrames)
+{
+    std::vector<PictureSeen> seen;
+    QElapsedTimer watching;
+    watching.start();
+    for (bool ended = false; !ended && watching.elapsed() < kWaitMs;) {
+        PictureSeen look{test::steadySeconds(), 0, -1, -1};
+        const QVariantMap s = session.state(kName);
+        look.before = test::steadySeconds();
+        look.frame = shownFrame(s);
+        look.clockFrame = int(s.value(QStringLiteral("clockSeconds")).toDouble() * 24 + 1e-6);
+        ended = paused(s) && displayedFrame(s) == frames - 1;
+        seen.push_back(look);
+    }
+    sound.stop();
+    const std::vector<double> beeps = sound.onsets(0.1f, 0.2, 0.09);
+    ASSERT_EQ(beeps.size(), beepFrames.size()) << "beeps heard";
+    for (size_t i = 0; i < beeps.size(); ++i) {
+        const auto cameUp = pictureCameUp(seen, beepFrames[i]);
+        if (!cameUp)
+            continue;
+        const auto [after, before] = *cameUp;
+        constexpr double kFrame = 1.0 / 24;
+        EXPECT_TRUE(beeps[i] > after - kFrame && beeps[i] < before + kFrame)
+                << "the beep of frame " << beepFrames[i] << " is heard " << (beeps[i] - after) * 1e3
+                << " ms after the last look before its picture and " << (before - beeps[i]) * 1e3
+                << " ms before the first look at it";
+    }
 }
 
 class RawFolderPlayback : public ::testing::TestWithParam<Kind> {};
@@ -185,36 +227,10 @@ TEST_P(RawFolderPlayback, FramesSidecarTimingAndSound)
 
     // Two seconds of play from the start, to the last frame: each beep is heard within a frame of
     // the picture of its frame coming up on screen, and where it stops the picture is the last
-    // frame's. A busy machine may make the player wait for frames on the way (sound and picture
-    // then wait together): watch until it has played to its end, not for a fixed time.
+    // frame's.
     test::TimedMonitorRecording sound(*recorder);
     perform(session, "playPause");
-    std::vector<PictureSeen> seen;
-    QElapsedTimer watching;
-    watching.start();
-    for (bool ended = false; !ended && watching.elapsed() < kWaitMs;) {
-        PictureSeen look{test::steadySeconds(), 0, -1, -1};
-        const QVariantMap s = session.state(kName);
-        look.before = test::steadySeconds();
-        look.frame = shownFrame(s);
-        look.clockFrame = int(s.value(QStringLiteral("clockSeconds")).toDouble() * 24 + 1e-6);
-        ended = paused(s) && displayedFrame(s) == kFrames - 1;
-        seen.push_back(look);
-    }
-    sound.stop();
-    const std::vector<double> beeps = sound.onsets(0.1f, 0.2, 0.09);
-    ASSERT_EQ(beeps.size(), std::size(kBeepFrames)) << "beeps heard";
-    for (size_t i = 0; i < beeps.size(); ++i) {
-        const auto cameUp = pictureCameUp(seen, kBeepFrames[i]);
-        if (!cameUp)
-            continue;
-        const auto [after, before] = *cameUp;
-        constexpr double kFrame = 1.0 / 24;
-        EXPECT_TRUE(beeps[i] > after - kFrame && beeps[i] < before + kFrame)
-                << "the beep of frame " << kBeepFrames[i] << " is heard " << (beeps[i] - after) * 1e3
-                << " ms after the last look before its picture and " << (before - beeps[i]) * 1e3
-                << " ms before the first look at it";
-    }
+    expectBeepsWithTheirPictures(session, sound);
     EXPECT_TRUE(session.waitForState(
             kName,
             [](const QVariantMap& s) {
@@ -236,6 +252,27 @@ INSTANTIATE_TEST_SUITE_P(
                                    return test::makeARRIFolder("A001", kFrames, {kWidth, kHeight, 0, true});
                                }}),
         [](const auto& info) { return std::string(info.param.name); });
+
+// The first play after a load starts as soon as the first pictures are in, rather than wait for a
+// sound device still getting going (one that slept may take up to two seconds to ask for sound,
+// and is then heard from where the clock stands): once heard, the sound is in step with the
+// pictures. A three-second clip beeping at 2.5 s.
+TEST(RawFolderFirstPlay, TheSoundOfTheFirstPlayIsInStepWithItsPictures)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    constexpr int kLongerFrames = 72;
+    constexpr int kLateBeep[] = {60};
+    const auto folder = makeDNG("F016", 16, false, kLongerFrames);
+    PELLIX_REQUIRE_FFMPEG(addSidecarAndSound(folder, kLateBeep, kLongerFrames));
+    auto recorder = test::MonitorRecorder::open(1);
+    ASSERT_TRUE(recorder) << "no null-sink monitor (run under ./scripts/with-services)";
+    ASSERT_TRUE(session.launchPlayer(kName));
+    test::TimedMonitorRecording sound(*recorder);
+    session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
+                 {QString::fromStdString(folder.string()),
+                  QVariantMap{{QStringLiteral("timeDisplayKey"), qlonglong{4}}}});
+    expectBeepsWithTheirPictures(session, sound, kLateBeep, kLongerFrames);
+}
 
 class RawFolderStillPicture : public ::testing::TestWithParam<Kind> {};
 

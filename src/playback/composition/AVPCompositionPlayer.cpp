@@ -214,7 +214,8 @@ void AVPCompositionPlayer::playStep()
     const auto frames = videoFramePlayer();
     const int64_t firstPictureNs = frames ? frames->firstPictureHostNs() : 0;
     const int64_t startNs = AVPAudioChannelPlayer::prepareToStartTogether(
-            players, hostTimeNs() + kStartLeadNs, firstPictureNs > 0 ? firstPictureNs + kFirstStartSoundWaitNs : 0);
+            players, hostTimeNs() + kStartLeadNs,
+            firstPictureNs > 0 ? firstPictureNs + kFirstStartSoundWaitNs : 0);
     for (const auto& player : players) {
         player->playMediaAtHostTime(startNs);
     }
