@@ -311,10 +311,14 @@ float AVPPlatformPlayer::rate() const
 
 void AVPPlatformPlayer::play()
 {
-    if (const auto video = videoPlayer())
+    const auto video = videoPlayer();
+    if (video)
         video->followSinkClock(group_->sinkClock()); // the picture keeps with the sound heard
+    // A first start waits for a sound device still getting going only so long after the picture.
+    const int64_t firstPictureNs = video ? video->firstPictureHostNs() : 0;
     playAtHostTime(AVPAudioChannelPlayer::prepareToStartTogether(
-            allPlayers(), hostTimeNs() + AVPCompositionPlayer::kStartLeadNs));
+            allPlayers(), hostTimeNs() + AVPCompositionPlayer::kStartLeadNs,
+            firstPictureNs > 0 ? firstPictureNs + AVPCompositionPlayer::kFirstStartSoundWaitNs : 0));
 }
 
 void AVPPlatformPlayer::playAtHostTime(int64_t hostTimeNs)
