@@ -1,5 +1,6 @@
 // Image volumes played below the application: the frame player playing, seeking and stepping
 // through a generated picture sequence read by the image-sequence reader.
+#include "ImageVolumePipelineSupport.h"
 #include "PlaybackTestSupport.h"
 
 #include "base/Log.h"
@@ -20,26 +21,6 @@ namespace {
 using test::numberOf;
 using test::ScratchFolder;
 
-// The composition (which owns the track) and the video track pipeline built over it.
-struct Built {
-    std::shared_ptr<AVMMutableComposition> asset;
-    std::shared_ptr<AVMAssetTrackIOPipeline> pipeline;
-};
-
-Built buildPipeline(const std::shared_ptr<AVPImageVolume>& volume, Dictionary options = {})
-{
-    Built built{AVPImageVolumeIOPipeline::assetForImageVolume(volume), nullptr};
-    if (!built.asset)
-        return built;
-    options.set(kAVPImageVolumeObjectKey, std::static_pointer_cast<Object>(volume));
-    const auto pipelines = test::await<AVMAssetIOPipeline::TrackPipelines>([&](auto done) {
-        AVMAssetFileIOPipeline::asynchronuslyBuildTrackPipelinesForAssetTracks<AVPImageVolumeIOPipeline>(
-                built.asset->tracks(), volume->volumeURL(), options, done);
-    });
-    built.pipeline = pipelines.empty() ? nullptr : pipelines[0];
-    return built;
-}
-
 // Plays a sequence of the given kind through the frame player: every picture on screen is the one
 // the time line asks for, a seek lands on its picture, and steps move one picture. 100 pictures at
 // 25 fps last exactly 4 s.
@@ -57,7 +38,7 @@ void playSequence(const std::string& pattern, const std::string& pixelFormat, in
     volume->setVideoFrameRate(0x70019); // 25 progressive
     Dictionary options;
     options.set(kAVMTotalNumberOfSecondsToBufferKey, int64_t(1));
-    const Built built = buildPipeline(volume, options);
+    const test::ImageVolumePipeline built = test::buildImageVolumePipeline(volume, options);
     const auto& pipeline = built.pipeline;
     ASSERT_TRUE(pipeline);
     auto player =

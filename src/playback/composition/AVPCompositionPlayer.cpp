@@ -211,11 +211,8 @@ void AVPCompositionPlayer::playStep()
     pictureGoesOnWithTheSound(players);
     // One host time for all, far enough ahead that every audio output can still start there
     // (its samples up to its latency are already with the sound server).
-    const auto frames = videoFramePlayer();
-    const int64_t firstPictureNs = frames ? frames->firstPictureHostNs() : 0;
     const int64_t startNs = AVPAudioChannelPlayer::prepareToStartTogether(
-            players, hostTimeNs() + kStartLeadNs,
-            firstPictureNs > 0 ? firstPictureNs + kFirstStartSoundWaitNs : 0);
+            players, hostTimeNs() + kStartLeadNs, soundSettleDeadlineNs(videoFramePlayer().get()));
     for (const auto& player : players) {
         player->playMediaAtHostTime(startNs);
     }

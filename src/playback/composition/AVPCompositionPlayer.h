@@ -53,6 +53,9 @@ public:
     // most (its pre-roll ends sooner): a sound device that is slow to take sound (one that slept
     // with nothing to play) then joins the clock where it stands, rather than hold the picture.
     static constexpr int64_t kFirstStartSoundWaitNs = 250'000'000;
+    // When a start of the frame player's load stops waiting for the sound's time line: 0 (the
+    // usual bound) unless it is the load's first start, after the first picture.
+    static int64_t soundSettleDeadlineNs(const AVPVideoFramePlayer* frames);
 
     // A new player with nothing configured: paused at 0.0, no track players, "shuttle queue" made.
     static std::shared_ptr<AVPCompositionPlayer> unconfiguredPlayer();

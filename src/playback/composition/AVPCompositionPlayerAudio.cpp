@@ -6,6 +6,7 @@
 #include "media/model/AVMAsset.h"
 #include "media/model/AVMAssetTrack.h"
 #include "media/time/AVMMediaType.h"
+#include "playback/AVPVideoFramePlayer.h"
 #include "playback/audio/AVPAudioChannelPlayer.h"
 #include "playback/composition/AVPCompositionPlayerState.h"
 #include "playback/platform/AVPPlatformMediaFacade.h"
@@ -207,6 +208,12 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
                     }
                 });
     }
+}
+
+int64_t AVPCompositionPlayer::soundSettleDeadlineNs(const AVPVideoFramePlayer* frames)
+{
+    const int64_t firstPictureNs = frames ? frames->firstPictureHostNs() : 0;
+    return firstPictureNs > 0 ? firstPictureNs + kFirstStartSoundWaitNs : 0;
 }
 
 void AVPCompositionPlayer::startSoundOutputs()

@@ -314,11 +314,9 @@ void AVPPlatformPlayer::play()
     const auto video = videoPlayer();
     if (video)
         video->followSinkClock(group_->sinkClock()); // the picture keeps with the sound heard
-    // A first start waits for a sound device still getting going only so long after the picture.
-    const int64_t firstPictureNs = video ? video->firstPictureHostNs() : 0;
     playAtHostTime(AVPAudioChannelPlayer::prepareToStartTogether(
             allPlayers(), hostTimeNs() + AVPCompositionPlayer::kStartLeadNs,
-            firstPictureNs > 0 ? firstPictureNs + AVPCompositionPlayer::kFirstStartSoundWaitNs : 0));
+            AVPCompositionPlayer::soundSettleDeadlineNs(video.get())));
 }
 
 void AVPPlatformPlayer::playAtHostTime(int64_t hostTimeNs)

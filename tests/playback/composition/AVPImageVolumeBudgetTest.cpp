@@ -1,6 +1,7 @@
 // Picture sequences of very large pictures within the clip's frame byte budget: the process's
 // peak resident memory stays under the budget plus 250 MiB while such a sequence plays, and a
 // sequence whose single picture needs more than the budget is refused before any is decoded.
+#include "../ImageVolumePipelineSupport.h"
 #include "../PlaybackTestSupport.h"
 #include "CompositionTestSupport.h"
 
@@ -24,12 +25,6 @@ namespace {
 
 using test::numberOf;
 using test::ScratchFolder;
-
-// The composition (which owns the track) and the video track pipeline built over it.
-struct Built {
-    std::shared_ptr<AVMMutableComposition> asset;
-    std::shared_ptr<AVMAssetTrackIOPipeline> pipeline;
-};
 
 constexpr uint64_t kMiB = uint64_t(1) << 20;
 constexpr uint64_t kAllowance = 250 * kMiB;
@@ -121,16 +116,7 @@ TEST(AVPImageVolumeBudgetTest, LargePicturesPlayWithinTheBudget)
     }
     auto volume = AVPImageVolume::imageVolumeAtURL(folder.path(), linkedFrames(folder.path(), made, 48));
     volume->setVideoFrameRate(0x70019); // 25 progressive
-    Built built = [&] {
-        Built b{AVPImageVolumeIOPipeline::assetForImageVolume(volume), nullptr};
-        Dictionary options{{kAVPImageVolumeObjectKey, std::static_pointer_cast<Object>(volume)}};
-        const auto pipelines = test::await<AVMAssetIOPipeline::TrackPipelines>([&](auto done) {
-            AVMAssetFileIOPipeline::asynchronuslyBuildTrackPipelinesForAssetTracks<AVPImageVolumeIOPipeline>(
-                    b.asset->tracks(), volume->volumeURL(), options, done);
-        });
-        b.pipeline = pipelines.empty() ? nullptr : pipelines[0];
-        return b;
-    }();
+    const test::ImageVolumePipeline built = test::buildImageVolumePipeline(volume);
     ASSERT_TRUE(built.pipeline);
     const auto reader =
             std::dynamic_pointer_cast<AVPImageVolumeVideoTrackReader>(built.pipeline->trackReader());
