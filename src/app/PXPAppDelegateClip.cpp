@@ -53,8 +53,6 @@ void PXPAppDelegate::playbackMechanismsConfigured(const std::shared_ptr<AVPCompo
         windows_->showCouldNotPlayAlert();
         return;
     }
-    // The sound device gets going while the window is made and the first pictures decoded.
-    player->startSoundOutputs();
     rememberDecodeActivity(player);
     giveViewTheFramePlayer(player);
     if (auto framePlayer = player->videoFramePlayer()) {

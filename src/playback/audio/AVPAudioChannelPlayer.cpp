@@ -6,6 +6,7 @@
 #include "playback/AVPPlaybackFoundation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace pellix {
@@ -37,9 +38,9 @@ std::shared_ptr<AVPAudioChannelPlayer> AVPAudioChannelPlayer::audioPlayerWithPla
 AVPAudioChannelPlayer::AVPAudioChannelPlayer()
 {
     // The clock runs exactly while the player is not paused, however the flag is switched.
-    // The outputs of a stream group start with the first play (all members have joined by then)
-    // and keep running, silent, while paused, so that their time line stays settled for the next
-    // start at a chosen time.
+    // The outputs of a stream group start when the load is configured (all members have joined
+    // by then), or at the first play at the latest, and keep running, silent, while paused, so
+    // that their time line stays settled for the next start at a chosen time.
     pauseSubscription_ = observePauseRendering([this](const bool& paused) {
         if (paused) {
             clock_->stop(hostTimeNs());
@@ -138,10 +139,12 @@ int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::sha
     for (const auto& group : groups) {
         // A busy machine may take a while to deliver the readings; past the deadline the start
         // goes ahead on what there is.
-        group->waitUntilSettled(std::max<int64_t>(settleBy - hostTimeNs(), 0));
+        const bool settled = group->waitUntilSettled(std::max<int64_t>(settleBy - hostTimeNs(), 0));
         const int64_t unwritten = group->hostTimeOfFirstUnwrittenSample();
         if (unwritten > 0) {
             start = std::max(start, unwritten + kStartMarginNs);
+        } else if (static std::atomic<bool> said{false}; !settled && !said.exchange(true)) {
+            logLine("audio output: the sound device has not started; the picture plays without waiting for it");
         }
     }
     // Starting one player unpauses the others before their own start comes: their clocks wait

@@ -4,6 +4,8 @@
 #include "base/Log.h"
 #include "playback/audio/MedianOfReadings.h"
 #include "playback/audio/PulseChannelMap.h"
+#include "playback/audio/PulseOperation.h"
+#include "playback/audio/PulseSinkWake.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -62,34 +64,6 @@ void sendLevel(pa_operation* operation)
     } else {
         logRefusedLevel(nullptr, 0, nullptr);
     }
-}
-
-// Runs an operation to its end with the loop locked; true when the server reported success.
-template <class Start>
-bool completeOperation(PulseConnection& connection, Start start)
-{
-    struct Outcome {
-        PulseThreadedMainloop* loop;
-        bool success = false;
-    } outcome{connection.mainloop()};
-    auto done = [](auto*, int success, void* userdata) {
-        auto* o = static_cast<Outcome*>(userdata);
-        o->success = success != 0;
-        o->loop->signal();
-    };
-    pa_operation* operation = start(done, &outcome);
-    if (!operation) {
-        return false;
-    }
-    // A lost connection cancels the operation and signals the loop through the state callbacks.
-    const bool finished = connection.waitUntil([operation] {
-        return pa_operation_get_state(operation) != PA_OPERATION_RUNNING;
-    }) && pa_operation_get_state(operation) == PA_OPERATION_DONE;
-    if (!finished) {
-        pa_operation_cancel(operation);
-    }
-    pa_operation_unref(operation);
-    return finished && outcome.success;
 }
 
 } // namespace
@@ -213,7 +187,11 @@ bool PulseOutputStream::cork(bool corked, bool* changed)
     if (corked_ == corked) {
         return true; // a running stream keeps its time line
     }
-    const bool done = completeOperation(*connection_, [&](pa_stream_success_cb_t done, void* outcome) {
+    if (!corked) {
+        // Asked for sound at once, also by a sink that slept through a long block.
+        wakeIdleSink(*connection_, pa_stream_get_device_index(stream_));
+    }
+    const bool done = completePulseOperation(*connection_, [&](pa_stream_success_cb_t done, void* outcome) {
         return pa_stream_cork(stream_, corked ? 1 : 0, done, outcome);
     });
     if (done) {

@@ -114,6 +114,10 @@ void AVPCompositionPlayer::finishConfiguration(uint64_t configuration, bool prim
     }
     const bool built = !players.empty();
     setPlayerTracksAreBuilt(built);
+    // The sound outputs run from here to the load's end, silent while paused: the device is
+    // taking sound by the time the first pictures are in, and every start is heard from its
+    // first sample.
+    AVPAudioChannelPlayer::startGroupOutputs(players);
     completion(built ? ErrorStatus()
                      : ErrorStatus(ErrorStatus::Outcome::unsupportedMedia,
                                    "nothing in " + url.string() + " can be played"));

@@ -50,8 +50,9 @@ public:
     // How far ahead of a play command picture and sound start together.
     static constexpr int64_t kStartLeadNs = 80'000'000;
     // A load's first start waits for the sound's time line this long after the first picture at
-    // most (its pre-roll ends sooner): a sound device that is slow to take sound (one that slept
-    // with nothing to play) then joins the clock where it stands, rather than hold the picture.
+    // most (its pre-roll ends sooner). The outputs run from the configuration on and a sink that
+    // slept is woken, so the time line has settled by then; a device that has truly not started
+    // joins the clock where it stands once it does, rather than hold the picture.
     static constexpr int64_t kFirstStartSoundWaitNs = 250'000'000;
     // When a start of the frame player's load stops waiting for the sound's time line: 0 (the
     // usual bound) unless it is the load's first start, after the first picture.
@@ -137,10 +138,6 @@ public:
     void standDown();
 
     // --- Transport ---
-
-    // The outputs of the sound's channels start taking (silent) sound, so that the device's time
-    // line settles while the first pictures are decoded; play starts them anyway.
-    void startSoundOutputs();
 
     // Plays every track player from where it stands, or first seeks everything to 0.0 when the
     // primary track player stands at its end. While the video frame player waits for frames (a

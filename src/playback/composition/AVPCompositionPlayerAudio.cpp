@@ -216,11 +216,6 @@ int64_t AVPCompositionPlayer::soundSettleDeadlineNs(const AVPVideoFramePlayer* f
     return firstPictureNs > 0 ? firstPictureNs + kFirstStartSoundWaitNs : 0;
 }
 
-void AVPCompositionPlayer::startSoundOutputs()
-{
-    AVPAudioChannelPlayer::startGroupOutputs(allTrackPlayers());
-}
-
 void AVPCompositionPlayer::setAudioVolume(double level)
 {
     const double gain = level > 0 ? std::min(level, 1.0) : 0.0;

@@ -168,6 +168,9 @@ bool AVPPlatformPlayer::replaceCurrentItemWithFileAtURL(const std::filesystem::p
         mix_.assign(item->audioTracks, 1.0f);
     }
     applyGains();
+    // The item's sound outputs run from now on, silent while paused, so that its first play is
+    // heard from its first sample.
+    AVPAudioChannelPlayer::startGroupOutputs(allPlayers());
     return playable;
 }
 
