@@ -7,6 +7,8 @@
 #include "readers/image/AVPImageVolume.h"
 #include "readers/image/AVPImageVolumeIOPipeline.h"
 
+#include <algorithm>
+
 namespace pellix {
 
 void ReaderCatalog::registerCodecs()
@@ -20,7 +22,11 @@ ReaderCatalog::MovieVideoFormat ReaderCatalog::movieVideoFormatOfFile(const std:
     const AVStream* video = probe.ok() && probe.isQuickTimeFamily() ? probe.firstVideoStream() : nullptr;
     if (!video)
         return {};
-    return {true, FFMFileProbe::sampleDescriptionCode(video)};
+    const AVCodecParameters* parameters = video->codecpar;
+    const Size stored =
+            parameters ? Size{double(std::max(parameters->width, 0)), double(std::max(parameters->height, 0))}
+                       : Size{};
+    return {true, FFMFileProbe::sampleDescriptionCode(video), stored};
 }
 
 ReaderCatalog::AudioFileFormat ReaderCatalog::audioFileFormatOfFile(const std::filesystem::path& url)

@@ -30,6 +30,8 @@ public:
         bool hasVideoTrack = false;
         // That track's sample-description code, first character in the most significant byte.
         uint32_t sampleDescriptionCode = 0;
+        // Its pictures' stored size as the header gives it (0 x 0 when it does not).
+        Size dimensions;
     };
     // What the platform player sees of a file's first video track; nothing for other files.
     static MovieVideoFormat movieVideoFormatOfFile(const std::filesystem::path& url);

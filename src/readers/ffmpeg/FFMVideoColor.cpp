@@ -67,8 +67,19 @@ VideoColorTags FFMVideoColor::tagsOfStream(const AVStream& stream)
     return tags;
 }
 
+bool FFMVideoColor::isRGBFormat(int pixelFormat)
+{
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
+    return descriptor && (descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) != 0;
+}
+
 VideoColorTags FFMVideoColor::resolvedTagsOfFrame(const AVFrame& frame, const AVStream* stream)
 {
+    if (isRGBFormat(frame.format)) {
+        // Whatever range the picture is marked with (PNG pictures come marked full range), what
+        // is made of RGB is BT.601 video range.
+        return kTagsOfYCbCrMadeFromRGB;
+    }
     VideoColorTags tags = stream ? tagsOfStream(*stream) : VideoColorTags{};
     if (const auto own = standardOf(storedValue(frame.colorspace))) {
         tags.standard = own;

@@ -15,8 +15,16 @@ public:
 
     // The stream's tags as they stand (no standard when the stream names none we know).
     static VideoColorTags tagsOfStream(const AVStream& stream);
-    // The picture's own tags, else the stream's; a picture the stream leaves untagged is BT.709
-    // at HD sizes and BT.601 at SD sizes.
+    // The Y'CbCr the table's encoders and libswscale (left at its defaults) make of RGB pictures.
+    static constexpr VideoColorTags kTagsOfYCbCrMadeFromRGB{VideoColorStandard::BT601,
+                                                            VideoColorRange::Limited};
+
+    // Whether the decoder's pictures are RGB (a palette's entries included).
+    static bool isRGBFormat(int pixelFormat);
+    // How the Y'CbCr samples of the picture, or those made of it, are meant. A Y'CbCr picture
+    // has its own tags, else the stream's; one the stream leaves untagged is BT.709 at HD sizes
+    // and BT.601 at SD sizes. An RGB picture (full range by nature) has the tags of the Y'CbCr
+    // made of it, not the range it is marked with.
     static VideoColorTags resolvedTagsOfFrame(const AVFrame& frame, const AVStream* stream);
     // Makes the scaler read Y'CbCr by the tags: into full-range RGB, or into Y'CbCr of the same
     // range (no range conversion). False when the scaler refuses.

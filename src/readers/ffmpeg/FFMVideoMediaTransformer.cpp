@@ -103,8 +103,8 @@ FFMVideoMediaTransformer::make(AVStream* stream, AVMPixelFormat outputWord, bool
 
 bool FFMVideoMediaTransformer::isYCbCrFormat(int pixelFormat)
 {
-    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
-    return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0;
+    return av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat)) &&
+           !FFMVideoColor::isRGBFormat(pixelFormat);
 }
 
 bool FFMVideoMediaTransformer::convertsThroughScaler(int pixelFormat, AVMPixelFormat input) const

@@ -13,6 +13,7 @@
 #include "media/time/AVMTimeRange.h"
 #include "readers/platform/AVPImageGenerator.h"
 #include "readers/platform/AVPVideoAssetTrackReader.h"
+#include "readers/ReaderCatalog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -70,18 +71,19 @@ AVMTrackReaderFacts AVPAppleAssetVideoTrackReader::readerFacts() const
 std::shared_ptr<AVPImageGenerator> AVPAppleAssetVideoTrackReader::openPlayer(const std::filesystem::path& url,
                                                                              double scale)
 {
-    // The platform renders 8-bit ARGB, reduced when asked to (known once the track is open).
+    // The platform renders 8-bit ARGB, reduced when asked to: the clip is opened once, reduced
+    // from the size its header gives.
     Dictionary options{{kAVMDesiredOutputAVMPixelFormatKey, Value(uint64_t(kAVMPixelFormat_32ARGB))}};
+    const Size stored = ReaderCatalog::movieVideoFormatOfFile(url).dimensions;
+    if (scale < 1.0 && stored.width >= 1 && stored.height >= 1) {
+        const Size reduced{std::max(1.0, std::round(stored.width * scale)),
+                           std::max(1.0, std::round(stored.height * scale))};
+        options.set(kAVMResizeDetailsKey, Value(AVMImageResizeDetails::resizeDetailsWithOriginalDimensions(
+                                                  stored, reduced, AVMImageResizeTypeStretch)));
+    }
     auto player = AVPImageGenerator::generatorForFileAtURL(url, options);
     trackDimensions_ = player ? player->naturalSize() : Size{};
-    if (!player || scale >= 1.0 || trackDimensions_.width < 1 || trackDimensions_.height < 1)
-        return player;
-    const Size reduced{std::max(1.0, std::round(trackDimensions_.width * scale)),
-                       std::max(1.0, std::round(trackDimensions_.height * scale))};
-    options.set(kAVMResizeDetailsKey, Value(AVMImageResizeDetails::resizeDetailsWithOriginalDimensions(
-                                              trackDimensions_, reduced, AVMImageResizeTypeStretch)));
-    auto reducedPlayer = AVPImageGenerator::generatorForFileAtURL(url, options);
-    return reducedPlayer ? reducedPlayer : player;
+    return player;
 }
 
 std::shared_ptr<AVMImage> AVPAppleAssetVideoTrackReader::pictureAtTime(double seconds) const

@@ -50,21 +50,25 @@ std::vector<std::array<int, 3>> barColours(const std::filesystem::path& clip, co
 }
 
 // Each clip's tags decide the matrix and range, also against what its size suggests; an
-// untagged clip goes by its size. An identity LUT leaves every bar within one code, and
-// pictures asked for as 8-bit ARGB, whole or reduced to half size, show the same colours.
+// untagged clip goes by its size; RGB pictures (PNG, which FFmpeg marks full range) show their
+// own colours whatever they are marked with. An identity LUT leaves every bar within one code,
+// and pictures asked for as 8-bit ARGB, whole or reduced to half size, show the same colours.
 TEST(FFMVideoColor, BarsShowTheirTaggedColoursWithAndWithoutALUT)
 {
     const Dictionary plain;
     const AVMReaderOptions withLUT(Dictionary(), identityTable());
     const Dictionary argb{{kAVMDesiredOutputAVMPixelFormatKey, Value(uint64_t(kAVMPixelFormat_32ARGB))}};
     for (FixtureClip kind : {FixtureClip::Bt709BarsSd, FixtureClip::Bt601BarsHd, FixtureClip::Bt709FullBarsSd,
-                             FixtureClip::UntaggedBarsSd}) {
+                             FixtureClip::UntaggedBarsSd, FixtureClip::PngBarsMov,
+                             FixtureClip::PngAlphaBarsMov, FixtureClip::Png16BarsMov}) {
         const auto clip = test::fixtureClip(kind);
         if (!clip) {
             continue;
         }
         SCOPED_TRACE(clip->filename().string());
-        const Size size = kind == FixtureClip::Bt601BarsHd ? Size{1280, 720} : Size{320, 240};
+        const bool hd = kind == FixtureClip::Bt601BarsHd || kind == FixtureClip::PngBarsMov ||
+                        kind == FixtureClip::PngAlphaBarsMov || kind == FixtureClip::Png16BarsMov;
+        const Size size = hd ? Size{1280, 720} : Size{320, 240};
         Dictionary halfARGB = argb;
         halfARGB.set(kAVMResizeDetailsKey,
                      Value(AVMImageResizeDetails::resizeDetailsWithOriginalDimensions(

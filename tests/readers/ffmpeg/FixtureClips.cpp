@@ -65,6 +65,12 @@ Args barsClip(int width, int height, const char* matrix, const char* range, cons
     return args;
 }
 
+// The bars as PNG pictures of the pixel format in a QuickTime movie.
+Args pngBarsClip(const char* pixelFormat)
+{
+    return {"-f", "lavfi", "-i", colourBars(1280, 720), "-pix_fmt", pixelFormat, "-c:v", "png", "-f", "mov"};
+}
+
 // The clips live in the build tree, made once and shared by every test process (CTest runs each
 // test in a process of its own, several at once): each is written under a temporary name and
 // renamed into place, so no process ever sees half a clip. Raise the version when a clip changes.
@@ -253,6 +259,12 @@ private:
                        barsClip(320, 240, "bt709", "pc", {"-colorspace", "bt709", "-color_range", "pc"}));
         case FixtureClip::UntaggedBarsSd:
             return run("barsuntagged.mkv", barsClip(320, 240, "bt601", "tv", {}));
+        case FixtureClip::PngBarsMov:
+            return run("barspng.mov", pngBarsClip("rgb24"));
+        case FixtureClip::PngAlphaBarsMov:
+            return run("barspngalpha.mov", pngBarsClip("rgba"));
+        case FixtureClip::Png16BarsMov:
+            return run("barspng16.mov", pngBarsClip("rgb48be"));
         case FixtureClip::RotatedPhoneMp4: {
             // Coded left half white, right half black; the display matrix says -90 degrees (a
             // quarter turn clockwise), as phones write it: upright, white is on top.

@@ -30,6 +30,10 @@ enum class FixtureClip {
     Bt709FullBarsSd, // 320x240 BT.709 full range
     UntaggedBarsSd,  // 320x240 BT.601 limited range with no colour tags
     RotatedPhoneMp4, // 160x90 H.264 whose display matrix says -90 degrees: shown 90x160
+    // The bars as PNG pictures in QuickTime, 1280x720 (RGB, marked full range by the decoder).
+    PngBarsMov,      // 8-bit RGB
+    PngAlphaBarsMov, // 8-bit RGBA, opaque
+    Png16BarsMov,    // 16-bit RGB
 };
 
 // The colours of the bars clips, eight bars of equal width.
