@@ -2,7 +2,9 @@
 
 #include "base/Log.h"
 #include "base/RegularFile.h"
+#include "formats/HDFCardPaths.h"
 #include "formats/HDFFormatAggregate.h"
+#include "formats/HDFMediaFileExtensions.h"
 #include "formats/HDFormat.h"
 #include "util/fs/FileDescriptor.h"
 #include "util/fs/DeepListing.h"
@@ -83,13 +85,24 @@ std::string lowerExtension(const HDFURL& file)
     return extension;
 }
 
-// Extensions of the files cameras and editors write their clips in.
-bool hasVideoExtension(const HDFURL& file)
+bool namesMedia(const HDFURL& file)
 {
-    static const std::set<std::string> video{"mts", "m2ts", "m2t",  "ts",  "mxf",  "mp4", "m4v", "mov", "qt",
-                                             "avi", "mkv",  "webm", "mpg", "mpeg", "m2v", "vob", "mod", "tod",
-                                             "dv",  "3gp",  "wmv",  "flv", "r3d",  "crm", "braw"};
-    return video.contains(lowerExtension(file));
+    return HDFMediaFileExtensions::namesMedia(lowerExtension(file));
+}
+
+// A card's index files: AVCHD's AVF_INFO folder, and the BDMV folder's index, movie object,
+// clip information, play lists and their backups (its STREAM folder holds the clips).
+bool isCardIndexFile(const HDFURL& file)
+{
+    const HDFURL folder = file.parent_path();
+    if (card::equalsNoCase(folder.filename().string(), "AVF_INFO") || lowerExtension(file) == "bdmv")
+        return true;
+    for (const char* index : {"CLIPINF", "PLAYLIST", "BACKUP"}) {
+        if (card::equalsNoCase(folder.filename().string(), index) &&
+            card::equalsNoCase(folder.parent_path().filename().string(), "BDMV"))
+            return true;
+    }
+    return false;
 }
 
 // Why a file can be read by nobody: it cannot be opened, or it is empty. Nothing when it can.
@@ -117,10 +130,10 @@ struct Found {
 };
 
 // Where clips are kept: a file no utility takes is a clip only in a folder of the listed clips
-// with their extension, or with a video extension outside the folders where a card keeps media
-// that is no clip of its own (proxies, audio files); never with an extension known to name
-// something else (a sidecar, an icon). The card's index and sidecar files are no clips, empty or
-// not.
+// with their extension, or with an extension FFmpeg names for media (HDFMediaFileExtensions)
+// outside the folders where a card keeps media that is no clip of its own (proxies, audio
+// files); never with an extension known to name something else (a sidecar, an icon). The card's
+// index and sidecar files are no clips, empty or not.
 class ClipPlaces {
 public:
     void addClip(const HDFURL& file) { clips_.insert({file.parent_path(), lowerExtension(file)}); }
@@ -130,11 +143,11 @@ public:
     {
         const std::string extension = lowerExtension(file);
         const auto& others = HDFormat::knownFileExtensionsMisconstruedAsVideoFiles();
-        if (std::find(others.begin(), others.end(), extension) != others.end())
+        if (isCardIndexFile(file) || std::find(others.begin(), others.end(), extension) != others.end())
             return false;
         if (clips_.contains({file.parent_path(), extension}))
             return true;
-        return hasVideoExtension(file) && !otherMedia_.contains(file.parent_path());
+        return namesMedia(file) && !otherMedia_.contains(file.parent_path());
     }
 
 private:
@@ -176,7 +189,7 @@ std::vector<HDFFolderClips::Clip> HDFFolderClips::clipsInFolder(const HDFURL& fo
     ClipPlaces places;
     for (auto& [kind, clip, unreadable] : found) {
         if (anyCardClip &&
-            (kind == Kind::playable || (kind == Kind::untaken && !unreadable && hasVideoExtension(clip.url))))
+            (kind == Kind::playable || (kind == Kind::untaken && !unreadable && namesMedia(clip.url))))
             kind = Kind::otherMedia;
         if (kind == listed)
             places.addClip(clip.url);

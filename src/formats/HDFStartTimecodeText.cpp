@@ -3,9 +3,8 @@
 #include "base/Log.h"
 #include "media/time/AVMFrameRate.h"
 #include "media/timecode/AVMTimeCode.h"
-#include "media/timecode/DropFrameCounting.h"
 
-#include <optional>
+#include <array>
 
 namespace pellix {
 namespace {
@@ -13,6 +12,7 @@ namespace {
 constexpr uint64_t kHoursPerDay = 24;
 constexpr uint64_t kMinutesPerHour = 60;
 constexpr uint64_t kSecondsPerMinute = 60;
+constexpr size_t kMostDigitsAField = 2;
 // A damaged element can be long: the log line quotes its start.
 constexpr size_t kLoggedCharacters = 40;
 
@@ -23,30 +23,50 @@ bool isDropFrameRate(AVMVideoFrameRate rate)
     return AVMFrameRate::isDropframe(rate) || (AVMFrameRate::isNTSC(rate) && whole % 30 == 0);
 }
 
-bool twoDigitsAt(std::string_view text, size_t at)
+bool isDigit(char c)
 {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return digit(text[at]) && digit(text[at + 1]);
+    return c >= '0' && c <= '9';
 }
 
-uint64_t valueAt(std::string_view text, size_t at)
-{
-    return uint64_t(text[at] - '0') * 10 + uint64_t(text[at + 1] - '0');
-}
+// The fields of "H:M:S" or "H:M:S?F", '?' one of ':', ';' and '.'; the separator before the
+// frames, or 0 when the text has no frames field.
+struct Label {
+    TimecodeFields fields;
+    char separator = 0;
+};
 
-std::optional<TimecodeFields> properFields(std::string_view text, AVMVideoFrameRate rate)
+std::optional<Label> labelOf(std::string_view text)
 {
-    if (text.size() != 11 || text[2] != ':' || text[5] != ':')
-        return std::nullopt;
-    const char separator = text[8];
-    const bool dropFrame = separator == ';' || separator == '.';
-    if (separator != ':' && !dropFrame)
-        return std::nullopt;
-    for (size_t at : {0, 3, 6, 9})
-        if (!twoDigitsAt(text, at))
+    std::array<uint64_t, 4> values{};
+    std::array<char, 3> separators{};
+    size_t count = 0;
+    size_t at = 0;
+    for (;;) {
+        size_t digits = 0;
+        uint64_t value = 0;
+        for (; at < text.size() && isDigit(text[at]) && digits <= kMostDigitsAField; ++at, ++digits)
+            value = value * 10 + uint64_t(text[at] - '0');
+        if (digits == 0 || digits > kMostDigitsAField)
             return std::nullopt;
-    const TimecodeFields f{valueAt(text, 0), valueAt(text, 3), valueAt(text, 6), valueAt(text, 9)};
-    return HDFStartTimecodeText::fieldsFit(f, rate, dropFrame) ? std::optional<TimecodeFields>(f) : std::nullopt;
+        values[count++] = value;
+        if (at == text.size())
+            break;
+        if (count == values.size())
+            return std::nullopt;
+        separators[count - 1] = text[at++];
+    }
+    if (count < 3 || separators[0] != ':' || separators[1] != ':')
+        return std::nullopt;
+    const char separator = count == 4 ? separators[2] : 0;
+    if (count == 4 && separator != ':' && separator != ';' && separator != '.')
+        return std::nullopt;
+    return Label{{values[0], values[1], values[2], values[3]}, separator};
+}
+
+// A label at the start of a minute that is not a tenth one, below the labels the count drops.
+bool isSkippedLabel(const TimecodeFields& f, uint64_t wholeRate)
+{
+    return f.seconds == 0 && f.minutes % 10 != 0 && f.frames < DropFrameCounting::droppedLabelsPerMinute(wholeRate);
 }
 
 AVMBCDTimecode refused(std::string_view text, AVMVideoFrameRate rate, const std::filesystem::path& file)
@@ -57,32 +77,51 @@ AVMBCDTimecode refused(std::string_view text, AVMVideoFrameRate rate, const std:
     return kInvalidBCDTimecode;
 }
 
+AVMBCDTimecode wordOf(const TimecodeFields& f)
+{
+    return AVMTimeCode::bcdTimecodeFromHours(f.hours, f.minutes, f.seconds, f.frames);
+}
+
 } // namespace
 
 bool HDFStartTimecodeText::fieldsFit(const TimecodeFields& f, AVMVideoFrameRate rate, bool dropFrame)
 {
     if (f.hours >= kHoursPerDay || f.minutes >= kMinutesPerHour || f.seconds >= kSecondsPerMinute)
         return false;
-    return rate == 0 ||
-           (f.frames < (rate & kAVMFrameRateWholeRateMask) && (!dropFrame || isDropFrameRate(rate)));
+    if (rate == 0)
+        return true;
+    const uint64_t whole = rate & kAVMFrameRateWholeRateMask;
+    return f.frames < whole && !(dropFrame && isSkippedLabel(f, whole));
 }
 
-AVMBCDTimecode HDFStartTimecodeText::bcdStartTimecode(const TimecodeFields& fields, std::string_view text,
-                                                      AVMVideoFrameRate rate, const std::filesystem::path& file)
+std::optional<HDFStartTimecodeText::StartTimecode>
+HDFStartTimecodeText::startTimecode(std::string_view text, AVMVideoFrameRate rate, const std::filesystem::path& file)
 {
-    if (!fieldsFit(fields, rate, false))
-        return refused(text, rate, file);
-    return AVMTimeCode::bcdTimecodeFromHours(fields.hours, fields.minutes, fields.seconds, fields.frames);
+    const auto label = labelOf(text);
+    const bool dropFrame = label && isDropFrameRate(rate) &&
+                           (AVMFrameRate::isDropframe(rate) || label->separator == ';' || label->separator == '.');
+    if (!label || !fieldsFit(label->fields, rate, dropFrame)) {
+        refused(text, rate, file);
+        return std::nullopt;
+    }
+    // Built from the checked fields: the general parser would read no frames after a '.'.
+    return StartTimecode{wordOf(label->fields), dropFrame};
 }
 
 AVMBCDTimecode HDFStartTimecodeText::bcdStartTimecode(std::string_view text, AVMVideoFrameRate rate,
                                                       const std::filesystem::path& file)
 {
-    const auto fields = properFields(text, rate);
-    if (!fields)
+    const auto start = startTimecode(text, rate, file);
+    return start ? start->word : kInvalidBCDTimecode;
+}
+
+AVMBCDTimecode HDFStartTimecodeText::bcdStartTimecode(const TimecodeFields& fields, bool dropFrame,
+                                                      std::string_view text, AVMVideoFrameRate rate,
+                                                      const std::filesystem::path& file)
+{
+    if (!fieldsFit(fields, rate, dropFrame))
         return refused(text, rate, file);
-    // Built from the checked fields: the general parser would read no frames after a '.'.
-    return AVMTimeCode::bcdTimecodeFromHours(fields->hours, fields->minutes, fields->seconds, fields->frames);
+    return wordOf(fields);
 }
 
 } // namespace pellix

@@ -59,6 +59,24 @@ TEST(CardChecks, AnEmptyClipIsListedAsUnreadableAndPlayingItAlerts)
     EXPECT_EQ(alerts(state), QStringList{QStringLiteral("Could not play|Could not play the supplied file")});
 }
 
+// A failed copy of a clip in a less common format (a 360-degree camera's .insv, a high-speed
+// camera's .cine) is listed too, alone in a plain folder or beside others, and the parent given
+// the folder plays it, which ends in the alert instead of "no clip found".
+TEST(CardChecks, AnEmptyClipOfALessCommonFormatIsListedAndAlerts)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto folder = test::scratchFolder("plain-empty-clips");
+    test::writeBytes(folder / "VID_0001.insv", "");
+    test::writeBytes(folder / "take.cine", "");
+    EXPECT_EQ(parentListing(folder), "take.cine\tunreadable\nVID_0001.insv\tunreadable\n");
+    session.startParent({QStringLiteral("--name"), kName, pathText(folder)});
+    ASSERT_TRUE(session.waitForName(PlayerSession::playerBusName(kName), 10000));
+    QVariantMap state;
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return !alerts(s).isEmpty(); }, kWaitMs, &state));
+    EXPECT_EQ(alerts(state), QStringList{QStringLiteral("Could not play|Could not play the supplied file")});
+}
+
 // A Sony NXCAM card whose index files are empty lists only its clip, and the parent given the
 // card plays it; when the card's first clip file is empty too (a failed copy), that one is
 // listed as unreadable and the parent plays the next.

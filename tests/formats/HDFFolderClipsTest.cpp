@@ -47,8 +47,8 @@ TEST(HDFFolderClips, CardFoldersListTheirClipsAndNothingBeside)
 
 // A file no utility takes that cannot be read (empty, as a failed copy leaves it) is listed as
 // an unreadable clip where clips are kept: in the card's clip folders with their extension, or
-// with a video extension. A card's index and sidecar files, its proxies and audio files are not
-// clips, empty or not.
+// with an extension FFmpeg names for media (".cine", which only a demuxer's name gives, ".insv").
+// A card's index and sidecar files, its proxies and audio files are not clips, empty or not.
 TEST(HDFFolderClips, OnlyClipFilesThatCannotBeReadAreListedAsUnreadable)
 {
     const auto mxf = test::fixture(Fixture::MXF25);
@@ -58,8 +58,15 @@ TEST(HDFFolderClips, OnlyClipFilesThatCannotBeReadAreListedAsUnreadable)
         GTEST_SKIP();
     const auto nxcam = test::scratchFolder("unreadable-nxcam") / "card";
     const auto nxcamEmptyFirst = test::scratchFolder("unreadable-nxcam-first") / "card";
-    if (!test::writeNXCAMCard(nxcam, {true}) || !test::writeNXCAMCard(nxcamEmptyFirst, {false, true}))
+    const auto nxcamAllEmpty = test::scratchFolder("unreadable-nxcam-empty") / "card";
+    if (!test::writeNXCAMCard(nxcam, {true}) || !test::writeNXCAMCard(nxcamEmptyFirst, {false, true}) ||
+        !test::writeNXCAMCard(nxcamAllEmpty, {false}))
         GTEST_SKIP() << "ffmpeg made no transport stream";
+    // With no clip to read, nothing says which files are the card's: its index files still are none.
+    const auto bdmv = nxcamAllEmpty / "PRIVATE/AVCHD/BDMV";
+    for (const char* file : {"index.bdmv", "MovieObject.bdmv", "BACKUP/index.bdmv", "BACKUP/CLIPINF/00000.CPI"})
+        test::writeText(bdmv / file, "");
+    test::writeText(nxcamAllEmpty / "AVF_INFO/PRV00001.BIN", "");
 
     const auto xdcam = test::scratchFolder("unreadable-xdcam-ex") / "card";
     const auto clpr = xdcam / "BPAV/CLPR";
@@ -84,6 +91,14 @@ TEST(HDFFolderClips, OnlyClipFilesThatCannotBeReadAreListedAsUnreadable)
     test::writeText(plain / "c.MOV", "");
     test::writeText(plain / "notes", "");
     test::writeText(plain / "index.inp", "");
+    test::writeText(plain / "x.insv", "");
+    test::writeText(plain / "y.cine", "");
+    test::writeText(plain / "z.MTS", "");
+    test::writeText(plain / "sidecar.xml", "");
+
+    const auto lone = test::scratchFolder("unreadable-lone");
+    test::writeText(lone / "VID_0001.insv", "");
+    test::writeText(lone / "shot.cine", "");
 
     const struct {
         fs::path folder;
@@ -93,7 +108,11 @@ TEST(HDFFolderClips, OnlyClipFilesThatCannotBeReadAreListedAsUnreadable)
             {nxcamEmptyFirst, "00000.MTS=unreadable 00001.MTS=Sony NXCAM"},
             {xdcam, "339_0123_01.MP4=Sony XDCAM Ex 339_0123_02.MP4=unreadable"},
             {p2, "0001AB.MXF=Panasonic P2 0002CD.MXF=unreadable"},
-            {plain, "b.mp4=Apple c.MOV=unreadable"},
+            {nxcamAllEmpty, "00000.MTS=unreadable"},
+            {plain, "b.mp4=Apple c.MOV=unreadable x.insv=unreadable y.cine=unreadable z.MTS=unreadable"},
+            {lone, "shot.cine=unreadable VID_0001.insv=unreadable"},
+            {lone / "VID_0001.insv", "VID_0001.insv=unreadable"},
+            {lone / "shot.cine", "shot.cine=unreadable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder.string());

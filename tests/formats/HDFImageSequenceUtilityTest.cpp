@@ -137,10 +137,11 @@ TEST(HDFRawImageSequenceUtilityTest, SidecarGivesRateAndStartTimecode)
     EXPECT_NE(nodeType(utility, folder), kHDFNodeTypeNone); // 95 of 96 entries
 }
 
-// The sidecar's start timecode is taken only when its text is a proper timecode at the sidecar's
-// rate; any other text gives no start timecode (and one log line naming the sidecar), never a
-// word whose fields spill into each other.
-TEST(HDFRawImageSequenceUtilityTest, SidecarStartTimecodeIsTakenOnlyFromProperText)
+// The sidecar's start timecode is taken when its text is a label that exists at the sidecar's
+// rate: one- or two-digit fields, frames 00 when left out, ';' or '.' a drop-frame label at 29.97
+// and 59.94 and a plain one elsewhere. Any other text gives no start timecode (and one log line
+// naming the sidecar), never a word whose fields spill into each other or a skipped label.
+TEST(HDFRawImageSequenceUtilityTest, SidecarStartTimecodeIsTakenOnlyWhereTheLabelExists)
 {
     ScratchFolder root("sidecar-start");
     const auto folder = clipFolder(root);
@@ -152,29 +153,56 @@ TEST(HDFRawImageSequenceUtilityTest, SidecarStartTimecodeIsTakenOnlyFromProperTe
         const char* rate; // "": no rate element
         const char* start;
         AVMBCDTimecode word;
+        bool dropFrame = false;
     } cases[] = {
+            {"23.976", "1:00:00:00", bcd(1, 0, 0, 0)},
+            {"23.976", "01:00:00;02", bcd(1, 0, 0, 2)}, // no drop-frame counting at 24
+            {"23.976", "00:01:00;00", bcd(0, 1, 0, 0)},
+            {"23.976", "10:20:30:24", kNone},
+            {"24", "10:20:30", bcd(10, 20, 30, 0)},
+            {"24", "1:2:3.4", bcd(1, 2, 3, 4)},
+            {"24", "00:00:00:24", kNone},
             {"25", "10:20:30:12", bcd(10, 20, 30, 12)},
             {"25", "23:59:59:24", bcd(23, 59, 59, 24)},
-            {"29.97", "01:00:00;02", bcd(1, 0, 0, 2)},
-            {"29.97", "01:00:00.02", bcd(1, 0, 0, 2)},
-            {"59.94", "00:10:00;59", bcd(0, 10, 0, 59)},
-            {"", "01:00:00:00", bcd(1, 0, 0, 0)},
+            {"25", "01:00:00;02", bcd(1, 0, 0, 2)},
+            {"25", "01:00:00.02", bcd(1, 0, 0, 2)},
+            {"25", "24:00:00:00", kNone},
+            {"25", "10:60:00:00", kNone},
+            {"25", "10:00:60:00", kNone},
+            {"25", "10:00:00:25", kNone},
+            {"25", "100:00:00:00", kNone},
+            {"25", "10:20", kNone},
+            {"25", "10:20:30;", kNone},
+            {"25", "10:00:00:00:00", kNone},
+            {"25", "01;00:00:02", kNone},
             {"25", "10:0100:00", kNone},
             {"25", ":100\xe2\x80\xa6\x30\x30:00", kNone}, // ":100…00:00"
             {"25", "10::100c>0D", kNone},
             {"25", "", kNone},
-            {"25", "25:00:00:00", kNone},
-            {"25", "24:00:00:00", kNone},
-            {"25", "10:00:60:00", kNone},
-            {"25", "10:60:00:00", kNone},
-            {"25", "10:00:00:25", kNone},
+            {"29.97", "00:01:00:00", bcd(0, 1, 0, 0)}, // ':' counts every label
+            {"29.97", "01:00:00:29", bcd(1, 0, 0, 29)},
+            {"29.97", "01:00:00:30", kNone},
+            {"29.97", "01:00:00;02", bcd(1, 0, 0, 2), true},
+            {"29.97", "00:01:00.02", bcd(0, 1, 0, 2), true},
+            {"29.97", "00:10:00;00", bcd(0, 10, 0, 0), true},
+            {"29.97", "23:59:59;29", bcd(23, 59, 59, 29), true},
+            {"29.97", "00:01:00;00", kNone}, // labels the count skips
+            {"29.97", "00:01:00;01", kNone},
+            {"30", "00:01:00;00", bcd(0, 1, 0, 0)}, // whole 30 counts every label
+            {"50", "10:20:30:49", bcd(10, 20, 30, 49)},
+            {"50", "01:00:00;02", bcd(1, 0, 0, 2)},
+            {"50", "10:20:30:50", kNone},
+            {"59.94", "00:01:00:00", bcd(0, 1, 0, 0)},
+            {"59.94", "00:01:00;04", bcd(0, 1, 0, 4), true},
+            {"59.94", "00:10:00;59", bcd(0, 10, 0, 59), true},
+            {"59.94", "00:01:00;03", kNone},
             {"59.94", "10:00:00;60", kNone},
-            {"25", "1:00:00:00", kNone},
-            {"25", "10:00:00:00:00", kNone},
-            {"25", "01:00:00;02", kNone},     // drop frame only at a drop-frame rate
-            {"30", "01:00:00;02", kNone},     // whole 30 counts every label
-            {"23.976", "01:00:00;02", kNone}, // NTSC, but no drop-frame counting at 24
-            {"29.97", "01;00:00:02", kNone},
+            {"60", "00:01:00;00", bcd(0, 1, 0, 0)},
+            {"60", "10:00:00:59", bcd(10, 0, 0, 59)},
+            {"60", "10:00:00:60", kNone},
+            {"", "1:00:00:00", bcd(1, 0, 0, 0)},
+            {"", "01:00:00:99", bcd(1, 0, 0, 99)}, // no rate: frames unchecked
+            {"", "24:00:00:00", kNone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} at \"{}\"", c.start, c.rate));
@@ -189,12 +217,12 @@ TEST(HDFRawImageSequenceUtilityTest, SidecarStartTimecodeIsTakenOnlyFromProperTe
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_NE(lines[0].find(sidecar.string()), std::string::npos);
             EXPECT_NE(lines[0].find(std::string(c.start).substr(0, 5)), std::string::npos);
-        } else { // proper text, or an empty element: no start timecode, as without one
+        } else { // a label, or an empty element: no start timecode, as without one
             EXPECT_TRUE(lines.empty());
         }
         const Dictionary metadata = utility.metadataDictionaryForFileAtURL(folder);
         EXPECT_EQ(metadata.contains(kHDFMediaMetadataEncodedStartTimecode), c.word != kNone);
-        EXPECT_EQ(metadata.boolValue(kHDFMediaMetadataDropFrame), c.word != kNone && c.start[8] != ':');
+        EXPECT_EQ(metadata.boolValue(kHDFMediaMetadataDropFrame), c.dropFrame);
     }
 }
 

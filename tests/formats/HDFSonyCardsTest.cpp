@@ -71,7 +71,9 @@ TEST(SonyCards, XDCAMExAndJVCClipsAreTheirOwnUtilitysWhateverTheCaseOfTheTree)
     EXPECT_EQ(test::levelOf(ex, loose), 0u);
 }
 
-TEST(SonyCards, SidecarStartTimecodeDropsTheLTCFlagOnlyAtThirtyFrames)
+// The LTC frames byte shows its drop-frame flag as 40 in the frames' digits: dropped at any rate
+// up to 30; at 29.97 the flag makes the count drop labels, whose skipped labels are refused.
+TEST(SonyCards, SidecarStartTimecodeDropsTheLTCFlag)
 {
     const auto folder = test::scratchFolder("xdcam-sidecar");
     const struct {
@@ -79,7 +81,10 @@ TEST(SonyCards, SidecarStartTimecodeDropsTheLTCFlagOnlyAtThirtyFrames)
         bool increment = true;
     } cases[] = {
             {"45302001", "30", "01:20:30:05"},
-            {"45302001", "25", "none"}, // no flag at 25 frames: 45 is no frame label there
+            {"45302001", "25", "01:20:30:05"},
+            {"41000100", "29.97", "none"}, // 00:01:00;01, a label the count skips
+            {"42000100", "29.97", "00:01:00:02"},
+            {"01000100", "29.97", "00:01:00:01"}, // no flag: every label counts
             {"00306101", "25", "none"}, // 61 minutes
             {"10000002", "29.97", "02:00:00:10"},
             {"45302001", "30", "none", false},

@@ -254,7 +254,7 @@ AVMVideoFrameRate HDFRawImageSequenceUtility::videoFrameRateForFileAtURL(const H
             AVMFramesPerSecondsMake(uint64_t(rate), 1000));
 }
 
-std::optional<HDFRawImageSequenceUtility::SidecarStart>
+std::optional<HDFStartTimecodeText::StartTimecode>
 HDFRawImageSequenceUtility::sidecarStartTimecode(const HDFURL& url, AVMVideoFrameRate rate) const
 {
     const auto sidecar = metadataFilePathForVideoFile(url);
@@ -262,9 +262,7 @@ HDFRawImageSequenceUtility::sidecarStartTimecode(const HDFURL& url, AVMVideoFram
     if (!text) {
         return std::nullopt;
     }
-    SidecarStart start{trimmed(*text), kInvalidBCDTimecode};
-    start.word = HDFStartTimecodeText::bcdStartTimecode(start.text, rate, *sidecar);
-    return start;
+    return HDFStartTimecodeText::startTimecode(trimmed(*text), rate, *sidecar);
 }
 
 AVMBCDTimecode HDFRawImageSequenceUtility::bcdStartTimecodeForVideoFileAtURL(const HDFURL& url) const
@@ -310,14 +308,12 @@ HDFRawImageSequenceUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
         metadata.set(kHDFMediaMetadataDimensions, *size);
     }
     // The sidecar's rate and start timecode, so that a clip loaded without the parent's values
-    // plays at the sequence's own rate and time. A drop-frame start ("01:00:00;00") at an NTSC
-    // rate makes the rate drop-frame, so that the time display counts as the camera did.
+    // plays at the sequence's own rate and time. A drop-frame start ("01:00:00;02") at 29.97
+    // or 59.94 makes the rate drop-frame, so that the time display counts as the camera did.
     AVMVideoFrameRate rate = videoFrameRateForFileAtURL(url);
     const auto sidecarStart = sidecarStartTimecode(url, rate);
     const AVMBCDTimecode start = sidecarStart ? sidecarStart->word : kInvalidBCDTimecode;
-    const bool dropFrame =
-            start != kInvalidBCDTimecode && sidecarStart->text[8] != ':' && AVMFrameRate::isNTSC(rate);
-    if (dropFrame) {
+    if (sidecarStart && sidecarStart->dropFrame) {
         rate = (rate | kAVMFrameRateDropFrame) & ~kAVMFrameRateNTSCNonDrop;
         metadata.set(kHDFMediaMetadataDropFrame, uint64_t(1));
     }

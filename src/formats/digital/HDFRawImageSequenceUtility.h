@@ -7,6 +7,7 @@
 
 #include "base/Size.h"
 #include "formats/HDFDecoderUtility.h"
+#include "formats/HDFStartTimecodeText.h"
 #include "formats/HDFUtility.h"
 
 #include <cstdint>
@@ -86,13 +87,10 @@ protected:
     std::shared_ptr<AVMImage> firstFrameImage(const HDFURL& url) const;
     // The first picture's size; nothing when it cannot be read.
     std::optional<Size> firstFrameSize(const HDFURL& url) const;
-    // The sidecar's "<start_tc>" text, trimmed, and its word at the rate (the invalid word, with a
-    // log line, for text that is no proper timecode); nothing without a sidecar or element.
-    struct SidecarStart {
-        std::string text;
-        AVMBCDTimecode word;
-    };
-    std::optional<SidecarStart> sidecarStartTimecode(const HDFURL& url, AVMVideoFrameRate rate) const;
+    // The start timecode of the sidecar's "<start_tc>" text, trimmed, at the rate; nothing
+    // without a sidecar or element, or (with a log line) for text that is no timecode there.
+    std::optional<HDFStartTimecodeText::StartTimecode> sidecarStartTimecode(const HDFURL& url,
+                                                                            AVMVideoFrameRate rate) const;
 };
 
 } // namespace pellix

@@ -172,7 +172,7 @@ TEST(HDFRawFrameFolders, StartTimecodeFromTheSidecar)
             {"<clip><start_tc>01:00:00:00</start_tc></clip>", 0x1000000000},
             {"<clip><input_rate>29.97</input_rate><start_tc> 23:59:59;29\n</start_tc></clip>", 0x23595900029},
             {"<clip><start_tc>10:20:30:12</start_tc></clip>", 0x10203000012},
-            {"<clip><start_tc>1:00:00:00</start_tc></clip>", kNone},
+            {"<clip><start_tc>1:00:00:00</start_tc></clip>", 0x1000000000},
             {"<clip><start_tc>10:20</start_tc></clip>", kNone},
             {"<clip><input_rate>25</input_rate><start_tc>10:20:30:25</start_tc></clip>", kNone},
     };
@@ -189,8 +189,7 @@ TEST(HDFRawFrameFolders, StartTimecodeFromTheSidecar)
     }
 }
 
-// A drop-frame start at an NTSC rate makes the clip's rate drop-frame; at a whole rate it is no
-// start timecode.
+// A drop-frame start at 29.97 makes the clip's rate drop-frame; at 25 it is a plain label.
 TEST(HDFAdobeCinemaDNGUtility, DropFrameStartMakesTheRateDropFrame)
 {
     const auto folder = test::makeDNGFolder("CLIP", 2);
@@ -203,7 +202,7 @@ TEST(HDFAdobeCinemaDNGUtility, DropFrameStartMakesTheRateDropFrame)
     } cases[] = {
             {"29.97", "01:00:00;02", 30 | 0x1000 | 0x2000 | 0x40000, true, "01:00:00;02"},
             {"29.97", "01:00:00:02", 30 | 0x1000 | 0x4000 | 0x40000, false, "01:00:00:02"},
-            {"25", "01:00:00;02", 25 | 0x70000, false, nullptr},
+            {"25", "01:00:00;02", 25 | 0x70000, false, "01:00:00:02"}, // a plain label at 25
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);

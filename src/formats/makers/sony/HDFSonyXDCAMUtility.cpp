@@ -18,10 +18,19 @@ namespace pellix {
 
 namespace {
 
-// The LTC frames byte carries the drop-frame flag in its tens digit at 30 fps and below.
-uint64_t withoutDropFrameFlag(uint64_t frames, float rate)
+// The LTC frames byte carries the drop-frame flag, which shows as 40 in its decimal digits: no
+// label reaches 40 at a rate up to 30, so there frames of 40 or more carry the flag.
+constexpr uint64_t kDropFrameFlag = 40;
+
+bool carriesDropFrameFlag(uint64_t frames, float rate)
 {
-    return (rate > 29.0f && rate <= 30.0f && frames >= 40) ? frames - 40 : frames;
+    return rate > 0.0f && rate <= 30.0f && frames >= kDropFrameFlag;
+}
+
+// 29.97 (NTSC 30) is the one LTC rate whose flag makes the count drop labels.
+bool dropsLabels(float rate)
+{
+    return rate > 29.0f && rate < 30.0f;
 }
 
 } // namespace
@@ -72,8 +81,10 @@ AVMBCDTimecode HDFSonyXDCAMUtility::bcdStartTimecodeForVideoFileAtURL(const HDFU
     const float rate = fps ? std::strtof(fps->c_str(), nullptr) : 0.0f;
     uint64_t hours = 0, minutes = 0, seconds = 0, frames = 0;
     AVMTimeCode::breakTextualTimecodeIntoComponents(*text, hours, minutes, seconds, frames);
-    const TimecodeFields fields{hours, minutes, seconds, withoutDropFrameFlag(frames, rate)};
-    return HDFStartTimecodeText::bcdStartTimecode(fields, *ltc, AVMVideoFrameRate(std::lround(rate)), sidecar);
+    const bool flagged = carriesDropFrameFlag(frames, rate);
+    const TimecodeFields fields{hours, minutes, seconds, flagged ? frames - kDropFrameFlag : frames};
+    return HDFStartTimecodeText::bcdStartTimecode(fields, flagged && dropsLabels(rate), *ltc,
+                                                  AVMVideoFrameRate(std::lround(rate)), sidecar);
 }
 
 Dictionary HDFSonyXDCAMUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
