@@ -50,6 +50,11 @@ std::optional<double> PXPWindowSizing::largestScale(Size picture, Size chrome) c
     return std::max(0.0, scale);
 }
 
+double PXPWindowSizing::leastPictureHeight(double chromeHeight)
+{
+    return std::ceil(std::max(0.0, chromeHeight) / 3);
+}
+
 Size PXPWindowSizing::windowSize(Size picture, Size chrome, std::optional<double> wanted) const
 {
     const std::optional<double> largest = largestScale(picture, chrome);
@@ -59,7 +64,35 @@ Size PXPWindowSizing::windowSize(Size picture, Size chrome, std::optional<double
     // A picture without sides: the window is its chrome.
     if (!std::isfinite(scale))
         scale = 1.0;
-    return {picture.width * scale + chrome.width, picture.height * scale + chrome.height};
+    if (picture.height > 0)
+        scale = std::max(scale, leastPictureHeight(chrome.height) / picture.height);
+    const Size size{picture.width * scale + chrome.width, picture.height * scale + chrome.height};
+    return fits(size) ? size : letterboxedSize(picture, chrome.height, wanted);
+}
+
+bool PXPWindowSizing::fits(Size size) const
+{
+    // Room for the rounding of a size worked out to fill the area exactly.
+    constexpr double kSlack = 1e-6;
+    return !screenKnown() ||
+           (size.width <= area_.size.width + kSlack && size.height <= area_.size.height + kSlack);
+}
+
+Size PXPWindowSizing::letterboxedSize(Size picture, double chromeHeight, std::optional<double> wanted) const
+{
+    // As wide as the picture at the scale asked for, at most the area's width; the picture
+    // area as high as the picture at that width, at least the least height, at most what the
+    // area leaves below the chrome.
+    const double room = std::max(0.0, area_.size.height - chromeHeight);
+    double width = area_.size.width;
+    if (wanted)
+        width = std::min(width, picture.width * *wanted);
+    double shown = picture.width > 0 ? width * picture.height / picture.width : 0;
+    if (shown > room) {
+        width *= room / shown;
+        shown = room;
+    }
+    return {width, std::min(room, std::max(shown, leastPictureHeight(chromeHeight))) + chromeHeight};
 }
 
 PXPWindowFrame PXPWindowSizing::placedInside(PXPWindowFrame frame) const

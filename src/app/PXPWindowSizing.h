@@ -43,9 +43,15 @@ public:
     // the area: the smaller of the two sides' factors. None when the screen is unknown.
     std::optional<double> largestScale(Size picture, Size chrome) const;
     // The window for `picture` scaled by `wanted` (none: as large as fits) with `chrome` added,
-    // the factor lowered to the largest that fits. Where the screen is unknown the picture keeps
-    // its own size at "as large as fits".
+    // the factor lowered to the largest that fits and raised so that the picture is at least
+    // `leastPictureHeight` high. Where the screen is unknown the picture keeps its own size at
+    // "as large as fits". A picture too wide for any such window is letterboxed instead: the
+    // window is as wide as the picture at `wanted` (at most the area's width), its picture
+    // area as high as the picture at that width, at least `leastPictureHeight`.
     Size windowSize(Size picture, Size chrome, std::optional<double> wanted) const;
+    // The least height of a window's picture area below `chromeHeight` of chrome: a third of
+    // it, in whole points, so that the picture area is at least a quarter of the window.
+    static double leastPictureHeight(double chromeHeight);
     // `frame` moved the least that puts it inside the area (its top left when it is larger).
     PXPWindowFrame placedInside(PXPWindowFrame frame) const;
 
@@ -74,6 +80,8 @@ public:
 
 private:
     bool screenKnown() const { return area_.size.width > 0 && area_.size.height > 0; }
+    bool fits(Size size) const;
+    Size letterboxedSize(Size picture, double chromeHeight, std::optional<double> wanted) const;
     Size playbackWindowSize(Size picture, double panelHeight, PXPWindowScale scale) const;
     PXPWindowFrame topEdgeKept(const PXPWindowFrame& window, Size size) const;
 

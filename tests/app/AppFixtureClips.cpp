@@ -55,6 +55,8 @@ ClipRecipe recipe(AppClip clip)
                         kH264})};
     case AppClip::Uhd4096:
         return {"uhd4096.mov", joined({picture("4096x2160", "25", 2), tone(440, 2), kH264})};
+    case AppClip::Wide8192:
+        return {"wide8192.mov", joined({picture("8192x400", "25", 2), tone(440, 2), kH264})};
     case AppClip::Ntsc2997:
         return {"ntsc2997.mov", joined({picture("320x180", "30000/1001", 4), tone(440, 4), kH264})};
     case AppClip::StereoTones:

@@ -10,6 +10,7 @@ namespace pellix::test {
 enum class AppClip {
     Tones720p,     // 1280x720 moving test picture, 25 fps, 8 s; stereo PCM: 440 Hz left, 660 Hz right
     Uhd4096,       // 4096x2160 moving test picture, 25 fps, 2 s; mono PCM 440 Hz
+    Wide8192,      // 8192x400 moving test picture, 25 fps, 2 s; mono PCM 440 Hz
     Ntsc2997,      // 320x180, 30000/1001 fps, 4 s; mono PCM 440 Hz
     StereoTones,   // 320x180, 25 fps, 6 s; stereo PCM: 440 Hz left, 1 kHz right
     MonoTracksMxf, // MPEG-2 4:2:2 320x180 MXF, 25 fps, 6 s; two mono PCM tracks: 440 Hz, then 1 kHz

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace pellix {
 namespace {
 
@@ -43,6 +45,15 @@ TEST(PXPWindowSizing, EverySizingChoiceOpensAndResizesTheWindowInsideTheScreen)
             {{1366, 768}, {1920, 1080}, {1365.3, 768}, {1137.8, 640}, {1365.3, 768}},
             {{1920, 1080}, {1920, 1080}, {1920, 1080}, {1137.8, 640}, {1920, 1080}},
             {{3840, 2160}, {1920, 1080}, {2097.8, 1180}, {1137.8, 640}, {3840, 2160}},
+            // Pictures so wide that no window in their proportions leaves them a third of the
+            // panel's height: letterboxed, as wide as the screen (or the half-size picture), the
+            // picture area as high as the picture at that width and never below 34.
+            {{1440, 900}, {8192, 400}, {1440, 170.3}, {1440, 170.3}, {1440, 170.3}},
+            {{1440, 900}, {4096, 200}, {1440, 170.3}, {1440, 170.3}, {1440, 170.3}},
+            {{1440, 900}, {1920, 1}, {1440, 134}, {960, 134}, {1440, 134}},
+            {{1366, 768}, {8192, 400}, {1366, 166.7}, {1366, 166.7}, {1366, 166.7}},
+            {{1366, 768}, {4096, 200}, {1366, 166.7}, {1366, 166.7}, {1366, 166.7}},
+            {{1366, 768}, {1920, 1}, {1366, 134}, {960, 134}, {1366, 134}},
             // No screen: the picture keeps its size, halved for half size.
             {{0, 0}, {1280, 720}, {1457.8, 820}, {817.8, 460}, {1457.8, 820}},
             {{0, 0}, {4096, 2160}, {4285.6, 2260}, {2237.6, 1180}, {4285.6, 2260}},
@@ -68,6 +79,15 @@ TEST(PXPWindowSizing, EverySizingChoiceOpensAndResizesTheWindowInsideTheScreen)
                     : scale == PXPWindowScale::Actual ? sizing.actualSizeFrame(before, c.clip, kPanel)
                                                       : sizing.fitScreenFrame(c.clip, kPanel);
             EXPECT_EQ(resized.size, opened.size) << label;
+            // The picture area below the panel is at least a quarter of the window. A window
+            // not in the picture's proportions letterboxes it: the picture, its proportions
+            // kept, is as wide as the window.
+            const Size area{opened.size.width, opened.size.height - kPanel};
+            EXPECT_GE(area.height, opened.size.height / 4) << label;
+            const double ratio = c.clip.width / c.clip.height;
+            if (std::abs(opened.size.width / opened.size.height - ratio) > 1e-6 * ratio) {
+                EXPECT_LE(area.width / ratio, area.height + 1e-9) << label;
+            }
             if (c.screen.width > 0) {
                 EXPECT_GE(resized.x, 0) << label;
                 EXPECT_GE(resized.y, 0) << label;
@@ -125,6 +145,10 @@ TEST(PXPWindowSizing, TheLargestScaleFitsBothSidesWhateverTheChrome)
     const Size portrait = laptop.windowSize({1080, 1920}, {0, 50}, 0.5);
     EXPECT_NEAR(portrait.height, 768, 1e-9);
     EXPECT_NEAR(portrait.width, 1080 * (718.0 / 1920), 1e-9);
+    // A picture too wide for the controls below it: letterboxed at its half-size width, the
+    // picture area a third of the controls' height.
+    EXPECT_EQ(laptop.windowSize({1920, 1}, {0, 50}, 0.5), (Size{960, 67}));
+    EXPECT_EQ(laptop.windowSize({8192, 400}, {0, 50}, std::nullopt).width, 1366);
     // One that fits keeps the scale asked for.
     EXPECT_EQ(laptop.windowSize({1920, 1080}, {0, 50}, 0.5), (Size{960, 590}));
     EXPECT_EQ(PXPWindowSizing::scaleNamed(std::string("halfSize")), PXPWindowScale::Half);

@@ -1,6 +1,6 @@
-// The player's windows end to end: the playback window on screens smaller than its clip, the
-// audio-tracks and metadata windows of a playing clip, what the window shows, and what the sound
-// server hears when tracks and single channels are switched.
+// The player's windows end to end: the playback window on screens smaller than its clip (a very
+// wide one letterboxed), the audio-tracks and metadata windows of a playing clip, what the window
+// shows, and what the sound server hears when tracks and single channels are switched.
 #include "AppFixtureClips.h"
 #include "PlayerSession.h"
 #include "XvfbScreen.h"
@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,28 @@ void expectOnScreen(PlayerSession& session, const test::XvfbScreen& screen, QSiz
                                        << panel.width() << "x" << panel.height();
     EXPECT_EQ(panel.width(), placed->width()) << label;
     EXPECT_EQ(panel.height(), number("panelWantedHeight")) << label;
+    EXPECT_GE(number("videoHeight") * 4, placed->height()) << label << ": picture area " << number("videoHeight");
+}
+
+// The lit part of the picture once drawn: the clip's shape fitted into the picture area, so a
+// picture wider than its area's shape is letterboxed across the whole width.
+void expectPictureShape(PlayerSession& session, QSize clip, const std::string& label)
+{
+    QVariantMap state;
+    QSize expected;
+    const bool shaped = session.waitForState(
+            kName,
+            [&](const QVariantMap& s) {
+                const QSize area(s.value(QStringLiteral("videoWidth")).toInt(),
+                                 s.value(QStringLiteral("videoHeight")).toInt());
+                expected = clip.scaled(area, Qt::KeepAspectRatio);
+                const QStringList lit = s.value(QStringLiteral("pictureArea")).toString().split(QLatin1Char('x'));
+                return lit.size() == 2 && std::abs(lit[0].toInt() - expected.width()) <= 2 &&
+                       std::abs(lit[1].toInt() - expected.height()) <= 2;
+            },
+            10000, &state);
+    EXPECT_TRUE(shaped) << label << ": picture " << state.value(QStringLiteral("pictureArea")).toString().toStdString()
+                        << ", expected " << expected.width() << "x" << expected.height();
 }
 
 TEST(PlayerWindows, PlaybackWindowOpensAndResizesInsideTheScreenWithItsWholePanel)
@@ -105,12 +128,14 @@ TEST(PlayerWindows, PlaybackWindowOpensAndResizesInsideTheScreenWithItsWholePane
         GTEST_SKIP() << "no Xvfb or xwininfo";
     const auto hd = test::appClip(test::AppClip::Tones720p);
     const auto uhd = test::appClip(test::AppClip::Uhd4096);
-    if (!hd || !uhd)
+    // So wide that no window in its proportions fits the screen: it is letterboxed.
+    const auto wide = test::appClip(test::AppClip::Wide8192);
+    if (!hd || !uhd || !wide)
         GTEST_SKIP() << "ffmpeg cannot make the clips here";
     const struct {
         std::filesystem::path file;
         QSize size;
-    } clips[] = {{*hd, {1280, 720}}, {*uhd, {4096, 2160}}};
+    } clips[] = {{*hd, {1280, 720}}, {*uhd, {4096, 2160}}, {*wide, {8192, 400}}};
     for (const QSize screenSize : {QSize(1440, 900), QSize(1366, 768)}) {
         const std::string onScreen =
                 std::to_string(screenSize.width()) + "x" + std::to_string(screenSize.height());
@@ -131,12 +156,14 @@ TEST(PlayerWindows, PlaybackWindowOpensAndResizesInsideTheScreenWithItsWholePane
             const QString title = QString::fromStdString(clip.file.filename().string());
             // Each clip is larger than the screen's room: the window is fitted to it.
             expectOnScreen(session, screen, screenSize, title, label, true);
+            expectPictureShape(session, clip.size, label);
             // The sizing actions too; half of the 1280 x 720 clip fits as it is.
             for (const char* action : {"halfSize", "actualSize", "fitScreen"}) {
                 ASSERT_TRUE(session.perform(kName, QLatin1String(action))) << label;
                 const bool fitted =
                         std::string(action) != "halfSize" || clip.size.width() / 2 > screenSize.width();
                 expectOnScreen(session, screen, screenSize, title, label + ", " + action, fitted);
+                expectPictureShape(session, clip.size, label + ", " + action);
             }
         }
     }

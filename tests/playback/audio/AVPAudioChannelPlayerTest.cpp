@@ -40,7 +40,7 @@ std::vector<float> slice(const std::vector<float>& v, size_t from, size_t n)
 
 } // namespace
 
-TEST(AVPAudioChannelPlayer, StartsPausedWithTheDocumentedSettings)
+TEST(AVPAudioChannelPlayer, StartsPausedSuppressedAtFullVolumeWithNoOutputTrackOrFrame)
 {
     AudioTrackFixture f;
     auto player = f.player();
