@@ -23,14 +23,6 @@ AVPFrameChoice::Outcome AVPFrameChoice::choose() const
     if (shown == k) {
         return outcome; // the frame on screen still covers the clock
     }
-    // Soon after a start, decoding may not have caught up yet: the frames are shown late rather
-    // than passed over.
-    if (const auto next = nextInTurnBefore(k)) {
-        outcome.action = Action::ShowBuffered;
-        outcome.index = *next;
-        outcome.number = buffered[*next];
-        return outcome;
-    }
     if (const auto index = indexPresentedAt(buffered, k)) {
         if (index == shownIndex) {
             return outcome; // held over a gap in the stream
@@ -50,6 +42,14 @@ AVPFrameChoice::Outcome AVPFrameChoice::choose() const
         outcome.passedOver = passedOverTo(outcome.number);
         return outcome;
     }
+    // Soon after a start, decoding may not have caught up yet: while the clock's frame is not
+    // decoded, the late ones are shown one after another rather than passed over.
+    if (const auto next = nextInTurnBefore(k)) {
+        outcome.action = Action::ShowBuffered;
+        outcome.index = *next;
+        outcome.number = buffered[*next];
+        return outcome;
+    }
     outcome.action = Action::NotDecoded;
     outcome.number = k;
     outcome.passedOver = passedOverTo(k);
@@ -58,7 +58,7 @@ AVPFrameChoice::Outcome AVPFrameChoice::choose() const
     // In the first second after a start a reader getting going (in bursts as wide as its workers
     // on a busy machine) counts as catching up: a wait for frames there would pass frames over.
     const bool framesComingIn =
-            inTurn() || clockNs - std::max(newestDecodedAtNs, clockStartNs) <= kLongestLagNs;
+            inTurn(k) || clockNs - std::max(newestDecodedAtNs, clockStartNs) <= kLongestLagNs;
     const bool lagging = !shown || lagBehind(*shown) > (framesComingIn ? kLongestCatchUpNs : kLongestLagNs);
     const int64_t endNs = AVPTimeLine::nanosecondsForSeconds(outcome.duration);
     outcome.pauseForBuffering =
@@ -83,17 +83,23 @@ std::optional<size_t> AVPFrameChoice::indexPresentedAt(const std::vector<uint64_
 
 uint64_t AVPFrameChoice::frameWantedAt(uint64_t k) const
 {
-    return inTurn() ? std::min(k, *shown + 1) : k;
+    return inTurn(k) && !decodedNear(k) ? std::min(k, *shown + 1) : k;
 }
 
-bool AVPFrameChoice::inTurn() const
+bool AVPFrameChoice::inTurn(uint64_t k) const
 {
-    return shown && inTurnThrough && *shown < *inTurnThrough;
+    return shown && inTurnThrough && k <= *inTurnThrough;
+}
+
+bool AVPFrameChoice::decodedNear(uint64_t k) const
+{
+    return std::any_of(buffered.begin(), buffered.end(),
+                       [k](uint64_t number) { return number == k || number + 1 == k; });
 }
 
 std::optional<size_t> AVPFrameChoice::nextInTurnBefore(uint64_t k) const
 {
-    if (!inTurn() || k <= *shown + 1) {
+    if (!inTurn(k) || k <= *shown + 1) {
         return std::nullopt;
     }
     for (size_t i = 0; i < buffered.size(); ++i) {

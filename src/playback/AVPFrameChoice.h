@@ -31,8 +31,8 @@ struct AVPFrameChoice {
     int64_t newestDecodedAtNs = 0;
     // The reader has found the end of its media (which may come before the stated duration).
     bool readerAtEndOfMedia = false;
-    // The last frame of the first second after the start: up to it the frames follow one another
-    // however late they come (none when the start was long ago).
+    // The clock's last frame of the first second after the start: until the clock passes it, late
+    // frames follow one another while the clock's own is not decoded (none before a start).
     std::optional<uint64_t> inTurnThrough;
 
     enum class Action {
@@ -40,8 +40,8 @@ struct AVPFrameChoice {
         // it is held over a gap in the stream.
         Keep,
         // The buffered frame at `index` goes on screen: the clock's own, or, when the clock's is
-        // not decoded yet, the one just before it; in the first second after a start, the one
-        // after the frame on screen once it is decoded, however late.
+        // not decoded yet, the one just before it; when neither is, in the first second of clock
+        // time after a start, the one after the frame on screen once it is decoded, however late.
         ShowBuffered,
         // Neither the clock's frame (`number`) nor the one before it is decoded: a kept recent
         // frame of that number goes on screen when there is one; else the frames decoded too late
@@ -66,7 +66,8 @@ struct AVPFrameChoice {
 
     Outcome choose() const;
     // The frame the reader is to have decoded first at clock frame k: the clock's, or, in the
-    // first second after a start, the next one in turn when that is earlier.
+    // first second after a start while the clock's is not decoded, the next one in turn when that
+    // is earlier.
     uint64_t frameWantedAt(uint64_t k) const;
 
     // The place in `numbers` (frame numbers in buffer order) of the frame presented at frame
@@ -86,8 +87,11 @@ struct AVPFrameChoice {
     static constexpr int64_t kLongestCatchUpNs = 2'000'000'000;
 
 private:
-    // In the first second after a start, the frame on screen is not its last frame yet.
-    bool inTurn() const;
+    // Clock frame k is in the first second after a start: late frames may still follow one
+    // another. Counted in clock time, so that a picture behind the clock cannot stretch it.
+    bool inTurn(uint64_t k) const;
+    // Frame k or the one before it is decoded: the picture can keep within a frame of the clock.
+    bool decodedNear(uint64_t k) const;
     // The place in `buffered` of the frame after the one on screen when the clock has passed it
     // in the first second after a start.
     std::optional<size_t> nextInTurnBefore(uint64_t k) const;

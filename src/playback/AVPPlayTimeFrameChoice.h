@@ -34,7 +34,7 @@ public:
     void paused(int64_t nowNs, bool justPaused) EXCLUDES(mutex_);
     // Play starts at a refresh: the clock resumes from `location` (at the host time play was
     // given, else now); nothing has come in since, the frame on screen (`shown`) is the newest,
-    // the clock has reached nothing yet, and the frames of the first second follow one another.
+    // the clock has reached nothing yet, and in its first second late frames follow one another.
     void playStarts(int64_t nowNs, const AVPTimeLine& line, double location, uint64_t shown) EXCLUDES(mutex_);
     // Notes the newest of the decoded frames and the presentation time of the refresh.
     void followArrivals(const std::vector<uint64_t>& numbers, int64_t nowNs) EXCLUDES(mutex_);
@@ -78,8 +78,8 @@ private:
     int64_t startHostNs_ GUARDED_BY(mutex_) = 0;
     double clockTimeAtLastPause_ GUARDED_BY(mutex_) = 0.0;
     double renderOffset_ GUARDED_BY(mutex_) = 0.0;
-    // The last frame of the first second after the last start (none before one): the frames up
-    // to it follow one another however late they come.
+    // The clock's last frame of the first second after the last start (none before one): until
+    // the clock passes it, late frames follow one another while the clock's own is not decoded.
     std::optional<uint64_t> inTurnThrough_ GUARDED_BY(mutex_);
     // While playing: frames put on screen, and frames the clock passed over without showing.
     uint64_t framesShownPlaying_ GUARDED_BY(mutex_) = 0;

@@ -86,6 +86,8 @@ ClipRecipe recipe(AppClip clip)
                                          "pcm_s16le", "-timecode", "10:00:00:00", "-f", "mxf"}})};
     case AppClip::Fifty:
         return {"fifty.mov", joined({picture("320x180", "50", 6), tone(440, 6), kH264})};
+    case AppClip::OneTwenty:
+        return {"one-twenty.mov", joined({picture("320x240", "120", 6), tone(440, 6), kH264})};
     case AppClip::RampTracksMxf:
         return {"ramp-tracks.mxf",
                 joined({picture("320x180", "25", 10),

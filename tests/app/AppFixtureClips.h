@@ -17,6 +17,7 @@ enum class AppClip {
     MonoTone,      // 320x180, 25 fps, 6 s; one mono PCM channel of 440 Hz
     TwinNoise,     // 320x180, 25 fps, 6 s; stereo PCM: the same white noise on both channels
     Fifty,         // 320x180, 50 fps, 6 s; mono PCM 440 Hz
+    OneTwenty,     // 320x240, 120 fps, 6 s; mono PCM 440 Hz
     StereoWav,     // no picture: 6 s stereo PCM WAV, 440 Hz left, 660 Hz right
     TimecodeMxf,   // 320x180 MPEG-2 4:2:2 MXF, 25 fps, 4 s, start timecode 10:00:00:00; mono PCM 440 Hz
     TimecodeMov,   // 320x180 H.264 with B-frames, 25 fps, 4 s, timecode track 01:02:03:04; mono PCM 440 Hz

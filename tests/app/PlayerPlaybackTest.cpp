@@ -7,12 +7,14 @@
 #include "readers/ffmpeg/FixtureClips.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <vector>
 
 namespace pellix {
 namespace {
@@ -257,6 +259,62 @@ TEST(PlayerPlayback, TransportControlsVolumeAndArrowKeys)
 
     session.perform(kName, QStringLiteral("playPause"));
     EXPECT_TRUE(timeTextMovesOn(session, text(state)));
+}
+
+// A clip faster than the display (120 fps): played from its first frame, the time display keeps
+// with the clock, and so moves at real speed, from the first second on (the picture does not
+// trail the sound through the start and then jump).
+TEST(PlayerPlayback, AHighFrameRateClipsTimeDisplayKeepsWithTheClockFromItsStart)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::appClip(test::AppClip::OneTwenty);
+    if (!clip)
+        GTEST_SKIP() << "ffmpeg cannot make the clip here";
+    ASSERT_TRUE(startAndLoad(session, *clip, {{QStringLiteral("timeDisplayKey"), qlonglong{1}}}));
+    const auto paused = [](const QVariantMap& s) { return s.value(QStringLiteral("paused")).toBool(); };
+    ASSERT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return text(s).toInt() > 0; }, kWaitMs));
+    session.perform(kName, QStringLiteral("playPause"));
+    ASSERT_TRUE(session.waitForState(kName, paused, kWaitMs));
+    session.perform(kName, QStringLiteral("firstFrame"));
+    QVariantMap state;
+    ASSERT_TRUE(waitForText(session, QStringLiteral("0"), &state)) << text(state).toStdString();
+
+    session.perform(kName, QStringLiteral("playPause"));
+    struct Look {
+        double wallSeconds;
+        double shownSeconds;
+        double clockSeconds;
+        bool paused;
+    };
+    std::vector<Look> looks;
+    QElapsedTimer watching;
+    watching.start();
+    while (watching.elapsed() < 3000) {
+        const QVariantMap s = session.state(kName, false);
+        looks.push_back({watching.elapsed() / 1000.0, text(s).toInt() / 120.0,
+                         s.value(QStringLiteral("clockSeconds")).toDouble(), paused(s)});
+    }
+    // The display follows the frame on screen, through its own queue: a few frames behind the
+    // clock at most (at half speed it fell a second behind).
+    constexpr double kSlack = 0.15;
+    const auto moving =
+            std::find_if(looks.begin(), looks.end(), [](const Look& l) { return l.shownSeconds > 0; });
+    ASSERT_NE(moving, looks.end()) << "the time display never moved";
+    for (auto look = moving; look != looks.end(); ++look) {
+        if (look->paused)
+            continue; // a wait for frames on a busy machine stops both
+        EXPECT_NEAR(look->shownSeconds, look->clockSeconds, kSlack)
+                << "at " << look->wallSeconds << " s of play";
+    }
+    // Without a wait for frames, the display moves a second in a second.
+    const auto later = std::find_if(moving, looks.end(),
+                                    [&](const Look& l) { return l.wallSeconds > moving->wallSeconds + 1.5; });
+    if (later != looks.end() && std::none_of(moving, later + 1, [](const Look& l) { return l.paused; })) {
+        const double speed =
+                (later->shownSeconds - moving->shownSeconds) / (later->wallSeconds - moving->wallSeconds);
+        EXPECT_GT(speed, 0.85) << "the time display at " << speed << " of real speed";
+    }
 }
 
 TEST(PlayerPlayback, ClosingThePlaybackWindowQuits)

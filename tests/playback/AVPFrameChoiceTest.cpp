@@ -1,4 +1,5 @@
 #include "playback/AVPFrameChoice.h"
+#include "playback/AVPPlayTimeFrameChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -110,8 +111,12 @@ TEST(AVPFrameChoiceTest, ChoosesTheFrameForTheClockAndCountsWhatItPassesOver)
             {"the clock at the end", choiceAt(250, {249}, 249, 10.0), Action::End, 0, 0, false},
             {"first second: a late frame follows the one on screen",
              firstSecond(choiceAt(9, {5, 6, 7}, 5, 10.0)), Action::ShowBuffered, 6, 0, false},
-            {"first second: the next in turn though later ones are in",
-             firstSecond(choiceAt(9, {5, 6, 7, 8, 9}, 5, 10.0)), Action::ShowBuffered, 6, 0, false},
+            {"first second: the clock's frame decoded goes up, not the next in turn",
+             firstSecond(choiceAt(9, {5, 6, 7, 8, 9}, 5, 10.0)), Action::ShowBuffered, 9, 3, false},
+            {"first second: the frame before the clock's goes up, not the next in turn",
+             firstSecond(choiceAt(9, {5, 6, 7, 8}, 5, 10.0)), Action::ShowBuffered, 8, 2, false},
+            {"first second of clock time over, though few frames were shown",
+             firstSecond(choiceAt(27, {5, 6, 7}, 5, 10.0)), Action::NotDecoded, 27, 21, true},
             {"first second: the next in turn not decoded yet", firstSecond(choiceAt(9, {5}, 5, 10.0)),
              Action::NotDecoded, 9, 3, false},
             {"first second: nothing come in for half a second, the picture less than two seconds behind",
@@ -147,8 +152,57 @@ TEST(AVPFrameChoiceTest, TheReaderIsToldTheFrameThePictureNeedsNext)
     choice.inTurnThrough = 25;
     EXPECT_EQ(choice.frameWantedAt(9), 6u);
     EXPECT_EQ(choice.frameWantedAt(5), 5u);
-    choice.shown = 25;
-    EXPECT_EQ(choice.frameWantedAt(30), 30u) << "the first second is over";
+    EXPECT_EQ(choice.frameWantedAt(30), 30u) << "the first second of clock time is over";
+    choice.buffered = {5, 6, 7, 8};
+    EXPECT_EQ(choice.frameWantedAt(9), 9u) << "the frame before the clock's is decoded";
+}
+
+// Whatever the clip's rate against the display's, a start from a paused picture on the location
+// or a few frames behind it: once the clock's frame is decoded the picture keeps within a frame
+// of the clock from the first refresh on, through the first seconds as after them.
+TEST(AVPFrameChoiceTest, WithTheClocksFrameDecodedThePictureKeepsWithinAFrameOfIt)
+{
+    struct Rate {
+        uint64_t frames;
+        uint64_t seconds;
+    };
+    const Rate clipRates[] = {{24, 1}, {25, 1}, {50, 1}, {60000, 1001}, {60, 1}, {72, 1}, {120, 1}, {240, 1}};
+    const int64_t displayRates[] = {30, 50, 60};
+    const uint64_t pictureBehind[] = {0, 4};
+    for (const Rate& rate : clipRates) {
+        for (const int64_t hz : displayRates) {
+            for (const uint64_t behind : pictureBehind) {
+                SCOPED_TRACE(testing::Message() << rate.frames << "/" << rate.seconds << " fps on " << hz
+                                                << " Hz, the picture " << behind << " frames behind");
+                const AVPTimeLine line(rate.frames, rate.seconds);
+                const uint64_t location = 100;
+                uint64_t shown = location - behind;
+                AVPPlayTimeFrameChoice playTime;
+                const int64_t startNs = 5'000'000'000;
+                playTime.playStarts(startNs, line, line.secondsOfFrame(location), shown);
+                for (int64_t refresh = 0; refresh < 3 * hz; ++refresh) {
+                    const int64_t nowNs = startNs + refresh * 1'000'000'000 / hz;
+                    const uint64_t k = line.frameAtNs(playTime.presentationTimeNs(nowNs));
+                    AVPPlayTimeFrameChoice::Decoded decoded;
+                    for (uint64_t number = shown; number <= k + 8; ++number) {
+                        decoded.numbers.push_back(number); // decoding runs ahead of the clock
+                    }
+                    decoded.shown = shown;
+                    decoded.shownIndex = 0;
+                    const AVPFrameChoice choice = playTime.frameChoice(nowNs, line, 60.0, decoded, false);
+                    const AVPFrameChoice::Outcome outcome = choice.choose();
+                    ASSERT_TRUE(outcome.action == Action::Keep || outcome.action == Action::ShowBuffered)
+                            << "refresh " << refresh;
+                    if (outcome.action == Action::ShowBuffered) {
+                        shown = outcome.number;
+                    }
+                    ASSERT_LE(k, shown + 1) << "refresh " << refresh << ": the picture behind the clock";
+                    ASSERT_LE(shown, k + 1) << "refresh " << refresh << ": the picture ahead of the clock";
+                    ASSERT_EQ(choice.frameWantedAt(k), k) << "refresh " << refresh;
+                }
+            }
+        }
+    }
 }
 
 // A reader that reaches the end of its media before the stated duration (or with none stated)

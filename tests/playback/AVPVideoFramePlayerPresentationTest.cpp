@@ -334,7 +334,7 @@ TEST(AVPVideoFramePlayerPresentation, APreRollHoldsTheFirstFramesBeyondTheUsualL
 // A reader slower than real time (one frame every fifth refresh: 12 a second against the clip's
 // 25): play starts within the pre-roll's limit of the first picture, whatever has been decoded,
 // and in its first second the frames come up one after another, late, none passed over; once
-// that second's frames are shown, late frames are passed over again to catch up.
+// the clock is past that second, late frames are passed over again to catch up.
 TEST(AVPVideoFramePlayerPresentation, ASlowDecoderStartsSoonAndShowsTheFirstSecondLateNotSkipped)
 {
     PlayerRig rig({25, 1, 1}, 250);
@@ -371,8 +371,12 @@ TEST(AVPVideoFramePlayerPresentation, ASlowDecoderStartsSoonAndShowsTheFirstSeco
     EXPECT_LE(rig.link.nowNs() - firstPictureNs,
               AVPVideoFramePlayer::kPreRollLimitNs + rig.link.refreshPeriodNs());
 
-    uint64_t shown = numberOf(rig.player->lastRenderedFrame());
-    for (int refresh = 0; shown < 25; ++refresh) {
+    const uint64_t first = numberOf(rig.player->lastRenderedFrame());
+    uint64_t shown = first;
+    const auto inFirstSecond = [&] {
+        return rig.expectedFrameAt(rig.link.nowNs() + rig.link.refreshPeriodNs()) <= first + 25;
+    };
+    for (int refresh = 0; inFirstSecond(); ++refresh) {
         ASSERT_LT(refresh, 300);
         if (refresh % 5 == 0) {
             allow(3 + uint64_t(refresh / 5));
@@ -383,8 +387,9 @@ TEST(AVPVideoFramePlayerPresentation, ASlowDecoderStartsSoonAndShowsTheFirstSeco
         ASSERT_LE(now, shown + 1) << "refresh " << refresh;
         shown = now;
     }
+    EXPECT_GT(shown, first + 8) << "late frames shown through the first second";
     EXPECT_EQ(rig.player->framesSkippedPlaying(), 0u);
-    EXPECT_EQ(rig.player->framesShownPlaying(), 25u);
+    EXPECT_EQ(rig.player->framesShownPlaying(), shown - first);
 
     allow(60);
     for (int refresh = 0; refresh < 3; ++refresh) {
