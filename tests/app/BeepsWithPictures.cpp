@@ -22,6 +22,7 @@ std::vector<PictureSeen> watchPictures(PlayerSession& session, const QString& na
         const PictureLook what = read(state);
         look.frame = what.frame;
         look.clockFrame = what.clockFrame;
+        look.clockSeconds = what.clockSeconds;
         over = what.over;
         seen.push_back(look);
     }

@@ -16,20 +16,23 @@
 namespace pellix::test {
 
 // What one look at the player's state saw: the frame on screen, and the frame its clock stood
-// at, at some moment between `asked` and `before` (steady-clock seconds).
+// at (and its time, -1 when unknown), at some moment between `asked` and `before` (steady-clock
+// seconds).
 struct PictureSeen {
     double asked;
     double before;
     int frame;
     int clockFrame;
+    double clockSeconds = -1;
 };
 
 // What a look reads off the player's state: the frame on screen (-1 for none), the frame its
-// clock stands at, and whether the play watched is over.
+// clock stands at, whether the play watched is over, and the clock's time (-1 when unknown).
 struct PictureLook {
     int frame;
     int clockFrame;
     bool over;
+    double clockSeconds = -1;
 };
 using PictureReader = std::function<PictureLook(const QVariantMap&)>;
 

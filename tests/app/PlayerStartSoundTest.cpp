@@ -36,6 +36,8 @@ constexpr double kFrameSeconds = 1.0 / 25;
 constexpr int kBeepFrames[] = {1, 25};
 // How far a beep may be heard from the picture of its frame: within a frame, and 20 ms at most.
 constexpr double kInStep = 0.02;
+// Set beside the clock instead, a beep is dated to within a block of the recording more.
+constexpr double kInStepOfTheClock = kInStep + 0.01;
 // Play moves on within half a second of its request (or of the load's first picture, for a load
 // that plays at once); the picture it starts from stays up for a frame of play.
 constexpr double kPlayMovesWithin = 0.5 + kFrameSeconds;
@@ -45,8 +47,9 @@ constexpr double kPlayMovesWithin = 0.5 + kFrameSeconds;
 test::PictureLook mainWindowLook(const QVariantMap& s)
 {
     const int frame = test::shownFrameNumber(s);
-    return {frame, int(s.value(QStringLiteral("clockSeconds")).toDouble() / kFrameSeconds + 1e-6),
-            s.value(QStringLiteral("paused")).toBool() && frame == kFrames - 1};
+    const double clock = s.value(QStringLiteral("clockSeconds"), -1.0).toDouble();
+    return {frame, int(clock / kFrameSeconds + 1e-6),
+            s.value(QStringLiteral("paused")).toBool() && frame == kFrames - 1, clock};
 }
 
 // A media window's frame, from the grey level of its picture (luma 16 + 3n, shown full range).
@@ -87,6 +90,35 @@ std::optional<double> movedOnAfter(const std::vector<PictureSeen>& seen, int fra
     return std::nullopt;
 }
 
+// When play moved on, by the clock of the first clear look in its first second: nothing when
+// none tells (while play waits for frames its clock waits too, which only makes this later).
+std::optional<double> clockStartedBy(const std::vector<PictureSeen>& seen)
+{
+    for (const PictureSeen& look : seen)
+        if (look.clockSeconds > 0 && look.clockSeconds < 1 && look.before - look.asked < 0.05)
+            return look.before - look.clockSeconds;
+    return std::nullopt;
+}
+
+// How far the beep of the frame was heard from the moment the frame player's clock stood at its
+// frame, as dated by the first clear look after it (the clock moves the pictures on; while the
+// player waits for frames, its clock and its sound wait together): nothing when no look dates it.
+// This dates the beeps whose picture could not be seen coming up (the player answers no look
+// while a load's configuration holds it).
+std::optional<double> offTheClock(const std::vector<PictureSeen>& seen, double onset, int frame)
+{
+    for (const PictureSeen& look : seen) {
+        if (look.asked < onset || look.clockSeconds < 0 || look.before - look.asked > 0.05)
+            continue;
+        if (look.asked - onset > 2)
+            break;
+        const double earliest = look.asked - look.clockSeconds + frame * kFrameSeconds;
+        const double latest = look.before - look.clockSeconds + frame * kFrameSeconds;
+        return onset < earliest ? onset - earliest : onset > latest ? onset - latest : 0.0;
+    }
+    return std::nullopt;
+}
+
 // The beeps heard after the moment, each with the picture of its frame; the play then moves on
 // from frame 0 within its bound of `movesFrom` (the play request, or the load's first picture).
 void expectStartHeardWithItsPicture(test::TimedMonitorRecording& sound,
@@ -101,19 +133,28 @@ void expectStartHeardWithItsPicture(test::TimedMonitorRecording& sound,
             beeps.push_back(onset);
     const size_t checked = test::expectBeepsWithTheirPictures(seen, beeps, kBeepFrames, kInStep);
     std::cout << "beeps set beside their pictures: " << checked << " of " << std::size(kBeepFrames) << "\n";
-    const auto moved = movedOnAfter(seen, 0);
+    if (checked < std::size(kBeepFrames)) {
+        for (size_t i = 0; i < beeps.size() && i < std::size(kBeepFrames); ++i) {
+            const auto off = offTheClock(watched, beeps[i], kBeepFrames[i]);
+            if (off) {
+                EXPECT_LT(std::abs(*off), kInStepOfTheClock)
+                        << "the beep of frame " << kBeepFrames[i] << " is heard " << *off * 1e3
+                        << " ms off its clock";
+            }
+        }
+    }
+    const auto moved = movedOnAfter(seen, 0) ? movedOnAfter(seen, 0) : clockStartedBy(watched);
     if (moved && movesFrom) {
         EXPECT_LT(*moved - *movesFrom, kPlayMovesWithin) << "play moved on from the first frame late";
     }
 }
 
-// The moment the load's first picture was up: the first look that saw it.
-std::optional<double> firstPictureBy(const std::vector<PictureSeen>& seen)
+// The moment the load's first picture was shown, as the view dates it (on the same steady clock).
+std::optional<double> firstPictureShown(PlayerSession& session)
 {
-    for (const PictureSeen& look : seen)
-        if (look.frame == 0)
-            return look.before;
-    return std::nullopt;
+    const qlonglong ns =
+            session.state(kName, false).value(QStringLiteral("sourceFirstShownHostNs")).toLongLong();
+    return ns > 0 ? std::optional(double(ns) / 1e9) : std::nullopt;
 }
 
 // A recorder of the sink with the channels, and the player launched: null when either failed.
@@ -203,7 +244,7 @@ TEST_P(MainWindowStart, IsHeardFromItsFirstSampleWithItsPicture)
                  {test::pathText(*clip), QVariantMap{}});
     const auto firstPlay = test::watchPictures(session, kName, mainWindowLook, kWaitMs);
     if (!GetParam().prepare) {
-        expectStartHeardWithItsPicture(sound, firstPlay, loadedAt, firstPictureBy(firstPlay));
+        expectStartHeardWithItsPicture(sound, firstPlay, loadedAt, firstPictureShown(session));
         return;
     }
     ASSERT_FALSE(firstPlay.empty());
