@@ -36,6 +36,20 @@ Arguments joined(std::initializer_list<Arguments> parts)
     return all;
 }
 
+// Two seconds at 25 fps, 1 kHz beeps of 0.1 s at frames 1 and 25, each from a zero crossing.
+const Arguments kBeeps{"-f", "lavfi", "-i",
+                       "aevalsrc=0.8*sin(2*PI*1000*t)*(between(t\\,0.04\\,0.1399)+between(t\\,1\\,1.0999))"
+                       ":s=48000:d=2"};
+// Two seconds of 320x180 at 25 fps, each frame's number n as a barcode across the middle, or as
+// its grey level (luma 16 + 3n).
+const Arguments kBarcodePicture{"-f", "lavfi", "-i",
+                                "color=c=black:size=320x180:rate=25:duration=2,geq=r=40:g='if(between(Y\\,3*H/8"
+                                "\\,5*H/8-1)\\,40+180*mod(floor(N/pow(2\\,7-floor(8*X/W)))\\,2)\\,90)':b=150"};
+const Arguments kNumberedPicture{"-f", "lavfi", "-i",
+                                 "color=black:size=320x180:rate=25:duration=2,format=yuv420p,"
+                                 "geq=lum='16+N*3':cb=128:cr=128"};
+const Arguments kMpeg2Pcm{"-c:v", "mpeg2video", "-pix_fmt", "yuv422p", "-b:v", "8M", "-c:a", "pcm_s16le", "-f", "mxf"};
+
 const Arguments kH264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"};
 
 struct ClipRecipe {
@@ -106,6 +120,14 @@ ClipRecipe recipe(AppClip clip)
                                         tone(440, 4),
                                         {"-c:v", "libx264", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a",
                                          "pcm_s16le", "-timecode", "01:02:03:04"}})};
+    case AppClip::BeepsBarcodeMxf:
+        return {"beeps-barcode.mxf", joined({kBarcodePicture, kBeeps, kMpeg2Pcm})};
+    case AppClip::BeepsNumberedMxf:
+        return {"beeps-numbered.mxf", joined({kNumberedPicture, kBeeps, kMpeg2Pcm})};
+    case AppClip::BeepsNumberedMov:
+        return {"beeps-numbered.mov", joined({kNumberedPicture, kBeeps,
+                                              {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                               "-ac", "2", "-c:a", "aac", "-b:a", "128k"}})};
     }
     return {"", {}};
 }

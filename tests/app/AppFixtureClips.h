@@ -22,6 +22,10 @@ enum class AppClip {
     TimecodeMxf,   // 320x180 MPEG-2 4:2:2 MXF, 25 fps, 4 s, start timecode 10:00:00:00; mono PCM 440 Hz
     TimecodeMov,   // 320x180 H.264 with B-frames, 25 fps, 4 s, timecode track 01:02:03:04; mono PCM 440 Hz
     RampTracksMxf, // MPEG-2 4:2:2 320x180 MXF, 25 fps, 10 s; two mono PCM tracks: a ramp of t/20, and its negative
+    // 25 fps, 2 s, each with a 1 kHz beep of 0.1 s at 0.04 s (frame 1) and at 1.0 s (frame 25):
+    BeepsBarcodeMxf,  // MPEG-2 4:2:2 320x180 MXF, each frame's number as a barcode; mono PCM
+    BeepsNumberedMxf, // MPEG-2 4:2:2 320x180 MXF, each frame grey at luma 16 + 3n; mono PCM
+    BeepsNumberedMov, // H.264 320x180 QuickTime, each frame grey at luma 16 + 3n; stereo AAC
 };
 
 // Nothing when ffmpeg cannot make it here.

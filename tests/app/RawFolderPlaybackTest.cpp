@@ -2,6 +2,7 @@
 // played in the real player: the frame shown is read from the picture (each frame carries its
 // number as a barcode) after Home, steps and play, the sidecar's rate and start timecode time
 // the clip, and the WAV's beeps are heard while it plays.
+#include "BeepsWithPictures.h"
 #include "PlayerSession.h"
 #include "ShownFrameNumber.h"
 #include "TimedMonitorRecording.h"
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <optional>
 #include <span>
 #include <utility>
 
@@ -51,37 +51,6 @@ int displayedFrame(const QVariantMap& state)
         return -1;
     }
     return parts[2].toInt() * 24 + parts[3].toInt();
-}
-
-// What one look at the player's state saw: the frame on screen, and the frame its clock stood
-// at, at some moment between `asked` and `before` (steady-clock seconds).
-struct PictureSeen {
-    double asked;
-    double before;
-    int frame;
-    int clockFrame;
-};
-
-// When the picture of the frame came up in its turn and on time: after the last look that saw an
-// earlier frame and before the first look that saw it, whether or not play waited for frames on
-// the way. Nothing when the player reached it by skipping frames (its moment is then unknown), or
-// showed it late, behind its clock (a machine too busy to decode it in time: its moment then tells
-// about the busy machine, not about the pairing of picture and sound). Black pictures tell nothing.
-std::optional<std::pair<double, double>> pictureCameUp(const std::vector<PictureSeen>& seen, int frame)
-{
-    double after = 0;
-    int earlier = -1;
-    for (const PictureSeen& look : seen) {
-        if (look.frame >= frame) {
-            const bool inTurn = look.frame == frame && earlier >= frame - 2 && look.clockFrame <= frame + 1;
-            return inTurn ? std::optional(std::pair{after, look.before}) : std::nullopt;
-        }
-        if (look.frame >= 0) {
-            after = look.asked;
-            earlier = look.frame;
-        }
-    }
-    return std::nullopt;
 }
 
 constexpr int kBeepFrames[] = {12, 36};
@@ -152,38 +121,21 @@ bool paused(const QVariantMap& state)
     return state.value(QStringLiteral("paused")).toBool();
 }
 
-// Watches play to the last frame (a busy machine may make the player wait for frames on the way,
-// sound and picture then waiting together: not for a fixed time), then expects the beeps, each
-// heard within a frame of the picture of its frame coming up on screen.
+// Watches play to the last frame, then expects the beeps, each heard within a frame of the
+// picture of its frame coming up on screen.
 void expectBeepsWithTheirPictures(PlayerSession& session, test::TimedMonitorRecording& sound,
                                   std::span<const int> beepFrames = kBeepFrames, int frames = kFrames)
 {
-    std::vector<PictureSeen> seen;
-    QElapsedTimer watching;
-    watching.start();
-    for (bool ended = false; !ended && watching.elapsed() < kWaitMs;) {
-        PictureSeen look{test::steadySeconds(), 0, -1, -1};
-        const QVariantMap s = session.state(kName);
-        look.before = test::steadySeconds();
-        look.frame = shownFrame(s);
-        look.clockFrame = int(s.value(QStringLiteral("clockSeconds")).toDouble() * 24 + 1e-6);
-        ended = paused(s) && displayedFrame(s) == frames - 1;
-        seen.push_back(look);
-    }
+    const auto seen = test::watchPictures(
+            session, kName,
+            [frames](const QVariantMap& s) {
+                return test::PictureLook{shownFrame(s),
+                                         int(s.value(QStringLiteral("clockSeconds")).toDouble() * 24 + 1e-6),
+                                         paused(s) && displayedFrame(s) == frames - 1};
+            },
+            kWaitMs);
     sound.stop();
-    const std::vector<double> beeps = sound.onsets(0.1f, 0.2, 0.09);
-    ASSERT_EQ(beeps.size(), beepFrames.size()) << "beeps heard";
-    for (size_t i = 0; i < beeps.size(); ++i) {
-        const auto cameUp = pictureCameUp(seen, beepFrames[i]);
-        if (!cameUp)
-            continue;
-        const auto [after, before] = *cameUp;
-        constexpr double kFrame = 1.0 / 24;
-        EXPECT_TRUE(beeps[i] > after - kFrame && beeps[i] < before + kFrame)
-                << "the beep of frame " << beepFrames[i] << " is heard " << (beeps[i] - after) * 1e3
-                << " ms after the last look before its picture and " << (before - beeps[i]) * 1e3
-                << " ms before the first look at it";
-    }
+    test::expectBeepsWithTheirPictures(seen, sound.onsets(0.1f, 0.2, 0.09), beepFrames, 1.0 / 24);
 }
 
 class RawFolderPlayback : public ::testing::TestWithParam<Kind> {};
