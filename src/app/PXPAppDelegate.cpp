@@ -1,6 +1,7 @@
 #include "app/PXPAppDelegate.h"
 
 #include "app/PXPClipLoader.h"
+#include "app/PXPFrameReports.h"
 #include "app/PXPMediaPlayers.h"
 #include "app/PXPParentWatch.h"
 #include "app/PXPPlaybackEnd.h"
@@ -70,8 +71,13 @@ void PXPAppDelegate::applicationDidFinishLaunching()
     timeDisplay_ = std::make_shared<PXPTimeDisplayController>(
             controls->timeDisplay(), controls->timingPopUp(), windows_->metadataWindowController());
     transport_ = std::make_unique<PXPTransportController>(*loader_, controls);
-    makeMediaPlayers();
     std::weak_ptr<PXPAppDelegate> weakSelf = weak_from_this();
+    // Reported on the display-link thread; the player is the main thread's to drive.
+    frameReports_ = std::make_shared<PXPFrameReports>(timeDisplay_, [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->transport_->playAfterWaitForFrames();
+    });
+    makeMediaPlayers();
     end_ = std::make_shared<PXPPlaybackEnd>(*loader_, *transport_, [weakSelf] {
         if (auto self = weakSelf.lock())
             self->killCommunication();

@@ -14,8 +14,6 @@
 #include "formats/HDFUtility.h"
 #include "media/time/AVMVideoFrameRate.h"
 #include "media/timecode/AVMTimeCodeManager.h"
-#include "playback/AVPVideoBufferingDelegate.h"
-#include "playback/AVPVideoTimecodeDelegate.h"
 
 #include <QObject>
 #include <QStringList>
@@ -31,6 +29,7 @@ class AVMDecodeActivity;
 
 class AVPCompositionPlayer;
 class PXPClipLoader;
+class PXPFrameReports;
 class PXPMediaPlayers;
 class PXPParentWatch;
 class PXPPlaybackEnd;
@@ -44,8 +43,6 @@ struct PXPPlaybackItem;
 
 class PXPAppDelegate : public QObject,
                        public AVPDistributedMediaPlayer,
-                       public AVPVideoTimecodeDelegate,
-                       public AVPVideoBufferingDelegate,
                        public std::enable_shared_from_this<PXPAppDelegate> {
     Q_OBJECT
 public:
@@ -99,12 +96,12 @@ public:
     void audioSliderValueChanged();
     void updateAllAudioTracksToVolumeLevel(double level);
     void updateInterfaceToMatchPlayback();
-    void bufferingHasCompleted() override;
+    void bufferingHasCompleted();
     void monitorKeyPressActions();
 
     // --- time display ---
     void asynchronuslyUpdateVideoFrameRenderedAtFrameNumber(uint64_t frameNumber,
-                                                            AVMVideoFrameRate playbackRate) override;
+                                                            AVMVideoFrameRate playbackRate);
     void timecodeDisplayMenuSelectionOccured();
     AVMTimeDisplayType preferredTimeStampDisplayType() const;
     void establishNativeTimeStampDisplayType(AVMTimeDisplayType type);
@@ -147,6 +144,8 @@ private:
     QStringList arguments_;
     std::shared_ptr<PXPClipLoader> loader_;
     std::shared_ptr<PXPTimeDisplayController> timeDisplay_;
+    // The frame player's delegates: engine threads hold them while they report, never this.
+    std::shared_ptr<PXPFrameReports> frameReports_;
     std::unique_ptr<PXPTransportController> transport_;
     std::shared_ptr<PXPPlaybackEnd> end_;
     std::unique_ptr<PXPTestProbeAdapter> probeAdapter_;

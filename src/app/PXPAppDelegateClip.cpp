@@ -2,6 +2,7 @@
 #include "app/PXPAppDelegate.h"
 
 #include "app/PXPClipLoader.h"
+#include "app/PXPFrameReports.h"
 #include "app/PXPPlaybackItem.h"
 #include "app/PXPPlaybackWindow.h"
 #include "app/PXPPlaybackWindows.h"
@@ -56,10 +57,8 @@ void PXPAppDelegate::playbackMechanismsConfigured(const std::shared_ptr<AVPCompo
     rememberDecodeActivity(player);
     giveViewTheFramePlayer(player);
     if (auto framePlayer = player->videoFramePlayer()) {
-        framePlayer->setTimecodeDelegate(
-                std::static_pointer_cast<AVPVideoTimecodeDelegate>(shared_from_this()));
-        framePlayer->setBufferingDelegate(
-                std::static_pointer_cast<AVPVideoBufferingDelegate>(shared_from_this()));
+        framePlayer->setTimecodeDelegate(frameReports_);
+        framePlayer->setBufferingDelegate(frameReports_);
     }
     if (auto type = item.timeDisplayType())
         establishNativeTimeStampDisplayType(*type);

@@ -3,6 +3,7 @@
 
 #include "app/PXPClipLoader.h"
 #include "app/PXPClipRecognizer.h"
+#include "app/PXPFrameReports.h"
 #include "app/PXPMediaPlayers.h"
 #include "app/PXPOpenPanel.h"
 #include "app/PXPPlaybackEnd.h"
@@ -10,7 +11,6 @@
 #include "app/PXPPlaybackWindows.h"
 #include "app/PXPTimeDisplayController.h"
 #include "app/PXPTransportController.h"
-#include "base/MainQueue.h"
 #include "playback/composition/AVPCompositionPlayer.h"
 
 namespace pellix {
@@ -161,12 +161,7 @@ void PXPAppDelegate::updateInterfaceToMatchPlayback()
 
 void PXPAppDelegate::bufferingHasCompleted()
 {
-    // Reported on the display-link thread; the player is the main thread's to drive.
-    std::weak_ptr<PXPAppDelegate> weakSelf = weak_from_this();
-    MainQueue::async([weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->transport_->playAfterWaitForFrames();
-    });
+    frameReports_->bufferingHasCompleted();
 }
 
 void PXPAppDelegate::monitorKeyPressActions()

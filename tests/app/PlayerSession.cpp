@@ -44,6 +44,14 @@ void ensureApplication()
         new QCoreApplication(argc, argv);
 }
 
+// The player the tests run: this build's, or the one $PELLIX_PLAYER names (a sanitizer build of
+// it, say).
+QString playerPath()
+{
+    const char* other = std::getenv("PELLIX_PLAYER");
+    return QString::fromLocal8Bit(other && *other ? other : PELLIX_PLAYER_PATH);
+}
+
 QString nextConnectionName(const char* role)
 {
     static std::atomic<int> counter{0};
@@ -136,7 +144,7 @@ QProcess& PlayerSession::start(const QString& program, const QStringList& argume
 
 QProcess& PlayerSession::startPlayer(const QStringList& arguments, bool captureLog)
 {
-    return start(QStringLiteral(PELLIX_PLAYER_PATH), arguments, captureLog);
+    return start(playerPath(), arguments, captureLog);
 }
 
 QProcess* PlayerSession::launchPlayer(const QString& registrationName, bool captureLog)
@@ -174,7 +182,7 @@ QString PlayerSession::readLog(QProcess& process, const QString& wanted, int tim
 QProcess& PlayerSession::startParent(const QStringList& arguments, bool captureLog)
 {
     return start(QStringLiteral(PELLIX_PARENT_PATH),
-                 QStringList{QStringLiteral("--player"), QStringLiteral(PELLIX_PLAYER_PATH)} + arguments,
+                 QStringList{QStringLiteral("--player"), playerPath()} + arguments,
                  captureLog);
 }
 
