@@ -47,7 +47,7 @@ std::optional<std::pair<double, double>> pictureCameUp(const std::vector<Picture
 }
 
 size_t expectBeepsWithTheirPictures(const std::vector<PictureSeen>& seen, const std::vector<double>& beeps,
-                                  std::span<const int> beepFrames, double tolerance)
+                                  std::span<const int> beepFrames, double early, double late)
 {
     EXPECT_EQ(beeps.size(), beepFrames.size()) << "beeps heard";
     if (beeps.size() != beepFrames.size())
@@ -59,7 +59,7 @@ size_t expectBeepsWithTheirPictures(const std::vector<PictureSeen>& seen, const 
             continue;
         const auto [after, before] = *cameUp;
         ++checked;
-        EXPECT_TRUE(beeps[i] > after - tolerance && beeps[i] < before + tolerance)
+        EXPECT_TRUE(beeps[i] > after - early && beeps[i] < before + late)
                 << "the beep of frame " << beepFrames[i] << " is heard " << (beeps[i] - after) * 1e3
                 << " ms after the last look before its picture and " << (before - beeps[i]) * 1e3
                 << " ms before the first look at it";

@@ -50,9 +50,9 @@ std::vector<PictureSeen> watchPictures(PlayerSession& session, const QString& na
 std::optional<std::pair<double, double>> pictureCameUp(const std::vector<PictureSeen>& seen, int frame);
 
 // Expects the beeps heard (their onsets, steady-clock seconds) to be one for each of the frames,
-// each within `tolerance` seconds of the picture of its frame coming up on screen: how many beeps
-// were checked so (those whose picture's moment is known).
+// each heard at most `early` seconds before the picture of its frame came up on screen and at most
+// `late` seconds after: how many beeps were checked so (those whose picture's moment is known).
 size_t expectBeepsWithTheirPictures(const std::vector<PictureSeen>& seen, const std::vector<double>& beeps,
-                                  std::span<const int> beepFrames, double tolerance);
+                                  std::span<const int> beepFrames, double early, double late);
 
 } // namespace pellix::test

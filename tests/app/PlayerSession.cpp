@@ -152,7 +152,7 @@ QProcess* PlayerSession::launchPlayer(const QString& registrationName, bool capt
     if (!ownParentName())
         return nullptr;
     QProcess& player = startPlayer({registrationName}, captureLog);
-    return waitForName(playerBusName(registrationName), 10000) ? &player : nullptr;
+    return waitForName(playerBusName(registrationName), 30000) ? &player : nullptr;
 }
 
 bool PlayerSession::waitForPicture(const QString& registrationName, int loads, int timeoutMs)

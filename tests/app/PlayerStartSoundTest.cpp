@@ -36,6 +36,11 @@ constexpr double kFrameSeconds = 1.0 / 25;
 constexpr int kBeepFrames[] = {1, 25};
 // How far a beep may be heard from the picture of its frame: within a frame, and 20 ms at most.
 constexpr double kInStep = 0.02;
+// The null sink hands its monitor each block of sound as it renders it, up to a block of the
+// sink (the streams' share of their latency, 55 ms at most) before the moment the streams' timing
+// says it is heard, which is when a device plays it: heard on the monitor, a beep may come that
+// much early (seen: 8-20 ms), never late.
+constexpr double kSinkRendersAhead = 0.035;
 // Set beside the clock instead, a beep is dated to within a block of the recording more.
 constexpr double kInStepOfTheClock = kInStep + 0.01;
 // Play moves on within half a second of its request (or of the load's first picture, for a load
@@ -131,13 +136,13 @@ void expectStartHeardWithItsPicture(test::TimedMonitorRecording& sound,
     for (const double onset : sound.onsets(0.1f, 0.2, 0.09))
         if (onset > heardAfter)
             beeps.push_back(onset);
-    const size_t checked = test::expectBeepsWithTheirPictures(seen, beeps, kBeepFrames, kInStep);
+    const size_t checked = test::expectBeepsWithTheirPictures(seen, beeps, kBeepFrames, kInStep + kSinkRendersAhead, kInStep);
     std::cout << "beeps set beside their pictures: " << checked << " of " << std::size(kBeepFrames) << "\n";
     if (checked < std::size(kBeepFrames)) {
         for (size_t i = 0; i < beeps.size() && i < std::size(kBeepFrames); ++i) {
             const auto off = offTheClock(watched, beeps[i], kBeepFrames[i]);
             if (off) {
-                EXPECT_LT(std::abs(*off), kInStepOfTheClock)
+                EXPECT_TRUE(*off > -(kInStepOfTheClock + kSinkRendersAhead) && *off < kInStepOfTheClock)
                         << "the beep of frame " << kBeepFrames[i] << " is heard " << *off * 1e3
                         << " ms off its clock";
             }

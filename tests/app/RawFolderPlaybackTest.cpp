@@ -135,7 +135,7 @@ void expectBeepsWithTheirPictures(PlayerSession& session, test::TimedMonitorReco
             },
             kWaitMs);
     sound.stop();
-    test::expectBeepsWithTheirPictures(seen, sound.onsets(0.1f, 0.2, 0.09), beepFrames, 1.0 / 24);
+    test::expectBeepsWithTheirPictures(seen, sound.onsets(0.1f, 0.2, 0.09), beepFrames, 1.0 / 24, 1.0 / 24);
 }
 
 class RawFolderPlayback : public ::testing::TestWithParam<Kind> {};
