@@ -69,6 +69,8 @@ TEST(FFMVideoColor, BarsShowTheirTaggedColoursWithAndWithoutALUT)
         const bool hd = kind == FixtureClip::Bt601BarsHd || kind == FixtureClip::PngBarsMov ||
                         kind == FixtureClip::PngAlphaBarsMov || kind == FixtureClip::Png16BarsMov;
         const Size size = hd ? Size{1280, 720} : Size{320, 240};
+        // RGB made 8-bit video-range Y'CbCr costs a code more.
+        const int rgbCost = hd && kind != FixtureClip::Bt601BarsHd ? 1 : 0;
         Dictionary halfARGB = argb;
         halfARGB.set(kAVMResizeDetailsKey,
                      Value(AVMImageResizeDetails::resizeDetailsWithOriginalDimensions(
@@ -78,7 +80,7 @@ TEST(FFMVideoColor, BarsShowTheirTaggedColoursWithAndWithoutALUT)
         for (size_t bar = 0; bar < 8; ++bar) {
             for (size_t c = 0; c < 3; ++c) {
                 // Coding in 8-bit Y'CbCr costs the source up to two codes.
-                EXPECT_LE(std::abs(shown[bar][c] - test::kFixtureBarColours[bar][c]), 2)
+                EXPECT_LE(std::abs(shown[bar][c] - test::kFixtureBarColours[bar][c]), 2 + rgbCost)
                         << "bar " << bar << " component " << c;
             }
         }
@@ -92,7 +94,7 @@ TEST(FFMVideoColor, BarsShowTheirTaggedColoursWithAndWithoutALUT)
             ASSERT_EQ(colours.size(), 8u) << other.name;
             for (size_t bar = 0; bar < 8; ++bar) {
                 for (size_t c = 0; c < 3; ++c) {
-                    EXPECT_LE(std::abs(colours[bar][c] - shown[bar][c]), other.tolerance)
+                    EXPECT_LE(std::abs(colours[bar][c] - shown[bar][c]), other.tolerance + rgbCost)
                             << other.name << ", bar " << bar << " component " << c;
                 }
             }
