@@ -3,10 +3,10 @@
 #include "base/Log.h"
 #include "base/ParallelFor.h"
 #include "color/CCFColorCode.h"
+#include "color/CCFCubeAxisOrder.h"
 #include "util/math/KRVMathUtility.h"
 
 #include <algorithm>
-#include <cmath>
 #include <thread>
 
 namespace pellix {
@@ -58,7 +58,8 @@ std::shared_ptr<CCFCubicColorTransformer> CCFCubicColorTransformer::cubicColorTr
     transformer->shaper_.assign(shaperValues.begin(), shaperValues.end());
     transformer->shaperDepth_ = shaperBitDepth;
     transformer->constructLowHighTable();
-    transformer->detectAxisOrder(rows);
+    const std::array<uint64_t, 3> slots = CCFCubeAxisOrder::slotsOfRows(rows, edge);
+    std::copy(slots.begin(), slots.end(), transformer->slots_);
     transformer->prepareEightBitTables();
     return transformer;
 }
@@ -94,43 +95,6 @@ void CCFCubicColorTransformer::constructLowHighTable()
             pairs_[code] = {low, i, static_cast<uint64_t>(shaper_[i + 1]), i + 1};
         }
     }
-}
-
-void CCFCubicColorTransformer::detectAxisOrder(const std::vector<CCFColorDictionary>& rows)
-{
-    // A cube text does not say which input channel changes fastest from row to row: most write
-    // red fastest, some blue, a few green. Each output channel changes most along the axis of
-    // its own input, so the change of every output channel is summed along each axis from the
-    // first row, and the order whose channels change most along their axes wins; in a tie the
-    // earlier order below does. So any order of the same transform reads alike, channel mixing
-    // and flat stretches included. (A file that only permutes channels is the very text of an
-    // identity written in another order; it reads as that.)
-    const uint64_t strideOfSlot[3] = {faceLength_ * faceLength_, faceLength_, 1};
-    double change[3][3] = {}; // [slot][red, green, blue]
-    for (size_t slot = 0; slot < 3; ++slot) {
-        for (uint64_t k = 1; k < faceLength_; ++k) {
-            const CCFColorDictionary& a = rows[(k - 1) * strideOfSlot[slot]];
-            const CCFColorDictionary& b = rows[k * strideOfSlot[slot]];
-            change[slot][0] += std::fabs(b.r - a.r);
-            change[slot][1] += std::fabs(b.g - a.g);
-            change[slot][2] += std::fabs(b.b - a.b);
-        }
-    }
-    // Slots of red, green and blue: red fastest (the usual order), blue fastest, then the rest.
-    static constexpr uint64_t kOrders[6][3] = {{2, 1, 0}, {0, 1, 2}, {2, 0, 1},
-                                               {1, 2, 0}, {1, 0, 2}, {0, 2, 1}};
-    const auto fit = [&](const uint64_t(&order)[3]) {
-        return change[order[0]][0] + change[order[1]][1] + change[order[2]][2];
-    };
-    const uint64_t* best = kOrders[0];
-    double bestFit = fit(kOrders[0]);
-    for (const auto& order : kOrders) {
-        // Sums of the same changes in another order may differ in their last bits: no winner.
-        const double f = fit(order);
-        if (f > bestFit + 1e-9 * std::fabs(bestFit))
-            best = order, bestFit = f;
-    }
-    std::copy(best, best + 3, slots_);
 }
 
 CCFCubicColorTransformer::AxisPosition CCFCubicColorTransformer::positionOfCode(uint64_t shaperCode) const

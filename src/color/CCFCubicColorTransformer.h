@@ -80,7 +80,6 @@ private:
     };
 
     void constructLowHighTable();
-    void detectAxisOrder(const std::vector<CCFColorDictionary>& rows);
     AxisPosition positionOfCode(uint64_t shaperCode) const;
     // Trilinear blend of the output codes (at the table depth) around one input colour.
     void blend(const AxisPosition (&red_green_blue)[3], double output[3]) const;

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <future>
 #include <thread>
@@ -66,6 +68,27 @@ RGB mixChannels(RGB c)
 RGB curvesWithFlatBlue(RGB c)
 {
     return {c.r * c.r, 1 - (1 - c.g) * (1 - c.g), 0.4};
+}
+// Monochrome looks: every output a tint of the picture's luma.
+double luma(RGB c)
+{
+    return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+}
+RGB sepia(RGB c)
+{
+    return {luma(c), 0.9 * luma(c), 0.7 * luma(c)};
+}
+RGB warmBlackAndWhite(RGB c)
+{
+    return {std::min(1.0, 1.005 * luma(c)), luma(c), 0.995 * luma(c)};
+}
+RGB coolBlackAndWhite(RGB c)
+{
+    return {0.995 * luma(c), luma(c), std::min(1.0, 1.005 * luma(c))};
+}
+RGB cyanotype(RGB c)
+{
+    return {0.05 + 0.25 * luma(c), 0.2 + 0.55 * luma(c), 0.45 + 0.55 * luma(c)};
 }
 
 TEST(CCFColorTransformer, BuildsTheKindOfTransformerTheFileHolds)
@@ -208,34 +231,40 @@ TEST(CCFColorTransformer, KnownTablesGiveTheExpectedColours)
     }
 }
 
-// A cube text does not say which input channel changes fastest from row to row: the same
-// transform written in any order of the channels gives the same picture. (A table that only
-// permutes channels cannot be told from an identity written in another order, so none here.)
-TEST(CCFCubicColorTransformer, CubesWrittenInAnyChannelOrderGiveTheSamePicture)
+// A cube text does not say which input channel its rows step fastest. It is read red fastest,
+// the format's own order, unless its rows plainly show another: the same look that keeps its
+// channels reads alike in every order, and a look whose outputs all follow one mix of the inputs
+// (a tinted monochrome) reads red fastest. (A table that only permutes channels cannot be told
+// from an identity written in another order, so none here.)
+TEST(CCFCubicColorTransformer, CubesAreReadRedFastestUnlessTheirRowsPlainlyShowAnotherOrder)
 {
-    const auto picture = [](const CCFColorTransformer& transformer) {
-        const auto buffer = makeARGBBuffer(256, 256, 0, [](size_t x, size_t y) {
+    // A spread of colours, then the corners of the cube (black, the primaries and secondaries, white).
+    const auto inputAt = [](size_t x, size_t y) {
+        if (y < 256)
             return Pixel{0x5A, uint8_t(x), uint8_t(y), uint8_t(x * 7 + y * 13)};
-        });
-        transformer.transformColorsInPixelBuffer(*buffer);
-        std::vector<Pixel> pixels;
-        for (size_t y = 0; y < 256; ++y)
-            for (size_t x = 0; x < 256; ++x)
-                pixels.push_back(pixelAt(*buffer, x, y));
-        return pixels;
+        return Pixel{0x5A, uint8_t(x & 1 ? 255 : 0), uint8_t(x & 2 ? 255 : 0), uint8_t(x & 4 ? 255 : 0)};
     };
+    // Input channels (0 red, 1 green, 2 blue) from fastest to slowest; red fastest first.
+    using Order = std::array<int, 3>;
+    const std::vector<Order> redFastest = {{0, 1, 2}};
+    const std::vector<Order> everyOrder = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {1, 2, 0}, {0, 2, 1}, {2, 0, 1}};
     const struct {
         const char* name;
         RGB (*transform)(RGB);
         int edge, maxCode;
-    } cases[] = {{"channel mixing, 12-bit codes", mixChannels, 17, 4095},
-                 {"curves, flat blue, fractions", curvesWithFlatBlue, 33, 0}};
-    // Input channels (0 red, 1 green, 2 blue) from fastest to slowest; red fastest first.
-    const std::array<int, 3> orders[] = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {1, 2, 0}, {0, 2, 1}, {2, 0, 1}};
+        std::vector<Order> orders;
+    } cases[] = {
+            {"channel mixing, 12-bit codes", mixChannels, 17, 4095, everyOrder},
+            {"curves, flat blue, fractions", curvesWithFlatBlue, 33, 0, everyOrder},
+            {"sepia", sepia, 33, 0, redFastest},
+            {"warm black and white, 12-bit codes", warmBlackAndWhite, 17, 4095, redFastest},
+            {"cool black and white", coolBlackAndWhite, 33, 0, redFastest},
+            {"cyanotype, 10-bit codes", cyanotype, 17, 1023, redFastest},
+            {"identity", identity, 33, 0, redFastest},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Pixel> reference;
-        for (const auto& order : orders) {
+        for (const auto& order : c.orders) {
             SCOPED_TRACE(fmt::format("fastest to slowest {} {} {}", order[0], order[1], order[2]));
             const auto transformer = std::dynamic_pointer_cast<CCFCubicColorTransformer>(
                     buildFromText(test::cubeTextInOrder(c.edge, c.maxCode, c.transform, order)));
@@ -245,21 +274,23 @@ TEST(CCFCubicColorTransformer, CubesWrittenInAnyChannelOrderGiveTheSamePicture)
                                        transformer->blueSlowestDeltaToFastestIndex()};
             for (uint64_t position = 0; position < 3; ++position)
                 EXPECT_EQ(slots[order[position]], 2 - position) << "channel " << order[position];
-            const std::vector<Pixel> pixels = picture(*transformer);
-            if (reference.empty()) {
-                reference = pixels;
-                continue;
-            }
-            EXPECT_TRUE(pixels == reference);
-        }
-        // The pictures are the transform's, not one that is alike in every order by chance.
-        for (size_t i = 0; i < reference.size(); i += 97) {
-            const Pixel in{0x5A, uint8_t(i % 256), uint8_t(i / 256), uint8_t((i % 256) * 7 + (i / 256) * 13)};
-            const RGB want = c.transform({in.r / 255.0, in.g / 255.0, in.b / 255.0});
-            const Pixel got = reference[i];
-            EXPECT_NEAR(got.r, want.r * 255, 3) << i;
-            EXPECT_NEAR(got.g, want.g * 255, 3) << i;
-            EXPECT_NEAR(got.b, want.b * 255, 3) << i;
+            const auto buffer = makeARGBBuffer(256, 257, 0, inputAt);
+            transformer->transformColorsInPixelBuffer(*buffer);
+            int failures = 0;
+            for (size_t y = 0; y < 257 && failures < 5; ++y)
+                for (size_t x = 0; x < (y < 256 ? 256 : 8) && failures < 5; ++x) {
+                    const Pixel in = inputAt(x, y);
+                    const RGB out = c.transform({in.r / 255.0, in.g / 255.0, in.b / 255.0});
+                    const double want[3] = {out.r * 255, out.g * 255, out.b * 255};
+                    const Pixel got = pixelAt(*buffer, x, y);
+                    const int gotRGB[3] = {got.r, got.g, got.b};
+                    for (int k = 0; k < 3; ++k) {
+                        if (std::fabs(gotRGB[k] - want[k]) > 2 && failures++ < 5)
+                            ADD_FAILURE() << fmt::format("in {} {} {} got {} {} {} want {:.1f} {:.1f} {:.1f}",
+                                                         in.r, in.g, in.b, got.r, got.g, got.b, want[0],
+                                                         want[1], want[2]);
+                    }
+                }
         }
     }
 }
