@@ -3,6 +3,7 @@
 // grey shows its own levels on every road a picture takes (movies of each kind, the platform
 // player, picture sequences), with and without a LUT.
 #include "PlayerSession.h"
+#include "ShownColours.h"
 
 #include "support/RunFFmpeg.h"
 
@@ -27,9 +28,7 @@ using test::PlayerSession;
 const QString kName = QStringLiteral("colour test");
 constexpr int kWaitMs = 20000;
 
-struct Rgb {
-    int r, g, b;
-};
+using Rgb = test::ShownRgb;
 
 // 75 % bars and one mid tone, left to right.
 constexpr std::array<Rgb, 8> kBars{{{191, 191, 191},
@@ -75,30 +74,13 @@ std::filesystem::path makeBars(const BarsClip& clip)
 
 std::vector<Rgb> shownColours(PlayerSession& session)
 {
-    std::vector<Rgb> colours;
-    QVariantMap state;
-    session.waitForState(
-            kName,
-            [](const QVariantMap& s) {
-                return s.value(QStringLiteral("pictureColors")).toStringList().size() == 8;
-            },
-            kWaitMs, &state);
-    for (const QString& text : state.value(QStringLiteral("pictureColors")).toStringList()) {
-        const QStringList parts = text.split(QLatin1Char(','));
-        colours.push_back({parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt()});
-    }
-    return colours;
+    return test::shownColours(session, kName, kWaitMs);
 }
 
 void expectNear(const std::vector<Rgb>& shown, const std::vector<Rgb>& wanted, int tolerance,
                 const char* what)
 {
-    ASSERT_EQ(shown.size(), wanted.size()) << what;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        EXPECT_NEAR(shown[i].r, wanted[i].r, tolerance) << what << ", bar " << i;
-        EXPECT_NEAR(shown[i].g, wanted[i].g, tolerance) << what << ", bar " << i;
-        EXPECT_NEAR(shown[i].b, wanted[i].b, tolerance) << what << ", bar " << i;
-    }
+    test::expectColoursNear(shown, wanted, tolerance, what);
 }
 
 std::filesystem::path writeIdentityLut()

@@ -43,17 +43,6 @@ std::function<float(uint64_t)> impulse(uint64_t n, float value)
     return [=](uint64_t k) { return k == n ? value : 0.0f; };
 }
 
-// Counts the renders it is asked for and writes nothing (the output's silence stays).
-struct CountingSource : AVMAudioPlaybackDataSource {
-    std::atomic<int> renders{0};
-    bool suppressPlayback() override { return false; }
-    void populateAudioDataBuffers(AVMAudioBufferList&, const AVMAudioTimeStamp&, uint32_t) override
-    {
-        ++renders;
-    }
-    void updateCurrentPlaybackPointToTimeStamp(double) override {}
-};
-
 // Notes, at each render, how far ahead of now its first sample is to be heard.
 struct LeadSource : CountingSource {
     std::atomic<int64_t> leadNs{0};

@@ -27,6 +27,17 @@ inline constexpr uint32_t kSampleRate = 48000;
 inline constexpr AVMAudioWordBasicDescription kFloatWord{1, 0, 4, 0};
 inline constexpr AVMAudioWordBasicDescription kInt16Word{2, 0, 2, 0};
 
+// Counts the renders it is asked for and writes nothing (the output's silence stays).
+struct CountingSource : AVMAudioPlaybackDataSource {
+    std::atomic<int> renders{0};
+    bool suppressPlayback() override { return false; }
+    void populateAudioDataBuffers(AVMAudioBufferList&, const AVMAudioTimeStamp&, uint32_t) override
+    {
+        ++renders;
+    }
+    void updateCurrentPlaybackPointToTimeStamp(double) override {}
+};
+
 // Host nanoseconds of sample n after the host time.
 inline int64_t hostAtSample(int64_t hostNs, int64_t samples)
 {

@@ -15,16 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct CountingSource : AVMAudioPlaybackDataSource {
-    std::atomic<int> renders{0};
-    bool suppressPlayback() override { return false; }
-    void populateAudioDataBuffers(AVMAudioBufferList&, const AVMAudioTimeStamp&, uint32_t) override
-    {
-        ++renders;
-    }
-    void updateCurrentPlaybackPointToTimeStamp(double) override {}
-};
-
 TEST(PulseSinkWake, AnOutputStartedOnASleepingSinkIsAskedForSoundAtOnce)
 {
     // Loaded just now with nothing to play, the sink has rendered its first idle block and
