@@ -196,6 +196,11 @@ bool homeThenPlayAtOnce(PlayerSession& session)
 {
     EXPECT_TRUE(
             session.performAll(kName, {{QStringLiteral("firstFrame"), 0}, {QStringLiteral("playPause"), 0}}));
+    // The watch of the play starts once the picture has left the end where the first play stopped:
+    // an earlier look would still see that end and take it for the end of this play.
+    EXPECT_TRUE(session.waitForState(
+            kName, [](const QVariantMap& s) { return test::shownFrameNumber(s) != kFrames - 1; }, kWaitMs))
+            << "Home and play left the picture at the end";
     return false;
 }
 
