@@ -162,4 +162,9 @@ std::optional<std::filesystem::path> appClip(AppClip clip)
     return output;
 }
 
+std::filesystem::path ownTempPath(const std::string& name)
+{
+    return std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + name);
+}
+
 } // namespace pellix::test

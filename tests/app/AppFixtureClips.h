@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace pellix::test {
 
@@ -30,5 +31,8 @@ enum class AppClip {
 
 // Nothing when ffmpeg cannot make it here.
 std::optional<std::filesystem::path> appClip(AppClip clip);
+
+// A file in the temporary folder that no other test process writes or removes meanwhile.
+std::filesystem::path ownTempPath(const std::string& name);
 
 } // namespace pellix::test

@@ -5,8 +5,6 @@
 
 #include "playback/audio/MonitorRecorder.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -23,14 +21,6 @@ using test::strings;
 
 const QString kName = QStringLiteral("load road test");
 constexpr int kWaitMs = 15000;
-
-// A file in the temporary folder that no other test process writes or removes meanwhile.
-std::string ownTempPath(const char* name)
-{
-    return QDir::temp()
-            .filePath(QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(name))
-            .toStdString();
-}
 
 QString text(const QVariantMap& state)
 {
@@ -121,7 +111,7 @@ TEST(PlayerLoadRoad, AQuickTimeMovieShowsItsTimecodeTrackAndStepsFrameByFrame)
     session.perform(kName, QStringLiteral("stepBack"));
     EXPECT_TRUE(showsText("01:02:03:05")) << text(state).toStdString();
 
-    const std::string lut = QDir::temp().filePath(QStringLiteral("pellix-app-mov.cube")).toStdString();
+    const std::string lut = test::ownTempPath("pellix-app-mov.cube");
     std::ofstream(lut) << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
     load(session, *clip, {{QStringLiteral("colorTransformer"), QString::fromStdString(lut)}});
     ASSERT_TRUE(session.waitForPicture(kName, 2, kWaitMs));
@@ -149,9 +139,9 @@ TEST(PlayerLoadRoad, ALutBelongsToItsLoadAndABadLutPlaysUncorrected)
     const auto clip = test::appClip(test::AppClip::Ntsc2997);
     if (!clip)
         GTEST_SKIP() << "ffmpeg cannot make the clip here";
-    const std::string inverting = ownTempPath("pellix-app-invert.cube");
+    const std::string inverting = test::ownTempPath("pellix-app-invert.cube");
     std::ofstream(inverting) << "LUT_3D_SIZE 2\n1 1 1\n0 1 1\n1 0 1\n0 0 1\n1 1 0\n0 1 0\n1 0 0\n0 0 0\n";
-    const std::string broken = ownTempPath("pellix-app-broken.cube");
+    const std::string broken = test::ownTempPath("pellix-app-broken.cube");
     std::ofstream(broken) << "LUT_3D_SIZE 2\nno numbers here\n";
     QProcess* player = startPlayer(session, true);
     ASSERT_TRUE(player);
@@ -190,7 +180,7 @@ TEST(PlayerLoadRoad, ALargeLutOfShortLinesNeverStallsTheWindow)
     if (!clip)
         GTEST_SKIP() << "ffmpeg cannot make the clip here";
     // 20 MB of three-number lines: read in full, yet no colour table.
-    const std::string lut = ownTempPath("pellix-app-short-lines.cube");
+    const std::string lut = test::ownTempPath("pellix-app-short-lines.cube");
     {
         std::ofstream out(lut);
         const std::string block = [] {

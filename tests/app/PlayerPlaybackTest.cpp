@@ -6,7 +6,6 @@
 #include "playback/audio/MonitorRecorder.h"
 #include "readers/ffmpeg/FixtureClips.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -74,7 +73,7 @@ TEST(PlayerPlayback, LoadWithMetadataOpensASizedWindowPlayingPictureAndSound)
     const auto clip = test::appClip(test::AppClip::Tones720p);
     if (!clip)
         GTEST_SKIP() << "ffmpeg cannot make the clip here";
-    const std::string lut = QDir::temp().filePath(QStringLiteral("pellix-app-identity.cube")).toStdString();
+    const std::string lut = test::ownTempPath("pellix-app-identity.cube");
     std::ofstream(lut) << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
     const QVariantMap metadata{{QStringLiteral("colorTransformer"), QString::fromStdString(lut)},
                                {QStringLiteral("timeDisplayKey"), qlonglong{4}},
