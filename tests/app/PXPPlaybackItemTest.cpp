@@ -11,9 +11,9 @@
 #include "formats/makers/HDFMakerUtilities.h"
 #include "media/io/AVMOptionKeys.h"
 
-#include <gtest/gtest.h>
+#include "AppFixtureClips.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -71,8 +71,7 @@ TEST(PXPPlaybackItem, CarriesTheParentsChoicesAndNamedUtilities)
 
 TEST(PXPPlaybackItem, UnknownUtilityNamesMatchNothingAndLutFilesAreKept)
 {
-    const auto lut =
-            std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-pellix-app-test.cube");
+    const auto lut = test::ownTempPath("pellix-app-test.cube");
     std::ofstream(lut) << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
     const Dictionary metadata{{"Decoder Utility", "No Such Utility"}, {"colorTransformer", lut.string()}};
     EXPECT_EQ(PXPPlaybackItem::lutFileIn(&metadata), lut);
