@@ -5,7 +5,6 @@
 #include "playback/audio/MedianOfReadings.h"
 #include "playback/audio/PulseChannelMap.h"
 #include "playback/audio/PulseOperation.h"
-#include "playback/audio/PulseSinkWake.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -186,10 +185,6 @@ bool PulseOutputStream::cork(bool corked, bool* changed)
     }
     if (corked_ == corked) {
         return true; // a running stream keeps its time line
-    }
-    if (!corked) {
-        // Asked for sound at once, also by a sink that slept through a long block.
-        wakeIdleSink(*connection_, pa_stream_get_device_index(stream_));
     }
     const bool done = completePulseOperation(*connection_, [&](pa_stream_success_cb_t done, void* outcome) {
         return pa_stream_cork(stream_, corked ? 1 : 0, done, outcome);
