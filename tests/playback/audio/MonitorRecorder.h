@@ -20,6 +20,7 @@ public:
     static std::unique_ptr<PrivateNullSink> load();
     // Unloads the sink and clears PULSE_SINK.
     ~PrivateNullSink();
+    std::string name() const { return name_; }
     std::string monitorName() const { return name_ + ".monitor"; }
 
 private:
