@@ -4,7 +4,7 @@
 // Matroska clip) and its platform window (a QuickTime clip), each with an AAC file, a WAV file or
 // none. The clip's own sound is 440 Hz, the file beside it 1 kHz; each must sound in every half
 // second of three seconds of play. PELLIX_SOUND_ROUTE_RUNS sets how often each row is played
-// (2), PELLIX_SOUND_ROUTE_ROWS which rows (names containing any of its comma-separated words).
+// (2), PELLIX_SOUND_ROUTE_ROWS which rows (names containing any of its |-separated parts).
 #include "AppFixtureClips.h"
 #include "P2CardFixture.h"
 #include "ParentCardFolder.h"
@@ -70,7 +70,7 @@ bool rowChosen(const std::string& name)
     if (!chosen || !*chosen)
         return true;
     std::stringstream words(chosen);
-    for (std::string word; std::getline(words, word, ',');)
+    for (std::string word; std::getline(words, word, '|');)
         if (!word.empty() && name.find(word) != std::string::npos)
             return true;
     return false;
