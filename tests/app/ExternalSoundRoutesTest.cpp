@@ -2,8 +2,9 @@
 // separate sound files takes: the main window (a P2 card's channel files; a QuickTime clip, whose
 // picture the platform plays, with a sound file beside it), the media window's frame player (a
 // Matroska clip) and its platform window (a QuickTime clip), each with an AAC file, a WAV file or
-// none. The clip's own sound is 440 Hz, the file beside it 1 kHz; each must sound in every half
-// second of three seconds of play. PELLIX_SOUND_ROUTE_RUNS sets how often each row is played
+// none. The clip's own sound is 440 Hz, the file beside it 1 kHz, each one mono track; each must
+// sound in every half second of three seconds of play, on its side (the clip's left and the file's
+// right, a lone track centred). PELLIX_SOUND_ROUTE_RUNS sets how often each row is played
 // (2), PELLIX_SOUND_ROUTE_ROWS which rows (names containing any of its |-separated parts).
 #include "AppFixtureClips.h"
 #include "P2CardFixture.h"
@@ -83,8 +84,12 @@ std::string misplaced(const test::StereoSound& window, const Tone& tone)
     const double right = test::toneAmplitudeNear(window.right, tone.hz);
     bool good = false;
     switch (tone.place) {
-    case Place::Left: good = left > kHeard && right < left / 100; break;
-    case Place::Right: good = right > kHeard && left < right / 100; break;
+    case Place::Left:
+        good = left > kHeard && right < left / 100;
+        break;
+    case Place::Right:
+        good = right > kHeard && left < right / 100;
+        break;
     case Place::Centre:
         good = left > kHeard && right > kHeard && std::abs(left - right) < 0.1 * std::max(left, right);
         break;
@@ -136,13 +141,17 @@ bool startMain(PlayerSession& session, const Row& row)
     const qulonglong before = session.state(kName, false).value(QStringLiteral("loads")).toULongLong();
     session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"), {row.clip, row.metadata});
     return session.waitForState(
-            kName, [before](const QVariantMap& s) { return s.value(QStringLiteral("loads")).toULongLong() > before; },
+            kName,
+            [before](const QVariantMap& s) {
+                return s.value(QStringLiteral("loads")).toULongLong() > before;
+            },
             kWaitMs);
 }
 
 bool startMedia(PlayerSession& session, const Row& row)
 {
-    const QString player = row.window == Window::MediaFrame ? QStringLiteral("frame") : QStringLiteral("platform");
+    const QString player =
+            row.window == Window::MediaFrame ? QStringLiteral("frame") : QStringLiteral("platform");
     const QDBusMessage reply = session.call(kName, QStringLiteral("LoadVideoFileAtURL"),
                                             {QStringLiteral("file://") + row.clip, row.audio,
                                              QVariantMap{{QStringLiteral("timeDisplayKey"), qlonglong{4}}}});
@@ -163,16 +172,18 @@ void stop(PlayerSession& session, const Row& row)
 {
     const QVariantMap state = session.state(kName, false);
     if (row.window == Window::Main) {
-        if (state.value(QStringLiteral("playRequested")).toBool() || !state.value(QStringLiteral("paused")).toBool())
+        if (state.value(QStringLiteral("playRequested")).toBool() ||
+            !state.value(QStringLiteral("paused")).toBool())
             session.perform(kName, QStringLiteral("playPause"));
-        session.waitForState(kName, [](const QVariantMap& s) { return s.value(QStringLiteral("paused")).toBool(); },
-                             5000);
+        session.waitForState(
+                kName, [](const QVariantMap& s) { return s.value(QStringLiteral("paused")).toBool(); }, 5000);
         return;
     }
     if (!state.value(QStringLiteral("mediaPaused")).toBool())
         session.perform(kName, QStringLiteral("mediaPlayPause"));
-    session.waitForState(kName, [](const QVariantMap& s) { return s.value(QStringLiteral("mediaPaused")).toBool(); },
-                         5000);
+    session.waitForState(
+            kName, [](const QVariantMap& s) { return s.value(QStringLiteral("mediaPaused")).toBool(); },
+            5000);
 }
 
 // One load of the row played: the faults of each tone (all empty when every one was heard
@@ -217,30 +228,39 @@ std::vector<Row> makeRows(std::string& missing)
         std::optional<std::filesystem::path> file;
     } externals[] = {{"AAC .m4a", m4a}, {"WAV", wav}, {"no sound file", std::nullopt}};
     std::vector<Row> rows;
-    rows.push_back({"main window, P2 card channel files", Window::Main, cardClip->path, cardClip->metadata, {},
+    rows.push_back({"main window, P2 card channel files",
+                    Window::Main,
+                    cardClip->path,
+                    cardClip->metadata,
+                    {},
                     {{kClipHz, Place::Left}, {kFileHz, Place::Right}}});
     for (const auto& external : externals) {
         const QStringList audio = external.file ? QStringList{pathText(*external.file)} : QStringList{};
-        // The composition places its file-read mono tracks left and right by turns across the
-        // load's files; a file the platform plays whole (AAC) is not among them, and a load of
-        // one channel is centred. The platform window places each file's channels on their own.
-        const bool aac = external.file == m4a;
-        const Place clipPlace = external.file && !aac ? Place::Left : Place::Centre;
-        const Place filePlace = aac ? Place::Centre : Place::Right;
-        std::vector<Tone> composition{{kClipHz, clipPlace}};
-        std::vector<Tone> platform{{kClipHz, Place::Centre}};
-        if (external.file) {
-            composition.push_back({kFileHz, filePlace});
-            platform.push_back({kFileHz, Place::Centre});
-        }
+        // Mono tracks go left and right by turns across the load's files, whoever plays each
+        // file; a load of one channel is centred.
+        std::vector<Tone> tones{{kClipHz, external.file ? Place::Left : Place::Centre}};
+        if (external.file)
+            tones.push_back({kFileHz, Place::Right});
         QVariantMap metadata = movFacts->metadata;
         metadata.insert(QStringLiteral("audioURLs"), audio);
-        rows.push_back({std::string("main window, QuickTime clip, ") + external.name, Window::Main, pathText(*mov),
-                        metadata, {}, composition});
-        rows.push_back({std::string("media window, Matroska clip, ") + external.name, Window::MediaFrame,
-                        pathText(*mkv), {}, audio, composition});
-        rows.push_back({std::string("platform window, QuickTime clip, ") + external.name, Window::MediaPlatform,
-                        pathText(*mov), {}, audio, platform});
+        rows.push_back({std::string("main window, QuickTime clip, ") + external.name,
+                        Window::Main,
+                        pathText(*mov),
+                        metadata,
+                        {},
+                        tones});
+        rows.push_back({std::string("media window, Matroska clip, ") + external.name,
+                        Window::MediaFrame,
+                        pathText(*mkv),
+                        {},
+                        audio,
+                        tones});
+        rows.push_back({std::string("platform window, QuickTime clip, ") + external.name,
+                        Window::MediaPlatform,
+                        pathText(*mov),
+                        {},
+                        audio,
+                        tones});
     }
     std::erase_if(rows, [](const Row& row) { return !rowChosen(row.name); });
     return rows;

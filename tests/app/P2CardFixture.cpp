@@ -16,11 +16,12 @@ bool makeP2Card(const std::filesystem::path& root, const std::vector<int>& tones
                            "mpeg2video", "-timecode", "10:00:00:00", "-an", "-f", "mxf",
                            (root / "CONTENTS/VIDEO/0001AB.MXF").string()});
     for (size_t channel = 0; channel < tones.size() && made; ++channel) {
-        made = runFFmpeg({"-f", "lavfi", "-i",
-                          "sine=sample_rate=48000:duration=" + duration +
-                                  ":frequency=" + std::to_string(tones[channel]),
-                          "-ac", "1", "-c:a", "pcm_s16le", "-f", "mxf_opatom",
-                          (root / "CONTENTS/AUDIO" / ("0001AB0" + std::to_string(channel) + ".MXF")).string()});
+        made = runFFmpeg(
+                {"-f", "lavfi", "-i",
+                 "sine=sample_rate=48000:duration=" + duration +
+                         ":frequency=" + std::to_string(tones[channel]),
+                 "-ac", "1", "-c:a", "pcm_s16le", "-f", "mxf_opatom",
+                 (root / "CONTENTS/AUDIO" / ("0001AB0" + std::to_string(channel) + ".MXF")).string()});
     }
     return made;
 }
