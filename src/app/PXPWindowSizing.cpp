@@ -12,6 +12,13 @@
 
 namespace pellix {
 
+namespace {
+
+// What bounds a window where the screen is unknown: a common full-HD screen.
+constexpr Size kUnknownScreenBound{1920, 1080};
+
+} // namespace
+
 PXPWindowSizing PXPWindowSizing::onScreen(const QScreen* screen)
 {
     if (!screen)
@@ -42,11 +49,16 @@ std::optional<double> PXPWindowSizing::largestScale(Size picture, Size chrome) c
 {
     if (!screenKnown())
         return std::nullopt;
+    return largestScaleIn(area_.size, picture, chrome);
+}
+
+double PXPWindowSizing::largestScaleIn(Size area, Size picture, Size chrome)
+{
     double scale = std::numeric_limits<double>::infinity();
     if (picture.width > 0)
-        scale = std::min(scale, (area_.size.width - chrome.width) / picture.width);
+        scale = std::min(scale, (area.width - chrome.width) / picture.width);
     if (picture.height > 0)
-        scale = std::min(scale, (area_.size.height - chrome.height) / picture.height);
+        scale = std::min(scale, (area.height - chrome.height) / picture.height);
     return std::max(0.0, scale);
 }
 
@@ -57,7 +69,19 @@ double PXPWindowSizing::leastPictureHeight(double chromeHeight)
 
 Size PXPWindowSizing::windowSize(Size picture, Size chrome, std::optional<double> wanted) const
 {
-    const std::optional<double> largest = largestScale(picture, chrome);
+    if (screenKnown())
+        return windowSizeIn(area_.size, picture, chrome, wanted);
+    // Nothing to fit: the picture keeps its size, unless that window would be larger than a
+    // common screen (a picture far too wide for its chrome, say); then it is sized as on one.
+    const Size own = windowSizeIn({}, picture, chrome, wanted);
+    return fitsIn(kUnknownScreenBound, own) ? own : windowSizeIn(kUnknownScreenBound, picture, chrome, wanted);
+}
+
+Size PXPWindowSizing::windowSizeIn(Size area, Size picture, Size chrome, std::optional<double> wanted)
+{
+    const bool bounded = isArea(area);
+    const std::optional<double> largest =
+            bounded ? std::optional<double>(largestScaleIn(area, picture, chrome)) : std::nullopt;
     double scale = wanted.value_or(largest.value_or(1.0));
     if (largest)
         scale = std::min(scale, *largest);
@@ -67,24 +91,24 @@ Size PXPWindowSizing::windowSize(Size picture, Size chrome, std::optional<double
     if (picture.height > 0)
         scale = std::max(scale, leastPictureHeight(chrome.height) / picture.height);
     const Size size{picture.width * scale + chrome.width, picture.height * scale + chrome.height};
-    return fits(size) ? size : letterboxedSize(picture, chrome.height, wanted);
+    return !bounded || fitsIn(area, size) ? size : letterboxedSizeIn(area, picture, chrome.height, wanted);
 }
 
-bool PXPWindowSizing::fits(Size size) const
+bool PXPWindowSizing::fitsIn(Size area, Size size)
 {
     // Room for the rounding of a size worked out to fill the area exactly.
     constexpr double kSlack = 1e-6;
-    return !screenKnown() ||
-           (size.width <= area_.size.width + kSlack && size.height <= area_.size.height + kSlack);
+    return size.width <= area.width + kSlack && size.height <= area.height + kSlack;
 }
 
-Size PXPWindowSizing::letterboxedSize(Size picture, double chromeHeight, std::optional<double> wanted) const
+Size PXPWindowSizing::letterboxedSizeIn(Size area, Size picture, double chromeHeight,
+                                        std::optional<double> wanted)
 {
     // As wide as the picture at the scale asked for, at most the area's width; the picture
     // area as high as the picture at that width, at least the least height, at most what the
     // area leaves below the chrome.
-    const double room = std::max(0.0, area_.size.height - chromeHeight);
-    double width = area_.size.width;
+    const double room = std::max(0.0, area.height - chromeHeight);
+    double width = area.width;
     if (wanted)
         width = std::min(width, picture.width * *wanted);
     double shown = picture.width > 0 ? width * picture.height / picture.width : 0;

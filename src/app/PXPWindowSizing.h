@@ -28,7 +28,8 @@ enum class PXPWindowScale { Actual, Half, FitToScreen };
 class PXPWindowSizing {
 public:
     // `area`: the part of the window's screen that windows may cover (the screen less the
-    // desktop's panels); empty when the screen is unknown, and then nothing is fitted.
+    // desktop's panels); empty when the screen is unknown, and then windows are not moved and
+    // only a window larger than a common screen is fitted (windowSize).
     explicit PXPWindowSizing(PXPWindowFrame area) : area_(area) {}
     // The available area of `screen` (none: the screen is unknown).
     static PXPWindowSizing onScreen(const QScreen* screen);
@@ -45,9 +46,10 @@ public:
     // The window for `picture` scaled by `wanted` (none: as large as fits) with `chrome` added,
     // the factor lowered to the largest that fits and raised so that the picture is at least
     // `leastPictureHeight` high. Where the screen is unknown the picture keeps its own size at
-    // "as large as fits". A picture too wide for any such window is letterboxed instead: the
-    // window is as wide as the picture at `wanted` (at most the area's width), its picture
-    // area as high as the picture at that width, at least `leastPictureHeight`.
+    // "as large as fits", and the window is sized as on a 1920 × 1080 screen where it would not
+    // fit one. A picture too wide for any such window is letterboxed instead: the window is as
+    // wide as the picture at `wanted` (at most the area's width), its picture area as high as
+    // the picture at that width, at least `leastPictureHeight`.
     Size windowSize(Size picture, Size chrome, std::optional<double> wanted) const;
     // The least height of a window's picture area below `chromeHeight` of chrome: a third of
     // it, in whole points, so that the picture area is at least a quarter of the window.
@@ -79,9 +81,13 @@ public:
     static std::pair<uint64_t, uint64_t> reducedRatio(Size natural);
 
 private:
-    bool screenKnown() const { return area_.size.width > 0 && area_.size.height > 0; }
-    bool fits(Size size) const;
-    Size letterboxedSize(Size picture, double chromeHeight, std::optional<double> wanted) const;
+    static bool isArea(Size size) { return size.width > 0 && size.height > 0; }
+    bool screenKnown() const { return isArea(area_.size); }
+    static double largestScaleIn(Size area, Size picture, Size chrome);
+    // windowSize inside `area`; with no area (nothing known to fit) nothing is fitted.
+    static Size windowSizeIn(Size area, Size picture, Size chrome, std::optional<double> wanted);
+    static bool fitsIn(Size area, Size size);
+    static Size letterboxedSizeIn(Size area, Size picture, double chromeHeight, std::optional<double> wanted);
     Size playbackWindowSize(Size picture, double panelHeight, PXPWindowScale scale) const;
     PXPWindowFrame topEdgeKept(const PXPWindowFrame& window, Size size) const;
 

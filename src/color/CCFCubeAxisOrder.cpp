@@ -45,10 +45,12 @@ CCFCubeAxisOrder::fromFirstRows(const std::vector<CCFColorDictionary>& rows, uin
 {
     // Walking from the first row, each output channel that starts to differ from the first
     // row's value is the next slower axis, provided it starts alone, the first within the first
-    // N rows (along the fastest axis) and the second within the first N^2 (by the middle one).
-    // Two channels starting in one row, or an axis along which nothing changes, leave the order
-    // to the other measure.
+    // N rows (along the fastest axis) and the second from row N on (where the middle axis takes
+    // its first step) within the first N^2. Two channels starting in one row, a second one that
+    // starts while only the fastest axis has moved, or an axis along which nothing changes,
+    // leave the order to the other measure.
     const std::array<double, 3> first = channelsOf(rows.front());
+    const uint64_t firstRowOfAxis[2] = {1, edge};
     const uint64_t lastRowOfAxis[2] = {edge - 1, edge * edge - 1};
     Slots slots{-1, -1, -1};
     int listed = 0;
@@ -58,7 +60,7 @@ CCFCubeAxisOrder::fromFirstRows(const std::vector<CCFColorDictionary>& rows, uin
         for (int c = 0; c < 3; ++c) {
             if (slots[c] >= 0 || static_cast<float>(row[c]) == static_cast<float>(first[c]))
                 continue;
-            if (starting >= 0 || i > lastRowOfAxis[listed])
+            if (starting >= 0 || i < firstRowOfAxis[listed] || i > lastRowOfAxis[listed])
                 return std::nullopt;
             starting = c;
         }

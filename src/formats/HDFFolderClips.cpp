@@ -130,10 +130,10 @@ struct Found {
 };
 
 // Where clips are kept: a file no utility takes is a clip only in a folder of the listed clips
-// with their extension, or with an extension FFmpeg names for media (HDFMediaFileExtensions)
-// outside the folders where a card keeps media that is no clip of its own (proxies, audio
-// files); never with an extension known to name something else (a sidecar, an icon). The card's
-// index and sidecar files are no clips, empty or not.
+// with their extension, or with an extension of media that plays as a clip
+// (HDFMediaFileExtensions) outside the folders where a card keeps media that is no clip of its
+// own (proxies, audio files); never with an extension known to name something else (a sidecar,
+// an icon). The card's index and sidecar files are no clips, empty or not.
 class ClipPlaces {
 public:
     void addClip(const HDFURL& file) { clips_.insert({file.parent_path(), lowerExtension(file)}); }

@@ -26,10 +26,11 @@ public:
     // claims as video essence, leaving out proxies; when no such utility claims any file, the
     // files a playback utility plays. Besides them, with one log line each, every file that
     // cannot be read (empty or refused) where clips are kept: in a folder of the clips listed
-    // with their extension, or with an extension that names media (HDFMediaFileExtensions:
-    // FFmpeg's) outside the folders of the card's other media (proxies, audio files); never with
-    // an extension known to name something else. A card's index and sidecar files (its AVF_INFO
-    // and BDMV index folders, its XML sidecars) are no clips, empty or not.
+    // with their extension, or with an extension of media that plays as a clip
+    // (HDFMediaFileExtensions) outside the folders of the card's other media (proxies, audio
+    // files); never with an extension known to name something else. A card's index and sidecar
+    // files (its AVF_INFO and BDMV index folders, its XML sidecars) and subtitle and text files
+    // are no clips, empty or not.
     // Symbolic links are not followed. A file given instead of a folder is its own only
     // candidate. A folder of frames is its own only clip. Blocks while the searches run; never
     // call it on the aggregate's own queues.

@@ -27,22 +27,22 @@ void addList(std::set<std::string, std::less<>>& names, const char* list)
 
 std::set<std::string, std::less<>> mediaExtensions()
 {
+    // A demuxer's names say nothing of what it reads: FFmpeg reads subtitles (".srt", ".vtt")
+    // and text (".nfo") as well as clips. A muxer says what it writes: its extensions count when
+    // it writes pictures or sound into a file of its own (not numbered pictures), which names
+    // the containers whose demuxers list no extension (MPEG transport and program streams).
     std::set<std::string, std::less<>> names;
-    void* demuxers = nullptr;
-    while (const AVInputFormat* format = av_demuxer_iterate(&demuxers)) {
-        addList(names, format->extensions);
-        addList(names, format->name);
-    }
-    // Some demuxers find their files by content alone and list no extension (MPEG transport and
-    // program streams among them): their muxers name the files. A muxer that writes files of its
-    // own (numbered pictures) names picture files, no media.
     void* muxers = nullptr;
     while (const AVOutputFormat* format = av_muxer_iterate(&muxers)) {
-        if (!(format->flags & AVFMT_NOFILE))
+        const bool picturesOrSound =
+                format->video_codec != AV_CODEC_ID_NONE || format->audio_codec != AV_CODEC_ID_NONE;
+        if (picturesOrSound && !(format->flags & AVFMT_NOFILE))
             addList(names, format->extensions);
     }
-    // 360-degree cameras write MP4 files under this extension, which FFmpeg reads by content.
-    names.emplace("insv");
+    // Camera files no muxer writes: Phantom's, RED's and ARRI's raw files, CinemaDNG frames, a
+    // 360-degree camera's MP4 files and camcorders' MPEG program streams.
+    for (const char* camera : {"cine", "r3d", "ari", "dng", "insv", "mod", "tod"})
+        names.emplace(camera);
     return names;
 }
 

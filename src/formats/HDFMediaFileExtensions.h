@@ -1,5 +1,5 @@
-// The file extensions that name media files: those FFmpeg's demuxers and muxers of this build
-// name, and the few camera files FFmpeg reads by their content alone under a name it never lists.
+// The file extensions that name media that plays as a clip: those of FFmpeg's muxers of this
+// build that write pictures or sound, and the camera files no muxer writes.
 #pragma once
 
 #include <string_view>
@@ -10,10 +10,11 @@ class HDFMediaFileExtensions {
 public:
     HDFMediaFileExtensions() = delete;
 
-    // Whether a lower-case extension, without its dot, names a media file: one of a demuxer's
-    // extensions or short names (some list no extension: "cine", "mxf", "r3d"), one of a muxer's
-    // extensions (".mts", ".mpg": their demuxers list none), or "insv" (a 360-degree camera's
-    // MP4 file, which FFmpeg reads by content). Never the empty extension.
+    // Whether a lower-case extension, without its dot, names media that plays as a clip: one of
+    // the extensions of a muxer that writes video or audio into a file (".mov", ".mts", ".mpg",
+    // ".wav"), or a camera file no muxer writes (".cine", ".r3d", ".ari", ".dng", ".insv", a
+    // camcorder's ".mod" and ".tod"). Never a subtitle, caption or text file, though FFmpeg
+    // reads those too, and never the empty extension.
     static bool namesMedia(std::string_view lowerExtension);
 };
 

@@ -13,6 +13,9 @@ constexpr uint64_t kHoursPerDay = 24;
 constexpr uint64_t kMinutesPerHour = 60;
 constexpr uint64_t kSecondsPerMinute = 60;
 constexpr size_t kMostDigitsAField = 2;
+// Frames of a rate above 99 a second are written with three digits.
+constexpr size_t kMostDigitsOfFramesAbove99 = 3;
+constexpr uint64_t kMostFramesOfTwoDigits = 99;
 // A damaged element can be long: the log line quotes its start.
 constexpr size_t kLoggedCharacters = 40;
 
@@ -35,18 +38,22 @@ struct Label {
     char separator = 0;
 };
 
-std::optional<Label> labelOf(std::string_view text)
+// Each field has one or two digits; the frames, at a rate with more than 99 frames a second,
+// up to three.
+std::optional<Label> labelOf(std::string_view text, AVMVideoFrameRate rate)
 {
+    const bool threeDigitFrames = (rate & kAVMFrameRateWholeRateMask) > kMostFramesOfTwoDigits;
     std::array<uint64_t, 4> values{};
     std::array<char, 3> separators{};
     size_t count = 0;
     size_t at = 0;
     for (;;) {
+        const size_t most = count == 3 && threeDigitFrames ? kMostDigitsOfFramesAbove99 : kMostDigitsAField;
         size_t digits = 0;
         uint64_t value = 0;
-        for (; at < text.size() && isDigit(text[at]) && digits <= kMostDigitsAField; ++at, ++digits)
+        for (; at < text.size() && isDigit(text[at]) && digits <= most; ++at, ++digits)
             value = value * 10 + uint64_t(text[at] - '0');
-        if (digits == 0 || digits > kMostDigitsAField)
+        if (digits == 0 || digits > most)
             return std::nullopt;
         values[count++] = value;
         if (at == text.size())
@@ -97,7 +104,7 @@ bool HDFStartTimecodeText::fieldsFit(const TimecodeFields& f, AVMVideoFrameRate 
 std::optional<HDFStartTimecodeText::StartTimecode>
 HDFStartTimecodeText::startTimecode(std::string_view text, AVMVideoFrameRate rate, const std::filesystem::path& file)
 {
-    const auto label = labelOf(text);
+    const auto label = labelOf(text, rate);
     const bool dropFrame = label && isDropFrameRate(rate) &&
                            (AVMFrameRate::isDropframe(rate) || label->separator == ';' || label->separator == '.');
     if (!label || !fieldsFit(label->fields, rate, dropFrame)) {

@@ -54,9 +54,11 @@ TEST(PXPWindowSizing, EverySizingChoiceOpensAndResizesTheWindowInsideTheScreen)
             {{1366, 768}, {8192, 400}, {1366, 166.7}, {1366, 166.7}, {1366, 166.7}},
             {{1366, 768}, {4096, 200}, {1366, 166.7}, {1366, 166.7}, {1366, 166.7}},
             {{1366, 768}, {1920, 1}, {1366, 134}, {960, 134}, {1366, 134}},
-            // No screen: the picture keeps its size, halved for half size.
+            // No screen: the picture keeps its size, halved for half size, where that window
+            // fits 1920 x 1080; one that does not is sized as on a screen of that size.
             {{0, 0}, {1280, 720}, {1457.8, 820}, {817.8, 460}, {1457.8, 820}},
-            {{0, 0}, {4096, 2160}, {4285.6, 2260}, {2237.6, 1180}, {4285.6, 2260}},
+            {{0, 0}, {4096, 2160}, {1920, 1012.5}, {1920, 1012.5}, {1920, 1012.5}},
+            {{0, 0}, {1920, 1}, {1920, 134}, {960, 134}, {1920, 134}},
     };
     // Where the window stands when a sizing action is chosen: low and to the right.
     const PXPWindowFrame before{700, 500, {640, 466}};

@@ -69,6 +69,11 @@ RGB curvesWithFlatBlue(RGB c)
 {
     return {c.r * c.r, 1 - (1 - c.g) * (1 - c.g), 0.4};
 }
+// Bright reds lift blue: blue's output starts to change partway along the red axis.
+RGB blueLiftedByBrightReds(RGB c)
+{
+    return {c.r, c.g, 0.85 * c.b + 0.3 * std::max(0.0, c.r - 0.5)};
+}
 // Monochrome looks: every output a tint of the picture's luma.
 double luma(RGB c)
 {
@@ -256,6 +261,7 @@ TEST(CCFCubicColorTransformer, CubesAreReadRedFastestUnlessTheirRowsPlainlyShowA
     } cases[] = {
             {"channel mixing, 12-bit codes", mixChannels, 17, 4095, everyOrder},
             {"curves, flat blue, fractions", curvesWithFlatBlue, 33, 0, everyOrder},
+            {"blue lifted by bright reds", blueLiftedByBrightReds, 17, 0, everyOrder},
             {"sepia", sepia, 33, 0, redFastest},
             {"warm black and white, 12-bit codes", warmBlackAndWhite, 17, 4095, redFastest},
             {"cool black and white", coolBlackAndWhite, 33, 0, redFastest},

@@ -130,6 +130,21 @@ TEST(HDFAppleAVUtility, AnUnreadableTimecodeTrackLeavesTheStartTimecodeUnknown)
     EXPECT_EQ(utility.bcdStartTimecodeForVideoFileAtURL(cut), kInvalidBCDTimecode);
 }
 
+// A clip above 99 frames a second writes its frames in three digits; the start timecode is
+// read back from that text.
+TEST(HDFAppleAVUtility, AHighRateClipsStartTimecodeKeepsItsThreeDigitFrames)
+{
+    const auto file = test::scratchFolder("timecode-120") / "clip.mov";
+    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=120 -t 0.1 -c:v mpeg4 "
+                                "-timecode 01:00:00:105 '" +
+                                file.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const HDFAppleAVUtility utility;
+    EXPECT_EQ(utility.metadataDictionaryForFileAtURL(file).string(kHDFMediaMetadataTextualStartTimecode),
+              "01:00:00:105");
+    EXPECT_EQ(utility.bcdStartTimecodeForVideoFileAtURL(file), AVMTimeCode::bcdTimecodeFromHours(1, 0, 0, 105));
+}
+
 TEST(HDFAppleAVUtility, DropFrameTimecodeAndOneAudioEntryPerTrack)
 {
     const auto file = test::fixture(Fixture::MOVDropFrame);

@@ -41,14 +41,16 @@ TEST(HDFFolderClips, CardFoldersListTheirClipsAndNothingBeside)
     const auto plain = test::scratchFolder("clips-plain");
     test::placeCopy(mp4, plain / "b.mp4");
     test::writeText(plain / "notes.txt", "not a clip");
+    test::writeText(plain / "readme.nfo", "not a clip either");
     EXPECT_EQ(listed(plain), "b.mp4=Apple");
     EXPECT_EQ(listed(plain / "b.mp4"), "b.mp4=Apple");
 }
 
 // A file no utility takes that cannot be read (empty, as a failed copy leaves it) is listed as
 // an unreadable clip where clips are kept: in the card's clip folders with their extension, or
-// with an extension FFmpeg names for media (".cine", which only a demuxer's name gives, ".insv").
-// A card's index and sidecar files, its proxies and audio files are not clips, empty or not.
+// with an extension of media that plays as a clip (".mkv", ".m2ts", ".wav", camera files such as
+// ".cine", ".R3D" and ".insv"). A card's index and sidecar files, its proxies and audio files, and
+// a folder's subtitle and text sidecars (".srt", ".vtt", ".nfo") are not clips, empty or not.
 TEST(HDFFolderClips, OnlyClipFilesThatCannotBeReadAreListedAsUnreadable)
 {
     const auto mxf = test::fixture(Fixture::MXF25);
@@ -95,6 +97,8 @@ TEST(HDFFolderClips, OnlyClipFilesThatCannotBeReadAreListedAsUnreadable)
     test::writeText(plain / "y.cine", "");
     test::writeText(plain / "z.MTS", "");
     test::writeText(plain / "sidecar.xml", "");
+    for (const char* name : {"d.mkv", "e.m2ts", "f.R3D", "g.wav", "subs.srt", "captions.vtt", "info.nfo"})
+        test::writeText(plain / name, "");
 
     const auto lone = test::scratchFolder("unreadable-lone");
     test::writeText(lone / "VID_0001.insv", "");
@@ -109,7 +113,8 @@ TEST(HDFFolderClips, OnlyClipFilesThatCannotBeReadAreListedAsUnreadable)
             {xdcam, "339_0123_01.MP4=Sony XDCAM Ex 339_0123_02.MP4=unreadable"},
             {p2, "0001AB.MXF=Panasonic P2 0002CD.MXF=unreadable"},
             {nxcamAllEmpty, "00000.MTS=unreadable"},
-            {plain, "b.mp4=Apple c.MOV=unreadable x.insv=unreadable y.cine=unreadable z.MTS=unreadable"},
+            {plain, "b.mp4=Apple c.MOV=unreadable d.mkv=unreadable e.m2ts=unreadable f.R3D=unreadable "
+                    "g.wav=unreadable x.insv=unreadable y.cine=unreadable z.MTS=unreadable"},
             {lone, "shot.cine=unreadable VID_0001.insv=unreadable"},
             {lone / "VID_0001.insv", "VID_0001.insv=unreadable"},
             {lone / "shot.cine", "shot.cine=unreadable"},

@@ -138,8 +138,8 @@ TEST(HDFRawImageSequenceUtilityTest, SidecarGivesRateAndStartTimecode)
 }
 
 // The sidecar's start timecode is taken when its text is a label that exists at the sidecar's
-// rate: one- or two-digit fields, frames 00 when left out, ';' or '.' a drop-frame label at 29.97
-// and 59.94 and a plain one elsewhere. Any other text gives no start timecode (and one log line
+// rate: one- or two-digit fields (three-digit frames at rates above 99), frames 00 when left
+// out, ';' or '.' a drop-frame label at 29.97 and 59.94 and a plain one elsewhere. Any other text gives no start timecode (and one log line
 // naming the sidecar), never a word whose fields spill into each other or a skipped label.
 TEST(HDFRawImageSequenceUtilityTest, SidecarStartTimecodeIsTakenOnlyWhereTheLabelExists)
 {
@@ -200,8 +200,16 @@ TEST(HDFRawImageSequenceUtilityTest, SidecarStartTimecodeIsTakenOnlyWhereTheLabe
             {"60", "00:01:00;00", bcd(0, 1, 0, 0)},
             {"60", "10:00:00:59", bcd(10, 0, 0, 59)},
             {"60", "10:00:00:60", kNone},
+            {"60", "10:00:00:059", kNone}, // three digits only where the rate has such frames
+            {"100", "10:00:00:099", bcd(10, 0, 0, 99)},
+            {"120", "10:00:00:105", bcd(10, 0, 0, 105)},
+            {"120", "23:59:59:119", bcd(23, 59, 59, 119)},
+            {"120", "10:00:00:120", kNone},
+            {"120", "10:00:00:0105", kNone},
+            {"120", "100:00:00:00", kNone},
             {"", "1:00:00:00", bcd(1, 0, 0, 0)},
             {"", "01:00:00:99", bcd(1, 0, 0, 99)}, // no rate: frames unchecked
+            {"", "01:00:00:100", kNone},
             {"", "24:00:00:00", kNone},
     };
     for (const auto& c : cases) {

@@ -4,7 +4,36 @@
 #include "readers/ReaderFamily.h"
 #include "readers/ffmpeg/FFMFileProbe.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace pellix {
+
+namespace {
+
+// FFmpeg shows text files (".nfo", ".asc", ".ans" and other text art) as pictures of their
+// characters: no clip's video.
+bool showsText(const AVStream* stream)
+{
+    switch (stream->codecpar ? stream->codecpar->codec_id : AV_CODEC_ID_NONE) {
+    case AV_CODEC_ID_ANSI:
+    case AV_CODEC_ID_BINTEXT:
+    case AV_CODEC_ID_XBIN:
+    case AV_CODEC_ID_IDF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool hasVideo(const FFMFileProbe& probe)
+{
+    const AVStream* stream = probe.ok() ? probe.firstVideoStream() : nullptr;
+    return stream && !showsText(stream);
+}
+
+} // namespace
 
 HDFFFmpegUtility::HDFFFmpegUtility() : metadataQueue_(SerialQueue::make("metadata queue"))
 {
@@ -18,8 +47,7 @@ std::shared_ptr<HDFFFmpegUtility> HDFFFmpegUtility::sharedInstance()
 
 bool HDFFFmpegUtility::fileAtURLHasVideoTrack(const HDFURL& url) const
 {
-    FFMFileProbe probe(url, false);
-    return probe.ok() && probe.firstVideoStream();
+    return hasVideo(FFMFileProbe(url, false));
 }
 
 bool HDFFFmpegUtility::fileAtURLHasAudioTrack(const HDFURL& url) const
@@ -46,7 +74,7 @@ void HDFFFmpegUtility::discoverFormatNodeTypeOfItemAtURL(const HDFURL& url, HDFN
     HDFNodeType nodeType = kHDFNodeTypeNone;
     {
         FFMFileProbe probe(url, false);
-        if (probe.ok() && probe.firstVideoStream())
+        if (hasVideo(probe))
             nodeType = kHDFNodeTypePlayableVideoFile;
         else if (probe.ok() && probe.firstAudioStream())
             nodeType = kHDFNodeTypeAudioFile;

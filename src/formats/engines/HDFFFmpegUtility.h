@@ -1,5 +1,5 @@
-// Recognises and describes any file FFmpeg's demuxers open: playable video or audio-only,
-// the clip's metadata (picture, rates, codecs, duration, per-stream audio), per-stream decoding
+// Recognises and describes any file FFmpeg's demuxers open: playable video or audio-only (a
+// text file FFmpeg shows as a picture of its characters is neither), the clip's metadata (picture, rates, codecs, duration, per-stream audio), per-stream decoding
 // information, and posters decoded through the FFmpeg reader. Probes run on the caller's thread.
 #pragma once
 

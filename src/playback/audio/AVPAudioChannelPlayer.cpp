@@ -28,11 +28,26 @@ std::shared_ptr<AVPAudioChannelPlayer> AVPAudioChannelPlayer::audioPlayerWithPla
     }
     auto group = placement.group;
     player->openOutput(std::move(connection), std::move(placement));
-    if (player->outputKeepsGroupTime() && group) {
-        player->clock_ = std::shared_ptr<AVPAudioPlaybackClock>(group, &group->playbackClock());
-        player->group_ = group;
+    if (group) {
+        player->joinGroup(group);
     }
     return player;
+}
+
+void AVPAudioChannelPlayer::joinGroup(const std::shared_ptr<PulseStreamGroup>& group)
+{
+    // The load's one clock, also for an output that keeps a time line of its own.
+    clock_ = std::shared_ptr<AVPAudioPlaybackClock>(group, &group->playbackClock());
+    group_ = group;
+    if (!group->started() || !isConfigured()) {
+        return; // the load's owner starts the group once all its members are in
+    }
+    // Built after the load's sound started: it starts at once, on the clock the others play by.
+    if (!outputKeepsGroupTime()) {
+        logLine("audio output: a channel joined its load's sound after it started; it plays on its own time "
+                "line");
+    }
+    invokeRenderCallback();
 }
 
 AVPAudioChannelPlayer::AVPAudioChannelPlayer()
@@ -47,7 +62,7 @@ AVPAudioChannelPlayer::AVPAudioChannelPlayer()
         } else {
             clock_->startIfStopped(hostTimeNs());
         }
-        if (!paused && outputKeepsGroupTime()) {
+        if (!paused && group_) {
             invokeRenderCallback();
         }
         // Deep while it plays; shallow while paused, so that the silence written meanwhile does
@@ -135,16 +150,25 @@ int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::sha
 {
     const auto groups = startGroupOutputs(players);
     int64_t start = wantedHostNs;
-    const int64_t settleBy = settleByHostNs > 0 ? settleByHostNs : hostTimeNs() + kSettleDeadlineNs;
+    const int64_t waitFrom = hostTimeNs();
+    const int64_t settleBy = settleByHostNs > 0 ? settleByHostNs : waitFrom + kSettleDeadlineNs;
     for (const auto& group : groups) {
         // A busy machine may take a while to deliver the readings; past the deadline the start
         // goes ahead on what there is.
-        const bool settled = group->waitUntilSettled(std::max<int64_t>(settleBy - hostTimeNs(), 0));
-        const int64_t unwritten = group->hostTimeOfFirstUnwrittenSample();
+        bool settled = group->waitUntilSettled(std::max<int64_t>(settleBy - hostTimeNs(), 0));
+        int64_t unwritten = group->hostTimeOfFirstUnwrittenSample();
+        if (unwritten == 0 && !settled) {
+            // The device has taken no sound yet (it may still be opening, or sleep through a
+            // long block): the start waits for it, so that it is heard from its first sample.
+            settled = group->waitUntilSettled(
+                    std::max<int64_t>(waitFrom + kDeviceStartDeadlineNs - hostTimeNs(), 0));
+            unwritten = group->hostTimeOfFirstUnwrittenSample();
+        }
         if (unwritten > 0) {
             start = std::max(start, unwritten + kStartMarginNs);
         } else if (static std::atomic<bool> said{false}; !settled && !said.exchange(true)) {
-            logLine("audio output: the sound device has not started; the picture plays without waiting for it");
+            logLine("audio output: the sound device has not started; the picture plays without waiting for "
+                    "it");
         }
     }
     // Starting one player unpauses the others before their own start comes: their clocks wait

@@ -44,6 +44,8 @@ public:
     // the samples already written the sound of a start begins (a render may still come first).
     static constexpr int64_t kSettleDeadlineNs = 1'000'000'000;
     static constexpr int64_t kStartMarginNs = 50'000'000;
+    // How long a start waits at most for a device that has taken no sound at all yet.
+    static constexpr int64_t kDeviceStartDeadlineNs = 3'000'000'000;
 
     // Before players start together at wantedHostNs: starts the outputs of the channel players
     // among them that play in a stream group (silent while paused), waits until each group's
@@ -51,8 +53,9 @@ public:
     // later when the sound server already holds samples written up to then, so that the sound
     // is heard from its first sample. Each channel player's clock is armed to start there, also
     // when the player is unpaused before its own start comes. The wait for a time line ends at
-    // settleByHostNs (0: kSettleDeadlineNs from now); a device that has taken no sound by then
-    // plays, once it does, the sound of where the clock stands.
+    // settleByHostNs (0: kSettleDeadlineNs from now), or, while the device has taken no sound at
+    // all, kDeviceStartDeadlineNs from now; a device that has not started by then plays, once it
+    // does, the sound of where the clock stands (one log line says so).
     static int64_t prepareToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
                                           int64_t wantedHostNs, int64_t settleByHostNs = 0);
     // Starts the outputs of the channel players among them that play in a stream group (silent
@@ -97,6 +100,8 @@ public:
 
 private:
     void adoptChannel(const std::shared_ptr<AVMAssetTrackChannel>& channel);
+    // Plays on the group's clock; started at once when the group already plays.
+    void joinGroup(const std::shared_ptr<PulseStreamGroup>& group);
     void render(float* out, uint32_t count, int64_t hostTimeNs);
     // Paused, with no start at a chosen time on its way in the reading.
     bool silentAt(const AVPAudioPlaybackClock::Reading& reading);
@@ -112,7 +117,9 @@ private:
 
     // Its own, or the stream group's when the output plays in the group.
     std::shared_ptr<AVPAudioPlaybackClock> clock_ = std::make_shared<AVPAudioPlaybackClock>();
-    std::shared_ptr<PulseStreamGroup> group_; // the output's group, when it keeps its time
+    // The load's stream group, when the output was opened in one (whether it keeps the group's
+    // time line or, joining late, one of its own).
+    std::shared_ptr<PulseStreamGroup> group_;
     std::unique_ptr<AVPAudioFrameCursor> cursor_;
     uint64_t seenGeneration_ = 0; // render thread only
     Subscription pauseSubscription_;

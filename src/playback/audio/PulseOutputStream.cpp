@@ -31,8 +31,8 @@ pa_buffer_attr bufferAttributes(bool deep)
 {
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
-    attributes.tlength =
-            PulseOutputStream::bytesOf(deep ? PulseOutputStream::kDeepLatencyNs : PulseOutputStream::kShallowLatencyNs);
+    attributes.tlength = PulseOutputStream::bytesOf(deep ? PulseOutputStream::kDeepLatencyNs
+                                                         : PulseOutputStream::kShallowLatencyNs);
     // No pre-buffering: after an underrun the stream does not pause and resume late, shifted
     // against the other channels; it plays silence and stays on the device's time line.
     attributes.prebuf = 0;
@@ -91,9 +91,15 @@ PulseOutputStream::PulseOutputStream(std::shared_ptr<PulseConnection> connection
 
 bool PulseOutputStream::connect(const std::string& name)
 {
+    std::unique_lock<std::mutex> membership;
+    if (placement_.group) {
+        membership = placement_.group->lockMembership();
+    }
     std::lock_guard lock(loop_);
     if (placement_.group && placement_.group->started()) {
-        placement_.group.reset(); // too late to start with the others: on its own time line
+        // The server synchronises a stream only with corked ones: a stream joining a group that
+        // plays keeps a time line of its own (its player still plays on the group's clock).
+        placement_.group.reset();
     }
     const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
     pa_channel_map map;

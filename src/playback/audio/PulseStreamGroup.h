@@ -41,6 +41,10 @@ public:
     PulseStreamGroup(const PulseStreamGroup&) = delete;
     PulseStreamGroup& operator=(const PulseStreamGroup&) = delete;
 
+    // Held by a member from before it takes the loop lock to connect until it has joined, so that
+    // members connect one at a time: each one after the first is synchronised with the first,
+    // however many threads build the load's players at once.
+    std::unique_lock<std::mutex> lockMembership() { return std::unique_lock(membershipMutex_); }
     // With the loop locked. The stream a new member synchronises with: null for the first member
     // and once the group has started (a late stream plays on its own time line).
     pa_stream* syncStream() const;
@@ -102,6 +106,7 @@ private:
     int64_t hostTimeOfSampleLocked(uint64_t sample) const;
     bool soundWrittenLocked() const;
 
+    std::mutex membershipMutex_; // taken before the loop lock
     std::shared_ptr<PulseConnection> connection_;
     pa_stream* leader_ = nullptr; // referenced; loop lock
     mutable std::mutex mutex_;

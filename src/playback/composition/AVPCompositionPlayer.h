@@ -7,6 +7,7 @@
 #include "base/Dictionary.h"
 #include "base/StatusCompletion.h"
 #include "playback/AVPPlayer.h"
+#include "playback/audio/AVPAudioChannelSides.h"
 #include "readers/ReaderFamily.h"
 
 #include <cstdint>
@@ -29,13 +30,6 @@ class AVPVideoPlayerProtocol;
 class CCFColorTransformer;
 class PulseStreamGroup;
 class SerialQueue;
-
-// Where a file's channels are heard within a load of several files: the mono tracks of the
-// files before it, and every channel of the load (0: the file is the whole load).
-struct AVPAudioChannelSides {
-    size_t monoTracksBefore = 0;
-    size_t channelsOfLoad = 0;
-};
 
 class AVPCompositionPlayer : public AVPPlayer {
 public:

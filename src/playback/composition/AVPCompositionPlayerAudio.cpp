@@ -59,19 +59,26 @@ channelSourcesOf(const std::vector<std::shared_ptr<AVMAssetTrackIOPipeline>>& pi
     return sources;
 }
 
-size_t channelsOf(const AVMAsset::TrackList& tracks)
+// The files with sound among the urls, each once, in order: the clip's own (already read) and
+// the others' assets with their audio tracks.
+std::vector<AudioFile> audioFilesOf(const AVPCompositionPlayer::URLList& urls, const AudioFile& alreadyRead)
 {
-    size_t channels = 0;
-    for (const auto& track : tracks) {
-        channels += track->channelRegistry().size();
+    const auto filePipeline = ReaderFamilies::filePipelineOf(ReaderFamilyID::ffmpeg);
+    std::vector<AudioFile> files;
+    for (const auto& url : urls) {
+        const bool known =
+                std::any_of(files.begin(), files.end(), [&url](const AudioFile& f) { return f.url == url; });
+        if (known) {
+            continue;
+        }
+        auto asset = alreadyRead.asset && alreadyRead.url == url ? alreadyRead.asset
+                                                                 : filePipeline->assetForMediaFileAtURL(url);
+        auto tracks = asset ? audioTracksOf(*asset) : AVMAsset::TrackList{};
+        if (!tracks.empty()) {
+            files.push_back({url, std::move(asset), std::move(tracks)});
+        }
     }
-    return channels;
-}
-
-size_t monoTracksOf(const AVMAsset::TrackList& tracks)
-{
-    return size_t(std::count_if(tracks.begin(), tracks.end(),
-                                [](const auto& track) { return track->channelRegistry().size() == 1; }));
+    return files;
 }
 
 // Where each channel of the file's tracks is heard: a load with one channel in all plays centred;
@@ -153,27 +160,26 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
 {
     const std::shared_ptr<PulseStreamGroup> group = state_->read(&State::streamGroup);
     const auto facade = AVPPlatformMediaFacade::shared();
-    const auto filePipeline = ReaderFamilies::filePipelineOf(ReaderFamilyID::ffmpeg);
-    std::vector<AudioFile> files;
-    for (const auto& url : urls) {
+    // Every file's tracks first, so that each file's channels take their places in the whole load.
+    const auto all = audioFilesOf(urls, {alreadyRead.url, alreadyRead.asset, {}});
+    std::vector<AVMAsset::TrackList> trackLists;
+    for (const auto& file : all) {
+        trackLists.push_back(file.audioTracks);
+    }
+    const auto sidesOfFiles = ChannelSides::ofFiles(trackLists);
+    std::vector<std::pair<AudioFile, ChannelSides>> files;
+    for (size_t i = 0; i < all.size(); ++i) {
         // An external AAC file plays whole through the platform; the clip's own sound stays with
-        // the clip's reader, so that the picture, not the sound, ends the clip.
-        const bool clipItself = alreadyRead.asset && alreadyRead.url == url;
-        auto platformPlayer = clipItself ? nullptr : facade->nativeAudioPlayerForAACFile(url, group);
+        // the clip's reader, so that the picture, not the sound, ends the clip. Its outputs join
+        // the load's group, which the load starts once every file's are in.
+        const bool clipItself = alreadyRead.asset && alreadyRead.url == all[i].url;
+        auto platformPlayer =
+                clipItself ? nullptr
+                           : facade->nativeAudioPlayerForAACFile(all[i].url, group, sidesOfFiles[i]);
         if (platformPlayer) {
             appendAudioPlayers(configuration, {platformPlayer});
-            continue;
-        }
-        const bool known =
-                std::any_of(files.begin(), files.end(), [&url](const AudioFile& f) { return f.url == url; });
-        if (known) {
-            continue;
-        }
-        auto asset = alreadyRead.asset && alreadyRead.url == url ? alreadyRead.asset
-                                                                 : filePipeline->assetForMediaFileAtURL(url);
-        auto tracks = asset ? audioTracksOf(*asset) : AVMAsset::TrackList{};
-        if (!tracks.empty()) {
-            files.push_back({url, std::move(asset), std::move(tracks)});
+        } else {
+            files.emplace_back(all[i], sidesOfFiles[i]);
         }
     }
     if (files.empty()) {
@@ -182,14 +188,11 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
         }
         return;
     }
+    const auto filePipeline = ReaderFamilies::filePipelineOf(ReaderFamilyID::ffmpeg);
     auto remaining = std::make_shared<std::atomic<size_t>>(files.size());
-    ChannelSides sides;
-    for (const auto& file : files) {
-        sides.channelsOfLoad += channelsOf(file.audioTracks);
-    }
-    for (auto& file : files) {
-        const ChannelSides fileSides = sides;
-        sides.monoTracksBefore += monoTracksOf(file.audioTracks);
+    for (auto& entry : files) {
+        AudioFile& file = entry.first;
+        const ChannelSides fileSides = entry.second;
         filePipeline->asynchronuslyBuildTrackPipelines(
                 std::move(file.audioTracks), file.url, std::nullopt,
                 [weak = weakSelf<AVPCompositionPlayer>(), configuration, asset = file.asset, remaining, group,

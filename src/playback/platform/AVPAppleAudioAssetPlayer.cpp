@@ -7,9 +7,8 @@
 
 namespace pellix {
 
-std::shared_ptr<AVPAppleAudioAssetPlayer>
-AVPAppleAudioAssetPlayer::audioPlayerWithAudioAssetFile(const std::filesystem::path& url,
-                                                        std::shared_ptr<PulseStreamGroup> group)
+std::shared_ptr<AVPAppleAudioAssetPlayer> AVPAppleAudioAssetPlayer::audioPlayerWithAudioAssetFile(
+        const std::filesystem::path& url, std::shared_ptr<PulseStreamGroup> group, AVPAudioChannelSides sides)
 {
     const auto format = ReaderCatalog::audioFileFormatOfFile(url);
     if (!format.opened)
@@ -18,7 +17,7 @@ AVPAppleAudioAssetPlayer::audioPlayerWithAudioAssetFile(const std::filesystem::p
     player->aac_ = format.audioTrackCount > 0 && format.firstAudioTrackIsAAC;
     player->durationTimescale_ = format.durationTimescale;
     auto pair = std::make_shared<AVPApplePlayerPair>(std::move(group));
-    pair->player()->replaceCurrentItemWithFileAtURL(url, false);
+    pair->player()->replaceCurrentItemWithFileAtURL(url, false, {}, sides);
     std::vector<std::shared_ptr<AVPAppleAudioTrackPlayer>> tracks;
     for (size_t i = 0; i < pair->player()->audioTrackCount(); ++i)
         tracks.push_back(std::make_shared<AVPAppleAudioTrackPlayer>());

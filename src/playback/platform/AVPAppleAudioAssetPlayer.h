@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/Subscription.h"
+#include "playback/audio/AVPAudioChannelSides.h"
 #include "playback/audio/AVPAudioPlayer.h"
 #include "playback/platform/AVPApplePlayerPair.h"
 #include "playback/platform/AVPAppleAudioTrackPlayer.h"
@@ -32,7 +33,8 @@ public:
     // A file without sound gives a player too: isAACAudioFormat tells whether to use it.
     static std::shared_ptr<AVPAppleAudioAssetPlayer>
     audioPlayerWithAudioAssetFile(const std::filesystem::path& url,
-                                  std::shared_ptr<PulseStreamGroup> group = {});
+                                  std::shared_ptr<PulseStreamGroup> group = {},
+                                  AVPAudioChannelSides sides = {});
 
     AVPAppleAudioAssetPlayer() = default;
     ~AVPAppleAudioAssetPlayer() override;

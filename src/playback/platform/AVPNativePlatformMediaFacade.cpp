@@ -70,12 +70,14 @@ AVPNativePlatformMediaFacade::nativeVideoPlayerForFile(const std::filesystem::pa
     return {true, nullptr};
 }
 
-std::shared_ptr<AVPPlayer> AVPNativePlatformMediaFacade::nativeAudioPlayerForAACFile(
-        const std::filesystem::path& url, const std::shared_ptr<PulseStreamGroup>& group) const
+std::shared_ptr<AVPPlayer>
+AVPNativePlatformMediaFacade::nativeAudioPlayerForAACFile(const std::filesystem::path& url,
+                                                          const std::shared_ptr<PulseStreamGroup>& group,
+                                                          AVPAudioChannelSides sides) const
 {
     if (!ReaderCatalog::audioFileFormatOfFile(url).firstAudioTrackIsAAC)
         return nullptr;
-    auto player = AVPAppleAudioAssetPlayer::audioPlayerWithAudioAssetFile(url, group);
+    auto player = AVPAppleAudioAssetPlayer::audioPlayerWithAudioAssetFile(url, group, sides);
     return player && player->isAACAudioFormat() ? player : nullptr;
 }
 

@@ -15,7 +15,8 @@ public:
     // The platform audio-file player of an AAC file (its tracks on channel players in the group).
     std::shared_ptr<AVPPlayer>
     nativeAudioPlayerForAACFile(const std::filesystem::path& url,
-                                const std::shared_ptr<PulseStreamGroup>& group = {}) const override;
+                                const std::shared_ptr<PulseStreamGroup>& group = {},
+                                AVPAudioChannelSides sides = {}) const override;
 };
 
 } // namespace pellix

@@ -10,9 +10,8 @@ AVPNullPlatformMediaFacade::nativeVideoPlayerForFile(const std::filesystem::path
     return {};
 }
 
-std::shared_ptr<AVPPlayer>
-AVPNullPlatformMediaFacade::nativeAudioPlayerForAACFile(const std::filesystem::path&,
-                                                        const std::shared_ptr<PulseStreamGroup>&) const
+std::shared_ptr<AVPPlayer> AVPNullPlatformMediaFacade::nativeAudioPlayerForAACFile(
+        const std::filesystem::path&, const std::shared_ptr<PulseStreamGroup>&, AVPAudioChannelSides) const
 {
     return nullptr;
 }

@@ -10,7 +10,8 @@ public:
     VideoAnswer nativeVideoPlayerForFile(const std::filesystem::path& url) const override;
     std::shared_ptr<AVPPlayer>
     nativeAudioPlayerForAACFile(const std::filesystem::path& url,
-                                const std::shared_ptr<PulseStreamGroup>& group = {}) const override;
+                                const std::shared_ptr<PulseStreamGroup>& group = {},
+                                AVPAudioChannelSides sides = {}) const override;
 };
 
 } // namespace pellix

@@ -3,6 +3,8 @@
 // is this system's own (AVPNativePlatformMediaFacade); the null one plays nothing.
 #pragma once
 
+#include "playback/audio/AVPAudioChannelSides.h"
+
 #include <filesystem>
 #include <memory>
 
@@ -24,11 +26,12 @@ public:
     virtual ~AVPPlatformMediaFacade();
 
     virtual VideoAnswer nativeVideoPlayerForFile(const std::filesystem::path& url) const = 0;
-    // A player of the whole file when its first audio track is AAC, its outputs in the group;
-    // null otherwise.
+    // A player of the whole file when its first audio track is AAC, its outputs in the group
+    // (which the group's owner starts) at the file's sides within its load; null otherwise.
     virtual std::shared_ptr<AVPPlayer>
     nativeAudioPlayerForAACFile(const std::filesystem::path& url,
-                                const std::shared_ptr<PulseStreamGroup>& group = {}) const = 0;
+                                const std::shared_ptr<PulseStreamGroup>& group = {},
+                                AVPAudioChannelSides sides = {}) const = 0;
 
     // The installed facade (the system's own unless another was installed).
     static std::shared_ptr<AVPPlatformMediaFacade> shared();

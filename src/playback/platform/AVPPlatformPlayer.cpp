@@ -89,7 +89,7 @@ struct AVPPlatformPlayer::Item {
 };
 
 AVPPlatformPlayer::AVPPlatformPlayer(std::shared_ptr<PulseStreamGroup> group)
-    : group_(group ? std::move(group) : std::make_shared<PulseStreamGroup>()), clock_(hostTimeNs)
+    : group_(group ? group : std::make_shared<PulseStreamGroup>()), ownsGroup_(!group), clock_(hostTimeNs)
 {
 }
 
@@ -108,11 +108,12 @@ AVPPlatformPlayer::~AVPPlatformPlayer()
 // The channel players of a file's audio tracks, numbered after the item's tracks so far: how
 // many tracks it added.
 size_t AVPPlatformPlayer::addAudioTracks(Item& item, const std::filesystem::path& url,
-                                         const std::shared_ptr<AVMAsset>& asset) const
+                                         const std::shared_ptr<AVMAsset>& asset,
+                                         AVPAudioChannelSides sides) const
 {
     size_t tracks = 0;
     for (auto& player : AVPCompositionPlayer::channelPlayersForTrackPipelines(
-                 buildPipelines(url, audioTracksOf(asset)), group_, tracks)) {
+                 buildPipelines(url, audioTracksOf(asset)), group_, tracks, sides)) {
         if (auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player)) {
             channel->setTrackNumber(channel->trackNumber() + item.audioTracks);
             item.channels.push_back(std::move(channel));
@@ -123,7 +124,8 @@ size_t AVPPlatformPlayer::addAudioTracks(Item& item, const std::filesystem::path
 }
 
 bool AVPPlatformPlayer::replaceCurrentItemWithFileAtURL(const std::filesystem::path& url, bool withVideo,
-                                                        const std::vector<std::filesystem::path>& audioFiles)
+                                                        const std::vector<std::filesystem::path>& audioFiles,
+                                                        AVPAudioChannelSides load)
 {
     pause();
     auto item = std::make_shared<Item>();
@@ -137,17 +139,25 @@ bool AVPPlatformPlayer::replaceCurrentItemWithFileAtURL(const std::filesystem::p
             item->duration = std::max(item->duration, item->video->playbackDuration());
         }
     }
-    if (format.audioTrackCount > 0) {
-        item->asset = ReaderFamilies::filePipelineOf(ReaderFamilyID::ffmpeg)->assetForMediaFileAtURL(url);
-        addAudioTracks(*item, url, item->asset);
-    }
+    // Every file's tracks first, so that each file's channels take their places in the whole load.
+    const auto filePipeline = ReaderFamilies::filePipelineOf(ReaderFamilyID::ffmpeg);
+    if (format.audioTrackCount > 0)
+        item->asset = filePipeline->assetForMediaFileAtURL(url);
+    std::vector<std::shared_ptr<AVMAsset>> fileAssets;
+    std::vector<AVMAsset::TrackList> trackLists{audioTracksOf(item->asset)};
     for (const auto& file : audioFiles) {
-        auto asset = ReaderFamilies::filePipelineOf(ReaderFamilyID::ffmpeg)->assetForMediaFileAtURL(file);
-        if (addAudioTracks(*item, file, asset) == 0) {
-            logf("Platform player: no sound can be played from {}", file.string());
+        fileAssets.push_back(filePipeline->assetForMediaFileAtURL(file));
+        trackLists.push_back(audioTracksOf(fileAssets.back()));
+    }
+    const auto sides = AVPAudioChannelSides::ofFiles(trackLists, load);
+    if (item->asset)
+        addAudioTracks(*item, url, item->asset, sides[0]);
+    for (size_t i = 0; i < audioFiles.size(); ++i) {
+        if (addAudioTracks(*item, audioFiles[i], fileAssets[i], sides[i + 1]) == 0) {
+            logf("Platform player: no sound can be played from {}", audioFiles[i].string());
             continue;
         }
-        item->audioFileAssets.push_back(std::move(asset));
+        item->audioFileAssets.push_back(std::move(fileAssets[i]));
     }
     if (item->video) {
         // The picture pausing or resuming by itself (buffering, its end) takes the sound along.
@@ -169,8 +179,10 @@ bool AVPPlatformPlayer::replaceCurrentItemWithFileAtURL(const std::filesystem::p
     }
     applyGains();
     // The item's sound outputs run from now on, silent while paused, so that its first play is
-    // heard from its first sample.
-    AVPAudioChannelPlayer::startGroupOutputs(allPlayers());
+    // heard from its first sample: all of them, when the group is the item's own; a load that
+    // lent its group starts it once all its files' outputs are in.
+    if (ownsGroup_)
+        AVPAudioChannelPlayer::startGroupOutputs(allPlayers());
     return playable;
 }
 

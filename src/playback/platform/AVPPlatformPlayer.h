@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/Size.h"
+#include "playback/audio/AVPAudioChannelSides.h"
 #include "playback/platform/AVPPeriodicTimeObserver.h"
 
 #include <cstdint>
@@ -26,7 +27,9 @@ class PulseStreamGroup;
 
 class AVPPlatformPlayer : public std::enable_shared_from_this<AVPPlatformPlayer> {
 public:
-    // An empty player whose outputs join the group (a group of its own when none is given).
+    // An empty player whose outputs join the group (a group of its own when none is given). Only
+    // the group's owner starts it: a player given the group of another's load leaves its start
+    // to that load.
     explicit AVPPlatformPlayer(std::shared_ptr<PulseStreamGroup> group = {});
     ~AVPPlatformPlayer();
     AVPPlatformPlayer(const AVPPlatformPlayer&) = delete;
@@ -35,10 +38,13 @@ public:
     // Opens the file as the current item: its audio tracks' readers (and, withVideo, its
     // picture when the platform plays its format), paused at the start, every track audible.
     // The audio files' tracks follow the file's own, heard with them (a file without sound is
-    // left out with one log line). False, with one log line, when nothing of the file can be
-    // played; the item is then empty.
+    // left out with one log line). Mono tracks go left and right by turns across the files,
+    // after those of the files before them in the load (`load`: the item is a file of a larger
+    // load). False, with one log line, when nothing of the file can be played; the item is then
+    // empty.
     bool replaceCurrentItemWithFileAtURL(const std::filesystem::path& url, bool withVideo,
-                                         const std::vector<std::filesystem::path>& audioFiles = {});
+                                         const std::vector<std::filesystem::path>& audioFiles = {},
+                                         AVPAudioChannelSides load = {});
     std::shared_ptr<AVMAsset> currentAsset() const;
     // The item's duration in seconds and the units per second it is counted in.
     double durationInSeconds() const;
@@ -90,7 +96,7 @@ private:
     std::vector<std::shared_ptr<AVPPlayer>> allPlayers() const;
     void applyGains() const;
     size_t addAudioTracks(Item& item, const std::filesystem::path& url,
-                          const std::shared_ptr<AVMAsset>& asset) const;
+                          const std::shared_ptr<AVMAsset>& asset, AVPAudioChannelSides sides) const;
     void pictureMoved(bool paused);
     // The last answer of a seek: a play asked for meanwhile starts now.
     void seekLanded();
@@ -102,6 +108,7 @@ private:
     void shuttleReachedEnd(uint64_t run);
 
     std::shared_ptr<PulseStreamGroup> group_;
+    bool ownsGroup_;
     mutable std::mutex mutex_;
     std::shared_ptr<Item> item_;
     std::vector<float> mix_;

@@ -135,9 +135,9 @@ public:
         videoOffers_.push_back(url);
         return video(url);
     }
-    std::shared_ptr<AVPPlayer>
-    nativeAudioPlayerForAACFile(const std::filesystem::path& url,
-                                const std::shared_ptr<PulseStreamGroup>&) const override
+    std::shared_ptr<AVPPlayer> nativeAudioPlayerForAACFile(const std::filesystem::path& url,
+                                                           const std::shared_ptr<PulseStreamGroup>&,
+                                                           AVPAudioChannelSides) const override
     {
         std::lock_guard lock(mutex_);
         return aac(url);
