@@ -188,12 +188,16 @@ void stop(PlayerSession& session, const Row& row)
 
 // One load of the row played: the faults of each tone (all empty when every one was heard
 // throughout at its place).
-std::vector<std::string> playOnce(PlayerSession& session, test::MonitorRecorder& recorder, const Row& row)
+std::vector<std::string> playOnce(PlayerSession& session, QProcess& player, test::MonitorRecorder& recorder,
+                                  const Row& row)
 {
     std::vector<std::string> faults(row.tones.size());
     const bool started = row.window == Window::Main ? startMain(session, row) : startMedia(session, row);
     if (!started) {
-        faults.assign(row.tones.size(), " the load did not play");
+        const bool exited = player.state() == QProcess::NotRunning || player.waitForFinished(100);
+        faults.assign(row.tones.size(),
+                      exited ? " the player has ended (exit status " + std::to_string(player.exitCode()) + ")"
+                             : " the load did not play");
     } else if (!awaitSound(recorder, row.tones)) {
         faults.assign(row.tones.size(), " nothing sounded within 10 s of play");
     } else {
@@ -291,7 +295,8 @@ TEST(ExternalSoundRoutes, EveryFileIsHeardThroughoutAtItsPlace)
     const std::vector<Row> rows = makeRows(missing);
     if (!missing.empty())
         GTEST_SKIP() << missing;
-    ASSERT_TRUE(session.launchPlayer(kName));
+    QProcess* player = session.launchPlayer(kName);
+    ASSERT_TRUE(player);
     auto recorder = test::MonitorRecorder::open(2);
     ASSERT_TRUE(recorder) << "no null-sink monitor (run under ./scripts/with-services)";
     const int runs = runsPerRow();
@@ -301,7 +306,7 @@ TEST(ExternalSoundRoutes, EveryFileIsHeardThroughoutAtItsPlace)
         Tally& tally = tallies[r];
         tally.heard.assign(row.tones.size(), 0);
         for (int run = 0; run < runs; ++run) {
-            const auto faults = playOnce(session, *recorder, row);
+            const auto faults = playOnce(session, *player, *recorder, row);
             ++tally.runs;
             bool all = true;
             for (size_t t = 0; t < faults.size(); ++t) {
