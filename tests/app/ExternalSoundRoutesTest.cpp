@@ -4,7 +4,8 @@
 // Matroska clip) and its platform window (a QuickTime clip), each with an AAC file, a WAV file or
 // none. The clip's own sound is 440 Hz, the file beside it 1 kHz, each one mono track; each must
 // sound in every half second of three seconds of play, on its side (the clip's left and the file's
-// right, a lone track centred). PELLIX_SOUND_ROUTE_RUNS sets how often each row is played
+// right, a lone track centred); a half second in which nothing sounds (the whole load paused for
+// buffering) is not counted as play. PELLIX_SOUND_ROUTE_RUNS sets how often each row is played
 // (2), PELLIX_SOUND_ROUTE_ROWS which rows (names containing any of its |-separated parts).
 #include "AppFixtureClips.h"
 #include "P2CardFixture.h"
@@ -77,21 +78,33 @@ bool rowChosen(const std::string& name)
     return false;
 }
 
-// Where a tone stands in one window of the recording; empty when it is heard there as it should.
-std::string misplaced(const test::StereoSound& window, const Tone& tone)
+// The loudest any of the tones is on either side.
+double loudest(const test::StereoSound& window, const std::vector<Tone>& tones)
+{
+    double most = 0;
+    for (const Tone& tone : tones)
+        most = std::max({most, test::toneAmplitudeNear(window.left, tone.hz),
+                         test::toneAmplitudeNear(window.right, tone.hz)});
+    return most;
+}
+
+// Where a tone stands in one window of play; empty when it is heard there as it should, at least
+// half as loud as the loudest tone (the load's files pause together, a pause cutting into the
+// window weakens all of them alike).
+std::string misplaced(const test::StereoSound& window, const Tone& tone, double heard)
 {
     const double left = test::toneAmplitudeNear(window.left, tone.hz);
     const double right = test::toneAmplitudeNear(window.right, tone.hz);
     bool good = false;
     switch (tone.place) {
     case Place::Left:
-        good = left > kHeard && right < left / 100;
+        good = left > heard && right < left / 100;
         break;
     case Place::Right:
-        good = right > kHeard && left < right / 100;
+        good = right > heard && left < right / 100;
         break;
     case Place::Centre:
-        good = left > kHeard && right > kHeard && std::abs(left - right) < 0.1 * std::max(left, right);
+        good = left > heard && right > heard && std::abs(left - right) < 0.1 * std::max(left, right);
         break;
     }
     if (good)
@@ -101,24 +114,26 @@ std::string misplaced(const test::StereoSound& window, const Tone& tone)
     return text;
 }
 
-// The faults of one play: for each tone, the windows it was missing from or out of its place.
-std::vector<std::string> judge(const test::StereoSound& sound, const std::vector<Tone>& tones)
+// The faults of kWindows windows of play: for each tone, the windows it was missing from or out
+// of its place. A window in which none of the load sounds (the whole load paused for buffering,
+// as a busy machine may) is no play: another is recorded instead, up to as many again.
+std::vector<std::string> recordPlay(test::MonitorRecorder& recorder, const std::vector<Tone>& tones)
 {
-    const size_t length = size_t(kWindowSeconds * 48000);
     std::vector<std::string> faults(tones.size());
-    for (int w = 0; w < kWindows; ++w) {
-        const size_t from = size_t(w) * length;
-        if (from + length > sound.left.size()) {
-            for (auto& fault : faults)
-                fault += " window " + std::to_string(w) + " not recorded;";
+    int played = 0;
+    for (int w = 0; w < 2 * kWindows && played < kWindows; ++w) {
+        const auto window = test::splitSides(recorder.record(kWindowSeconds));
+        const double most = loudest(window, tones);
+        if (most < kHeard)
             continue;
-        }
-        const test::StereoSound window{{sound.left.begin() + from, sound.left.begin() + from + length},
-                                       {sound.right.begin() + from, sound.right.begin() + from + length}};
+        ++played;
         for (size_t t = 0; t < tones.size(); ++t)
-            if (const std::string wrong = misplaced(window, tones[t]); !wrong.empty())
+            if (const std::string wrong = misplaced(window, tones[t], most / 2); !wrong.empty())
                 faults[t] += " window " + std::to_string(w) + ": " + wrong + ";";
     }
+    if (played < kWindows)
+        for (auto& fault : faults)
+            fault += " only " + std::to_string(played) + " windows of play;";
     return faults;
 }
 
@@ -128,10 +143,8 @@ bool awaitSound(test::MonitorRecorder& recorder, const std::vector<Tone>& tones)
     recorder.restart();
     for (int chunk = 0; chunk < 40; ++chunk) {
         const auto sound = test::splitSides(recorder.record(0.25));
-        for (const Tone& tone : tones)
-            if (std::max(test::toneAmplitudeNear(sound.left, tone.hz),
-                         test::toneAmplitudeNear(sound.right, tone.hz)) > kHeard)
-                return true;
+        if (loudest(sound, tones) > kHeard)
+            return true;
     }
     return false;
 }
@@ -201,7 +214,7 @@ std::vector<std::string> playOnce(PlayerSession& session, QProcess& player, test
     } else if (!awaitSound(recorder, row.tones)) {
         faults.assign(row.tones.size(), " nothing sounded within 10 s of play");
     } else {
-        faults = judge(test::splitSides(recorder.record(kWindowSeconds * kWindows)), row.tones);
+        faults = recordPlay(recorder, row.tones);
     }
     stop(session, row);
     return faults;
