@@ -88,6 +88,12 @@ ClipRecipe recipe(AppClip clip)
                                             "-pix_fmt", "yuv422p", "-c:a", "pcm_s16le"}})};
     case AppClip::MonoTone:
         return {"mono-tone.mov", joined({picture("320x180", "25", 6), tone(440, 6), kH264})};
+    case AppClip::MonoToneMkv:
+        return {"mono-tone.mkv", joined({picture("320x180", "25", 6), tone(440, 6), kH264})};
+    case AppClip::KiloHertzWav:
+        return {"kilohertz.wav", joined({tone(1000, 6), {"-c:a", "pcm_s16le"}})};
+    case AppClip::KiloHertzM4a:
+        return {"kilohertz.m4a", joined({tone(1000, 6), {"-c:a", "aac", "-b:a", "96k"}})};
     case AppClip::StereoWav:
         return {"stereo.wav", joined({tone(440, 6),
                                       tone(660, 6),

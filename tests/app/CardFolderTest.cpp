@@ -1,6 +1,7 @@
 // Card folders given to the stand-in parent: a P2 card's clip found, played with its own start
 // timecode and every one of its separate audio channel files heard; XDCAM EX and AVCHD cards play
 // their first clip from the sidecar's or the stream's start timecode.
+#include "P2CardFixture.h"
 #include "ParentCardFolder.h"
 #include "PlayerSession.h"
 
@@ -29,19 +30,7 @@ constexpr int kTones[] = {300, 500, 700, 900};
 // each its own tone.
 bool makeP2Card(const std::filesystem::path& root)
 {
-    std::filesystem::create_directories(root / "CONTENTS/VIDEO");
-    std::filesystem::create_directories(root / "CONTENTS/AUDIO");
-    bool made = test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=8", "-c:v",
-                                 "mpeg2video", "-timecode", "10:00:00:00", "-an", "-f", "mxf",
-                                 (root / "CONTENTS/VIDEO/0001AB.MXF").string()});
-    for (int channel = 0; channel < 4 && made; ++channel) {
-        made = test::runFFmpeg(
-                {"-f", "lavfi", "-i",
-                 "sine=sample_rate=48000:duration=8:frequency=" + std::to_string(kTones[channel]), "-ac", "1",
-                 "-c:a", "pcm_s16le", "-f", "mxf_opatom",
-                 (root / "CONTENTS/AUDIO" / ("0001AB0" + std::to_string(channel) + ".MXF")).string()});
-    }
-    return made;
+    return test::makeP2Card(root, {std::begin(kTones), std::end(kTones)});
 }
 
 TEST(CardFolder, TheParentListsAndChoosesTheClipsOfACard)

@@ -129,16 +129,23 @@ double toneAmplitudeNear(const std::vector<float>& samples, double hz)
     return toneAmplitude(samples, strongestFrequencyNear(samples, hz, hz * 0.01));
 }
 
+StereoSound splitSides(const std::vector<float>& interleaved)
+{
+    StereoSound sound;
+    sound.left.reserve(interleaved.size() / 2);
+    sound.right.reserve(interleaved.size() / 2);
+    for (size_t i = 0; i + 1 < interleaved.size(); i += 2) {
+        sound.left.push_back(interleaved[i]);
+        sound.right.push_back(interleaved[i + 1]);
+    }
+    return sound;
+}
+
 StereoSound recordUntilHeardOnTheirSides(MonitorRecorder& recorder, double leftHz, double rightHz, int tries)
 {
     StereoSound sound;
     for (int attempt = 0; attempt < tries; ++attempt) {
-        const std::vector<float> interleaved = recorder.record(1.0);
-        sound = {};
-        for (size_t i = 0; i + 1 < interleaved.size(); i += 2) {
-            sound.left.push_back(interleaved[i]);
-            sound.right.push_back(interleaved[i + 1]);
-        }
+        sound = splitSides(recorder.record(1.0));
         if (toneAmplitude(sound.left, leftHz) > 0.05 && toneAmplitude(sound.right, rightHz) > 0.05)
             break;
     }

@@ -81,6 +81,8 @@ struct StereoSound {
     std::vector<float> left;
     std::vector<float> right;
 };
+// A two-channel recording's interleaved samples split into its sides.
+StereoSound splitSides(const std::vector<float>& interleaved);
 StereoSound recordUntilHeardOnTheirSides(MonitorRecorder& recorder, double leftHz, double rightHz,
                                          int tries = 10);
 

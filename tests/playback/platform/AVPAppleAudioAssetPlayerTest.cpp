@@ -193,7 +193,10 @@ TEST_F(AudioFilePlayback, AnExternalFileThatEndsFirstPausesTheComposition)
             player->playMediaAtNormalForwardRate();
         return !player->pauseRendering();
     }));
-    EXPECT_GT(test::toneAmplitudeNear(listen(), 1000), kHeard);
+    // Both sound: the external file's and the clip's own (440 Hz), which its channel players play.
+    const auto heard = listen();
+    EXPECT_GT(test::toneAmplitudeNear(heard, 1000), kHeard);
+    EXPECT_GT(test::toneAmplitudeNear(heard, 440), kHeard);
     ASSERT_TRUE(test::eventually([&] { return player->pauseRendering(); }, 5s));
     // Within one observation interval (and a busy machine's delay) of the file's end.
     EXPECT_GE(aac->playbackLocation(), aac->playbackDuration());
