@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 
 namespace pellix {
@@ -171,6 +173,8 @@ int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::sha
                     "it");
         }
     }
+    // Every file's sound starts with the others, also where a busy machine holds up its reader.
+    waitForSound(players, waitFrom + kSoundPreRollNs);
     // Starting one player unpauses the others before their own start comes: their clocks wait
     // for the start time rather than run from that moment.
     for (const auto& player : players) {
@@ -179,6 +183,27 @@ int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::sha
         }
     }
     return start;
+}
+
+void AVPAudioChannelPlayer::waitForSound(const std::vector<std::shared_ptr<AVPPlayer>>& players,
+                                         int64_t byHostNs)
+{
+    std::vector<std::shared_ptr<AVPAudioChannelPlayer>> waiting;
+    for (const auto& player : players) {
+        if (auto channelPlayer = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player);
+            channelPlayer && channelPlayer->cursor_) {
+            waiting.push_back(std::move(channelPlayer));
+        }
+    }
+    while (true) {
+        std::erase_if(waiting, [](const auto& channelPlayer) {
+            return channelPlayer->cursor_->holdsSoundFrom(channelPlayer->clock_->read().anchorSeconds);
+        });
+        if (waiting.empty() || hostTimeNs() >= byHostNs) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void AVPAudioChannelPlayer::playMediaAtHostTime(int64_t hostTimeNs)

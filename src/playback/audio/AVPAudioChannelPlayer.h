@@ -46,6 +46,9 @@ public:
     static constexpr int64_t kStartMarginNs = 50'000'000;
     // How long a start waits at most for a device that has taken no sound at all yet.
     static constexpr int64_t kDeviceStartDeadlineNs = 3'000'000'000;
+    // How long a start waits at most for each channel's sound from where its clock stands (a
+    // file's reader that a busy machine holds up).
+    static constexpr int64_t kSoundPreRollNs = 750'000'000;
 
     // Before players start together at wantedHostNs: starts the outputs of the channel players
     // among them that play in a stream group (silent while paused), waits until each group's
@@ -105,6 +108,9 @@ private:
     void render(float* out, uint32_t count, int64_t hostTimeNs);
     // Paused, with no start at a chosen time on its way in the reading.
     bool silentAt(const AVPAudioPlaybackClock::Reading& reading);
+    // Waits until each channel player among them holds its sound from where its clock stands,
+    // until byHostNs at most.
+    static void waitForSound(const std::vector<std::shared_ptr<AVPPlayer>>& players, int64_t byHostNs);
     void releaseFrame(const std::shared_ptr<AVMAudioMediaFrame>& frame);
     void moveReadHeadUnlessBuffered(double seconds);
 

@@ -45,6 +45,15 @@ void AVPAudioFrameCursor::invalidate()
     placed_ = false;
 }
 
+bool AVPAudioFrameCursor::holdsSoundFrom(double seconds) const
+{
+    const auto frames = channel_->channelFrames();
+    return std::any_of(frames.begin(), frames.end(), [&](const auto& held) {
+        const auto frame = std::dynamic_pointer_cast<AVMAudioMediaFrame>(held);
+        return frame && !frame->isPlaceholder() && frameEnd(*frame) > seconds;
+    });
+}
+
 void AVPAudioFrameCursor::makeCurrent(FrameRef frame, uint64_t byteOffset)
 {
     current_ = std::move(frame);

@@ -38,6 +38,9 @@ public:
     void read(double seconds, float* out, uint32_t count, float gain, bool silent);
     // The next read places the cursor by time whatever its position.
     void invalidate();
+    // True when the channel holds sound from media time `seconds` on (a frame that ends after
+    // it); safe from any thread.
+    bool holdsSoundFrom(double seconds) const;
 
     // The frame being read; safe from any thread.
     FrameRef currentFrame() const { return currentFrameSnapshot_.get(); }
