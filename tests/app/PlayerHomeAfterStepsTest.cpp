@@ -229,7 +229,8 @@ TEST(PlayerHomeAfterSteps, HomeAfterPlayPauseStepsAndKeysShowsTheFirstFramesPict
     const int rounds = asked > 0 ? asked : kPlayRounds;
     std::vector<std::string> wrong;
     for (int round = 0; round < rounds; ++round) {
-        ASSERT_GE(startPlayRound(session, round), 0) << "round " << round << ": the player did not settle";
+        ASSERT_GE(startPlayRound(session, round), 0)
+                << "round " << round << ": the player did not settle: " << seen(session.state(kName));
         playAndPause(session, round);
         sendBurst(session, true, round % 3 == 1 ? 0 : std::array{0, 40, 130}[(round / 3) % 3]);
         QVariantMap state;
