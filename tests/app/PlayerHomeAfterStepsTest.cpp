@@ -215,8 +215,8 @@ void playAndPause(PlayerSession& session, int round)
 }
 
 // A short play and a pause, then steps, arrow keys and Home, each as fast as the bus carries them
-// or a fast user's or a steady user's gap apart, over and over. Once the time display shows the
-// first frame, the picture under it is the first frame within a refresh, and stays so.
+// or a fast user's or a steady user's gap apart, over and over. Once the display has settled on the
+// first frame's time, the picture under it is the first frame within a refresh, and stays so.
 // PELLIX_HOME_PLAY_ROUNDS sets the number of rounds.
 TEST(PlayerHomeAfterSteps, HomeAfterPlayPauseStepsAndKeysShowsTheFirstFramesPicture)
 {
@@ -234,8 +234,14 @@ TEST(PlayerHomeAfterSteps, HomeAfterPlayPauseStepsAndKeysShowsTheFirstFramesPict
         playAndPause(session, round);
         sendBurst(session, true, round % 3 == 1 ? 0 : std::array{0, 40, 130}[(round / 3) % 3]);
         QVariantMap state;
-        if (!pollUntil(session, state, false, [](const QVariantMap& s) { return displayedFrame(s) == 0; })) {
-            wrong.push_back("round " + std::to_string(round) + ": the time never showed the first frame: " +
+        // The display has settled: Home is carried out (no seek is still on its way to the picture),
+        // and the time shows the first frame.
+        const auto settled = [](const QVariantMap& s) {
+            return displayedFrame(s) == 0 && s.value(QStringLiteral("paused")).toBool() &&
+                   !s.value(QStringLiteral("seeking")).toBool();
+        };
+        if (!pollUntil(session, state, false, settled)) {
+            wrong.push_back("round " + std::to_string(round) + ": the display never settled on the first frame: " +
                             seen(state));
             continue;
         }
