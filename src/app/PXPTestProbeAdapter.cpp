@@ -190,6 +190,8 @@ void PXPTestProbeAdapter::addPlayerState(QVariantMap& state) const
     if (auto frames = player->videoFramePlayer()) {
         state.insert(QStringLiteral("duration"), frames->playbackDuration());
         state.insert(QStringLiteral("frameLocation"), frames->playbackLocation());
+        // A seek or step is still on its way to the picture.
+        state.insert(QStringLiteral("seeking"), frames->pendingShuttleRequest() != nullptr);
         state.insert(QStringLiteral("videoFrameRate"), static_cast<qulonglong>(frames->videoFrameRate()));
         state.insert(QStringLiteral("framesShownPlaying"),
                      static_cast<qulonglong>(frames->framesShownPlaying()));

@@ -1,5 +1,6 @@
-// Steps, arrow keys and Home sent as fast as the bus carries them to a paused camera-card clip: the
-// picture and the time display end on the first frame every time, and stay there.
+// Steps, arrow keys and Home sent as fast as the bus carries them (or a user's fingers) to a paused
+// camera-card clip, also after a short play: the picture and the time display end on the first
+// frame every time, and stay there.
 #include "ParentCardFolder.h"
 #include "PlayerSession.h"
 #include "ShownFrameNumber.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <sstream>
 
 namespace pellix {
@@ -22,6 +25,7 @@ using test::PlayerSession;
 const QString kName = QStringLiteral("home after steps test");
 constexpr int kWaitMs = 20000;
 constexpr int kRounds = 50;
+constexpr int kPlayRounds = 30;
 constexpr int kFramesPerSecond = 25;
 constexpr int kFrames = 8 * kFramesPerSecond;
 // How long the picture and the display have to reach the first frame after Home, and how long
@@ -56,7 +60,8 @@ std::string seen(const QVariantMap& state)
 {
     std::ostringstream out;
     out << "picture " << test::shownFrameNumber(state) << ", time "
-        << state.value(QStringLiteral("timeText")).toString().toStdString();
+        << state.value(QStringLiteral("timeText")).toString().toStdString()
+        << (state.value(QStringLiteral("paused")).toBool() ? ", paused" : ", playing");
     return out.str();
 }
 
@@ -86,7 +91,7 @@ int settledFrame(PlayerSession& session)
 
 // Five steps forward, two back, Right, Right, Right and Left in the window, then Home when asked,
 // sent without waiting for the player in between: five frames on, or the first frame.
-void sendBurst(PlayerSession& session, bool home)
+void sendBurst(PlayerSession& session, bool home, int gapMs = 0)
 {
     const QString stepForward = QStringLiteral("stepForward"), stepBack = QStringLiteral("stepBack");
     const QString press = QStringLiteral("keyPress"), release = QStringLiteral("keyRelease");
@@ -99,7 +104,22 @@ void sendBurst(PlayerSession& session, bool home)
     }
     if (home)
         controls.emplace_back(QStringLiteral("firstFrame"), 0);
-    ASSERT_TRUE(session.performAll(kName, controls));
+    if (gapMs == 0) {
+        ASSERT_TRUE(session.performAll(kName, controls));
+        return;
+    }
+    for (const auto& [control, value] : controls) {
+        session.perform(kName, control, value);
+        QThread::msleep(gapMs);
+    }
+}
+
+// Scrubs to the time: the frame the player settled on.
+int scrubTo(PlayerSession& session, double seconds)
+{
+    session.perform(kName, QStringLiteral("scrubPress"), seconds);
+    session.perform(kName, QStringLiteral("scrubRelease"), seconds);
+    return settledFrame(session);
 }
 
 // The player at the start of a round: where the last round left it, or (two rounds in three)
@@ -108,10 +128,30 @@ int startRound(PlayerSession& session, int round)
 {
     if (round % 3 == 0)
         return settledFrame(session);
-    const double seconds = (double((round * 29) % (kFrames - 20)) + 10.5) / kFramesPerSecond;
-    session.perform(kName, QStringLiteral("scrubPress"), seconds);
-    session.perform(kName, QStringLiteral("scrubRelease"), seconds);
-    return settledFrame(session);
+    return scrubTo(session, (double((round * 29) % (kFrames - 20)) + 10.5) / kFramesPerSecond);
+}
+
+// Reads the player's state (with the picture or without) as often as it can until `holds` does:
+// false when it does not within kSettleMs. `state` is the last one read.
+bool pollUntil(PlayerSession& session, QVariantMap& state, bool withPicture,
+               const std::function<bool(const QVariantMap&)>& holds)
+{
+    QElapsedTimer waiting;
+    waiting.start();
+    while (waiting.elapsed() < kSettleMs) {
+        state = session.state(kName, withPicture);
+        if (holds(state))
+            return true;
+    }
+    return false;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    return all;
 }
 
 // Loads the clip and stops it on its first frame; false when the player could not.
@@ -141,13 +181,7 @@ TEST(PlayerHomeAfterSteps, HomeAfterQuickStepsAndKeysShowsTheFirstFrame)
         ASSERT_GE(startRound(session, round), 0) << "round " << round << ": the player did not settle";
         sendBurst(session, true);
         QVariantMap state;
-        QElapsedTimer waiting;
-        waiting.start();
-        bool reached = false;
-        while (!reached && waiting.elapsed() < kSettleMs) {
-            state = session.state(kName);
-            reached = onFrame(state, 0);
-        }
+        bool reached = pollUntil(session, state, true, [](const QVariantMap& s) { return onFrame(s, 0); });
         if (reached) {
             QThread::msleep(kStayMs);
             state = session.state(kName);
@@ -158,11 +192,73 @@ TEST(PlayerHomeAfterSteps, HomeAfterQuickStepsAndKeysShowsTheFirstFrame)
             wrong.push_back("round " + std::to_string(round) + ": " + seen(state));
         }
     }
-    std::string all;
-    for (const std::string& line : wrong)
-        all += line + "\n";
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << kRounds << " rounds did not end on the first frame:\n"
-                               << all;
+                               << joined(wrong);
+}
+
+// Where a round with a play starts: as startRound, but one round in three a few frames before
+// the end, where the play runs into the end and the second press plays the clip again from its
+// first frame, the controls after it coming while that seek is still under way.
+int startPlayRound(PlayerSession& session, int round)
+{
+    if (round % 3 == 1)
+        return scrubTo(session, (double(kFrames - 4 - round % 5) + 0.5) / kFramesPerSecond);
+    return startRound(session, round);
+}
+
+// Plays for a moment and presses play/pause again, as a user stops a clip to look at it.
+void playAndPause(PlayerSession& session, int round)
+{
+    session.perform(kName, QStringLiteral("playPause"));
+    QThread::msleep(round % 3 == 1 ? 700 : 250 + 100 * (round % 4));
+    session.perform(kName, QStringLiteral("playPause"));
+}
+
+// A short play and a pause, then steps, arrow keys and Home, each as fast as the bus carries them
+// or a fast user's or a steady user's gap apart, over and over. Once the display has settled on the
+// first frame's time, the picture under it is the first frame within a refresh, and stays so.
+// PELLIX_HOME_PLAY_ROUNDS sets the number of rounds.
+TEST(PlayerHomeAfterSteps, HomeAfterPlayPauseStepsAndKeysShowsTheFirstFramesPicture)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = test::scratchFolder("home-after-steps") / "C0001.MXF";
+    if (!makeCardClip(clip))
+        GTEST_SKIP() << "ffmpeg made no MXF";
+    ASSERT_TRUE(loadPausedCardClip(session, clip)) << "the card clip did not load and pause on its first frame";
+    const int asked = qEnvironmentVariableIntValue("PELLIX_HOME_PLAY_ROUNDS");
+    const int rounds = asked > 0 ? asked : kPlayRounds;
+    std::vector<std::string> wrong;
+    for (int round = 0; round < rounds; ++round) {
+        ASSERT_GE(startPlayRound(session, round), 0)
+                << "round " << round << ": the player did not settle: " << seen(session.state(kName));
+        playAndPause(session, round);
+        sendBurst(session, true, round % 3 == 1 ? 0 : std::array{0, 40, 130}[(round / 3) % 3]);
+        QVariantMap state;
+        // The display has settled: Home is carried out (no seek is still on its way to the picture),
+        // and the time shows the first frame.
+        const auto settled = [](const QVariantMap& s) {
+            return displayedFrame(s) == 0 && s.value(QStringLiteral("paused")).toBool() &&
+                   !s.value(QStringLiteral("seeking")).toBool();
+        };
+        if (!pollUntil(session, state, false, settled)) {
+            wrong.push_back("round " + std::to_string(round) + ": the display never settled on the first frame: " +
+                            seen(state));
+            continue;
+        }
+        // Within a refresh of the display settling, and a while after.
+        for (const int afterMs : {20, 300, 700}) {
+            QThread::msleep(afterMs);
+            state = session.state(kName);
+            if (!onFrame(state, 0)) {
+                wrong.push_back("round " + std::to_string(round) + ", " + std::to_string(afterMs) +
+                                " ms on: " + seen(state));
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << rounds
+                               << " rounds did not end on the first frame's picture under its time:\n"
+                               << joined(wrong);
 }
 
 // Without Home the same controls end five frames on: the arrow keys move on from the frame the

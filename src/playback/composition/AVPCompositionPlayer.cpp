@@ -187,11 +187,27 @@ void AVPCompositionPlayer::playMediaAtNormalForwardRate()
         playStep();
         return;
     }
-    updatePlaybackLocationToTimeStamp(0.0, true, [weak = weakSelf<AVPCompositionPlayer>()](bool) {
+    // From the first frame again once the seek there has landed: a pause, a step or a seek made
+    // meanwhile drops this play, however late the seek's answer comes.
+    forcePause();
+    uint64_t asked = 0;
+    {
+        MutexLock lock(state_->transportMutex);
+        asked = state_->pauses;
+    }
+    moveTrackPlayersTo(0.0, true, [weak = weakSelf<AVPCompositionPlayer>(), asked](bool) {
         if (auto self = weak.lock()) {
-            self->playStep();
+            self->playStepUnlessPausedSince(asked);
         }
     });
+}
+
+void AVPCompositionPlayer::playStepUnlessPausedSince(uint64_t asked)
+{
+    MutexLock lock(state_->transportMutex);
+    if (state_->pauses == asked) {
+        playStep();
+    }
 }
 
 void AVPCompositionPlayer::playStep()
@@ -225,7 +241,11 @@ void AVPCompositionPlayer::playStep()
 
 void AVPCompositionPlayer::forcePause()
 {
-    state_->playRequested = false;
+    {
+        MutexLock lock(state_->transportMutex);
+        ++state_->pauses;
+        state_->playRequested = false;
+    }
     for (const auto& player : allTrackPlayers()) {
         player->forcePause();
     }
@@ -263,6 +283,11 @@ void AVPCompositionPlayer::updatePlaybackLocationToTimeStamp(double timeStamp, b
                                                              CompletionHandler completionHandler)
 {
     forcePause();
+    moveTrackPlayersTo(timeStamp, syncAudio, std::move(completionHandler));
+}
+
+void AVPCompositionPlayer::moveTrackPlayersTo(double timeStamp, bool syncAudio, CompletionHandler completionHandler)
+{
     bool nothingToMove = false;
     state_->shuttleQueue->sync([&] {
         const auto video = videoPlayer();

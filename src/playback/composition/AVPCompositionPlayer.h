@@ -263,6 +263,10 @@ private:
     // Drops a configuration under way and lets go of every track player, paused.
     void dropConfigurationAndPlayers();
     void playStep();
+    // playStep, unless the player was paused since the count of pauses read `asked`.
+    void playStepUnlessPausedSince(uint64_t asked);
+    // Moves the video player (and, with syncAudio, every audio player) to the time, without pausing.
+    void moveTrackPlayersTo(double timeStamp, bool syncAudio, CompletionHandler completionHandler);
     // These change nothing once another configuration has begun; false then.
     bool installVideoPlayer(uint64_t configuration, std::shared_ptr<AVPPlayer> player);
     void appendAsset(uint64_t configuration, const std::shared_ptr<AVMAsset>& asset);

@@ -33,6 +33,11 @@ struct AVPCompositionPlayer::State : LockedFields<AVPCompositionPlayer::State> {
     // Play asked for and not dropped since (see playRequested).
     std::atomic<bool> playRequested{false};
     const std::shared_ptr<SerialQueue> shuttleQueue = SerialQueue::make("shuttle queue");
+    // Held while the pauses are counted, and while a play asked for before a seek starts once
+    // the seek has landed: a pause (a step, a seek) either comes first and drops that play, or
+    // comes after it and pauses it.
+    Mutex transportMutex;
+    uint64_t pauses GUARDED_BY(transportMutex) = 0;
 
     // --- with `mutex` held ---
     std::shared_ptr<AVPPlayer> videoPlayer GUARDED_BY(mutex);

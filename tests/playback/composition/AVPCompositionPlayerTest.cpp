@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace pellix {
 namespace {
@@ -253,6 +255,24 @@ TEST(AVPCompositionPlayerTest, SeekCompletesOnceAfterEveryPlayerHasAnswered)
     video->answerSeeks(true);
     EXPECT_TRUE(allPaused(player, false));
     EXPECT_DOUBLE_EQ(player.playbackLocation(), 0.0);
+
+    // A pause, a step or a seek made before that seek answers drops the play: however late the
+    // answer comes, the player stays paused where the later control left it.
+    const std::pair<const char*, std::function<void()>> laterControls[] = {
+            {"pause", [&] { player.forcePause(); }},
+            {"step", [&] { player.advanceToNextFrame(); }},
+            {"Home", [&] { player.updatePlaybackLocationToTimeStamp(0.0, true, {}); }},
+    };
+    for (const auto& [name, control] : laterControls) {
+        SCOPED_TRACE(name);
+        video->setPlaybackLocation(1.0);
+        player.playMediaAtNormalForwardRate();
+        ASSERT_EQ(video->pendingSeeks(), 1u);
+        control();
+        video->answerSeeks(true);
+        EXPECT_TRUE(allPaused(player, true));
+        EXPECT_FALSE(player.playRequested());
+    }
 }
 
 // Play asked for waits for the picture's first frames; the frame player's report that they are in
