@@ -163,6 +163,7 @@ void AVPCompositionPlayer::addExternalAudio(uint64_t configuration, URLList urls
     // Every file's tracks first, so that each file's channels take their places in the whole load.
     const auto all = audioFilesOf(urls, {alreadyRead.url, alreadyRead.asset, {}});
     std::vector<AVMAsset::TrackList> trackLists;
+    trackLists.reserve(all.size());
     for (const auto& file : all) {
         trackLists.push_back(file.audioTracks);
     }
