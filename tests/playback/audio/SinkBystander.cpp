@@ -35,9 +35,9 @@ std::unique_ptr<SinkBystander> SinkBystander::join(const std::string& sink)
 bool SinkBystander::connect(const std::string& sink)
 {
     std::lock_guard lock(*connection_->mainloop());
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
-    recorder_ = pa_stream_new(connection_->context(), "bystander recording", &spec, nullptr);
-    corked_ = pa_stream_new(connection_->context(), "bystander waiting", &spec, nullptr);
+    const pa_sample_spec monoFloat{PA_SAMPLE_FLOAT32NE, kRate, 1};
+    recorder_ = pa_stream_new(connection_->context(), "bystander recording", &monoFloat, nullptr);
+    corked_ = pa_stream_new(connection_->context(), "bystander waiting", &monoFloat, nullptr);
     if (!recorder_ || !corked_) {
         return false;
     }
