@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cmath>
+#include <thread>
 
 namespace pellix {
 
@@ -46,8 +46,8 @@ void AVPAudioChannelPlayer::joinGroup(const std::shared_ptr<PulseStreamGroup>& g
     }
     // Built after the load's sound started: it starts at once, on the clock the others play by.
     if (!outputKeepsGroupTime()) {
-        logLine("audio output: a channel joined its load's sound after it started; it plays on its own time "
-                "line");
+        logLine("audio output: a channel joined its load's sound after it started; it plays on its own "
+                "time line");
     }
     invokeRenderCallback();
 }
@@ -169,8 +169,7 @@ int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::sha
         if (unwritten > 0) {
             start = std::max(start, unwritten + kStartMarginNs);
         } else if (static std::atomic<bool> said{false}; !settled && !said.exchange(true)) {
-            logLine("audio output: the sound device has not started; the picture plays without waiting for "
-                    "it");
+            logLine("audio output: the sound device has not started; the picture plays without waiting for it");
         }
     }
     // Every file's sound starts with the others, also where a busy machine holds up its reader.
