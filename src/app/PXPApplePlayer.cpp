@@ -111,10 +111,13 @@ void PXPApplePlayer::setUpPlaybackOfPlayerPair(const std::shared_ptr<PXPApplePla
     for (size_t i = 0; i < player->audioTrackCount(); ++i)
         all.insert(i);
     configureAudioMixWithAudibleTrackIndicies(all, double(player->volume()));
-    auto token = player->addPeriodicTimeObserver(kObservationInterval,
-                                                 [block = currentTimeObservationBlock()](double seconds) {
-                                                     MainQueue::async([block, seconds] { block(seconds); });
-                                                 });
+    // Read where the picture stands once on the main thread: a time read earlier on the
+    // observer's thread may come after a seek's landing and put the display back.
+    std::weak_ptr<PXPApplePlayer> weak = std::static_pointer_cast<PXPApplePlayer>(shared_from_this());
+    auto token = player->addPeriodicTimeObserver(kObservationInterval, [weak](double) {
+        if (const auto self = weak.lock())
+            self->followPictureSoon();
+    });
     {
         std::lock_guard lock(mutex_);
         timeObserverToken_ = std::move(token);
@@ -211,6 +214,17 @@ std::function<void(double)> PXPApplePlayer::currentTimeObservationBlock()
             self->asynchronuslyUpdateVideoFrameNumberAndTimecodeDisplay();
         self->lastObservedFrame_ = frame;
     };
+}
+
+void PXPApplePlayer::followPictureSoon()
+{
+    std::weak_ptr<PXPApplePlayer> weak = std::static_pointer_cast<PXPApplePlayer>(shared_from_this());
+    MainQueue::async([weak, block = currentTimeObservationBlock()] {
+        const auto self = weak.lock();
+        const auto pair = self ? self->videoAVPair() : nullptr;
+        if (pair)
+            block(pair->player()->currentTime());
+    });
 }
 
 void PXPApplePlayer::configureAudioMixWithAudibleTrackIndicies(const TrackIndexes& indexes, double volume)

@@ -14,6 +14,7 @@
 #include "media/io/AVMAssetTrackFrameManagementDelegate.h"
 #include "media/time/AVMFramesPerSeconds.h"
 
+#include <optional>
 #include <set>
 
 namespace pellix {
@@ -81,7 +82,7 @@ public:
     Size nativeSize() const;
     // Ticks where the platform player stands; 0 without one.
     uint64_t playerLocation() const;
-    // Exact seek to the ticks; the frame number and the time display follow.
+    // Exact seek to the ticks; the frame number and the time display follow its picture.
     void setPlayerLocation(uint64_t ticks);
     void asynchronuslyRetrieveCurrentFrameImageWithCompletionHandler(ImageCompletion completion) override;
 
@@ -125,8 +126,15 @@ public:
 
 private:
     void report(const Dictionary& outcome);
-    // Exact seek; the frame number and the time display follow.
+    // Exact seek; the frame number and the time display follow once its picture is shown.
     void seekToSeconds(double seconds);
+    // Any thread: the seek's answer; the newest seek's moves the display to the picture.
+    void seekAnswered(uint64_t seek);
+    // The frame the newest seek is on its way to, else the frame shown.
+    uint64_t aimedFrame() const;
+    // Main thread, soon: the frame number, the location and the time display read off the
+    // picture where it stands then.
+    void followPictureSoon();
     // Pauses and shows the frame so many frames on, within the clip.
     void stepByFrames(int64_t frames);
     void readVideoFacts(const std::shared_ptr<PXPApplePlayerPair>& pair);
@@ -150,6 +158,8 @@ private:
     std::vector<std::shared_ptr<AVPAudioPlayer>> audioPlayers_;
     std::vector<Subscription> audioSwitches_;
     uint64_t lastObservedFrame_ = kNoFrame;
+    uint64_t seeksAsked_ = 0;
+    std::optional<uint64_t> aimedFrame_;
     std::shared_ptr<VideoFrameMailbox> playbackOpenGLView_;
     std::shared_ptr<AVMAssetTrackReader> trackReader_;
     std::shared_ptr<AVPImageGenerator> imageGenerator_;

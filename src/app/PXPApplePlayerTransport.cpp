@@ -89,11 +89,41 @@ void PXPApplePlayer::seekToSeconds(double seconds)
     const auto pair = videoAVPair();
     if (!pair)
         return;
-    pair->player()->seekToTime(seconds);
     // A hair's breadth past a frame's start still counts as that frame.
-    setCurrentlyRenderedVideoFrame(uint64_t(std::max(0.0, cachedFramesPerSecond() * seconds + 1e-6)));
-    setPlaybackLocation(double(scaledPlaybackTimeFromSeconds(seconds)));
-    asynchronuslyUpdateVideoFrameNumberAndTimecodeDisplay();
+    const auto frame = uint64_t(std::max(0.0, cachedFramesPerSecond() * seconds + 1e-6));
+    uint64_t seek = 0;
+    {
+        std::lock_guard lock(mutex_);
+        seek = ++seeksAsked_;
+        aimedFrame_ = frame;
+    }
+    // The frame number and the time display follow the picture: they move when it lands.
+    std::weak_ptr<PXPApplePlayer> weak = std::static_pointer_cast<PXPApplePlayer>(shared_from_this());
+    pair->player()->seekToTime(seconds, [weak, seek](bool) {
+        if (const auto self = weak.lock())
+            self->seekAnswered(seek);
+    });
+}
+
+void PXPApplePlayer::seekAnswered(uint64_t seek)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (seek != seeksAsked_)
+            return; // a later seek is on its way
+        aimedFrame_.reset();
+    }
+    followPictureSoon();
+}
+
+uint64_t PXPApplePlayer::aimedFrame() const
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (aimedFrame_)
+            return *aimedFrame_;
+    }
+    return currentlyRenderedVideoFrame();
 }
 
 void PXPApplePlayer::updateCurrentTimeToSeconds(double seconds)
@@ -108,11 +138,11 @@ void PXPApplePlayer::stepByFrames(int64_t frames)
     if (!(fps > 0.0))
         return;
     const auto count = int64_t(std::llround(duration() * fps));
-    const int64_t target = std::clamp(int64_t(currentlyRenderedVideoFrame()) + frames, int64_t(0),
-                                      std::max<int64_t>(0, count - 1));
+    // From the frame the last seek is on its way to: quick steps add up.
+    const int64_t target =
+            std::clamp(int64_t(aimedFrame()) + frames, int64_t(0), std::max<int64_t>(0, count - 1));
     // The middle of the frame: no rounding of the time scale moves it to a neighbour.
     seekToSeconds((double(target) + 0.5) / fps);
-    setCurrentlyRenderedVideoFrame(uint64_t(target));
 }
 
 void PXPApplePlayer::advanceToNextFrame()

@@ -4,6 +4,7 @@
 #include "app/PXPApplePlayer.h"
 #include "app/PXPApplePlayerView.h"
 #include "app/PXPFramePlayer.h"
+#include "app/PXPProbePicture.h"
 #include "playback/audio/AVPAudioPlayer.h"
 #include "playback/view/AVPOpenGLView.h"
 
@@ -16,15 +17,18 @@ namespace pellix {
 
 namespace {
 
-// The grey level at the centre of the picture on screen; -1 without one.
-int centreLuma(AVPOpenGLView* view)
+// The picture on screen; null without one.
+QImage shownPicture(AVPOpenGLView* view)
 {
     if (!view || !view->isVisible() || !view->cachedVideoFrame())
-        return -1;
-    const QImage image = view->grabFramebuffer();
-    if (image.isNull())
-        return -1;
-    return qGray(image.pixel(image.width() / 2, image.height() / 2));
+        return {};
+    return view->grabFramebuffer();
+}
+
+// The grey level at the centre of the picture; -1 without one.
+int centreLuma(const QImage& image)
+{
+    return image.isNull() ? -1 : qGray(image.pixel(image.width() / 2, image.height() / 2));
 }
 
 } // namespace
@@ -53,7 +57,9 @@ QVariantMap PXPMediaPlayers::probeState() const
     state.insert(QStringLiteral("mediaTimecodeOffset"),
                  static_cast<qulonglong>(activePlayer_->timecodeFrameOffset()));
     AVPOpenGLView* view = platform ? (appleView_ ? appleView_->openGLView() : nullptr) : frameView_.data();
-    state.insert(QStringLiteral("mediaPictureLuma"), centreLuma(view));
+    const QImage picture = shownPicture(view);
+    state.insert(QStringLiteral("mediaPictureLuma"), centreLuma(picture));
+    state.insert(QStringLiteral("mediaPictureColors"), probePictureColors(picture));
     if (activeWindow_) {
         state.insert(QStringLiteral("mediaSliderValue"), activeWindow_->slider()->value());
         state.insert(QStringLiteral("mediaSliderMaximum"), activeWindow_->slider()->maximum());

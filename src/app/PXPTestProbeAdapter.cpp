@@ -5,6 +5,7 @@
 #include "app/PXPPlaybackEnd.h"
 #include "app/PXPPlaybackWindow.h"
 #include "app/PXPPlaybackWindows.h"
+#include "app/PXPProbePicture.h"
 #include "app/PXPTestProbe.h"
 #include "app/PXPTimeDisplayController.h"
 #include "app/PXPTransportController.h"
@@ -48,30 +49,6 @@ qulonglong pictureChecksum(const QImage& picture)
         for (int x = 0; x < image.width(); ++x)
             sum = (sum ^ (image.pixel(x, y) & 0xF0)) * 1099511628211ull;
     return sum;
-}
-
-// The picture's colours across the middle line of its letterboxed part (between the first and
-// the last pixel that is not black), one "r,g,b" at the middle of each eighth: enough to read
-// colour bars off the screen.
-QStringList pictureColors(const QImage& image)
-{
-    QStringList colors;
-    if (image.isNull())
-        return colors;
-    const int y = image.height() / 2;
-    const auto lit = [&](int x) { return (image.pixel(x, y) & 0xFFFFFF) != 0; };
-    int left = 0;
-    int right = image.width() - 1;
-    while (left < right && !lit(left))
-        ++left;
-    while (right > left && !lit(right))
-        --right;
-    const int width = right - left + 1;
-    for (int column = 0; column < 8; ++column) {
-        const QRgb pixel = image.pixel(left + (2 * column + 1) * width / 16, y);
-        colors << QStringLiteral("%1,%2,%3").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
-    }
-    return colors;
 }
 
 // The width and height of the lit (not black) part of the picture, along its middle row and its
@@ -167,7 +144,7 @@ QVariantMap PXPTestProbeAdapter::state(bool withPicture) const
     if (withPicture) {
         const QImage picture = shownPicture(parts_.windows.openGLView());
         state.insert(QStringLiteral("pictureChecksum"), pictureChecksum(picture));
-        state.insert(QStringLiteral("pictureColors"), pictureColors(picture));
+        state.insert(QStringLiteral("pictureColors"), probePictureColors(picture));
         const QSize area = litPictureArea(picture);
         state.insert(QStringLiteral("pictureArea"),
                      QStringLiteral("%1x%2").arg(area.width()).arg(area.height()));

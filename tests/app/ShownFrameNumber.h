@@ -12,11 +12,12 @@
 
 namespace pellix::test {
 
-// The probe's "pictureColors" are the eight block centres of the shown picture's middle line;
-// -1 without a picture or for a black one.
-inline int shownFrameNumber(const QVariantMap& state)
+// The probe's "pictureColors" (the main window's; "mediaPictureColors" the media windows') are
+// the eight block centres of the shown picture's middle line; -1 without a picture or for a black
+// one.
+inline int shownFrameNumber(const QVariantMap& state, const QString& key = QStringLiteral("pictureColors"))
 {
-    const QStringList colors = state.value(QStringLiteral("pictureColors")).toStringList();
+    const QStringList colors = state.value(key).toStringList();
     if (colors.size() != kFrameBarcodeBits) {
         return -1;
     }

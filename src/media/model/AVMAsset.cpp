@@ -16,6 +16,17 @@ std::shared_ptr<AVMAssetTrack> AVMAsset::firstTrackOfMediaType(uint64_t mediaTyp
     return found == list.end() ? nullptr : *found;
 }
 
+AVMAsset::TrackList AVMAsset::tracksOfMediaType(uint64_t mediaType) const
+{
+    TrackList found;
+    for (const auto& track : tracks()) {
+        if (track && track->mediaType() == mediaType) {
+            found.push_back(track);
+        }
+    }
+    return found;
+}
+
 std::set<int> AVMAsset::currentTrackIds() const
 {
     std::set<int> ids;

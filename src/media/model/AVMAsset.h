@@ -27,6 +27,8 @@ public:
 
     // The first track of the media type; null when none.
     std::shared_ptr<AVMAssetTrack> firstTrackOfMediaType(uint64_t mediaType) const;
+    // Every track of the media type, in order.
+    TrackList tracksOfMediaType(uint64_t mediaType) const;
     // The trackId of every track.
     std::set<int> currentTrackIds() const;
     // The preferred id when no track has it, else the smallest larger id none has.

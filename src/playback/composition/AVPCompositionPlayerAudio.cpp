@@ -26,17 +26,6 @@ struct AudioFile {
     AVMAsset::TrackList audioTracks;
 };
 
-AVMAsset::TrackList audioTracksOf(const AVMAsset& asset)
-{
-    AVMAsset::TrackList tracks;
-    for (const auto& track : asset.tracks()) {
-        if (track && track->mediaType() == AVMMediaTypeAudio) {
-            tracks.push_back(track);
-        }
-    }
-    return tracks;
-}
-
 struct ChannelSource {
     std::shared_ptr<AVMAssetTrackIOPipeline> pipeline;
     std::shared_ptr<AVMAssetTrack> track;
@@ -73,7 +62,7 @@ std::vector<AudioFile> audioFilesOf(const AVPCompositionPlayer::URLList& urls, c
         }
         auto asset = alreadyRead.asset && alreadyRead.url == url ? alreadyRead.asset
                                                                  : filePipeline->assetForMediaFileAtURL(url);
-        auto tracks = asset ? audioTracksOf(*asset) : AVMAsset::TrackList{};
+        auto tracks = asset ? asset->tracksOfMediaType(AVMMediaTypeAudio) : AVMAsset::TrackList{};
         if (!tracks.empty()) {
             files.push_back({url, std::move(asset), std::move(tracks)});
         }

@@ -30,12 +30,7 @@ constexpr auto kReaderOpenTimeout = std::chrono::seconds(30);
 
 AVMAsset::TrackList audioTracksOf(const std::shared_ptr<AVMAsset>& asset)
 {
-    AVMAsset::TrackList tracks;
-    for (const auto& track : asset ? asset->tracks() : AVMAsset::TrackList{}) {
-        if (track && track->mediaType() == AVMMediaTypeAudio)
-            tracks.push_back(track);
-    }
-    return tracks;
+    return asset ? asset->tracksOfMediaType(AVMMediaTypeAudio) : AVMAsset::TrackList{};
 }
 
 // The track pipelines of the tracks with their readers configured; empty when they do not come
