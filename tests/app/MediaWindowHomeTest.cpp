@@ -143,7 +143,13 @@ TEST(MediaWindowHome, HomeAfterPlayPauseAndStepsShowsTheFirstFramesPictureUnderI
     ASSERT_TRUE(session.launchPlayer(kName));
     const int asked = qEnvironmentVariableIntValue("PELLIX_MEDIA_HOME_ROUNDS");
     const int rounds = asked > 0 ? asked : kRounds;
-    for (const auto& [name, player] : {std::pair{"clip.mp4", "platform"}, std::pair{"clip.mkv", "frame"}}) {
+    struct Window {
+        const char* clip;
+        const char* player;
+    };
+    for (const Window& window : {Window{"clip.mp4", "platform"}, Window{"clip.mkv", "frame"}}) {
+        const char* name = window.clip;
+        const char* player = window.player;
         const auto clip = makeClip(name);
         if (!clip)
             GTEST_SKIP() << "ffmpeg made no " << name;
