@@ -44,7 +44,8 @@ struct CardClipKind {
 
 // Long GOP pictures with B-frames and open GOPs, as cameras record them: MPEG-2 4:2:2 at 50 Mb/s in
 // MXF, MPEG-2 4:2:0 at 35 Mb/s in QuickTime, and H.264 4:2:0 in QuickTime (B-frames forced, as the
-// encoder would leave them out of pictures that hardly change).
+// encoder would leave them out of pictures that hardly change). H.264 is not wrapped in MXF: the
+// ffmpeg MXF muxer writes no reordering offsets for it, so its pictures' time stamps would be wrong.
 const std::array<CardClipKind, 3> kCardClipKinds{{
         {"C0001.MXF",
          {"-c:v", "mpeg2video", "-pix_fmt", "yuv422p", "-g", "12", "-bf", "2", "-b:v", "50M", "-f", "mxf"}},
