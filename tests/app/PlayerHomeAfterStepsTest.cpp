@@ -1,6 +1,6 @@
 // Steps, arrow keys and Home sent as fast as the bus carries them (or a user's fingers) to a paused
-// camera-card clip, also after a short play: the picture and the time display end on the first
-// frame every time, and stay there.
+// camera-card clip, also after a short play and in clips of each camera kind: the picture and the
+// time display end on the first frame every time, and stay there.
 #include "ParentCardFolder.h"
 #include "PlayerSession.h"
 #include "ShownFrameNumber.h"
@@ -15,7 +15,10 @@
 
 #include <array>
 #include <functional>
+#include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace pellix {
 namespace {
@@ -25,7 +28,7 @@ using test::PlayerSession;
 const QString kName = QStringLiteral("home after steps test");
 constexpr int kWaitMs = 20000;
 constexpr int kRounds = 50;
-constexpr int kPlayRounds = 30;
+constexpr int kPlayRounds = 12; // a clip kind
 constexpr int kFramesPerSecond = 25;
 constexpr int kFrames = 8 * kFramesPerSecond;
 // How long the picture and the display have to reach the first frame after Home, and how long
@@ -33,18 +36,41 @@ constexpr int kFrames = 8 * kFramesPerSecond;
 constexpr int kSettleMs = 5000;
 constexpr int kStayMs = 500;
 
-// An XDCAM HD-style clip: 1080p MPEG-2 4:2:2 long GOP at 50 Mb/s in MXF from 10:00:00:00 with PCM sound; each picture
-// carries its frame number as a barcode of coloured blocks across its middle.
-bool makeCardClip(const std::filesystem::path& clip)
+// A kind of camera-card clip: its file name and how its pictures are coded and wrapped.
+struct CardClipKind {
+    const char* file;
+    std::vector<std::string> coding;
+};
+
+// Long GOP pictures with B-frames and open GOPs, as cameras record them: MPEG-2 4:2:2 at 50 Mb/s in
+// MXF, MPEG-2 4:2:0 at 35 Mb/s in QuickTime, and H.264 4:2:0 in QuickTime (B-frames forced, as the
+// encoder would leave them out of pictures that hardly change). H.264 is not wrapped in MXF: the
+// ffmpeg MXF muxer writes no reordering offsets for it, so its pictures' time stamps would be wrong.
+const std::array<CardClipKind, 3> kCardClipKinds{{
+        {"C0001.MXF",
+         {"-c:v", "mpeg2video", "-pix_fmt", "yuv422p", "-g", "12", "-bf", "2", "-b:v", "50M", "-f", "mxf"}},
+        {"C0002.MOV",
+         {"-c:v", "mpeg2video", "-pix_fmt", "yuv420p", "-g", "15", "-bf", "2", "-b:v", "35M", "-f", "mov"}},
+        {"C0003.MOV",
+         {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "12", "-bf", "2", "-x264-params", "b-adapt=0", "-b:v",
+          "35M", "-f", "mov"}},
+}};
+
+// A 1080p clip of the kind from 10:00:00:00 with PCM sound in the folder; each picture carries its
+// frame number as a barcode of coloured blocks across its middle. Empty when ffmpeg could not make it.
+std::filesystem::path makeCardClip(const CardClipKind& kind, const std::filesystem::path& folder)
 {
     const std::string bit = "mod(floor(N/pow(2\\,7-floor(8*X/W)))\\,2)";
     const std::string green = "if(between(Y\\,3*H/8\\,5*H/8-1)\\,40+180*" + bit + "\\,90)";
-    return test::runFFmpeg({"-f", "lavfi", "-i",
-                            "color=c=black:size=320x180:rate=25:duration=8,geq=r=40:g='" + green +
-                                    "':b=150,scale=1920:1080:flags=neighbor",
-                            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=8", "-c:v",
-                            "mpeg2video", "-pix_fmt", "yuv422p", "-g", "12", "-bf", "2", "-b:v", "50M", "-c:a",
-                            "pcm_s16le", "-timecode", "10:00:00:00", "-f", "mxf", clip.string()});
+    std::vector<std::string> arguments{"-f", "lavfi", "-i",
+                                       "color=c=black:size=320x180:rate=25:duration=8,geq=r=40:g='" + green +
+                                               "':b=150,scale=1920:1080:flags=neighbor",
+                                       "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=8",
+                                       "-c:a", "pcm_s16le", "-timecode", "10:00:00:00"};
+    arguments.insert(arguments.end(), kind.coding.begin(), kind.coding.end());
+    const std::filesystem::path clip = folder / kind.file;
+    arguments.push_back(clip.string());
+    return test::runFFmpeg(arguments) ? clip : std::filesystem::path();
 }
 
 // The frame the time display counts from 10:00:00:00; -1 for any other text.
@@ -154,16 +180,17 @@ std::string joined(const std::vector<std::string>& lines)
     return all;
 }
 
-// Loads the clip and stops it on its first frame; false when the player could not.
-bool loadPausedCardClip(PlayerSession& session, const std::filesystem::path& clip)
+// Loads the clip (the player's `load`th; the first launches it) and stops it on its first frame;
+// false when the player could not.
+bool loadPausedCardClip(PlayerSession& session, const std::filesystem::path& clip, int load = 1)
 {
     const auto recognised = ParentCardFolder::recognise(test::pathText(clip));
-    if (!recognised || !session.launchPlayer(kName))
+    if (!recognised || (load == 1 && !session.launchPlayer(kName)))
         return false;
     QVariantMap metadata = recognised->metadata;
     metadata.insert(QStringLiteral("timeDisplayKey"), qlonglong{4}); // timecode
     session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"), {test::pathText(clip), metadata});
-    if (!session.waitForPicture(kName, 1, kWaitMs))
+    if (!session.waitForPicture(kName, load, kWaitMs))
         return false;
     session.perform(kName, QStringLiteral("firstFrame")); // the clip starts playing: Home pauses it
     return settledFrame(session) == 0;
@@ -172,8 +199,8 @@ bool loadPausedCardClip(PlayerSession& session, const std::filesystem::path& cli
 TEST(PlayerHomeAfterSteps, HomeAfterQuickStepsAndKeysShowsTheFirstFrame)
 {
     PELLIX_REQUIRE_PLAYER_SESSION(session);
-    const auto clip = test::scratchFolder("home-after-steps") / "C0001.MXF";
-    if (!makeCardClip(clip))
+    const auto clip = makeCardClip(kCardClipKinds[0], test::scratchFolder("home-after-steps"));
+    if (clip.empty())
         GTEST_SKIP() << "ffmpeg made no MXF";
     ASSERT_TRUE(loadPausedCardClip(session, clip)) << "the card clip did not load and pause on its first frame";
     std::vector<std::string> wrong;
@@ -214,23 +241,18 @@ void playAndPause(PlayerSession& session, int round)
     session.perform(kName, QStringLiteral("playPause"));
 }
 
-// A short play and a pause, then steps, arrow keys and Home, each as fast as the bus carries them
-// or a fast user's or a steady user's gap apart, over and over. Once the display has settled on the
-// first frame's time, the picture under it is the first frame within a refresh, and stays so.
-// PELLIX_HOME_PLAY_ROUNDS sets the number of rounds.
-TEST(PlayerHomeAfterSteps, HomeAfterPlayPauseStepsAndKeysShowsTheFirstFramesPicture)
+// Rounds of a short play and a pause, then steps, arrow keys and Home in the loaded clip; a line
+// for each round that did not end on the first frame's picture under its time.
+std::vector<std::string> playRoundsEndingAtHome(PlayerSession& session, int rounds)
 {
-    PELLIX_REQUIRE_PLAYER_SESSION(session);
-    const auto clip = test::scratchFolder("home-after-steps") / "C0001.MXF";
-    if (!makeCardClip(clip))
-        GTEST_SKIP() << "ffmpeg made no MXF";
-    ASSERT_TRUE(loadPausedCardClip(session, clip)) << "the card clip did not load and pause on its first frame";
-    const int asked = qEnvironmentVariableIntValue("PELLIX_HOME_PLAY_ROUNDS");
-    const int rounds = asked > 0 ? asked : kPlayRounds;
     std::vector<std::string> wrong;
     for (int round = 0; round < rounds; ++round) {
-        ASSERT_GE(startPlayRound(session, round), 0)
-                << "round " << round << ": the player did not settle: " << seen(session.state(kName));
+        const int start = startPlayRound(session, round);
+        if (start < 0) {
+            wrong.push_back("round " + std::to_string(round) + ": the player did not settle: " +
+                            seen(session.state(kName)));
+            break;
+        }
         playAndPause(session, round);
         sendBurst(session, true, round % 3 == 1 ? 0 : std::array{0, 40, 130}[(round / 3) % 3]);
         QVariantMap state;
@@ -256,9 +278,35 @@ TEST(PlayerHomeAfterSteps, HomeAfterPlayPauseStepsAndKeysShowsTheFirstFramesPict
             }
         }
     }
-    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << rounds
-                               << " rounds did not end on the first frame's picture under its time:\n"
-                               << joined(wrong);
+    return wrong;
+}
+
+// A short play and a pause, then steps, arrow keys and Home, each as fast as the bus carries them
+// or a fast user's or a steady user's gap apart, over and over, in a clip of each camera kind in
+// turn. Once the display has settled on the first frame's time, the picture under it is the first
+// frame within a refresh, and stays so. PELLIX_HOME_PLAY_ROUNDS sets the number of rounds a kind.
+TEST(PlayerHomeAfterSteps, HomeAfterPlayPauseStepsAndKeysShowsTheFirstFramesPicture)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const int asked = qEnvironmentVariableIntValue("PELLIX_HOME_PLAY_ROUNDS");
+    const int rounds = asked > 0 ? asked : kPlayRounds;
+    const auto folder = test::scratchFolder("home-after-play");
+    int loads = 0;
+    for (const CardClipKind& kind : kCardClipKinds) {
+        const auto clip = makeCardClip(kind, folder);
+        if (clip.empty()) {
+            std::cout << "ffmpeg made no " << kind.file << ": left out\n";
+            continue;
+        }
+        ASSERT_TRUE(loadPausedCardClip(session, clip, ++loads))
+                << kind.file << " did not load and pause on its first frame";
+        const std::vector<std::string> wrong = playRoundsEndingAtHome(session, rounds);
+        EXPECT_TRUE(wrong.empty()) << kind.file << ": " << wrong.size() << " of " << rounds
+                                   << " rounds did not end on the first frame's picture under its time:\n"
+                                   << joined(wrong);
+    }
+    if (loads == 0)
+        GTEST_SKIP() << "ffmpeg made no camera clip";
 }
 
 // Without Home the same controls end five frames on: the arrow keys move on from the frame the
@@ -266,8 +314,8 @@ TEST(PlayerHomeAfterSteps, HomeAfterPlayPauseStepsAndKeysShowsTheFirstFramesPict
 TEST(PlayerHomeAfterSteps, ArrowKeysAfterQuickStepsMoveOnFromTheStepsFrame)
 {
     PELLIX_REQUIRE_PLAYER_SESSION(session);
-    const auto clip = test::scratchFolder("home-after-steps") / "C0001.MXF";
-    if (!makeCardClip(clip))
+    const auto clip = makeCardClip(kCardClipKinds[0], test::scratchFolder("home-after-steps"));
+    if (clip.empty())
         GTEST_SKIP() << "ffmpeg made no MXF";
     ASSERT_TRUE(loadPausedCardClip(session, clip)) << "the card clip did not load and pause on its first frame";
     for (int round = 0; round < 6; ++round) {
