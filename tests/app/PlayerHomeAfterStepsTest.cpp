@@ -1,6 +1,7 @@
 // Steps, arrow keys and Home sent as fast as the bus carries them (or a user's fingers) to a paused
 // camera-card clip, also after a short play and in clips of each camera kind: the picture and the
 // time display end on the first frame every time, and stay there.
+#include "BarcodeVideo.h"
 #include "ParentCardFolder.h"
 #include "PlayerSession.h"
 #include "ShownFrameNumber.h"
@@ -52,21 +53,18 @@ const std::array<CardClipKind, 3> kCardClipKinds{{
         {"C0002.MOV",
          {"-c:v", "mpeg2video", "-pix_fmt", "yuv420p", "-g", "15", "-bf", "2", "-b:v", "35M", "-f", "mov"}},
         {"C0003.MOV",
-         {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "12", "-bf", "2", "-x264-params", "b-adapt=0", "-b:v",
-          "35M", "-f", "mov"}},
+         {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "12", "-bf", "2", "-x264-params", "b-adapt=0",
+          "-b:v", "35M", "-f", "mov"}},
 }};
 
 // A 1080p clip of the kind from 10:00:00:00 with PCM sound in the folder; each picture carries its
 // frame number as a barcode of coloured blocks across its middle. Empty when ffmpeg could not make it.
 std::filesystem::path makeCardClip(const CardClipKind& kind, const std::filesystem::path& folder)
 {
-    const std::string bit = "mod(floor(N/pow(2\\,7-floor(8*X/W)))\\,2)";
-    const std::string green = "if(between(Y\\,3*H/8\\,5*H/8-1)\\,40+180*" + bit + "\\,90)";
-    std::vector<std::string> arguments{"-f", "lavfi", "-i",
-                                       "color=c=black:size=320x180:rate=25:duration=8,geq=r=40:g='" + green +
-                                               "':b=150,scale=1920:1080:flags=neighbor",
-                                       "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=8",
-                                       "-c:a", "pcm_s16le", "-timecode", "10:00:00:00"};
+    std::vector<std::string> arguments{
+            "-f",   "lavfi",     "-i",        test::barcodeVideo(8, "1920:1080"),
+            "-f",   "lavfi",     "-i",        "sine=frequency=440:sample_rate=48000:duration=8",
+            "-c:a", "pcm_s16le", "-timecode", "10:00:00:00"};
     arguments.insert(arguments.end(), kind.coding.begin(), kind.coding.end());
     const std::filesystem::path clip = folder / kind.file;
     arguments.push_back(clip.string());
@@ -202,7 +200,8 @@ TEST(PlayerHomeAfterSteps, HomeAfterQuickStepsAndKeysShowsTheFirstFrame)
     const auto clip = makeCardClip(kCardClipKinds[0], test::scratchFolder("home-after-steps"));
     if (clip.empty())
         GTEST_SKIP() << "ffmpeg made no MXF";
-    ASSERT_TRUE(loadPausedCardClip(session, clip)) << "the card clip did not load and pause on its first frame";
+    ASSERT_TRUE(loadPausedCardClip(session, clip))
+            << "the card clip did not load and pause on its first frame";
     std::vector<std::string> wrong;
     for (int round = 0; round < kRounds; ++round) {
         ASSERT_GE(startRound(session, round), 0) << "round " << round << ": the player did not settle";
@@ -219,7 +218,8 @@ TEST(PlayerHomeAfterSteps, HomeAfterQuickStepsAndKeysShowsTheFirstFrame)
             wrong.push_back("round " + std::to_string(round) + ": " + seen(state));
         }
     }
-    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << kRounds << " rounds did not end on the first frame:\n"
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << kRounds
+                               << " rounds did not end on the first frame:\n"
                                << joined(wrong);
 }
 
@@ -249,8 +249,8 @@ std::vector<std::string> playRoundsEndingAtHome(PlayerSession& session, int roun
     for (int round = 0; round < rounds; ++round) {
         const int start = startPlayRound(session, round);
         if (start < 0) {
-            wrong.push_back("round " + std::to_string(round) + ": the player did not settle: " +
-                            seen(session.state(kName)));
+            wrong.push_back("round " + std::to_string(round) +
+                            ": the player did not settle: " + seen(session.state(kName)));
             break;
         }
         playAndPause(session, round);
@@ -263,8 +263,8 @@ std::vector<std::string> playRoundsEndingAtHome(PlayerSession& session, int roun
                    !s.value(QStringLiteral("seeking")).toBool();
         };
         if (!pollUntil(session, state, false, settled)) {
-            wrong.push_back("round " + std::to_string(round) + ": the display never settled on the first frame: " +
-                            seen(state));
+            wrong.push_back("round " + std::to_string(round) +
+                            ": the display never settled on the first frame: " + seen(state));
             continue;
         }
         // Within a refresh of the display settling, and a while after.
@@ -317,7 +317,8 @@ TEST(PlayerHomeAfterSteps, ArrowKeysAfterQuickStepsMoveOnFromTheStepsFrame)
     const auto clip = makeCardClip(kCardClipKinds[0], test::scratchFolder("home-after-steps"));
     if (clip.empty())
         GTEST_SKIP() << "ffmpeg made no MXF";
-    ASSERT_TRUE(loadPausedCardClip(session, clip)) << "the card clip did not load and pause on its first frame";
+    ASSERT_TRUE(loadPausedCardClip(session, clip))
+            << "the card clip did not load and pause on its first frame";
     for (int round = 0; round < 6; ++round) {
         const int start = startRound(session, round);
         ASSERT_GE(start, 0) << "round " << round << ": the player did not settle";
