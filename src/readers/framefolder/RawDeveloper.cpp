@@ -2,6 +2,7 @@
 
 #include "readers/framefolder/DNGRawLayout.h"
 #include "readers/framefolder/RawMemoryStream.h"
+#include "readers/framefolder/TIFFCFAPatternCheck.h"
 
 #include <libraw/libraw.h>
 #if __has_include(<omp.h>)
@@ -72,6 +73,11 @@ bool openSession(const uint8_t* bytes, size_t size, RawSession& session, std::st
     if (!DNGRawLayout::tiffDirectoryReadable(bytes, size)) {
         // LibRaw's parse of a directory that runs past the file can read far outside its tables.
         *error = "the file's TIFF directory is damaged";
+        return false;
+    }
+    if (!TIFFCFAPatternCheck::patternsMatchTheirSize(bytes, size)) {
+        // LibRaw's parse of a colour-filter pattern longer than its size says crashes.
+        *error = "the file's colour-filter pattern does not match its size";
         return false;
     }
     session.stream = std::make_unique<RawMemoryStream>(bytes, size);

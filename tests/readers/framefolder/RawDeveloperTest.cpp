@@ -4,15 +4,18 @@
 #include "readers/dng/DNGFixtures.h"
 #include "readers/framefolder/RawDeveloper.h"
 #include "readers/framefolder/DNGRawLayout.h"
+#include "readers/framefolder/TIFFCFAPatternCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace pellix {
 namespace {
@@ -159,6 +162,88 @@ TEST(RawDeveloper, ATIFFDirectoryRunningPastTheFileIsRefusedBeforeLibRawParsesIt
     EXPECT_FALSE(RawDeveloper::canUnpack(damaged.data(), damaged.size()));
     const std::vector<uint8_t> notTIFF(600, 0x30);
     EXPECT_TRUE(DNGRawLayout::tiffDirectoryReadable(notTIFF.data(), notTIFF.size()));
+}
+
+// A 16 x 16 TIFF file of one directory (and, when `sub` is given, a sub-directory holding those
+// entries instead), in either byte order. An entry is tag, type, count and its four value bytes.
+struct Entry {
+    uint16_t tag, type;
+    uint32_t count;
+    std::array<uint16_t, 2> value;
+};
+
+std::vector<uint8_t> tiffFile(const std::vector<Entry>& entries, bool bigEndian, bool sub)
+{
+    std::vector<uint8_t> out;
+    const auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(uint8_t(value >> (8 * (bigEndian ? bytes - 1 - i : i))));
+    };
+    const auto directory = [&](const std::vector<Entry>& list) {
+        put(uint32_t(list.size()), 2);
+        for (const Entry& e : list) {
+            put(e.tag, 2);
+            put(e.type, 2);
+            put(e.count, 4);
+            put(e.value[0], 2);
+            put(e.value[1], 2);
+        }
+        put(0, 4);
+    };
+    out = bigEndian ? std::vector<uint8_t>{'M', 'M', 0, 42} : std::vector<uint8_t>{'I', 'I', 42, 0};
+    put(8, 4);
+    const std::vector<Entry> picture = {
+            {256, 3, 1, {16, 0}}, {257, 3, 1, {16, 0}}, {258, 3, 1, {16, 0}}, {324, 4, 1, {8, 0}}};
+    std::vector<Entry> first = picture;
+    if (sub) {
+        // The sub-directory follows the first one (8 + 2 + 12 + 4 bytes in).
+        first = {{330,
+                  4,
+                  1,
+                  {bigEndian ? uint16_t(0) : uint16_t(26), bigEndian ? uint16_t(26) : uint16_t(0)}}};
+        directory(first);
+        first = picture;
+    }
+    first.insert(first.end(), entries.begin(), entries.end());
+    directory(first);
+    out.resize(out.size() + 64, 0);
+    return out;
+}
+
+// LibRaw's parse of a colour-filter pattern longer than its repeat size says (36 entries in a
+// 2 x 2 pattern, the fuzzer's find) read far outside its tables; such files are refused before it
+// parses them, in the first directory or a sub-directory, in either byte order. A 6 x 6 pattern of
+// 36 and a 2 x 2 one of 4 pass.
+TEST(RawDeveloper, AColourFilterPatternLongerThanItsSizeIsRefusedBeforeLibRawParsesIt)
+{
+    const Entry pattern36{33422, 1, 36, {8, 0}};
+    const Entry pattern4{33422, 1, 4, {0x0100, 0x0201}};
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        bool matches;
+    };
+    const std::vector<Case> cases = {
+            {"36 without dimensions", {pattern36}, false},
+            {"36 in 2 x 2", {{33421, 3, 2, {2, 2}}, pattern36}, false},
+            {"dimensions of three numbers", {{33421, 3, 3, {8, 0}}, pattern4}, false},
+            {"36 in 6 x 6", {{33421, 3, 2, {6, 6}}, pattern36}, true},
+            {"4 without dimensions", {pattern4}, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool bigEndian : {false, true}) {
+            for (const bool sub : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (bigEndian ? ", big-endian" : "") +
+                             (sub ? ", sub-directory" : ""));
+                const std::vector<uint8_t> file = tiffFile(c.entries, bigEndian, sub);
+                EXPECT_EQ(TIFFCFAPatternCheck::patternsMatchTheirSize(file.data(), file.size()), c.matches);
+                if (!c.matches) {
+                    EXPECT_FALSE(RawDeveloper::identify(file.data(), file.size()));
+                    EXPECT_FALSE(RawDeveloper::canUnpack(file.data(), file.size()));
+                }
+            }
+        }
+    }
 }
 
 } // namespace
