@@ -2,7 +2,7 @@
 
 #include "readers/framefolder/DNGRawLayout.h"
 #include "readers/framefolder/RawMemoryStream.h"
-#include "readers/framefolder/TIFFCFAPatternCheck.h"
+#include "readers/framefolder/TIFFDirectoryCheck.h"
 
 #include <libraw/libraw.h>
 #if __has_include(<omp.h>)
@@ -75,9 +75,9 @@ bool openSession(const uint8_t* bytes, size_t size, RawSession& session, std::st
         *error = "the file's TIFF directory is damaged";
         return false;
     }
-    if (!TIFFCFAPatternCheck::patternsMatchTheirSize(bytes, size)) {
-        // LibRaw's parse of a colour-filter pattern longer than its size says crashes.
-        *error = "the file's colour-filter pattern does not match its size";
+    if (!TIFFDirectoryCheck::safeForLibRaw(bytes, size)) {
+        // LibRaw's parse of such a directory crashes.
+        *error = "the file's TIFF directories are damaged";
         return false;
     }
     session.stream = std::make_unique<RawMemoryStream>(bytes, size);

@@ -4,7 +4,7 @@
 #include "readers/dng/DNGFixtures.h"
 #include "readers/framefolder/RawDeveloper.h"
 #include "readers/framefolder/DNGRawLayout.h"
-#include "readers/framefolder/TIFFCFAPatternCheck.h"
+#include "readers/framefolder/TIFFDirectoryCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +172,11 @@ struct Entry {
     std::array<uint16_t, 2> value;
 };
 
-std::vector<uint8_t> tiffFile(const std::vector<Entry>& entries, bool bigEndian, bool sub)
+// With `strayNext`, the picture's directory points to a next one outside the file, and what
+// follows it reads as a directory of a 36-entry pattern: where LibRaw, failing to go there,
+// parses next.
+std::vector<uint8_t> tiffFile(const std::vector<Entry>& entries, bool bigEndian, bool sub,
+                              bool strayNext = false)
 {
     std::vector<uint8_t> out;
     const auto put = [&](uint32_t value, int bytes) {
@@ -190,6 +194,7 @@ std::vector<uint8_t> tiffFile(const std::vector<Entry>& entries, bool bigEndian,
         }
         put(0, 4);
     };
+    const Entry pattern36{33422, 1, 36, {8, 0}};
     out = bigEndian ? std::vector<uint8_t>{'M', 'M', 0, 42} : std::vector<uint8_t>{'I', 'I', 42, 0};
     put(8, 4);
     const std::vector<Entry> picture = {
@@ -206,15 +211,20 @@ std::vector<uint8_t> tiffFile(const std::vector<Entry>& entries, bool bigEndian,
     }
     first.insert(first.end(), entries.begin(), entries.end());
     directory(first);
+    if (strayNext) {
+        out.resize(out.size() - 4);
+        put(0xFFFF0000u, 4);
+        directory({pattern36});
+    }
     out.resize(out.size() + 64, 0);
     return out;
 }
 
-// LibRaw's parse of a colour-filter pattern longer than its repeat size says (36 entries in a
-// 2 x 2 pattern, the fuzzer's find) read far outside its tables; such files are refused before it
-// parses them, in the first directory or a sub-directory, in either byte order. A 6 x 6 pattern of
-// 36 and a 2 x 2 one of 4 pass.
-TEST(RawDeveloper, AColourFilterPatternLongerThanItsSizeIsRefusedBeforeLibRawParsesIt)
+// LibRaw's parse of a 36-place colour-filter pattern that does not follow its 6 x 6 size (the
+// fuzzer's finds) never stops reading; such files are refused before it parses them, whether the
+// entry is in the first directory, a sub-directory, or where LibRaw lands after a next-directory
+// pointer outside the file, in either byte order. A 6 x 6 pattern of 36 and a 2 x 2 one of 4 pass.
+TEST(RawDeveloper, DirectoriesLibRawIsNotSafeOnAreRefusedBeforeItParsesThem)
 {
     const Entry pattern36{33422, 1, 36, {8, 0}};
     const Entry pattern4{33422, 1, 4, {0x0100, 0x0201}};
@@ -226,17 +236,24 @@ TEST(RawDeveloper, AColourFilterPatternLongerThanItsSizeIsRefusedBeforeLibRawPar
     const std::vector<Case> cases = {
             {"36 without dimensions", {pattern36}, false},
             {"36 in 2 x 2", {{33421, 3, 2, {2, 2}}, pattern36}, false},
-            {"dimensions of three numbers", {{33421, 3, 3, {8, 0}}, pattern4}, false},
+            {"36 written as some cameras do, without dimensions", {{64777, 1, 36, {8, 0}}}, false},
             {"36 in 6 x 6", {{33421, 3, 2, {6, 6}}, pattern36}, true},
             {"4 without dimensions", {pattern4}, true},
     };
+    // LibRaw goes to a next directory outside the file by a failing seek, and parses on from
+    // where it stands instead.
+    for (const bool bigEndian : {false, true}) {
+        const std::vector<uint8_t> file = tiffFile({pattern4}, bigEndian, false, true);
+        EXPECT_FALSE(TIFFDirectoryCheck::safeForLibRaw(file.data(), file.size()));
+        EXPECT_FALSE(RawDeveloper::identify(file.data(), file.size()));
+    }
     for (const Case& c : cases) {
         for (const bool bigEndian : {false, true}) {
             for (const bool sub : {false, true}) {
                 SCOPED_TRACE(std::string(c.name) + (bigEndian ? ", big-endian" : "") +
                              (sub ? ", sub-directory" : ""));
                 const std::vector<uint8_t> file = tiffFile(c.entries, bigEndian, sub);
-                EXPECT_EQ(TIFFCFAPatternCheck::patternsMatchTheirSize(file.data(), file.size()), c.matches);
+                EXPECT_EQ(TIFFDirectoryCheck::safeForLibRaw(file.data(), file.size()), c.matches);
                 if (!c.matches) {
                     EXPECT_FALSE(RawDeveloper::identify(file.data(), file.size()));
                     EXPECT_FALSE(RawDeveloper::canUnpack(file.data(), file.size()));
