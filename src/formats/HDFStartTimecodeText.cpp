@@ -13,7 +13,8 @@ constexpr uint64_t kHoursPerDay = 24;
 constexpr uint64_t kMinutesPerHour = 60;
 constexpr uint64_t kSecondsPerMinute = 60;
 constexpr size_t kMostDigitsAField = 2;
-// Frames of a rate above 99 a second are written with three digits.
+// Frames of a rate above 99 a second are written with three digits; so may be those of a clip
+// whose rate is not known.
 constexpr size_t kMostDigitsOfFramesAbove99 = 3;
 constexpr uint64_t kMostFramesOfTwoDigits = 99;
 // A damaged element can be long: the log line quotes its start.
@@ -38,11 +39,11 @@ struct Label {
     char separator = 0;
 };
 
-// Each field has one or two digits; the frames, at a rate with more than 99 frames a second,
-// up to three.
+// Each field has one or two digits; the frames, at a rate with more than 99 frames a second or
+// at a rate not known (0), up to three.
 std::optional<Label> labelOf(std::string_view text, AVMVideoFrameRate rate)
 {
-    const bool threeDigitFrames = (rate & kAVMFrameRateWholeRateMask) > kMostFramesOfTwoDigits;
+    const bool threeDigitFrames = rate == 0 || (rate & kAVMFrameRateWholeRateMask) > kMostFramesOfTwoDigits;
     std::array<uint64_t, 4> values{};
     std::array<char, 3> separators{};
     size_t count = 0;

@@ -28,9 +28,9 @@ public:
     // a second); ';' or '.' before the frames (a drop-frame label at a rate that drops labels,
     // a plain label at any other); no frames field ("H:M:S") reads as frame 0. Hours below 24,
     // minutes and seconds below 60, frames below the rate's whole frames per second, and no
-    // label a drop-frame count skips (00:01:00;00 at 29.97). Rate 0 (not known) leaves the
-    // frames unchecked. Any other text gives nothing and one log line naming the file it came
-    // from and the text.
+    // label a drop-frame count skips (00:01:00;00 at 29.97). Rate 0 (not known) takes one to
+    // three digits of frames and leaves them unchecked. Any other text gives nothing and one log
+    // line naming the file it came from and the text.
     static std::optional<StartTimecode> startTimecode(std::string_view text, AVMVideoFrameRate rate,
                                                       const std::filesystem::path& file);
     // The word of startTimecode, or kInvalidBCDTimecode.

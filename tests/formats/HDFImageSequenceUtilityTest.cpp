@@ -138,7 +138,7 @@ TEST(HDFRawImageSequenceUtilityTest, SidecarGivesRateAndStartTimecode)
 }
 
 // The sidecar's start timecode is taken when its text is a label that exists at the sidecar's
-// rate: one- or two-digit fields (three-digit frames at rates above 99), frames 00 when left
+// rate: one- or two-digit fields (three-digit frames at rates above 99 or not known), frames 00 when left
 // out, ';' or '.' a drop-frame label at 29.97 and 59.94 and a plain one elsewhere. Any other text gives no start timecode (and one log line
 // naming the sidecar), never a word whose fields spill into each other or a skipped label.
 TEST(HDFRawImageSequenceUtilityTest, SidecarStartTimecodeIsTakenOnlyWhereTheLabelExists)
@@ -208,8 +208,11 @@ TEST(HDFRawImageSequenceUtilityTest, SidecarStartTimecodeIsTakenOnlyWhereTheLabe
             {"120", "10:00:00:0105", kNone},
             {"120", "100:00:00:00", kNone},
             {"", "1:00:00:00", bcd(1, 0, 0, 0)},
-            {"", "01:00:00:99", bcd(1, 0, 0, 99)}, // no rate: frames unchecked
-            {"", "01:00:00:100", kNone},
+            {"", "01:00:00:99", bcd(1, 0, 0, 99)},   // no rate: frames unchecked
+            {"", "01:00:00:100", bcd(1, 0, 0, 100)}, // a high-rate clip whose rate is lost
+            {"", "23:59:59:999", bcd(23, 59, 59, 999)},
+            {"", "01:00:00;119", bcd(1, 0, 0, 119)}, // no drop-frame counting without a rate
+            {"", "01:00:00:0100", kNone},
             {"", "24:00:00:00", kNone},
     };
     for (const auto& c : cases) {
