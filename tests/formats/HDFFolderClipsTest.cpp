@@ -48,8 +48,9 @@ TEST(HDFFolderClips, CardFoldersListTheirClipsAndNothingBeside)
 
 // A file no utility takes that cannot be read (empty, as a failed copy leaves it) is listed as
 // an unreadable clip where clips are kept: in the card's clip folders with their extension, or
-// with an extension of media that plays as a clip (".mkv", ".m2ts", ".wav", camera files such as
-// ".cine", ".R3D" and ".insv"). A card's index and sidecar files, its proxies and audio files, and
+// with an extension of media that plays as a clip, whatever the FFmpeg build writes (".mkv",
+// ".m2ts", ".wav", DV's ".dif", ".mj2", ".qt", camera files such as ".cine", ".R3D" and ".insv").
+// A card's index and sidecar files, its proxies and audio files, and
 // a folder's subtitle and text sidecars (".srt", ".vtt", ".nfo") are not clips, empty or not.
 TEST(HDFFolderClips, OnlyClipFilesThatCannotBeReadAreListedAsUnreadable)
 {
@@ -97,7 +98,8 @@ TEST(HDFFolderClips, OnlyClipFilesThatCannotBeReadAreListedAsUnreadable)
     test::writeText(plain / "y.cine", "");
     test::writeText(plain / "z.MTS", "");
     test::writeText(plain / "sidecar.xml", "");
-    for (const char* name : {"d.mkv", "e.m2ts", "f.R3D", "g.wav", "subs.srt", "captions.vtt", "info.nfo"})
+    for (const char* name : {"d.mkv", "e.m2ts", "f.R3D", "g.wav", "h.dif", "i.mj2", "j.qt", "k.mxf",
+                             "subs.srt", "captions.vtt", "info.nfo"})
         test::writeText(plain / name, "");
 
     const auto lone = test::scratchFolder("unreadable-lone");
@@ -114,7 +116,8 @@ TEST(HDFFolderClips, OnlyClipFilesThatCannotBeReadAreListedAsUnreadable)
             {p2, "0001AB.MXF=Panasonic P2 0002CD.MXF=unreadable"},
             {nxcamAllEmpty, "00000.MTS=unreadable"},
             {plain, "b.mp4=Apple c.MOV=unreadable d.mkv=unreadable e.m2ts=unreadable f.R3D=unreadable "
-                    "g.wav=unreadable x.insv=unreadable y.cine=unreadable z.MTS=unreadable"},
+                    "g.wav=unreadable h.dif=unreadable i.mj2=unreadable j.qt=unreadable k.mxf=unreadable "
+                    "x.insv=unreadable y.cine=unreadable z.MTS=unreadable"},
             {lone, "shot.cine=unreadable VID_0001.insv=unreadable"},
             {lone / "VID_0001.insv", "VID_0001.insv=unreadable"},
             {lone / "shot.cine", "shot.cine=unreadable"},
