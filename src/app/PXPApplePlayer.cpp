@@ -216,14 +216,17 @@ std::function<void(double)> PXPApplePlayer::currentTimeObservationBlock()
     };
 }
 
-void PXPApplePlayer::followPictureSoon()
+void PXPApplePlayer::followPictureSoon(std::function<void()> then)
 {
     std::weak_ptr<PXPApplePlayer> weak = std::static_pointer_cast<PXPApplePlayer>(shared_from_this());
-    MainQueue::async([weak, block = currentTimeObservationBlock()] {
+    MainQueue::async([weak, block = currentTimeObservationBlock(), then = std::move(then)] {
         const auto self = weak.lock();
         const auto pair = self ? self->videoAVPair() : nullptr;
-        if (pair)
-            block(pair->player()->currentTime());
+        if (!pair)
+            return;
+        block(pair->player()->currentTime());
+        if (then)
+            then();
     });
 }
 

@@ -128,13 +128,15 @@ private:
     void report(const Dictionary& outcome);
     // Exact seek; the frame number and the time display follow once its picture is shown.
     void seekToSeconds(double seconds);
-    // Any thread: the seek's answer; the newest seek's moves the display to the picture.
+    // Any thread: the seek's answer; the newest seek's moves the display to the picture, and
+    // then lets go of the frame it aimed at.
     void seekAnswered(uint64_t seek);
-    // The frame the newest seek is on its way to, else the frame shown.
+    // The frame the newest seek is on its way to, until the frame shown has moved there; else
+    // the frame shown.
     uint64_t aimedFrame() const;
     // Main thread, soon: the frame number, the location and the time display read off the
-    // picture where it stands then.
-    void followPictureSoon();
+    // picture where it stands then; `then` runs right after, while the player lives.
+    void followPictureSoon(std::function<void()> then = {});
     // Pauses and shows the frame so many frames on, within the clip.
     void stepByFrames(int64_t frames);
     void readVideoFacts(const std::shared_ptr<PXPApplePlayerPair>& pair);

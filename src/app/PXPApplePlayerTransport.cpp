@@ -111,9 +111,14 @@ void PXPApplePlayer::seekAnswered(uint64_t seek)
         std::lock_guard lock(mutex_);
         if (seek != seeksAsked_)
             return; // a later seek is on its way
-        aimedFrame_.reset();
     }
-    followPictureSoon();
+    // The aimed frame stands until the shown frame has moved to the picture: a step taken in
+    // between counts from where this seek went, not from the frame before it.
+    followPictureSoon([this, seek] {
+        std::lock_guard lock(mutex_);
+        if (seek == seeksAsked_)
+            aimedFrame_.reset();
+    });
 }
 
 uint64_t PXPApplePlayer::aimedFrame() const
