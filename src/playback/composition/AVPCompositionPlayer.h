@@ -44,9 +44,11 @@ public:
     // How far ahead of a play command picture and sound start together.
     static constexpr int64_t kStartLeadNs = 80'000'000;
     // A load's first start waits for the sound's time line this long after the first picture at
-    // most (its pre-roll ends sooner). The outputs run from the configuration on and a sink that
-    // slept is woken, so the time line has settled by then; a device that has truly not started
-    // joins the clock where it stands once it does, rather than hold the picture.
+    // most (its pre-roll ends sooner). The outputs run from the configuration on, so the time line
+    // has usually settled by then; the player never wakes, suspends or reconfigures a sink. While
+    // the device has taken no sound at all, the start waits for it longer, up to
+    // AVPAudioChannelPlayer::kDeviceStartDeadlineNs; a device that has not started by then joins
+    // the clock where it stands once it does, rather than hold the picture.
     static constexpr int64_t kFirstStartSoundWaitNs = 250'000'000;
     // When a start of the frame player's load stops waiting for the sound's time line: 0 (the
     // usual bound) unless it is the load's first start, after the first picture.
