@@ -77,14 +77,22 @@ TEST_F(HDFRedUtilityTest, MetadataComesFromTheClip)
     ASSERT_TRUE(metadata.dictionary(kHDFMediaMetadataAdditionalMetadata));
     EXPECT_EQ(metadata.dictionary(kHDFMediaMetadataAdditionalMetadata)->string("UUID"), fake.uuid);
 
-    // No timecode, and a timecode text whose frames the clip's 24 frames a second never reach.
-    for (const char* timecode : {"", "01:00:00:24"}) {
-        SCOPED_TRACE(timecode);
-        fake.timecode = timecode;
-        const auto untimed = dir.write(std::string("untimed") + timecode + ".R3D", fake.text());
-        const Dictionary noTimecode = red.metadataDictionaryForFileAtURL(untimed);
-        EXPECT_FALSE(noTimecode.contains(kHDFMediaMetadataTextualStartTimecode));
-        EXPECT_FALSE(noTimecode.contains(kHDFMediaMetadataEncodedStartTimecode));
+    // No timecode, and a timecode text whose frames the clip's 24 frames a second never reach;
+    // where the rate cannot be read, three-digit frames (a high-rate clip's) are kept unchecked.
+    const struct {
+        const char* fps;
+        const char* timecode;
+        bool kept;
+    } cases[] = {{"23.976", "", false}, {"23.976", "01:00:00:24", false}, {"x", "01:00:00:119", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.timecode) + " at " + c.fps);
+        fake.fps = c.fps;
+        fake.timecode = c.timecode;
+        const auto file = dir.write(std::string("untimed") + c.fps + c.timecode + ".R3D", fake.text());
+        const Dictionary read = red.metadataDictionaryForFileAtURL(file);
+        EXPECT_EQ(read.contains(kHDFMediaMetadataTextualStartTimecode), c.kept);
+        EXPECT_EQ(read.unsignedIntegerValue(kHDFMediaMetadataEncodedStartTimecode),
+                  c.kept ? uint64_t(AVMTimeCode::bcdTimecodeFromHours(1, 0, 0, 119)) : 0u);
     }
 }
 
