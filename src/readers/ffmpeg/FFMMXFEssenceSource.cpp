@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "readers/ffmpeg/FFMBase.h"
 #include "readers/ffmpeg/FFMCodedPictureStart.h"
+#include "readers/ffmpeg/FFMMXFWalkCache.h"
 
 #include <algorithm>
 #include <climits>
@@ -219,7 +220,8 @@ std::unique_ptr<FFMMXFEssenceSource> FFMMXFEssenceSource::forFileWithoutFooter(A
         return nullptr;
     }
     const int64_t position = firstPacketPosition(context, stream);
-    const std::vector<FFMMXFElement> elements = elementsOfTrackAt(scan.essenceElements(), position);
+    const auto all = FFMMXFWalkCache::elementsOf(name, size, [&] { return scan.essenceElements(); });
+    const std::vector<FFMMXFElement> elements = elementsOfTrackAt(*all, position);
     std::string why = elements.empty() ? "its first packet lies in no essence element" : "";
     std::optional<FFMMXFEssenceIndex> index;
     if (!elements.empty()) {
