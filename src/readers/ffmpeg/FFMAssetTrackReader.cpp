@@ -133,6 +133,12 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         }
         int result = 0;
         const int64_t index = track ? track->trackId() : -1;
+        // An MXF file without its footer is read by an index of its own essence, which also
+        // tells the stream's duration as the asset read found it.
+        std::unique_ptr<FFMMXFEssenceSource> ownEssence;
+        if (index >= 0 && uint64_t(index) < context->nb_streams && context->streams[index]) {
+            ownEssence = FFMMXFEssenceSource::forFileWithoutFooter(*context, *context->streams[index]);
+        }
         // The file was analysed when its asset was made: analysed again only when neither the
         // header alone nor that analysis (left beside a clip being loaded) tells this stream's
         // facts as that analysis found them.
@@ -156,7 +162,6 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
                 context->streams[i]->discard = AVDISCARD_ALL;
             }
         }
-        ownEssence_ = FFMMXFEssenceSource::forFileWithoutFooter(*context, *stream);
         packet_.reset(av_packet_alloc());
         auto transformer = packet_ ? makeTransformer(stream, options) : nullptr;
         if (transformer) {
@@ -178,6 +183,7 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         mediaTransformer_.set(std::move(transformer));
         stream_.store(stream);
         contextPointer_.store(context.get());
+        ownEssence_ = std::move(ownEssence);
         context_ = std::move(context);
     });
     setConfigured(readerConfigured());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <string_view>
 
 namespace pellix {
@@ -166,6 +167,11 @@ int64_t intraPictureBytes(const std::vector<FFMMXFElement>& elements, Coding cod
     return next;
 }
 
+std::string nameOf(const AVFormatContext& context)
+{
+    return context.url ? context.url : "an MXF file";
+}
+
 std::optional<FFMMXFEssenceIndex> indexOf(const std::vector<FFMMXFElement>& elements, const AVStream& stream,
                                           Coding coding, const FFMReadAt& read, std::string& why)
 {
@@ -194,49 +200,106 @@ FFMMXFEssenceSource::FFMMXFEssenceSource(AVFormatContext& context, AVStream& str
 {
 }
 
-std::unique_ptr<FFMMXFEssenceSource> FFMMXFEssenceSource::forFileWithoutFooter(AVFormatContext& context,
-                                                                               AVStream& stream)
+bool FFMMXFEssenceSource::isMXFWithoutFooter(AVFormatContext& context)
 {
     AVIOContext* io = context.pb;
     if (!context.iformat || std::string_view(context.iformat->name) != "mxf" || !io ||
-        !(io->seekable & AVIO_SEEKABLE_NORMAL) || !stream.codecpar) {
-        return nullptr;
+        !(io->seekable & AVIO_SEEKABLE_NORMAL)) {
+        return false;
     }
     const int64_t size = avio_size(io);
     const int64_t demuxerAt = avio_tell(io);
-    const FFMReadAt read = readerOf(io);
-    const FFMMXFEssenceScan scan(read, size);
+    const FFMMXFEssenceScan scan(readerOf(io), size);
     const bool withoutFooter = size > 0 && scan.isMXF() && !scan.endsWithFooter();
     avio_seek(io, demuxerAt, SEEK_SET);
-    if (!withoutFooter) {
-        return nullptr;
-    }
-    const std::string name = context.url ? context.url : "an MXF file";
-    const Coding coding = codingOf(stream);
+    return withoutFooter;
+}
+
+std::optional<FFMMXFEssenceIndex> FFMMXFEssenceSource::indexOfStream(AVFormatContext& context,
+                                                                     const AVStream& stream, int64_t position,
+                                                                     std::string& why)
+{
+    const Coding coding = stream.codecpar ? codingOf(stream) : Coding::None;
     if (coding == Coding::None) {
-        logf("{} has no footer: its stream {} plays by the demuxer's guesses, its coding being one not "
-             "indexed here",
-             name, stream.index);
+        why = "its coding is not one indexed here";
+        return std::nullopt;
+    }
+    const FFMReadAt read = readerOf(context.pb);
+    const int64_t size = avio_size(context.pb);
+    const FFMMXFEssenceScan scan(read, size);
+    const auto all =
+            FFMMXFWalkCache::elementsOf(nameOf(context), size, [&] { return scan.essenceElements(); });
+    const std::vector<FFMMXFElement> elements = elementsOfTrackAt(*all, position);
+    if (elements.empty()) {
+        why = "its first packet lies in no essence element";
+        return std::nullopt;
+    }
+    auto index = indexOf(elements, stream, coding, read, why);
+    if (index && index->packets().empty()) {
+        why = "nothing of it is whole";
+        return std::nullopt;
+    }
+    return index;
+}
+
+std::unique_ptr<FFMMXFEssenceSource> FFMMXFEssenceSource::forFileWithoutFooter(AVFormatContext& context,
+                                                                               AVStream& stream)
+{
+    if (!stream.codecpar || !isMXFWithoutFooter(context)) {
         return nullptr;
     }
-    const int64_t position = firstPacketPosition(context, stream);
-    const auto all = FFMMXFWalkCache::elementsOf(name, size, [&] { return scan.essenceElements(); });
-    const std::vector<FFMMXFElement> elements = elementsOfTrackAt(*all, position);
-    std::string why = elements.empty() ? "its first packet lies in no essence element" : "";
+    std::string why;
     std::optional<FFMMXFEssenceIndex> index;
-    if (!elements.empty()) {
-        index = indexOf(elements, stream, coding, read, why);
+    if (codingOf(stream) == Coding::None) {
+        why = "its coding is not one indexed here";
+    } else {
+        index = indexOfStream(context, stream, firstPacketPosition(context, stream), why);
+        if (!index) {
+            av_seek_frame(&context, stream.index, FFMBase::startTimeOfStream(&stream), AVSEEK_FLAG_BACKWARD);
+        }
     }
-    if (!index || index->packets().empty()) {
-        logf("{} has no footer: its stream {} plays by the demuxer's guesses, as {}", name, stream.index,
-             why.empty() ? "nothing of it is whole" : why);
-        av_seek_frame(&context, stream.index, FFMBase::startTimeOfStream(&stream), AVSEEK_FLAG_BACKWARD);
+    if (!index) {
+        logf("{} has no footer: its stream {} plays by the demuxer's guesses, as {}", nameOf(context),
+             stream.index, why);
         return nullptr;
     }
     stream.duration = index->end();
-    logf("{} has no footer: stream {} is read by an index of its own essence ({} packets, {} ticks)", name,
-         stream.index, index->packets().size(), index->end());
+    logf("{} has no footer: stream {} is read by an index of its own essence ({} packets, {} ticks)",
+         nameOf(context), stream.index, index->packets().size(), index->end());
     return std::unique_ptr<FFMMXFEssenceSource>(new FFMMXFEssenceSource(context, stream, std::move(*index)));
+}
+
+void FFMMXFEssenceSource::stateDurationsOfFileWithoutFooter(AVFormatContext& context)
+{
+    if (!isMXFWithoutFooter(context)) {
+        return;
+    }
+    // Where each stream's first packet lies, from one pass over the first packets.
+    std::map<int, int64_t> positions;
+    FFMPacketPtr packet(av_packet_alloc());
+    const int packets = kPacketsToFindTrack * int(std::max(context.nb_streams, 1u));
+    for (int i = 0; packet && i < packets && positions.size() < context.nb_streams &&
+                    av_read_frame(&context, packet.get()) >= 0;
+         ++i) {
+        positions.emplace(packet->stream_index, packet->pos);
+        av_packet_unref(packet.get());
+    }
+    int64_t longest = 0;
+    for (const auto& [index, position] : positions) {
+        AVStream* stream =
+                index >= 0 && unsigned(index) < context.nb_streams ? context.streams[index] : nullptr;
+        std::string why;
+        const auto indexed =
+                stream && position >= 0 ? indexOfStream(context, *stream, position, why) : std::nullopt;
+        if (indexed) {
+            stream->duration = indexed->end();
+            longest = std::max(longest, av_rescale_q(indexed->end(), stream->time_base, AV_TIME_BASE_Q));
+        }
+    }
+    if (longest > 0) {
+        context.duration = longest;
+    }
+    av_seek_frame(&context, -1, 0, AVSEEK_FLAG_BACKWARD);
 }
 
 int FFMMXFEssenceSource::read(AVPacket& packet)

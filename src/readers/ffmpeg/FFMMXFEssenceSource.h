@@ -9,6 +9,8 @@
 #include "readers/ffmpeg/FFMResources.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace pellix {
 
@@ -16,9 +18,13 @@ class FFMMXFEssenceSource {
 public:
     // The source for the stream when the context holds an MXF file without its footer, of a kind
     // numbered exactly here (long-GOP MPEG-2 or intra-coded pictures, PCM sound); null otherwise,
-    // with the demuxer left where it was. The stream is the reader's only undiscarded one.
+    // with the demuxer left where it was. The stream's duration becomes the index's.
     static std::unique_ptr<FFMMXFEssenceSource> forFileWithoutFooter(AVFormatContext& context,
                                                                      AVStream& stream);
+    // Where the context holds an MXF file without its footer: each stream indexed here gets the
+    // duration its index finds (pictures up to the last whole one), the file the longest of them.
+    // The demuxer is sought back to the start.
+    static void stateDurationsOfFileWithoutFooter(AVFormatContext& context);
 
     // av_read_frame's contract for the stream's next packet (AVERROR_EOF after the last).
     int read(AVPacket& packet);
@@ -30,6 +36,13 @@ public:
 
 private:
     FFMMXFEssenceSource(AVFormatContext& context, AVStream& stream, FFMMXFEssenceIndex index);
+
+    // Whether the context holds an MXF file that lost its footer; the demuxer's place is kept.
+    static bool isMXFWithoutFooter(AVFormatContext& context);
+    // The index of the stream whose first packet lies at the position; nothing, the reason in why,
+    // when its coding is not numbered here or nothing of it can be.
+    static std::optional<FFMMXFEssenceIndex> indexOfStream(AVFormatContext& context, const AVStream& stream,
+                                                           int64_t position, std::string& why);
 
     AVFormatContext& context_;
     AVStream& stream_;

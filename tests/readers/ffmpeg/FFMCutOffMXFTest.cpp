@@ -404,9 +404,9 @@ std::string startTimecodeOf(const std::filesystem::path& clip)
 class FFMCutOffMXF : public ::testing::TestWithParam<CutCase> {};
 
 // Straight through, every picture shows the number it comes under, from 0 up to the last whole
-// one (the start timecode kept, so each picture's timecode is its own), and the sound follows in
-// its edit units; 30 moves to frames picked at random and 10 steps back land on their frame, and
-// sound moved to a frame's time starts with that frame's edit unit.
+// one, where the clip ends (the start timecode kept, so each picture's timecode is its own), and
+// the sound follows in its edit units; 30 moves to frames picked at random and 10 steps back land
+// on their frame, and sound moved to a frame's time starts with that frame's edit unit.
 TEST_P(FFMCutOffMXF, EveryPictureUnderItsOwnNumber)
 {
     const auto clip = CutClips::make(GetParam());
@@ -432,6 +432,8 @@ TEST_P(FFMCutOffMXF, EveryPictureUnderItsOwnNumber)
         EXPECT_GE(count, longGOP ? clip->wholePictures - 2 : clip->wholePictures);
     }
     ASSERT_GT(count, 0);
+    // The clip lasts to its last whole picture (the edit rate is the time base).
+    EXPECT_EQ(pictures.track->naturalTimeRange().duration, uint64_t(count));
 
     std::mt19937 random(uint32_t(count * 31 + int(GetParam().cut)));
     std::uniform_int_distribution<int> anyFrame(0, count - 1);
