@@ -46,14 +46,20 @@ void appendPartition(Bytes& bytes, uint8_t kind, uint64_t footer = 0)
     append(bytes, value.data(), value.size());
 }
 
-void appendElement(Bytes& bytes, uint32_t track, size_t size, uint8_t fill = 0xAB)
+// An essence element whose length says declared bytes, of which present follow.
+void appendElement(Bytes& bytes, uint32_t track, size_t declared, size_t present, uint8_t fill = 0xAB)
 {
     append(bytes, kElement, sizeof kElement);
     for (int i = 3; i >= 0; --i) {
         bytes.push_back(uint8_t(track >> (8 * i)));
     }
-    appendLength(bytes, size);
-    bytes.insert(bytes.end(), size, fill);
+    appendLength(bytes, declared);
+    bytes.insert(bytes.end(), present, fill);
+}
+
+void appendElement(Bytes& bytes, uint32_t track, size_t size)
+{
+    appendElement(bytes, track, size, size);
 }
 
 // A file's head: its header partition, whose footer offset is set later, and two content packages.
@@ -95,8 +101,7 @@ std::vector<ScanCase> cases()
     {
         Bytes bytes = headAndTwoPackages();
         bytes[16 + 5 + 24] = 0x10; // the footer it names lies past the end
-        appendElement(bytes, kPictures, 300);
-        bytes.resize(bytes.size() - 120);
+        appendElement(bytes, kPictures, 300, 180);
         all.push_back({"cut inside an element",
                        bytes,
                        false,
