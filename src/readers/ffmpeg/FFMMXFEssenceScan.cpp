@@ -83,6 +83,10 @@ bool FFMMXFEssenceScan::readExactly(int64_t offset, uint8_t* to, int64_t size) c
 
 int64_t FFMMXFEssenceScan::findHeaderPartition() const
 {
+    uint8_t first[16];
+    if (readExactly(0, first, sizeof first) && isPartitionPack(first, kHeaderPartition)) {
+        return 0; // no run-in, as nearly always
+    }
     const int64_t span = std::min<int64_t>(fileSize_, kLongestRunIn + 16);
     std::vector<uint8_t> bytes(size_t(std::max<int64_t>(span, 0)));
     if (span < 16 || !readExactly(0, bytes.data(), span)) {
