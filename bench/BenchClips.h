@@ -28,7 +28,8 @@ enum class Clip {
     Hd50iMpeg2Mxf,     // 1920x1080 MPEG-2 4:2:2 interlaced 25 frames (50 fields), MXF, 20 s
     AvcIntraMxf,       // 1920x1080 H.264 AVC-Intra 100 class, 4:2:2 10-bit, MXF with four PCM tracks, 10 s
     Hd50iMpeg2Mxf8Pcm, // the MPEG-2 4:2:2 MXF above with eight 24-bit PCM tracks, 20 s
-    ProResHqUhd25,     // 3840x2160 ProRes 422 HQ 25p, 20 s
+    Hd50iMpeg2Mxf8PcmMinute, // the same, 60 s (about 440 MB)
+    ProResHqUhd25,           // 3840x2160 ProRes 422 HQ 25p, 20 s
 };
 
 struct ClipRecipe {
@@ -93,10 +94,12 @@ inline ClipRecipe recipeFor(Clip clip)
                  "pcm_s24le",
                  "-f",
                  "mxf"}};
-    case Clip::Hd50iMpeg2Mxf8Pcm: {
+    case Clip::Hd50iMpeg2Mxf8Pcm:
+    case Clip::Hd50iMpeg2Mxf8PcmMinute: {
+        const std::string seconds = clip == Clip::Hd50iMpeg2Mxf8Pcm ? "20" : "60";
         std::vector<std::string> arguments{
-                "-f",   "lavfi", "-i", "testsrc2=size=1920x1080:duration=20:rate=50",
-                "-f",   "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=20",
+                "-f",   "lavfi", "-i", "testsrc2=size=1920x1080:duration=" + seconds + ":rate=50",
+                "-f",   "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + seconds,
                 "-map", "0:v"};
         for (int track = 0; track < 8; ++track) {
             arguments.insert(arguments.end(), {"-map", "1:a"});
@@ -104,6 +107,9 @@ inline ClipRecipe recipeFor(Clip clip)
         arguments.insert(arguments.end(), {"-vf", "tinterlace=interleave_top,setfield=tff", "-c:v",
                                            "mpeg2video", "-pix_fmt", "yuv422p", "-b:v", "50M", "-flags",
                                            "+ildct+ilme", "-g", "12", "-c:a", "pcm_s24le", "-f", "mxf"});
+        if (clip == Clip::Hd50iMpeg2Mxf8PcmMinute) {
+            return {"mpeg2-1080i50-422-8pcm-60s.mxf", 60, 25, arguments};
+        }
         return {"mpeg2-1080i50-422-8pcm.mxf", 20, 25, arguments};
     }
     case Clip::ProResHqUhd25:
@@ -129,6 +135,8 @@ inline const char* clipLabel(Clip clip)
         return "1080_avc_intra_mxf";
     case Clip::Hd50iMpeg2Mxf8Pcm:
         return "1080i50_mpeg2_mxf_8pcm";
+    case Clip::Hd50iMpeg2Mxf8PcmMinute:
+        return "1080i50_mpeg2_mxf_8pcm_60s";
     case Clip::ProResHqUhd25:
         return "prores_hq_uhd_25p";
     }

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -326,6 +328,33 @@ TEST(PlayerHomeAfterSteps, ArrowKeysAfterQuickStepsMoveOnFromTheStepsFrame)
         const int ended = settledFrame(session);
         EXPECT_EQ(ended, start + 5) << "round " << round << " from frame " << start << ": "
                                     << seen(session.state(kName));
+    }
+}
+
+// A card clip cut off at 60 % of its bytes, as a recording that ended with the camera's power
+// is (no footer, no index tables): after Home every step shows the next frame under its own
+// time, and scrubs land on the frame they name.
+TEST(PlayerHomeAfterSteps, StepsFromHomeInAClipCutOffBeforeItsFooter)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto whole = makeCardClip(kCardClipKinds[0], test::scratchFolder("home-cut-off-whole"));
+    if (whole.empty())
+        GTEST_SKIP() << "ffmpeg made no MXF";
+    const auto clip = test::scratchFolder("home-cut-off") / whole.filename();
+    {
+        std::ifstream in(whole, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(clip, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() * 6 / 10));
+    }
+    ASSERT_TRUE(loadPausedCardClip(session, clip))
+            << "the cut clip did not load and pause on its first frame";
+    for (int step = 1; step <= 10; ++step) {
+        session.perform(kName, QStringLiteral("stepForward"));
+        EXPECT_EQ(settledFrame(session), step) << "step " << step << ": " << seen(session.state(kName));
+    }
+    for (const int frame : {37, 74, 12, 60, 3}) {
+        EXPECT_EQ(scrubTo(session, (frame + 0.5) / kFramesPerSecond), frame)
+                << "scrub to " << frame << ": " << seen(session.state(kName));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "readers/ffmpeg/FFMAssetTrackIOPipeline.h"
 #include "readers/ffmpeg/FFMBase.h"
 #include "readers/ffmpeg/FFMLentDemuxer.h"
+#include "readers/ffmpeg/FFMMXFEssenceSource.h"
 
 #include <algorithm>
 #include <map>
@@ -87,6 +88,8 @@ std::shared_ptr<AVMMutableComposition> FFMAssetFileIOPipeline::assetForMediaFile
         }
         FFMAnalysedStreams::leaveFor(url, *context);
     }
+    // A recording cut off before its footer lasts to its last whole picture.
+    FFMMXFEssenceSource::stateDurationsOfFileWithoutFooter(*context);
     auto composition = AVMMutableComposition::mutableCompositionWithTimeBaseDurationInTimeBaseUnits(
             FFMBase::formatContextTimeBase(), compositionDuration(context));
     if (!composition) {

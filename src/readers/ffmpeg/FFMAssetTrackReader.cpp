@@ -109,6 +109,7 @@ void FFMAssetTrackReader::closeSource()
     stream_.store(nullptr);
     contextPointer_.store(nullptr);
     readerConfigured_.store(false);
+    ownEssence_.reset();
     context_.reset();
 }
 
@@ -132,6 +133,12 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         }
         int result = 0;
         const int64_t index = track ? track->trackId() : -1;
+        // An MXF file without its footer is read by an index of its own essence, which also
+        // tells the stream's duration as the asset read found it.
+        std::unique_ptr<FFMMXFEssenceSource> ownEssence;
+        if (index >= 0 && uint64_t(index) < context->nb_streams && context->streams[index]) {
+            ownEssence = FFMMXFEssenceSource::forFileWithoutFooter(*context, *context->streams[index]);
+        }
         // The file was analysed when its asset was made: analysed again only when neither the
         // header alone nor that analysis (left beside a clip being loaded) tells this stream's
         // facts as that analysis found them.
@@ -176,6 +183,7 @@ void FFMAssetTrackReader::configureReaderWithVolumeAtURL(const std::filesystem::
         mediaTransformer_.set(std::move(transformer));
         stream_.store(stream);
         contextPointer_.store(context.get());
+        ownEssence_ = std::move(ownEssence);
         context_ = std::move(context);
     });
     setConfigured(readerConfigured());
@@ -202,7 +210,7 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
         if (endOfFile_) {
             return ReadResult::EndOfFile;
         }
-        const int result = av_read_frame(context_.get(), packet_.get());
+        const int result = readPacket();
         if (result == AVERROR(EAGAIN) && ++retries < kMaximumReadRetries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
@@ -215,6 +223,7 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
             // Drain the decoder: the pictures it still holds are the last of the stream.
             endOfFile_ = true;
             frames = transformer->transformedMediaFramesFromAVPacket(nullptr, stream, timeBase);
+            dropFramesPastIndexedEnd(frames);
             if (retryAfterLateLanding(frames)) {
                 continue;
             }
@@ -244,6 +253,7 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
         transformer->setDiscardsUnreferencedPictures(leavesOutUnreferenced(*packet_));
         frames = transformer->transformedMediaFramesFromAVPacket(packet_.get(), stream, timeBase);
         av_packet_unref(packet_.get());
+        dropFramesPastIndexedEnd(frames);
         if (retryAfterLateLanding(frames)) {
             continue;
         }
@@ -251,6 +261,20 @@ FFMAssetTrackReader::ReadResult FFMAssetTrackReader::readFrames(std::vector<Fram
             return ReadResult::Frames;
         }
     }
+}
+
+int FFMAssetTrackReader::readPacket()
+{
+    return ownEssence_ ? ownEssence_->read(*packet_) : av_read_frame(context_.get(), packet_.get());
+}
+
+void FFMAssetTrackReader::dropFramesPastIndexedEnd(std::vector<FrameRef>& frames) const
+{
+    if (!ownEssence_ || frames.empty()) {
+        return;
+    }
+    const int64_t end = positionForStreamTicks(ownEssence_->endTicks());
+    std::erase_if(frames, [&](const FrameRef& frame) { return positionOfFrame(*frame).first >= end; });
 }
 
 void FFMAssetTrackReader::deliverFrames(const std::vector<FrameRef>& frames)
@@ -326,7 +350,7 @@ void FFMAssetTrackReader::bypassNumberOfFrames(uint64_t count)
             return;
         }
         uint64_t counted = 0;
-        while (counted < count && av_read_frame(context_.get(), packet_.get()) >= 0) {
+        while (counted < count && readPacket() >= 0) {
             if (packet_->stream_index == stream->index) {
                 transformer->decodeAndDisposeOfMediaFramesFromAVPacket(packet_.get(), stream);
                 ++counted;

@@ -8,6 +8,7 @@
 #include "media/io/AVMCatchUp.h"
 #include "media/model/AVMAtomicProperty.h"
 #include "media/time/AVMSecondsPerClockTicks.h"
+#include "readers/ffmpeg/FFMMXFEssenceSource.h"
 #include "readers/ffmpeg/FFMMediaTransformer.h"
 #include "readers/ffmpeg/FFMResources.h"
 
@@ -49,7 +50,10 @@ public:
     // Behind the clock in play, the pictures that come too late are decoded without those
     // nothing refers to (AVMCatchUp).
     void setPlayhead(std::optional<AVMPlayhead> playhead) override { catchUp_.setPlayhead(playhead); }
-    bool mayHaveLeftOut(uint64_t position) const override { return catchUp_.mayHaveLeftOut(int64_t(position)); }
+    bool mayHaveLeftOut(uint64_t position) const override
+    {
+        return catchUp_.mayHaveLeftOut(int64_t(position));
+    }
 
     // On the read queue: the frames of the next packet that yields any, for the track's time
     // base; the handler gets nothing when there is no open file or the file has ended.
@@ -97,6 +101,11 @@ private:
     enum class ReadResult { Frames, EndOfFile, NoSource, Interrupted };
 
     void runOnReadQueue(const std::function<void()>& work);
+    // The stream's next packet: from the demuxer, or from the index of the file's own essence
+    // where an MXF file lost its footer (av_read_frame's contract).
+    int readPacket();
+    // Leaves out the frames past the end of what such an index found whole.
+    void dropFramesPastIndexedEnd(std::vector<FrameRef>& frames) const;
     // Reads packets until the stream yields frames that survive the move filter, or the end.
     ReadResult readFrames(std::vector<FrameRef>& frames, AVMSecondsPerClockTicks timeBase,
                           bool interruptible);
@@ -128,6 +137,8 @@ private:
     // Read-queue state.
     FFMFormatContextPtr context_;
     FFMPacketPtr packet_;
+    // Where an MXF file lost its footer: its packets, read by an index of its own essence.
+    std::unique_ptr<FFMMXFEssenceSource> ownEssence_;
     std::filesystem::path url_;
     bool endOfFile_ = false;
     bool loggedReadError_ = false;

@@ -52,7 +52,12 @@ std::optional<int64_t> FFMAssetTrackReader::lastDeliveredPosition() const
 ErrorStatus FFMAssetTrackReader::seekStream(int64_t targetTicks)
 {
     AVStream* stream = readerStream();
-    const int result = av_seek_frame(context_.get(), stream->index, targetTicks, AVSEEK_FLAG_BACKWARD);
+    int result = 0;
+    if (ownEssence_) {
+        ownEssence_->seek(targetTicks);
+    } else {
+        result = av_seek_frame(context_.get(), stream->index, targetTicks, AVSEEK_FLAG_BACKWARD);
+    }
     if (auto transformer = mediaTransformer()) {
         transformer->flush();
     }
