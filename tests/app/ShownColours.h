@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,11 @@ struct ShownRgb {
     int r, g, b;
 };
 
-// The eight colours once the screen shows the picture the player draws (the probe's reading of
-// its own drawing and the screenshot's agree: not a picture from before); fewer when the screen
-// shows no picture within the time. After the time the screen's colours, whatever they are.
+// The eight colours once the screen shows a picture, the one the player draws (the probe's reading
+// of its own drawing and the screenshot's agree: not a picture from before, and not the black of
+// a window still waiting for its first picture, which a window with its load done may show on a
+// busy machine); fewer when the screen shows no picture within the time. After the time the
+// screen's colours, whatever they are.
 inline std::vector<ShownRgb> shownColours(PlayerSession& session, const QString& registrationName,
                                           int timeoutMs)
 {
@@ -27,7 +30,9 @@ inline std::vector<ShownRgb> shownColours(PlayerSession& session, const QString&
             session, registrationName,
             [](const QVariantMap& s) {
                 const QStringList screen = s.value(kScreenColours).toStringList();
-                return screen.size() == 8 &&
+                const bool lit = std::any_of(screen.begin(), screen.end(),
+                                             [](const QString& c) { return c != QLatin1String("0,0,0"); });
+                return lit && screen.size() == 8 &&
                        screen == s.value(QStringLiteral("pictureColors")).toStringList();
             },
             timeoutMs, &state, true);
