@@ -60,8 +60,9 @@ public:
     std::shared_ptr<PXPApplePlayer> applePlayer() const { return applePlayer_; }
     std::shared_ptr<PXPFramePlayer> framePlayer() const { return framePlayer_; }
 
-    // The test probe's view: which player is active and what it shows.
-    QVariantMap probeState() const;
+    // The test probe's view: which player is active and what it shows; the readings of its
+    // picture only `withPicture`.
+    QVariantMap probeState(bool withPicture) const;
     // False for a control it does not know ("media..." controls act on the active player).
     bool performProbeControl(const QString& control, double value);
 

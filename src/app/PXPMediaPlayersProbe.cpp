@@ -17,7 +17,7 @@ namespace pellix {
 
 namespace {
 
-// The picture on screen; null without one.
+// The picture the view draws, drawn afresh for the probe; null without one.
 QImage shownPicture(AVPOpenGLView* view)
 {
     if (!view || !view->isVisible() || !view->cachedVideoFrame())
@@ -33,7 +33,7 @@ int centreLuma(const QImage& image)
 
 } // namespace
 
-QVariantMap PXPMediaPlayers::probeState() const
+QVariantMap PXPMediaPlayers::probeState(bool withPicture) const
 {
     QVariantMap state;
     const bool platform =
@@ -57,9 +57,14 @@ QVariantMap PXPMediaPlayers::probeState() const
     state.insert(QStringLiteral("mediaTimecodeOffset"),
                  static_cast<qulonglong>(activePlayer_->timecodeFrameOffset()));
     AVPOpenGLView* view = platform ? (appleView_ ? appleView_->openGLView() : nullptr) : frameView_.data();
-    const QImage picture = shownPicture(view);
-    state.insert(QStringLiteral("mediaPictureLuma"), centreLuma(picture));
-    state.insert(QStringLiteral("mediaPictureColors"), probePictureColors(picture));
+    // Where a test finds the picture on the screen itself.
+    state.insert(QStringLiteral("mediaVideoWindowId"),
+                 static_cast<qulonglong>(view && view->isVisible() ? view->surfaceWindowId() : 0));
+    if (withPicture) {
+        const QImage picture = shownPicture(view);
+        state.insert(QStringLiteral("mediaPictureLuma"), centreLuma(picture));
+        state.insert(QStringLiteral("mediaPictureColors"), probePictureColors(picture));
+    }
     if (activeWindow_) {
         state.insert(QStringLiteral("mediaSliderValue"), activeWindow_->slider()->value());
         state.insert(QStringLiteral("mediaSliderMaximum"), activeWindow_->slider()->maximum());

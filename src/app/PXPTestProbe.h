@@ -1,8 +1,8 @@
 // A test-only window into the running player, switched on by PELLIX_TEST_PROBE=1 in the
 // environment: on the player's bus object, interface com.pellix.Pellix2.Test answers State()
 // with a{sv} of what the windows show, StateWithoutPicture() with the same less the fields read
-// from the picture on screen (reading it back draws the picture again, so a caller polling for a
-// change of counters leaves the player's drawing alone), and Perform(s control, d value) with the
+// from the picture (read from a drawing of its own, which leaves the windows' drawing alone but
+// takes the interface thread's time), and Perform(s control, d value) with the
 // effect of using one of the named controls. Without the variable nothing of it exists.
 #pragma once
 

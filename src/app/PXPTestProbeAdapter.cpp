@@ -32,13 +32,13 @@ namespace pellix {
 
 namespace {
 
-// The picture on screen; null when no view is shown.
+// The picture the view draws, drawn afresh for the probe; null when no view is shown.
 QImage shownPicture(AVPOpenGLView* view)
 {
     return view && view->isVisible() ? view->grabFramebuffer() : QImage();
 }
 
-// A checksum of the picture on screen, coarse enough to ignore scaling noise.
+// A checksum of the picture, coarse enough to ignore scaling noise.
 qulonglong pictureChecksum(const QImage& picture)
 {
     if (picture.isNull())
@@ -140,6 +140,9 @@ QVariantMap PXPTestProbeAdapter::state(bool withPicture) const
                      static_cast<qulonglong>(view->paintedFramesOfSource()));
         state.insert(QStringLiteral("sourceFirstShownHostNs"),
                      static_cast<qlonglong>(view->firstPictureOfSourceShownAt()));
+        // Where a test finds the picture on the screen itself.
+        state.insert(QStringLiteral("videoWindowId"),
+                     static_cast<qulonglong>(view->isVisible() ? view->surfaceWindowId() : 0));
     }
     if (withPicture) {
         const QImage picture = shownPicture(parts_.windows.openGLView());
@@ -151,7 +154,7 @@ QVariantMap PXPTestProbeAdapter::state(bool withPicture) const
     }
     addWindowsState(state);
     if (parts_.mediaPlayers)
-        state.insert(parts_.mediaPlayers->probeState());
+        state.insert(parts_.mediaPlayers->probeState(withPicture));
     return state;
 }
 

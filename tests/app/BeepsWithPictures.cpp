@@ -1,6 +1,7 @@
 // The picture watch and the pairing of beeps with the pictures of their frames.
 #include "BeepsWithPictures.h"
 
+#include "ScreenState.h"
 #include "TimedMonitorRecording.h"
 
 #include <QElapsedTimer>
@@ -17,7 +18,7 @@ std::vector<PictureSeen> watchPictures(PlayerSession& session, const QString& na
     watching.start();
     for (bool over = false; !over && watching.elapsed() < timeoutMs;) {
         PictureSeen look{steadySeconds(), 0, -1, -1};
-        const QVariantMap state = session.state(name);
+        const QVariantMap state = stateOnScreen(session, name);
         look.before = steadySeconds();
         const PictureLook what = read(state);
         look.frame = what.frame;
@@ -47,7 +48,7 @@ std::optional<std::pair<double, double>> pictureCameUp(const std::vector<Picture
 }
 
 size_t expectBeepsWithTheirPictures(const std::vector<PictureSeen>& seen, const std::vector<double>& beeps,
-                                  std::span<const int> beepFrames, double early, double late)
+                                    std::span<const int> beepFrames, double early, double late)
 {
     EXPECT_EQ(beeps.size(), beepFrames.size()) << "beeps heard";
     if (beeps.size() != beepFrames.size())

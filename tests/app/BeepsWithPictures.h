@@ -36,9 +36,10 @@ struct PictureLook {
 };
 using PictureReader = std::function<PictureLook(const QVariantMap&)>;
 
-// Looks at the player's state, one look after the other, until the reader finds play over or
-// the wait ends (a busy machine may make the player wait for frames on the way, sound and picture
-// then waiting together: not for a fixed time).
+// Looks at the player's state and at the screen (ScreenState.h: the screen's readings of the
+// pictures are there, the probe's of its own drawing are not), one look after the other, until
+// the reader finds play over or the wait ends (a busy machine may make the player wait for frames
+// on the way, sound and picture then waiting together: not for a fixed time).
 std::vector<PictureSeen> watchPictures(PlayerSession& session, const QString& name, const PictureReader& read,
                                        int timeoutMs);
 
@@ -53,6 +54,6 @@ std::optional<std::pair<double, double>> pictureCameUp(const std::vector<Picture
 // each heard at most `early` seconds before the picture of its frame came up on screen and at most
 // `late` seconds after: how many beeps were checked so (those whose picture's moment is known).
 size_t expectBeepsWithTheirPictures(const std::vector<PictureSeen>& seen, const std::vector<double>& beeps,
-                                  std::span<const int> beepFrames, double early, double late);
+                                    std::span<const int> beepFrames, double early, double late);
 
 } // namespace pellix::test

@@ -1,9 +1,12 @@
 // Steps and Home sent to the media windows as fast as the bus carries them, or a fast or a steady
 // user's gap apart, after a short play: once the time display has settled on the first frame's
-// time, the picture under it is the first frame within a refresh, and stays so. The platform
-// window (a QuickTime-family clip) and the frame-clock window (a Matroska clip) each.
+// time, the picture the player draws under it is the first frame within a refresh, the screen
+// shows it once the window has painted, and both stay so, the player's picture being read for the
+// test all along. The platform window (a QuickTime-family clip) and the frame-clock window (a
+// Matroska clip) each.
 #include "BarcodeVideo.h"
 #include "PlayerSession.h"
+#include "ScreenState.h"
 #include "ShownFrameNumber.h"
 
 #include "formats/FormatFixtures.h"
@@ -27,6 +30,8 @@ using test::PlayerSession;
 const QString kName = QStringLiteral("media window home test");
 constexpr int kWaitMs = 20000;
 constexpr int kSettleMs = 5000;
+// How long the screen has to show the picture the player draws: a paint, on a busy machine.
+constexpr int kOnScreenMs = 1500;
 constexpr int kRounds = 15;
 constexpr int kSeconds = 3;
 constexpr int kFrames = 25 * kSeconds;
@@ -62,29 +67,37 @@ qulonglong mediaFrame(const QVariantMap& s)
     return s.value(QStringLiteral("mediaFrame")).toULongLong();
 }
 
-// The number the picture on screen carries; -1 without one.
+// The number the picture the player draws carries; -1 without one.
 int pictureNumber(const QVariantMap& s)
 {
     return test::shownFrameNumber(s, QStringLiteral("mediaPictureColors"));
 }
 
+// The number the picture on the screen itself carries; -1 without one.
+int screenNumber(const QVariantMap& s)
+{
+    return test::shownFrameNumber(s, test::kMediaScreenColours);
+}
+
 std::string seen(const QVariantMap& s)
 {
     std::ostringstream out;
-    out << "picture " << pictureNumber(s) << ", frame " << mediaFrame(s) << ", time "
-        << mediaText(s).toStdString()
+    out << "picture " << pictureNumber(s) << ", on screen " << screenNumber(s) << ", frame " << mediaFrame(s)
+        << ", time " << mediaText(s).toStdString()
         << (s.value(QStringLiteral("mediaPaused")).toBool() ? ", paused" : ", playing");
     return out.str();
 }
 
-// Reads the state as often as the probe answers until `holds` does; false after kSettleMs.
+// Reads the state, the player's reading of its own picture included, as often as the probe
+// answers until `holds` does; with `screen` the screen's reading too. False after `boundMs`.
 bool pollUntil(PlayerSession& session, QVariantMap& state,
-               const std::function<bool(const QVariantMap&)>& holds)
+               const std::function<bool(const QVariantMap&)>& holds, bool screen = false,
+               int boundMs = kSettleMs)
 {
     QElapsedTimer waiting;
     waiting.start();
-    while (waiting.elapsed() < kSettleMs) {
-        state = session.state(kName);
+    while (waiting.elapsed() < boundMs) {
+        state = screen ? test::stateOnScreen(session, kName, true) : session.state(kName);
         if (holds(state))
             return true;
     }
@@ -182,10 +195,26 @@ TEST(MediaWindowHome, HomeAfterPlayPauseAndStepsShowsTheFirstFramesPictureUnderI
                 ++wrong;
                 continue;
             }
-            for (const int afterMs : {20, 300, 700}) {
+            const auto onFirst = [&settled](const QVariantMap& s) {
+                return settled(s) && pictureNumber(s) == 0 && mediaFrame(s) == 0;
+            };
+            QThread::msleep(20);
+            if (state = session.state(kName); !onFirst(state)) {
+                report << "round " << round << ", 20 ms on: " << seen(state) << "\n";
+                ++wrong;
+                continue;
+            }
+            const auto onScreen = [](const QVariantMap& s) { return screenNumber(s) == 0; };
+            if (!pollUntil(session, state, onScreen, true, kOnScreenMs)) {
+                report << "round " << round << ": not on screen " << kOnScreenMs << " ms on: " << seen(state)
+                       << "\n";
+                ++wrong;
+                continue;
+            }
+            for (const int afterMs : {300, 700}) {
                 QThread::msleep(afterMs);
-                state = session.state(kName);
-                if (!(settled(state) && pictureNumber(state) == 0 && mediaFrame(state) == 0)) {
+                state = test::stateOnScreen(session, kName, true);
+                if (!(onFirst(state) && onScreen(state))) {
                     report << "round " << round << ", " << afterMs << " ms on: " << seen(state) << "\n";
                     ++wrong;
                     break;

@@ -1,9 +1,11 @@
 // Steps, arrow keys and Home sent as fast as the bus carries them (or a user's fingers) to a paused
-// camera-card clip, also after a short play and in clips of each camera kind: the picture and the
-// time display end on the first frame every time, and stay there.
+// camera-card clip, also after a short play and in clips of each camera kind: the picture the
+// player draws, the picture on the screen and the time display end on the first frame every time,
+// and stay there, also while the player's picture is read for tests over and over.
 #include "BarcodeVideo.h"
 #include "ParentCardFolder.h"
 #include "PlayerSession.h"
+#include "ScreenState.h"
 #include "ShownFrameNumber.h"
 
 #include "formats/FormatFixtures.h"
@@ -38,6 +40,8 @@ constexpr int kFrames = 8 * kFramesPerSecond;
 // they then have to stay there (a late answer to an older control would move them on).
 constexpr int kSettleMs = 5000;
 constexpr int kStayMs = 500;
+// How long the screen has to show the picture the player draws: a paint, on a busy machine.
+constexpr int kOnScreenMs = 1500;
 
 // A kind of camera-card clip: its file name and how its pictures are coded and wrapped.
 struct CardClipKind {
@@ -82,32 +86,55 @@ int displayedFrame(const QVariantMap& state)
     return parts[2].toInt() * kFramesPerSecond + parts[3].toInt();
 }
 
+// The frame on the screen itself; -1 for none (or a state read without the screen).
+int screenFrame(const QVariantMap& state)
+{
+    return test::shownFrameNumber(state, test::kScreenColours);
+}
+
+// The player's state, what it draws, and what the screen shows.
+QVariantMap look(PlayerSession& session)
+{
+    return test::stateOnScreen(session, kName, true);
+}
+
 std::string seen(const QVariantMap& state)
 {
     std::ostringstream out;
-    out << "picture " << test::shownFrameNumber(state) << ", time "
+    out << "picture " << test::shownFrameNumber(state) << ", on screen " << screenFrame(state) << ", time "
         << state.value(QStringLiteral("timeText")).toString().toStdString()
         << (state.value(QStringLiteral("paused")).toBool() ? ", paused" : ", playing");
     return out.str();
 }
 
+// The picture drawn, the picture on screen and the time display are on the frame.
 bool onFrame(const QVariantMap& state, int frame)
 {
-    return test::shownFrameNumber(state) == frame && displayedFrame(state) == frame;
+    return test::shownFrameNumber(state) == frame && screenFrame(state) == frame &&
+           displayedFrame(state) == frame;
 }
 
-// Waits until the picture and the time display agree on a frame and keep it for a moment: that
-// frame, or -1 when they do not within the wait.
+// Paused with no step, seek or arrow key still on its way to the picture.
+bool still(const QVariantMap& state)
+{
+    return state.value(QStringLiteral("paused")).toBool() &&
+           !state.value(QStringLiteral("seeking")).toBool() &&
+           !state.value(QStringLiteral("directionalKeyPressed")).toBool();
+}
+
+// Waits until the player is still and the pictures and the time display agree on a frame, and
+// keep it for a moment: that frame, or -1 when they do not within the wait.
 int settledFrame(PlayerSession& session)
 {
     QElapsedTimer waiting;
     waiting.start();
     while (waiting.elapsed() < kWaitMs) {
-        const QVariantMap first = session.state(kName);
+        const QVariantMap first = look(session);
         const int frame = test::shownFrameNumber(first);
-        if (frame >= 0 && onFrame(first, frame) && first.value(QStringLiteral("paused")).toBool()) {
+        if (frame >= 0 && onFrame(first, frame) && still(first)) {
             QThread::msleep(200);
-            if (onFrame(session.state(kName), frame))
+            const QVariantMap second = look(session);
+            if (onFrame(second, frame) && still(second))
                 return frame;
         }
         QThread::msleep(20);
@@ -157,15 +184,20 @@ int startRound(PlayerSession& session, int round)
     return scrubTo(session, (double((round * 29) % (kFrames - 20)) + 10.5) / kFramesPerSecond);
 }
 
-// Reads the player's state (with the picture or without) as often as it can until `holds` does:
-// false when it does not within kSettleMs. `state` is the last one read.
-bool pollUntil(PlayerSession& session, QVariantMap& state, bool withPicture,
-               const std::function<bool(const QVariantMap&)>& holds)
+// How a poll reads the player: its state alone, with its reading of its own picture, or with that
+// and the screen's.
+enum class Reading { State, Drawn, DrawnAndScreen };
+
+// Reads the player's state as often as it can until `holds` does: false when it does not within
+// `boundMs`. `state` is the last one read.
+bool pollUntil(PlayerSession& session, QVariantMap& state, Reading reading,
+               const std::function<bool(const QVariantMap&)>& holds, int boundMs = kSettleMs)
 {
     QElapsedTimer waiting;
     waiting.start();
-    while (waiting.elapsed() < kSettleMs) {
-        state = session.state(kName, withPicture);
+    while (waiting.elapsed() < boundMs) {
+        state = reading == Reading::DrawnAndScreen ? look(session)
+                                                   : session.state(kName, reading == Reading::Drawn);
         if (holds(state))
             return true;
     }
@@ -203,16 +235,17 @@ TEST(PlayerHomeAfterSteps, HomeAfterQuickStepsAndKeysShowsTheFirstFrame)
     if (clip.empty())
         GTEST_SKIP() << "ffmpeg made no MXF";
     ASSERT_TRUE(loadPausedCardClip(session, clip))
-            << "the card clip did not load and pause on its first frame";
+            << "the card clip did not load and pause on its first frame: " << seen(look(session));
     std::vector<std::string> wrong;
     for (int round = 0; round < kRounds; ++round) {
         ASSERT_GE(startRound(session, round), 0) << "round " << round << ": the player did not settle";
         sendBurst(session, true);
         QVariantMap state;
-        bool reached = pollUntil(session, state, true, [](const QVariantMap& s) { return onFrame(s, 0); });
+        bool reached = pollUntil(session, state, Reading::DrawnAndScreen,
+                                 [](const QVariantMap& s) { return onFrame(s, 0); });
         if (reached) {
             QThread::msleep(kStayMs);
-            state = session.state(kName);
+            state = look(session);
             reached = onFrame(state, 0);
             if (!reached)
                 wrong.push_back("round " + std::to_string(round) + ": moved on to " + seen(state));
@@ -244,15 +277,18 @@ void playAndPause(PlayerSession& session, int round)
 }
 
 // Rounds of a short play and a pause, then steps, arrow keys and Home in the loaded clip; a line
-// for each round that did not end on the first frame's picture under its time.
-std::vector<std::string> playRoundsEndingAtHome(PlayerSession& session, int rounds)
+// for each round that did not end on the first frame's picture under its time, drawn and on screen.
+// The player is polled with its state alone, or (`readsPicture`) with its reading of its own
+// picture each time, as a test or a snapshot may read it while the window is to show a new frame.
+std::vector<std::string> playRoundsEndingAtHome(PlayerSession& session, int rounds, bool readsPicture)
 {
     std::vector<std::string> wrong;
+    const Reading polls = readsPicture ? Reading::Drawn : Reading::State;
     for (int round = 0; round < rounds; ++round) {
+        const std::string name = "round " + std::to_string(round);
         const int start = startPlayRound(session, round);
         if (start < 0) {
-            wrong.push_back("round " + std::to_string(round) +
-                            ": the player did not settle: " + seen(session.state(kName)));
+            wrong.push_back(name + ": the player did not settle: " + seen(look(session)));
             break;
         }
         playAndPause(session, round);
@@ -264,18 +300,28 @@ std::vector<std::string> playRoundsEndingAtHome(PlayerSession& session, int roun
             return displayedFrame(s) == 0 && s.value(QStringLiteral("paused")).toBool() &&
                    !s.value(QStringLiteral("seeking")).toBool();
         };
-        if (!pollUntil(session, state, false, settled)) {
-            wrong.push_back("round " + std::to_string(round) +
-                            ": the display never settled on the first frame: " + seen(state));
+        if (!pollUntil(session, state, polls, settled)) {
+            wrong.push_back(name + ": the display never settled on the first frame: " + seen(state));
             continue;
         }
-        // Within a refresh of the display settling, and a while after.
-        for (const int afterMs : {20, 300, 700}) {
+        // The player draws the first frame within a refresh of the display settling.
+        QThread::msleep(20);
+        if (state = session.state(kName); test::shownFrameNumber(state) != 0) {
+            wrong.push_back(name + ", 20 ms on: " + seen(state));
+            continue;
+        }
+        // The screen shows it once the window has painted it, the reads going on meanwhile.
+        const auto onScreen = [](const QVariantMap& s) { return screenFrame(s) == 0; };
+        if (!pollUntil(session, state, Reading::DrawnAndScreen, onScreen, kOnScreenMs)) {
+            wrong.push_back(name + ": not on screen " + std::to_string(kOnScreenMs) +
+                            " ms on: " + seen(state));
+            continue;
+        }
+        // And all stay so.
+        for (const int afterMs : {300, 700}) {
             QThread::msleep(afterMs);
-            state = session.state(kName);
-            if (!onFrame(state, 0)) {
-                wrong.push_back("round " + std::to_string(round) + ", " + std::to_string(afterMs) +
-                                " ms on: " + seen(state));
+            if (state = look(session); !onFrame(state, 0)) {
+                wrong.push_back(name + ", " + std::to_string(afterMs) + " ms on: " + seen(state));
                 break;
             }
         }
@@ -301,14 +347,33 @@ TEST(PlayerHomeAfterSteps, HomeAfterPlayPauseStepsAndKeysShowsTheFirstFramesPict
             continue;
         }
         ASSERT_TRUE(loadPausedCardClip(session, clip, ++loads))
-                << kind.file << " did not load and pause on its first frame";
-        const std::vector<std::string> wrong = playRoundsEndingAtHome(session, rounds);
+                << kind.file << " did not load and pause on its first frame: " << seen(look(session));
+        const std::vector<std::string> wrong = playRoundsEndingAtHome(session, rounds, false);
         EXPECT_TRUE(wrong.empty()) << kind.file << ": " << wrong.size() << " of " << rounds
                                    << " rounds did not end on the first frame's picture under its time:\n"
                                    << joined(wrong);
     }
     if (loads == 0)
         GTEST_SKIP() << "ffmpeg made no camera clip";
+}
+
+// The same rounds in the camera-card clip, the player's own reading of its picture asked for at
+// every poll: a read never keeps a new frame from the screen. PELLIX_HOME_READ_ROUNDS sets the
+// number of rounds.
+TEST(PlayerHomeAfterSteps, PictureReadsBetweenTheControlsLeaveTheFirstFrameOnScreen)
+{
+    PELLIX_REQUIRE_PLAYER_SESSION(session);
+    const auto clip = makeCardClip(kCardClipKinds[0], test::scratchFolder("home-with-reads"));
+    if (clip.empty())
+        GTEST_SKIP() << "ffmpeg made no MXF";
+    ASSERT_TRUE(loadPausedCardClip(session, clip))
+            << "the card clip did not load and pause on its first frame: " << seen(look(session));
+    const int asked = qEnvironmentVariableIntValue("PELLIX_HOME_READ_ROUNDS");
+    const int rounds = asked > 0 ? asked : 6;
+    const std::vector<std::string> wrong = playRoundsEndingAtHome(session, rounds, true);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << rounds
+                               << " rounds did not end on the first frame's picture on screen:\n"
+                               << joined(wrong);
 }
 
 // Without Home the same controls end five frames on: the arrow keys move on from the frame the
@@ -320,14 +385,14 @@ TEST(PlayerHomeAfterSteps, ArrowKeysAfterQuickStepsMoveOnFromTheStepsFrame)
     if (clip.empty())
         GTEST_SKIP() << "ffmpeg made no MXF";
     ASSERT_TRUE(loadPausedCardClip(session, clip))
-            << "the card clip did not load and pause on its first frame";
+            << "the card clip did not load and pause on its first frame: " << seen(look(session));
     for (int round = 0; round < 6; ++round) {
         const int start = startRound(session, round);
         ASSERT_GE(start, 0) << "round " << round << ": the player did not settle";
         sendBurst(session, false);
         const int ended = settledFrame(session);
         EXPECT_EQ(ended, start + 5) << "round " << round << " from frame " << start << ": "
-                                    << seen(session.state(kName));
+                                    << seen(look(session));
     }
 }
 

@@ -65,8 +65,8 @@ public:
 
     QDBusMessage call(const QString& registrationName, const QString& member, const QVariantList& arguments,
                       const QString& interface = QStringLiteral("com.pellix.Pellix2.Player"));
-    // Without the picture: the state less the fields read back from the screen, which cost the
-    // player a second drawing of its picture.
+    // Without the picture: the state less the fields the probe reads off a drawing of the picture
+    // of its own, which costs the player's interface thread a second drawing.
     QVariantMap state(const QString& registrationName, bool withPicture = true);
     bool perform(const QString& registrationName, const QString& control, double value = 0);
     // Sends the controls one after the other without waiting for the player between them (it

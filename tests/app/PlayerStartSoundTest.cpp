@@ -6,6 +6,7 @@
 #include "AppFixtureClips.h"
 #include "BeepsWithPictures.h"
 #include "PlayerSession.h"
+#include "ScreenState.h"
 #include "ShownFrameNumber.h"
 #include "TimedMonitorRecording.h"
 
@@ -47,26 +48,27 @@ constexpr double kInStepOfTheClock = kInStep + 0.01;
 // that plays at once); the picture it starts from stays up for a frame of play.
 constexpr double kPlayMovesWithin = 0.5 + kFrameSeconds;
 
-// The main window reads the frame off the barcode of its picture, and times it by the frame
-// player's clock; the play is over at the last frame.
+// The main window reads the frame off the barcode of its picture on screen, and times it by the
+// frame player's clock; the play is over at the last frame.
 test::PictureLook mainWindowLook(const QVariantMap& s)
 {
-    const int frame = test::shownFrameNumber(s);
+    const int frame = test::shownFrameNumber(s, test::kScreenColours);
     const double clock = s.value(QStringLiteral("clockSeconds"), -1.0).toDouble();
     return {frame, int(clock / kFrameSeconds + 1e-6),
             s.value(QStringLiteral("paused")).toBool() && frame == kFrames - 1, clock};
 }
 
-// A media window's frame, from the grey level of its picture (luma 16 + 3n, shown full range).
-int numberedFrame(const QVariantMap& s)
+// A media window's frame, from the grey level of its picture (luma 16 + 3n, shown full range): the
+// picture the player draws, or the one on screen.
+int numberedFrame(const QVariantMap& s, const QString& key = QStringLiteral("mediaPictureLuma"))
 {
-    const int grey = s.value(QStringLiteral("mediaPictureLuma"), -1).toInt();
+    const int grey = s.value(key, -1).toInt();
     return grey < 0 ? -1 : int(std::lround(grey * 219.0 / 255.0 / 3.0));
 }
 
 test::PictureLook mediaWindowLook(const QVariantMap& s)
 {
-    const int frame = numberedFrame(s);
+    const int frame = numberedFrame(s, test::kMediaScreenLuma);
     return {frame, int(s.value(QStringLiteral("mediaSeconds")).toDouble() / kFrameSeconds + 1e-6),
             frame == kFrames - 1};
 }
@@ -136,7 +138,8 @@ void expectStartHeardWithItsPicture(test::TimedMonitorRecording& sound,
     for (const double onset : sound.onsets(0.1f, 0.2, 0.09))
         if (onset > heardAfter)
             beeps.push_back(onset);
-    const size_t checked = test::expectBeepsWithTheirPictures(seen, beeps, kBeepFrames, kInStep + kSinkRendersAhead, kInStep);
+    const size_t checked = test::expectBeepsWithTheirPictures(seen, beeps, kBeepFrames,
+                                                              kInStep + kSinkRendersAhead, kInStep);
     std::cout << "beeps set beside their pictures: " << checked << " of " << std::size(kBeepFrames) << "\n";
     if (checked < std::size(kBeepFrames)) {
         for (size_t i = 0; i < beeps.size() && i < std::size(kBeepFrames); ++i) {

@@ -4,6 +4,7 @@
 // the clip, and the WAV's beeps are heard while it plays.
 #include "BeepsWithPictures.h"
 #include "PlayerSession.h"
+#include "ScreenState.h"
 #include "ShownFrameNumber.h"
 #include "TimedMonitorRecording.h"
 
@@ -129,7 +130,7 @@ void expectBeepsWithTheirPictures(PlayerSession& session, test::TimedMonitorReco
     const auto seen = test::watchPictures(
             session, kName,
             [frames](const QVariantMap& s) {
-                return test::PictureLook{shownFrame(s),
+                return test::PictureLook{test::shownFrameNumber(s, test::kScreenColours),
                                          int(s.value(QStringLiteral("clockSeconds")).toDouble() * 24 + 1e-6),
                                          paused(s) && displayedFrame(s) == frames - 1};
             },

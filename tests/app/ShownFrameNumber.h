@@ -1,4 +1,4 @@
-// Reads the number of the frame on screen off the player's state, for clips whose pictures carry
+// Reads the number of the frame shown off the player's state, for clips whose pictures carry
 // their frame number as a barcode (support/FrameBarcode.h).
 #pragma once
 
@@ -12,9 +12,9 @@
 
 namespace pellix::test {
 
-// The probe's "pictureColors" (the main window's; "mediaPictureColors" the media windows') are
-// the eight block centres of the shown picture's middle line; -1 without a picture or for a black
-// one.
+// The probe's "pictureColors" (the main window's; "mediaPictureColors" the media windows': the
+// picture the player draws) and the screen's (ScreenState.h: the picture on screen) are the eight
+// block centres of the picture's middle line; -1 without a picture or for a black one.
 inline int shownFrameNumber(const QVariantMap& state, const QString& key = QStringLiteral("pictureColors"))
 {
     const QStringList colors = state.value(key).toStringList();

@@ -1,8 +1,10 @@
 // A virtual X screen of a chosen size for end-to-end tests: players started while it lives
-// show their windows on it (DISPLAY names it), and the X server's own word on where a window is.
+// show their windows on it (DISPLAY names it), and the X server's own word on where a window is
+// and on what the screen shows there.
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -25,6 +27,11 @@ public:
     // The top-level window titled `title` as the X server places it (xwininfo's absolute
     // position and size); none when there is no such window.
     std::optional<QRect> windowGeometry(const QString& title) const;
+
+    // What the screen of the display in use (DISPLAY; this screen while it lives) shows where
+    // the window is: a screenshot of its area, with whatever lies over it; clipped to the screen.
+    // Null when the display or the window cannot be read.
+    static QImage windowOnScreen(quint64 window);
 
 private:
     QProcess server_;

@@ -10,9 +10,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace pellix {
@@ -125,19 +128,38 @@ TEST(AVPOpenGLView, BlackAndAskingTheSourceUntilTheFirstFrame)
     EXPECT_EQ(f.view->paintedFrameCount(), 1u);
 }
 
+// What the screen shows where the view's picture is.
+QImage onScreen(AVPOpenGLView& view)
+{
+    return view.screen()->grabWindow(view.surfaceWindowId()).toImage();
+}
+
 TEST(AVPOpenGLView, EachNewFrameIsOnTheScreenOnceTheViewTakesItUp)
 {
     PELLIX_REQUIRE_VIEW(f);
     f.view->setVideoDataSource(std::make_shared<FakeSource>());
     // Only the view's own posted call runs, no timer: no frame waits for the window's next
     // update slot, which at 60 frames a second would leave too little of the refresh to draw in.
-    for (const uint8_t level : {40, 120, 200}) {
-        const uint64_t painted = f.view->paintedFrameCount();
-        f.view->requestedVideoFrame(uniformFrame(kAVMFourCC_32ARGB, 16, 9, {255, level, level, level}),
-                                    false);
-        QCoreApplication::sendPostedEvents(f.view, QEvent::MetaCall);
-        EXPECT_EQ(f.view->paintedFrameCount(), painted + 1) << "level " << int(level);
-        EXPECT_GT(f.view->firstPictureOfSourceShownAt(), 0) << "level " << int(level);
+    // A read of the picture before the view takes the frame up (a test's, a snapshot's) shows the
+    // frame and leaves it new to the window, which paints it and counts it all the same.
+    for (const bool readFirst : {false, true}) {
+        for (const uint8_t level : {40, 120, 200}) {
+            const std::string what = (readFirst ? "read first, level " : "level ") + std::to_string(level);
+            const uint64_t painted = f.view->paintedFrameCount();
+            f.view->requestedVideoFrame(uniformFrame(kAVMFourCC_32ARGB, 16, 9, {255, level, level, level}),
+                                        false);
+            if (readFirst) {
+                EXPECT_LE(colourDistance(f.view->grabFramebuffer(), 160, 90, level, level, level), 1) << what;
+                EXPECT_EQ(f.view->paintedFrameCount(), painted) << what;
+            }
+            QCoreApplication::sendPostedEvents(f.view, QEvent::MetaCall);
+            EXPECT_EQ(f.view->paintedFrameCount(), painted + 1) << what;
+            EXPECT_GT(f.view->firstPictureOfSourceShownAt(), 0) << what;
+            EXPECT_TRUE(waitUntil(
+                    [&] { return colourDistance(onScreen(*f.view), 160, 90, level, level, level) <= 1; },
+                    2000))
+                    << what << " is not on screen";
+        }
     }
 }
 

@@ -253,7 +253,8 @@ void AVPOpenGLView::initializeGL()
 {
     renderer_ = VideoFrameRenderer::create(*context());
     drawnFrame_.reset();
-    drawnFrameUploaded_ = false;
+    rendererFrame_.reset();
+    rendererFrameSet_ = false;
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &AVPOpenGLView::releaseGL,
             Qt::UniqueConnection);
     if (!displayLinkStartedOnce_) {
@@ -270,7 +271,8 @@ void AVPOpenGLView::releaseGL()
     surface_->makeCurrent();
     renderer_.reset();
     drawnFrame_.reset();
-    drawnFrameUploaded_ = false;
+    rendererFrame_.reset();
+    rendererFrameSet_ = false;
     surface_->doneCurrent();
 }
 
@@ -282,33 +284,40 @@ void AVPOpenGLView::setPictureShape(Size shape)
 
 void AVPOpenGLView::paintGL()
 {
+    const auto frame = cachedVideoFrame();
     const double ratio = surface_->devicePixelRatio();
-    drawInto(surface_->defaultFramebufferObject(), int(std::lround(surface_->width() * ratio)),
-             int(std::lround(surface_->height() * ratio)));
+    const bool drawn =
+            drawInto(frame, surface_->defaultFramebufferObject(), int(std::lround(surface_->width() * ratio)),
+                     int(std::lround(surface_->height() * ratio)));
+    if (!renderer_ || frame == drawnFrame_) {
+        return;
+    }
+    drawnFrame_ = frame;
+    if (drawn) {
+        ++paintedFrames_;
+        ++paintedFramesOfSource_;
+        firstPictureWantedUntilNs_ = 0;
+        firstPictureHeapHold_.reset();
+    }
 }
 
-void AVPOpenGLView::drawInto(unsigned framebuffer, int width, int height)
+bool AVPOpenGLView::drawInto(const std::shared_ptr<AVMVideoMediaFrame>& frame, unsigned framebuffer,
+                             int width, int height)
 {
-    const auto frame = cachedVideoFrame();
     if (!renderer_) {
         // Without shaders there is only black to show.
         QOpenGLFunctions* gl = context()->functions();
         gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         gl->glClearColor(0, 0, 0, 1);
         gl->glClear(GL_COLOR_BUFFER_BIT);
-        return;
+        return false;
     }
-    if (frame != drawnFrame_ || !drawnFrameUploaded_) {
-        drawnFrame_ = frame;
-        drawnFrameUploaded_ = true;
+    if (!rendererFrameSet_ || frame != rendererFrame_) {
+        rendererFrame_ = frame;
+        rendererFrameSet_ = true;
         PixelBuffer* picture = frame ? pictureOf(frame->coreVideoCapableImage()) : nullptr;
         if (picture) {
-            if (renderer_->setPicture(*picture)) {
-                ++paintedFrames_;
-                ++paintedFramesOfSource_;
-                firstPictureWantedUntilNs_ = 0;
-                firstPictureHeapHold_.reset();
-            }
+            renderer_->setPicture(*picture);
         } else {
             renderer_->clearPicture();
         }
@@ -318,6 +327,7 @@ void AVPOpenGLView::drawInto(unsigned framebuffer, int width, int height)
     renderer_->setDisplayShape(shaped ? uint64_t(std::lround(pictureShape_.width)) : 0,
                                shaped ? uint64_t(std::lround(pictureShape_.height)) : 0);
     renderer_->draw(framebuffer, width, height);
+    return renderer_->hasPicture();
 }
 
 QImage AVPOpenGLView::grabFramebuffer()
@@ -332,11 +342,16 @@ QImage AVPOpenGLView::grabFramebuffer()
     QOpenGLFramebufferObject target(size);
     QImage image;
     if (target.isValid()) {
-        drawInto(target.handle(), size.width(), size.height());
+        drawInto(cachedVideoFrame(), target.handle(), size.width(), size.height());
         image = target.toImage();
     }
     surface_->doneCurrent();
     return image;
+}
+
+WId AVPOpenGLView::surfaceWindowId() const
+{
+    return surface_->handle() ? surface_->winId() : 0;
 }
 
 void AVPOpenGLView::resizeEvent(QResizeEvent* event)

@@ -83,9 +83,12 @@ public:
     // The drawing surface's context, once it is made (when the view is first shown).
     QOpenGLContext* context() const;
     bool isValid() const;
-    // The picture as the view shows it now, drawn afresh at the view's pixel size; null before
-    // the surface is ready.
+    // The picture the view draws now (its newest frame), drawn afresh at the view's pixel size into
+    // a framebuffer of its own: what the window shows, and when it paints, stay as they are. Null
+    // before the surface is ready.
     QImage grabFramebuffer();
+    // The native window the picture is drawn in, where the screen shows it; 0 before it exists.
+    WId surfaceWindowId() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -96,9 +99,12 @@ private:
     // The data source learns the size the picture area has in device pixels.
     void tellSourceTheDrawingSize();
     void initializeGL();
+    // Draws the newest frame into the window; a frame new to the window counts as painted.
     void paintGL();
-    // Takes up the newest frame when it changed, then draws into the framebuffer.
-    void drawInto(unsigned framebuffer, int width, int height);
+    // Makes the frame's picture the renderer's and draws it into the framebuffer: true when there
+    // was a picture to draw. Only the renderer's state changes, never the window's.
+    bool drawInto(const std::shared_ptr<AVMVideoMediaFrame>& frame, unsigned framebuffer, int width,
+                  int height);
     void scheduleRefresh();
     void applyDeliveries();
     void releaseGL();
@@ -120,8 +126,12 @@ private:
     // GUI thread only.
     VideoSurfaceWindow* surface_ = nullptr; // owned by its container, a child of this view
     std::unique_ptr<VideoFrameRenderer> renderer_;
+    // The frame the window painted last, which deliveries are compared with.
     std::shared_ptr<AVMVideoMediaFrame> drawnFrame_;
-    bool drawnFrameUploaded_ = false;
+    // The frame whose picture the renderer holds (a read of the picture may have taken up a newer
+    // one than the window shows); rendererFrameSet_ is false while it holds none yet.
+    std::shared_ptr<AVMVideoMediaFrame> rendererFrame_;
+    bool rendererFrameSet_ = false;
     Size pictureShape_;
     uint64_t paintedFrames_ = 0;
     uint64_t paintedFramesOfSource_ = 0;
