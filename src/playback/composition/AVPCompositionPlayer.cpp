@@ -62,17 +62,26 @@ void AVPCompositionPlayer::standDown()
 
 void AVPCompositionPlayer::dropConfigurationAndPlayers()
 {
+    dropStart();
     state_->configuration.fetch_add(1);
     state_->takeTrackPlayers().release();
 }
 
+void AVPCompositionPlayer::dropStart()
+{
+    MutexLock lock(state_->transportMutex);
+    ++state_->pauses; // a start on its way starts none of the players that go
+}
+
 void AVPCompositionPlayer::tearDownCurrentPlaybackStructures()
 {
+    dropStart();
     state_->takeTrackPlayers().release();
 }
 
 uint64_t AVPCompositionPlayer::beginConfiguration(ColorTransformer colorTransformer)
 {
+    dropStart();
     State::Released released;
     uint64_t configuration = 0;
     {
