@@ -90,6 +90,10 @@ ClipRecipe recipe(AppClip clip)
         return {"mono-tone.mov", joined({picture("320x180", "25", 6), tone(440, 6), kH264})};
     case AppClip::MonoToneMkv:
         return {"mono-tone.mkv", joined({picture("320x180", "25", 6), tone(440, 6), kH264})};
+    case AppClip::MonoTone8s:
+        return {"mono-tone-8s.mov", joined({picture("320x180", "25", 8), tone(440, 8), kH264})};
+    case AppClip::KiloHertzSecondWav:
+        return {"kilohertz-second.wav", joined({tone(1000, 1), {"-c:a", "pcm_s16le"}})};
     case AppClip::KiloHertzWav:
         return {"kilohertz.wav", joined({tone(1000, 6), {"-c:a", "pcm_s16le"}})};
     case AppClip::KiloHertzM4a:

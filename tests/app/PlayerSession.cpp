@@ -126,12 +126,19 @@ void PlayerSession::releaseParentName()
     parentConnectionName_.clear();
 }
 
+void PlayerSession::setEnvironment(const QString& name, const QString& value)
+{
+    environment_.emplace_back(name, value);
+}
+
 QProcess& PlayerSession::start(const QString& program, const QStringList& arguments, bool captureLog)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
     environment.insert(QStringLiteral("PELLIX_TEST_PROBE"), QStringLiteral("1"));
+    for (const auto& [name, value] : environment_)
+        environment.insert(name, value);
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(captureLog ? QProcess::ForwardedOutputChannel
                                               : QProcess::ForwardedErrorChannel);

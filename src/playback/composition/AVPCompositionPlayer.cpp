@@ -123,6 +123,15 @@ void AVPCompositionPlayer::finishConfiguration(uint64_t configuration, bool prim
     }
     const bool built = !players.empty();
     setPlayerTracksAreBuilt(built);
+    // Play that began while the load's later files were still being built takes their players
+    // along (those in the load's stream group play on its clock).
+    if (!pauseRendering()) {
+        for (const auto& player : players) {
+            if (player->pauseRendering()) {
+                player->setPauseRendering(false);
+            }
+        }
+    }
     // The sound outputs run from here to the load's end, silent while paused: the device is
     // taking sound by the time the first pictures are in, and every start is heard from its
     // first sample.

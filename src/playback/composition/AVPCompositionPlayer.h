@@ -290,8 +290,9 @@ private:
     std::optional<StartPlan> planStart(uint64_t asked);
     // Still asked for: no pause since and play still asked for.
     bool startWanted(uint64_t asked) const;
-    // Every track player started at the host time, unless the start was dropped meanwhile.
-    void commitStart(uint64_t asked, const StartPlan& plan, int64_t startHostNs);
+    // Every track player (those of now) started at the host time, unless the start was dropped
+    // meanwhile.
+    void commitStart(uint64_t asked, int64_t startHostNs);
     // Moves the video player (and, with syncAudio, every audio player) to the time, without pausing.
     void moveTrackPlayersTo(double timeStamp, bool syncAudio, CompletionHandler completionHandler);
     // These change nothing once another configuration has begun; false then.

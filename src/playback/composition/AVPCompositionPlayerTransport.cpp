@@ -105,7 +105,7 @@ void AVPCompositionPlayer::carryOutStart(const std::weak_ptr<AVPCompositionPlaye
                 return self && self->startWanted(asked);
             });
     if (const auto self = weak.lock()) {
-        self->commitStart(asked, *plan, startNs);
+        self->commitStart(asked, startNs);
     }
 }
 
@@ -176,15 +176,17 @@ bool AVPCompositionPlayer::startWanted(uint64_t asked) const
     return state_->pauses == asked && state_->playRequested;
 }
 
-void AVPCompositionPlayer::commitStart(uint64_t asked, const StartPlan& plan, int64_t startHostNs)
+void AVPCompositionPlayer::commitStart(uint64_t asked, int64_t startHostNs)
 {
     MutexLock lock(state_->transportMutex);
     endStart(*state_, asked);
     if (state_->pauses != asked || !state_->playRequested) {
         return; // a pause, seek, step or reload came first: nothing starts
     }
-    AVPAudioChannelPlayer::armToStartTogether(plan.sound, startHostNs);
-    for (const auto& player : plan.players) {
+    // The players of now: a load's later files may have come in during the waits.
+    const PlayerList players = allTrackPlayers();
+    AVPAudioChannelPlayer::armToStartTogether(soundPlayersOf(players), startHostNs);
+    for (const auto& player : players) {
         player->playMediaAtHostTime(startHostNs);
     }
     AVPPlayer::playMediaAtNormalForwardRate();
