@@ -61,20 +61,22 @@ QString control(Window window, const char* name)
 bool pausedIn(Window window, const QVariantMap& s)
 {
     if (window == Window::Main)
-        return s.value(QStringLiteral("paused")).toBool() && !s.value(QStringLiteral("playRequested")).toBool();
+        return s.value(QStringLiteral("paused")).toBool() &&
+               !s.value(QStringLiteral("playRequested")).toBool();
     return s.value(QStringLiteral("mediaPaused")).toBool();
 }
 
 double clockIn(Window window, const QVariantMap& s)
 {
-    return s.value(window == Window::Main ? QStringLiteral("clockSeconds") : QStringLiteral("mediaSeconds"), -1.0)
+    return s.value(window == Window::Main ? QStringLiteral("clockSeconds") : QStringLiteral("mediaSeconds"),
+                   -1.0)
             .toDouble();
 }
 
 // Sends the clip to the window's player (with the sound files, in a media window) and waits until
 // it is loaded; the load's own play may have begun. `answeredMs`: how soon the request was taken.
-bool load(PlayerSession& session, Window window, const std::filesystem::path& clip, const QStringList& audio = {},
-          double* answeredMs = nullptr)
+bool load(PlayerSession& session, Window window, const std::filesystem::path& clip,
+          const QStringList& audio = {}, double* answeredMs = nullptr)
 {
     const double sent = steadySeconds();
     const auto taken = [&] {
@@ -83,7 +85,8 @@ bool load(PlayerSession& session, Window window, const std::filesystem::path& cl
     };
     if (window == Window::Main) {
         const qulonglong before = session.state(kName, false).value(QStringLiteral("loads")).toULongLong();
-        session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"), {pathText(clip), QVariantMap{}});
+        session.call(kName, QStringLiteral("LoadVideoFileAtPathWithMetaData"),
+                     {pathText(clip), QVariantMap{}});
         taken();
         return session.waitForState(
                 kName,
@@ -93,7 +96,8 @@ bool load(PlayerSession& session, Window window, const std::filesystem::path& cl
                 },
                 kWaitMs);
     }
-    const QString player = window == Window::MediaReader ? QStringLiteral("frame") : QStringLiteral("platform");
+    const QString player =
+            window == Window::MediaReader ? QStringLiteral("frame") : QStringLiteral("platform");
     session.call(kName, QStringLiteral("LoadVideoFileAtURL"),
                  {QStringLiteral("file://") + pathText(clip), audio, QVariantMap{}});
     taken();
@@ -166,7 +170,8 @@ TEST_P(PlayAnswers, AtOnceWithNoSoundServer)
     const auto clip = test::appClip(GetParam().clip);
     if (!clip)
         GTEST_SKIP() << "ffmpeg cannot make the clip here";
-    session.setEnvironment(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/pellix-no-server/native"));
+    session.setEnvironment(QStringLiteral("PULSE_SERVER"),
+                           QStringLiteral("unix:/nonexistent/pellix-no-server/native"));
     QProcess* player = session.launchPlayer(kName, true);
     ASSERT_TRUE(player);
     const Window window = GetParam().window;
@@ -185,7 +190,8 @@ TEST_P(PlayAnswers, AtOnceWithNoSoundServer)
 
 INSTANTIATE_TEST_SUITE_P(Routes, PlayAnswers,
                          ::testing::Values(Route{"MainWindow", Window::Main, AppClip::MonoTone},
-                                           Route{"MediaWindowReader", Window::MediaReader, AppClip::MonoToneMkv},
+                                           Route{"MediaWindowReader", Window::MediaReader,
+                                                 AppClip::MonoToneMkv},
                                            Route{"PlatformWindow", Window::MediaPlatform, AppClip::MonoTone}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -207,13 +213,15 @@ TEST(PlayAnswers, ASoundFileThatEndedIsNotWaitedFor)
     ASSERT_TRUE(pauseAndSettle(session, window));
     ASSERT_TRUE(session.perform(kName, QStringLiteral("mediaSeekSeconds"), 3.0));
     ASSERT_TRUE(session.waitForState(
-            kName, [window](const QVariantMap& s) { return std::abs(clockIn(window, s) - 3.0) < 0.05; }, kWaitMs));
+            kName, [window](const QVariantMap& s) { return std::abs(clockIn(window, s) - 3.0) < 0.05; },
+            kWaitMs));
     test::TimedMonitorRecording sound(*recorder);
     for (int play = 1; play <= 5; ++play) {
         const PlayAnswer answer = pressPlay(session, window);
-        std::printf("[play answers] past the sound file's end, play %d: answered in %.0f ms, clock moved after "
-                    "%.0f ms\n",
-                    play, answer.answeredMs, answer.movedMs);
+        std::printf(
+                "[play answers] past the sound file's end, play %d: answered in %.0f ms, clock moved after "
+                "%.0f ms\n",
+                play, answer.answeredMs, answer.movedMs);
         // With sound, the picture starts with it, after what the server already holds of the
         // silence written while paused: later than without, within half a second.
         expectAtOnce(answer, play, kSoundStartMs);
@@ -237,7 +245,8 @@ public:
                          QStringLiteral("sink_name=") + name_})
                           .trimmed();
         if (!module_.isEmpty())
-            suspended_ = pactl({QStringLiteral("suspend-sink"), name_, QStringLiteral("1")}) != QStringLiteral("!");
+            suspended_ = pactl({QStringLiteral("suspend-sink"), name_, QStringLiteral("1")}) !=
+                         QStringLiteral("!");
     }
     ~SuspendedSink()
     {
@@ -253,7 +262,8 @@ private:
     {
         QProcess process;
         process.start(QStringLiteral("pactl"), arguments);
-        if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
             return QStringLiteral("!");
         return QString::fromUtf8(process.readAllStandardOutput());
     }
@@ -325,12 +335,14 @@ TEST_P(SlowDeviceStart, ControlsRightAfterPlayAnswerAtOnceAndNothingPlaysAfterAP
                 if (what == Interruption::Reload) {
                     double answeredMs = -1;
                     ASSERT_TRUE(load(session, window, *clip, {}, &answeredMs));
-                    EXPECT_TRUE(holds(answeredMs < kAnswerMs)) << name << " answered after " << answeredMs << " ms";
+                    EXPECT_TRUE(holds(answeredMs < kAnswerMs))
+                            << name << " answered after " << answeredMs << " ms";
                 } else {
                     const char* names[] = {"playPause", "firstFrame", "stepForward"};
                     ASSERT_TRUE(session.perform(kName, control(window, names[int(what)])));
                     const double answeredMs = (steadySeconds() - controlSent) * 1e3;
-                    EXPECT_TRUE(holds(answeredMs < kAnswerMs)) << name << " answered after " << answeredMs << " ms";
+                    EXPECT_TRUE(holds(answeredMs < kAnswerMs))
+                            << name << " answered after " << answeredMs << " ms";
                     // Until well past the longest the start could have waited, the player stays
                     // paused, and once the control has landed its clock stands.
                     std::optional<double> standing;
@@ -343,7 +355,8 @@ TEST_P(SlowDeviceStart, ControlsRightAfterPlayAnswerAtOnceAndNothingPlaysAfterAP
                         if (steadySeconds() - controlSent > 1 && !standing) {
                             standing = clockIn(window, s);
                         } else if (standing) {
-                            EXPECT_TRUE(holds(clockIn(window, s) == *standing)) << "the clock moves while paused";
+                            EXPECT_TRUE(holds(clockIn(window, s) == *standing))
+                                    << "the clock moves while paused";
                         }
                         QThread::msleep(50);
                     }

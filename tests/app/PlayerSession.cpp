@@ -189,8 +189,7 @@ QString PlayerSession::readLog(QProcess& process, const QString& wanted, int tim
 QProcess& PlayerSession::startParent(const QStringList& arguments, bool captureLog)
 {
     return start(QStringLiteral(PELLIX_PARENT_PATH),
-                 QStringList{QStringLiteral("--player"), playerPath()} + arguments,
-                 captureLog);
+                 QStringList{QStringLiteral("--player"), playerPath()} + arguments, captureLog);
 }
 
 QString PlayerSession::playerBusName(const QString& registrationName)
@@ -269,10 +268,9 @@ bool PlayerSession::performAll(const QString& registrationName,
 {
     std::vector<QDBusPendingCall> calls;
     for (const auto& [control, value] : controls) {
-        QDBusMessage message = QDBusMessage::createMethodCall(playerBusName(registrationName),
-                                                              QStringLiteral("/com/pellix/Pellix2/Player"),
-                                                              QStringLiteral("com.pellix.Pellix2.Test"),
-                                                              QStringLiteral("Perform"));
+        QDBusMessage message = QDBusMessage::createMethodCall(
+                playerBusName(registrationName), QStringLiteral("/com/pellix/Pellix2/Player"),
+                QStringLiteral("com.pellix.Pellix2.Test"), QStringLiteral("Perform"));
         message.setArguments({control, value});
         calls.push_back(bus_->asyncCall(message, 10000));
     }

@@ -171,6 +171,14 @@ bool waitUntilSettledBy(const PulseStreamGroup& group, int64_t byHostNs,
     }
 }
 
+void sayDeviceHasNotStarted()
+{
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) {
+        logLine("audio output: the sound device has not started; the picture plays without waiting for it");
+    }
+}
+
 } // namespace
 
 int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
@@ -197,9 +205,8 @@ int64_t AVPAudioChannelPlayer::waitToStartTogether(const std::vector<std::shared
             // long block): the start waits for it, so that it is heard from its first sample.
             settled = waitUntilSettledBy(*group, waitFrom + kDeviceStartDeadlineNs, stillWanted);
         }
-        if (static std::atomic<bool> said{false};
-            !settled && group->hostTimeOfFirstUnwrittenSample() == 0 && stillWanted() && !said.exchange(true)) {
-            logLine("audio output: the sound device has not started; the picture plays without waiting for it");
+        if (!settled && group->hostTimeOfFirstUnwrittenSample() == 0 && stillWanted()) {
+            sayDeviceHasNotStarted();
         }
     }
     // Every file's sound starts with the others, also where a busy machine holds up its reader.
@@ -238,7 +245,8 @@ bool AVPAudioChannelPlayer::soundCanComeAt(double seconds) const
         return false; // it delivers nothing
     }
     // The file ended before the time: nothing more comes until the read head moves.
-    return !(reader->endOfMediaReached() && !reader->repositioningReadHead() && !cursor_->holdsSoundAfter(seconds));
+    return !(reader->endOfMediaReached() && !reader->repositioningReadHead() &&
+             !cursor_->holdsSoundAfter(seconds));
 }
 
 void AVPAudioChannelPlayer::waitForSound(const std::vector<std::shared_ptr<AVPPlayer>>& players,

@@ -69,7 +69,8 @@ public:
                                        const StillWanted& stillWanted);
     // Arms each channel player's clock to start at the host time, also when the player is
     // unpaused before its own start comes (starting one player unpauses the others).
-    static void armToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players, int64_t startHostNs);
+    static void armToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
+                                   int64_t startHostNs);
     // waitToStartTogether, always wanted, then armToStartTogether.
     static int64_t prepareToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
                                           int64_t wantedHostNs, int64_t settleByHostNs = 0);

@@ -186,7 +186,8 @@ void AVPCompositionPlayer::updatePlaybackLocationToTimeStamp(double timeStamp, b
     moveTrackPlayersTo(timeStamp, syncAudio, std::move(completionHandler));
 }
 
-void AVPCompositionPlayer::moveTrackPlayersTo(double timeStamp, bool syncAudio, CompletionHandler completionHandler)
+void AVPCompositionPlayer::moveTrackPlayersTo(double timeStamp, bool syncAudio,
+                                              CompletionHandler completionHandler)
 {
     bool nothingToMove = false;
     state_->shuttleQueue->sync([&] {

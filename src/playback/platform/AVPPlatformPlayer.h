@@ -118,7 +118,8 @@ private:
     static void carryOutStart(const std::weak_ptr<AVPPlatformPlayer>& weak, uint64_t asked);
     bool startWanted(uint64_t asked) const;
     // Plays at the host time, unless the start was dropped meanwhile.
-    void commitStart(uint64_t asked, const std::vector<std::shared_ptr<AVPPlayer>>& players, int64_t startHostNs);
+    void commitStart(uint64_t asked, const std::vector<std::shared_ptr<AVPPlayer>>& players,
+                     int64_t startHostNs);
 
     std::shared_ptr<PulseStreamGroup> group_;
     bool ownsGroup_;

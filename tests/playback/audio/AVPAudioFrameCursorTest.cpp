@@ -34,7 +34,8 @@ TEST(AVPAudioFrameCursor, HoldsSoundOnlyWhereAFrameCoversTheTime)
         bool after;
     } rows[] = {
             {"before the frames", kInt16Word, 0.0, false, true},
-            {"just before the first frame", kInt16Word, 10.0 - AVPAudioFrameCursor::kToleranceSeconds / 2, true, true},
+            {"just before the first frame", kInt16Word, 10.0 - AVPAudioFrameCursor::kToleranceSeconds / 2,
+             true, true},
             {"inside them", kInt16Word, 10.55, true, true},
             {"at their end", kInt16Word, 11.0, false, false},
             {"after them", kInt16Word, 12.0, false, false},

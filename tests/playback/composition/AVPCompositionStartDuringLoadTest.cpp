@@ -45,7 +45,8 @@ void writeTone(const std::filesystem::path& path, double hz)
     out << "data";
     put(bytes, 4);
     for (uint32_t i = 0; i < samples; ++i)
-        put(uint32_t(uint16_t(int16_t(std::lround(4096 * std::sin(2 * std::numbers::pi * hz * i / rate))))), 2);
+        put(uint32_t(uint16_t(int16_t(std::lround(4096 * std::sin(2 * std::numbers::pi * hz * i / rate))))),
+            2);
 }
 
 int runs()
@@ -64,7 +65,10 @@ struct SlowConnects {
 struct AwakeSink : AVMAudioPlaybackDataSource {
     std::atomic<int> renders{0};
     bool suppressPlayback() override { return false; }
-    void populateAudioDataBuffers(AVMAudioBufferList&, const AVMAudioTimeStamp&, uint32_t) override { ++renders; }
+    void populateAudioDataBuffers(AVMAudioBufferList&, const AVMAudioTimeStamp&, uint32_t) override
+    {
+        ++renders;
+    }
     void updateCurrentPlaybackPointToTimeStamp(double) override {}
 };
 
