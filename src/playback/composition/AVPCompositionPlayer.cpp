@@ -123,15 +123,7 @@ void AVPCompositionPlayer::finishConfiguration(uint64_t configuration, bool prim
     }
     const bool built = !players.empty();
     setPlayerTracksAreBuilt(built);
-    // Play that began while the load's later files were still being built takes their players
-    // along (those in the load's stream group play on its clock).
-    if (!pauseRendering()) {
-        for (const auto& player : players) {
-            if (player->pauseRendering()) {
-                player->setPauseRendering(false);
-            }
-        }
-    }
+    takeAlongIntoPlay(players);
     // The sound outputs run from here to the load's end, silent while paused: the device is
     // taking sound by the time the first pictures are in, and every start is heard from its
     // first sample.
@@ -139,6 +131,21 @@ void AVPCompositionPlayer::finishConfiguration(uint64_t configuration, bool prim
     completion(built ? ErrorStatus()
                      : ErrorStatus(ErrorStatus::Outcome::unsupportedMedia,
                                    "nothing in " + url.string() + " can be played"));
+}
+
+void AVPCompositionPlayer::takeAlongIntoPlay(const PlayerList& players)
+{
+    // Under the transport lock: a start either came first (it plays, and the players it did not
+    // know of are taken along here) or comes after (it starts all of them).
+    MutexLock lock(state_->transportMutex);
+    if (pauseRendering() || !state_->playRequested) {
+        return;
+    }
+    for (const auto& player : players) {
+        if (player->pauseRendering()) {
+            player->setPauseRendering(false);
+        }
+    }
 }
 
 Subscription AVPCompositionPlayer::observePauseStateOf(const std::shared_ptr<AVPPlayer>& player)

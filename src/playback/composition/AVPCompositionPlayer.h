@@ -259,6 +259,9 @@ private:
     void addExternalAudio(uint64_t configuration, URLList urls, std::function<void(bool)> completion,
                           const ReadFile& alreadyRead = {});
     [[nodiscard]] Subscription observePauseStateOf(const std::shared_ptr<AVPPlayer>& player);
+    // Play that began while the load's later files were still being built takes their players
+    // along (those in the load's stream group play on its clock).
+    void takeAlongIntoPlay(const PlayerList& players);
     // Makes every track player follow the one whose pause state changed.
     void trackPlayerPauseStateChanged(const std::shared_ptr<AVPPlayer>& player);
     // Play goes on where the sound stopped: after what was still heard past a pause. The picture
