@@ -134,10 +134,10 @@ void PXPFramePlayer::togglePlayPause()
     const auto player = compositionPlayer();
     if (!player)
         return;
-    // By what was asked, not by whether the picture moves: while play waits for frames the
-    // composition renders nothing, and a press then means pause.
+    // By what was asked, not by whether the picture moves: while a start is on its way or play
+    // waits for frames the composition renders nothing, and a press then means pause.
     player->togglePlayPause();
-    setPauseRendering(player->pauseRendering());
+    setPauseRendering(!player->playRequested());
 }
 
 void PXPFramePlayer::forcePause()

@@ -42,13 +42,15 @@ const Arguments kBeeps{"-f", "lavfi", "-i",
                        ":s=48000:d=2"};
 // Two seconds of 320x180 at 25 fps, each frame's number n as a barcode across the middle, or as
 // its grey level (luma 16 + 3n).
-const Arguments kBarcodePicture{"-f", "lavfi", "-i",
-                                "color=c=black:size=320x180:rate=25:duration=2,geq=r=40:g='if(between(Y\\,3*H/8"
-                                "\\,5*H/8-1)\\,40+180*mod(floor(N/pow(2\\,7-floor(8*X/W)))\\,2)\\,90)':b=150"};
+const Arguments kBarcodePicture{
+        "-f", "lavfi", "-i",
+        "color=c=black:size=320x180:rate=25:duration=2,geq=r=40:g='if(between(Y\\,3*H/8"
+        "\\,5*H/8-1)\\,40+180*mod(floor(N/pow(2\\,7-floor(8*X/W)))\\,2)\\,90)':b=150"};
 const Arguments kNumberedPicture{"-f", "lavfi", "-i",
                                  "color=black:size=320x180:rate=25:duration=2,format=yuv420p,"
                                  "geq=lum='16+N*3':cb=128:cr=128"};
-const Arguments kMpeg2Pcm{"-c:v", "mpeg2video", "-pix_fmt", "yuv422p", "-b:v", "8M", "-c:a", "pcm_s16le", "-f", "mxf"};
+const Arguments kMpeg2Pcm{"-c:v", "mpeg2video", "-pix_fmt",  "yuv422p", "-b:v",
+                          "8M",   "-c:a",       "pcm_s16le", "-f",      "mxf"};
 
 const Arguments kH264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"};
 
@@ -90,6 +92,10 @@ ClipRecipe recipe(AppClip clip)
         return {"mono-tone.mov", joined({picture("320x180", "25", 6), tone(440, 6), kH264})};
     case AppClip::MonoToneMkv:
         return {"mono-tone.mkv", joined({picture("320x180", "25", 6), tone(440, 6), kH264})};
+    case AppClip::MonoTone8s:
+        return {"mono-tone-8s.mov", joined({picture("320x180", "25", 8), tone(440, 8), kH264})};
+    case AppClip::KiloHertzSecondWav:
+        return {"kilohertz-second.wav", joined({tone(1000, 1), {"-c:a", "pcm_s16le"}})};
     case AppClip::KiloHertzWav:
         return {"kilohertz.wav", joined({tone(1000, 6), {"-c:a", "pcm_s16le"}})};
     case AppClip::KiloHertzM4a:
@@ -131,9 +137,10 @@ ClipRecipe recipe(AppClip clip)
     case AppClip::BeepsNumberedMxf:
         return {"beeps-numbered.mxf", joined({kNumberedPicture, kBeeps, kMpeg2Pcm})};
     case AppClip::BeepsNumberedMov:
-        return {"beeps-numbered.mov", joined({kNumberedPicture, kBeeps,
-                                              {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                                               "-ac", "2", "-c:a", "aac", "-b:a", "128k"}})};
+        return {"beeps-numbered.mov", joined({kNumberedPicture,
+                                              kBeeps,
+                                              {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                               "yuv420p", "-ac", "2", "-c:a", "aac", "-b:a", "128k"}})};
     }
     return {"", {}};
 }

@@ -126,12 +126,19 @@ void PlayerSession::releaseParentName()
     parentConnectionName_.clear();
 }
 
+void PlayerSession::setEnvironment(const QString& name, const QString& value)
+{
+    environment_.emplace_back(name, value);
+}
+
 QProcess& PlayerSession::start(const QString& program, const QStringList& arguments, bool captureLog)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
     environment.insert(QStringLiteral("PELLIX_TEST_PROBE"), QStringLiteral("1"));
+    for (const auto& [name, value] : environment_)
+        environment.insert(name, value);
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(captureLog ? QProcess::ForwardedOutputChannel
                                               : QProcess::ForwardedErrorChannel);
@@ -182,8 +189,7 @@ QString PlayerSession::readLog(QProcess& process, const QString& wanted, int tim
 QProcess& PlayerSession::startParent(const QStringList& arguments, bool captureLog)
 {
     return start(QStringLiteral(PELLIX_PARENT_PATH),
-                 QStringList{QStringLiteral("--player"), playerPath()} + arguments,
-                 captureLog);
+                 QStringList{QStringLiteral("--player"), playerPath()} + arguments, captureLog);
 }
 
 QString PlayerSession::playerBusName(const QString& registrationName)
@@ -262,10 +268,9 @@ bool PlayerSession::performAll(const QString& registrationName,
 {
     std::vector<QDBusPendingCall> calls;
     for (const auto& [control, value] : controls) {
-        QDBusMessage message = QDBusMessage::createMethodCall(playerBusName(registrationName),
-                                                              QStringLiteral("/com/pellix/Pellix2/Player"),
-                                                              QStringLiteral("com.pellix.Pellix2.Test"),
-                                                              QStringLiteral("Perform"));
+        QDBusMessage message = QDBusMessage::createMethodCall(
+                playerBusName(registrationName), QStringLiteral("/com/pellix/Pellix2/Player"),
+                QStringLiteral("com.pellix.Pellix2.Test"), QStringLiteral("Perform"));
         message.setArguments({control, value});
         calls.push_back(bus_->asyncCall(message, 10000));
     }

@@ -41,6 +41,9 @@ public:
     bool ownParentName();
     void releaseParentName();
 
+    // A variable of the environment every process started from now on gets (PULSE_SERVER...).
+    void setEnvironment(const QString& name, const QString& value);
+
     // Starts the player with the arguments (the registration name first). With `captureLog` its
     // log lines (stderr) are kept for readLog instead of passed on.
     QProcess& startPlayer(const QStringList& arguments, bool captureLog = false);
@@ -81,6 +84,7 @@ private:
     QProcess& start(const QString& program, const QStringList& arguments, bool captureLog = false);
 
     QProcess daemon_;
+    std::vector<std::pair<QString, QString>> environment_;
     QString address_;
     QString busConnectionName_;
     QString parentConnectionName_;

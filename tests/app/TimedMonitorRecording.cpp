@@ -48,6 +48,12 @@ void TimedMonitorRecording::stop()
     }
 }
 
+std::vector<float> TimedMonitorRecording::samples() const
+{
+    std::lock_guard lock(mutex_);
+    return samples_;
+}
+
 double TimedMonitorRecording::firstSampleTime() const
 {
     std::lock_guard lock(mutex_);

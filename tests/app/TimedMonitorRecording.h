@@ -23,6 +23,8 @@ public:
     TimedMonitorRecording& operator=(const TimedMonitorRecording&) = delete;
 
     void stop();
+    // What was recorded so far.
+    std::vector<float> samples() const;
     // When each sound begins, on the steady clock: the first sample above `level` after at least
     // `silence` seconds below it (or from the start). A sound heard for less than `length`
     // seconds before such a silence (a pause cut it short) goes on after it: no new onset.

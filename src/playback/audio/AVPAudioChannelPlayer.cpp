@@ -40,8 +40,11 @@ void AVPAudioChannelPlayer::joinGroup(const std::shared_ptr<PulseStreamGroup>& g
 {
     // The load's one clock, also for an output that keeps a time line of its own.
     clock_ = std::shared_ptr<AVPAudioPlaybackClock>(group, &group->playbackClock());
+    if (!isConfigured()) {
+        return; // no output: nothing of it to start or wait for
+    }
     group_ = group;
-    if (!group->started() || !isConfigured()) {
+    if (!group->started()) {
         return; // the load's owner starts the group once all its members are in
     }
     // Built after the load's sound started: it starts at once, on the clock the others play by.
@@ -147,58 +150,120 @@ AVPAudioChannelPlayer::startGroupOutputs(const std::vector<std::shared_ptr<AVPPl
     return groups;
 }
 
+namespace {
+
+// Waits are cut into slices this long, so that a start no longer wanted stops waiting soon.
+constexpr int64_t kWaitSliceNs = 10'000'000;
+
+// Waits until the group has settled, until the host time at most or until the start is no
+// longer wanted; true when it settled.
+bool waitUntilSettledBy(const PulseStreamGroup& group, int64_t byHostNs,
+                        const AVPAudioChannelPlayer::StillWanted& stillWanted)
+{
+    while (true) {
+        const int64_t left = byHostNs - hostTimeNs();
+        if (group.waitUntilSettled(std::clamp<int64_t>(left, 0, kWaitSliceNs))) {
+            return true;
+        }
+        if (left <= kWaitSliceNs || !stillWanted()) {
+            return false;
+        }
+    }
+}
+
+void sayDeviceHasNotStarted()
+{
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) {
+        logLine("audio output: the sound device has not started; the picture plays without waiting for it");
+    }
+}
+
+} // namespace
+
 int64_t AVPAudioChannelPlayer::prepareToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
                                                       int64_t wantedHostNs, int64_t settleByHostNs)
 {
+    const int64_t start = waitToStartTogether(players, wantedHostNs, settleByHostNs, [] { return true; });
+    armToStartTogether(players, start);
+    return start;
+}
+
+int64_t AVPAudioChannelPlayer::waitToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
+                                                   int64_t wantedHostNs, int64_t settleByHostNs,
+                                                   const StillWanted& stillWanted)
+{
     const auto groups = startGroupOutputs(players);
-    int64_t start = wantedHostNs;
     const int64_t waitFrom = hostTimeNs();
     const int64_t settleBy = settleByHostNs > 0 ? settleByHostNs : waitFrom + kSettleDeadlineNs;
     for (const auto& group : groups) {
         // A busy machine may take a while to deliver the readings; past the deadline the start
         // goes ahead on what there is.
-        bool settled = group->waitUntilSettled(std::max<int64_t>(settleBy - hostTimeNs(), 0));
-        int64_t unwritten = group->hostTimeOfFirstUnwrittenSample();
-        if (unwritten == 0 && !settled) {
+        bool settled = waitUntilSettledBy(*group, settleBy, stillWanted);
+        if (!settled && group->hostTimeOfFirstUnwrittenSample() == 0 && stillWanted()) {
             // The device has taken no sound yet (it may still be opening, or sleep through a
             // long block): the start waits for it, so that it is heard from its first sample.
-            settled = group->waitUntilSettled(
-                    std::max<int64_t>(waitFrom + kDeviceStartDeadlineNs - hostTimeNs(), 0));
-            unwritten = group->hostTimeOfFirstUnwrittenSample();
+            settled = waitUntilSettledBy(*group, waitFrom + kDeviceStartDeadlineNs, stillWanted);
         }
-        if (unwritten > 0) {
-            start = std::max(start, unwritten + kStartMarginNs);
-        } else if (static std::atomic<bool> said{false}; !settled && !said.exchange(true)) {
-            logLine("audio output: the sound device has not started; the picture plays without waiting for it");
+        if (!settled && group->hostTimeOfFirstUnwrittenSample() == 0 && stillWanted()) {
+            sayDeviceHasNotStarted();
         }
     }
     // Every file's sound starts with the others, also where a busy machine holds up its reader.
-    waitForSound(players, waitFrom + kSoundPreRollNs);
-    // Starting one player unpauses the others before their own start comes: their clocks wait
-    // for the start time rather than run from that moment.
-    for (const auto& player : players) {
-        if (const auto channelPlayer = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player)) {
-            channelPlayer->clock_->armStart(start);
+    waitForSound(players, waitFrom + kSoundPreRollNs, stillWanted);
+    // Past the samples the sound server already holds, read after every wait.
+    int64_t start = std::max(wantedHostNs, hostTimeNs() + kStartMarginNs);
+    for (const auto& group : groups) {
+        if (const int64_t unwritten = group->hostTimeOfFirstUnwrittenSample(); unwritten > 0) {
+            start = std::max(start, unwritten + kStartMarginNs);
         }
     }
     return start;
 }
 
+void AVPAudioChannelPlayer::armToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
+                                               int64_t startHostNs)
+{
+    for (const auto& player : players) {
+        if (const auto channelPlayer = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player)) {
+            channelPlayer->clock_->armStart(startHostNs);
+        }
+    }
+}
+
+bool AVPAudioChannelPlayer::soundCanComeAt(double seconds) const
+{
+    if (!cursor_ || !isConfigured() || !cursor_->canPlay()) {
+        return false;
+    }
+    const auto pipeline = audioPipeline();
+    const auto reader = pipeline ? pipeline->trackReader() : nullptr;
+    if (!reader) {
+        return false; // its reader stopped
+    }
+    if (const AVMTrackReaderFacts facts = reader->readerFacts(); facts.opened && !facts.decodable) {
+        return false; // it delivers nothing
+    }
+    // The file ended before the time: nothing more comes until the read head moves.
+    return !(reader->endOfMediaReached() && !reader->repositioningReadHead() &&
+             !cursor_->holdsSoundAfter(seconds));
+}
+
 void AVPAudioChannelPlayer::waitForSound(const std::vector<std::shared_ptr<AVPPlayer>>& players,
-                                         int64_t byHostNs)
+                                         int64_t byHostNs, const StillWanted& stillWanted)
 {
     std::vector<std::shared_ptr<AVPAudioChannelPlayer>> waiting;
     for (const auto& player : players) {
-        if (auto channelPlayer = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player);
-            channelPlayer && channelPlayer->cursor_) {
+        if (auto channelPlayer = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player)) {
             waiting.push_back(std::move(channelPlayer));
         }
     }
     while (true) {
         std::erase_if(waiting, [](const auto& channelPlayer) {
-            return channelPlayer->cursor_->holdsSoundFrom(channelPlayer->clock_->read().anchorSeconds);
+            const double seconds = channelPlayer->clock_->read().anchorSeconds;
+            return !channelPlayer->soundCanComeAt(seconds) || channelPlayer->cursor_->holdsSoundAt(seconds);
         });
-        if (waiting.empty() || hostTimeNs() >= byHostNs) {
+        if (waiting.empty() || hostTimeNs() >= byHostNs || !stillWanted()) {
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,15 +51,27 @@ public:
     // file's reader that a busy machine holds up).
     static constexpr int64_t kSoundPreRollNs = 750'000'000;
 
+    // Asked now and then while a start waits: false once the start is no longer wanted (a pause,
+    // a seek, a reload, the player gone), which ends the wait at once.
+    using StillWanted = std::function<bool()>;
     // Before players start together at wantedHostNs: starts the outputs of the channel players
     // among them that play in a stream group (silent while paused), waits until each group's
-    // time line has settled, and returns the host time to start at instead: wantedHostNs, or
-    // later when the sound server already holds samples written up to then, so that the sound
-    // is heard from its first sample. Each channel player's clock is armed to start there, also
-    // when the player is unpaused before its own start comes. The wait for a time line ends at
-    // settleByHostNs (0: kSettleDeadlineNs from now), or, while the device has taken no sound at
-    // all, kDeviceStartDeadlineNs from now; a device that has not started by then plays, once it
-    // does, the sound of where the clock stands (one log line says so).
+    // time line has settled and each channel whose sound can come holds it, and returns the
+    // host time to start at instead: wantedHostNs, or later when the sound server already holds
+    // samples written up to then, so that the sound is heard from its first sample. The wait
+    // for a time line ends at settleByHostNs (0: kSettleDeadlineNs from now), or, while the
+    // device has taken no sound at all, kDeviceStartDeadlineNs from now; a device that has not
+    // started by then plays, once it does, the sound of where the clock stands (one log line
+    // says so). Only outputs that opened are waited for. Every wait ends as soon as stillWanted
+    // answers false (the start is then not to be made). Arms nothing.
+    static int64_t waitToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
+                                       int64_t wantedHostNs, int64_t settleByHostNs,
+                                       const StillWanted& stillWanted);
+    // Arms each channel player's clock to start at the host time, also when the player is
+    // unpaused before its own start comes (starting one player unpauses the others).
+    static void armToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
+                                   int64_t startHostNs);
+    // waitToStartTogether, always wanted, then armToStartTogether.
     static int64_t prepareToStartTogether(const std::vector<std::shared_ptr<AVPPlayer>>& players,
                                           int64_t wantedHostNs, int64_t settleByHostNs = 0);
     // Starts the outputs of the channel players among them that play in a stream group (silent
@@ -108,9 +121,14 @@ private:
     void render(float* out, uint32_t count, int64_t hostTimeNs);
     // Paused, with no start at a chosen time on its way in the reading.
     bool silentAt(const AVPAudioPlaybackClock::Reading& reading);
-    // Waits until each channel player among them holds its sound from where its clock stands,
-    // until byHostNs at most.
-    static void waitForSound(const std::vector<std::shared_ptr<AVPPlayer>>& players, int64_t byHostNs);
+    // Waits until each channel player among them whose sound can come holds its sound from
+    // where its clock stands, until byHostNs at most.
+    static void waitForSound(const std::vector<std::shared_ptr<AVPPlayer>>& players, int64_t byHostNs,
+                             const StillWanted& stillWanted);
+    // Whether sound at the media time may still come for this player to play: its output
+    // opened, its word can be played, its reader is there and delivers, and it has not ended
+    // before the time (a read-head move under way may bring the sound).
+    bool soundCanComeAt(double seconds) const;
     void releaseFrame(const std::shared_ptr<AVMAudioMediaFrame>& frame);
     void moveReadHeadUnlessBuffered(double seconds);
 

@@ -29,7 +29,8 @@ double AVPAudioFrameCursor::frameEnd(const AVMAudioMediaFrame& frame) const
 {
     // By the samples held, not the frame's stated out time: a resampler's tail carries samples
     // under a range of one tick.
-    const uint64_t words = frameBytes(frame) / converter_.bytesPerWord();
+    const uint32_t word = converter_.bytesPerWord();
+    const uint64_t words = word > 0 ? frameBytes(frame) / word : 0;
     return frame.naturalInTime() + double(words) / sampleRate_;
 }
 
@@ -45,13 +46,28 @@ void AVPAudioFrameCursor::invalidate()
     placed_ = false;
 }
 
-bool AVPAudioFrameCursor::holdsSoundFrom(double seconds) const
+bool AVPAudioFrameCursor::holdsFrame(const std::function<bool(const AVMAudioMediaFrame&)>& wanted) const
 {
+    if (!canPlay()) {
+        return false;
+    }
     const auto frames = channel_->channelFrames();
     return std::any_of(frames.begin(), frames.end(), [&](const auto& held) {
         const auto frame = std::dynamic_pointer_cast<AVMAudioMediaFrame>(held);
-        return frame && !frame->isPlaceholder() && frameEnd(*frame) > seconds;
+        return frame && !frame->isPlaceholder() && wanted(*frame);
     });
+}
+
+bool AVPAudioFrameCursor::holdsSoundAt(double seconds) const
+{
+    return holdsFrame([&](const AVMAudioMediaFrame& frame) {
+        return frame.naturalInTime() <= seconds + kToleranceSeconds && frameEnd(frame) > seconds;
+    });
+}
+
+bool AVPAudioFrameCursor::holdsSoundAfter(double seconds) const
+{
+    return holdsFrame([&](const AVMAudioMediaFrame& frame) { return frameEnd(frame) > seconds; });
 }
 
 void AVPAudioFrameCursor::makeCurrent(FrameRef frame, uint64_t byteOffset)

@@ -38,14 +38,22 @@ public:
     void read(double seconds, float* out, uint32_t count, float gain, bool silent);
     // The next read places the cursor by time whatever its position.
     void invalidate();
-    // True when the channel holds sound from media time `seconds` on (a frame that ends after
-    // it); safe from any thread.
-    bool holdsSoundFrom(double seconds) const;
+    // True when the channel holds the sound heard at media time `seconds`: a frame that covers
+    // it (one beginning up to kToleranceSeconds after it counts, as the read places itself
+    // there); never for a sample word the cursor cannot play. Safe from any thread.
+    bool holdsSoundAt(double seconds) const;
+    // True when the channel holds a frame that ends after media time `seconds`.
+    bool holdsSoundAfter(double seconds) const;
+    // False for a sample word the cursor cannot read: it stays silent.
+    bool canPlay() const { return converter_.isValid(); }
 
     // The frame being read; safe from any thread.
     FrameRef currentFrame() const { return currentFrameSnapshot_.get(); }
 
 private:
+    // Whether the channel holds a frame with sound for which `wanted` is true (none for a word
+    // the cursor cannot play).
+    bool holdsFrame(const std::function<bool(const AVMAudioMediaFrame&)>& wanted) const;
     double frameEnd(const AVMAudioMediaFrame& frame) const;
     double position() const;
     void place(double seconds);

@@ -7,6 +7,7 @@
 #include <pulse/rtclock.h>
 #include <pulse/timeval.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace pellix {
@@ -26,6 +27,17 @@ void onDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* u
     auto* deadline = static_cast<Deadline*>(userdata);
     deadline->passed = true;
     deadline->loop->signal();
+}
+
+// Set once the log has said that no server is reachable; cleared by a connection that comes up,
+// so that the log says it once for every time the server goes missing, not at every attempt.
+std::atomic<bool> noServerSaid{false};
+
+void sayNoServer(const char* why)
+{
+    if (!noServerSaid.exchange(true)) {
+        logf("audio output: no sound server reachable ({}); playing without sound", why);
+    }
 }
 
 } // namespace
@@ -66,8 +78,7 @@ bool PulseConnection::open(const std::string& clientName)
     }
     pa_context_set_state_callback(context_, &PulseConnection::onStateChange, this);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        logf("audio output: no sound server reachable ({}); playing without sound",
-             pa_strerror(pa_context_errno(context_)));
+        sayNoServer(pa_strerror(pa_context_errno(context_)));
         return false;
     }
     const bool settled = waitUntil([&] {
@@ -75,10 +86,10 @@ bool PulseConnection::open(const std::string& clientName)
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
     });
     if (!settled || pa_context_get_state(context_) != PA_CONTEXT_READY) {
-        logf("audio output: no sound server reachable ({}); playing without sound",
-             settled ? pa_strerror(pa_context_errno(context_)) : "no answer");
+        sayNoServer(settled ? pa_strerror(pa_context_errno(context_)) : "no answer");
         return false;
     }
+    noServerSaid.store(false);
     ready_.store(true);
     return true;
 }

@@ -1,6 +1,6 @@
 // The player's link to the sound server: one event loop and one client context, shared by every
-// audio output stream of the process. When no server is reachable the connection says so once
-// in the log and stays unusable; its users then play without sound.
+// audio output stream of the process. When no server is reachable the connection stays unusable
+// and its users play without sound; the log says so once until a connection comes up again.
 #pragma once
 
 #include "playback/audio/PulseThreadedMainloop.h"
@@ -16,8 +16,8 @@ namespace pellix {
 
 class PulseConnection {
 public:
-    // The connection every output shares while any of its users is alive; made (and, with no
-    // server, logged as unusable) anew once all of them are gone.
+    // The connection every output shares while any of its users is alive; made anew once all of
+    // them are gone.
     static std::shared_ptr<PulseConnection> shared();
     // A connection of its own, to the server the environment names (PULSE_SERVER or the default).
     static std::shared_ptr<PulseConnection> connect(const std::string& clientName);

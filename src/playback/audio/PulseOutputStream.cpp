@@ -15,9 +15,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace pellix {
+
+std::atomic<int64_t> PulseOutputStream::connectAnswerDelayNs_{0};
+
+void PulseOutputStream::delayConnectAnswersForTests(int64_t delayNs)
+{
+    connectAnswerDelayNs_.store(delayNs);
+}
 
 uint32_t PulseOutputStream::bytesOf(int64_t ns)
 {
@@ -95,7 +104,7 @@ bool PulseOutputStream::connect(const std::string& name)
     if (placement_.group) {
         membership = placement_.group->lockMembership();
     }
-    std::lock_guard lock(loop_);
+    std::unique_lock lock(loop_);
     if (placement_.group && placement_.group->started()) {
         // The server synchronises a stream only with corked ones: a stream joining a group that
         // plays keeps a time line of its own (its player still plays on the group's clock).
@@ -126,6 +135,11 @@ bool PulseOutputStream::connect(const std::string& name)
         logf("audio output: could not connect a stream ({})",
              pa_strerror(pa_context_errno(connection_->context())));
         return false;
+    }
+    if (const int64_t delayNs = connectAnswerDelayNs_.load(); delayNs > 0) {
+        lock.unlock(); // a slow server's answer, for tests
+        std::this_thread::sleep_for(std::chrono::nanoseconds(delayNs));
+        lock.lock();
     }
     connection_->waitUntil([this] {
         const pa_stream_state_t state = pa_stream_get_state(stream_);
@@ -165,6 +179,12 @@ PulseOutputStream::~PulseOutputStream()
 
 bool PulseOutputStream::start()
 {
+    // A member's start and another member's connect exclude each other: a stream that connects
+    // synchronised with the group's first while the group starts is refused by the server.
+    std::unique_lock<std::mutex> membership;
+    if (placement_.group) {
+        membership = placement_.group->lockMembership();
+    }
     bool uncorked = false;
     const bool started = cork(false, &uncorked);
     if (uncorked && placement_.group) {

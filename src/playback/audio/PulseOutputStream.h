@@ -10,6 +10,7 @@
 #include "playback/audio/PulseStreamGroup.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -76,7 +77,8 @@ public:
     PulseOutputStream(const PulseOutputStream&) = delete;
     PulseOutputStream& operator=(const PulseOutputStream&) = delete;
 
-    // Uncorks / corks the stream and waits for the server's answer; false when it refused.
+    // Uncorks / corks the stream and waits for the server's answer; false when it refused. A
+    // group member starts while no other member connects.
     bool start();
     bool stop();
     // Asks the server to hold the deep buffer or the shallow one, without waiting for its answer.
@@ -94,7 +96,13 @@ public:
     // The server's index of the stream (its sink input).
     uint32_t serverIndex() const;
 
+    // Tests: every stream connecting from now on waits this long more for the server's answer to
+    // its connect (the loop unlocked), as a slow server makes it; 0 for none.
+    static void delayConnectAnswersForTests(int64_t delayNs);
+
 private:
+    static std::atomic<int64_t> connectAnswerDelayNs_;
+
     PulseOutputStream(std::shared_ptr<PulseConnection> connection, Render render, Placement placement,
                       Level level);
     bool connect(const std::string& name);

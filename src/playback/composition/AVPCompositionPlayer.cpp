@@ -62,17 +62,26 @@ void AVPCompositionPlayer::standDown()
 
 void AVPCompositionPlayer::dropConfigurationAndPlayers()
 {
+    dropStart();
     state_->configuration.fetch_add(1);
     state_->takeTrackPlayers().release();
 }
 
+void AVPCompositionPlayer::dropStart()
+{
+    MutexLock lock(state_->transportMutex);
+    ++state_->pauses; // a start on its way starts none of the players that go
+}
+
 void AVPCompositionPlayer::tearDownCurrentPlaybackStructures()
 {
+    dropStart();
     state_->takeTrackPlayers().release();
 }
 
 uint64_t AVPCompositionPlayer::beginConfiguration(ColorTransformer colorTransformer)
 {
+    dropStart();
     State::Released released;
     uint64_t configuration = 0;
     {
@@ -114,6 +123,7 @@ void AVPCompositionPlayer::finishConfiguration(uint64_t configuration, bool prim
     }
     const bool built = !players.empty();
     setPlayerTracksAreBuilt(built);
+    takeAlongIntoPlay(players);
     // The sound outputs run from here to the load's end, silent while paused: the device is
     // taking sound by the time the first pictures are in, and every start is heard from its
     // first sample.
@@ -121,6 +131,21 @@ void AVPCompositionPlayer::finishConfiguration(uint64_t configuration, bool prim
     completion(built ? ErrorStatus()
                      : ErrorStatus(ErrorStatus::Outcome::unsupportedMedia,
                                    "nothing in " + url.string() + " can be played"));
+}
+
+void AVPCompositionPlayer::takeAlongIntoPlay(const PlayerList& players)
+{
+    // Under the transport lock: a start either came first (it plays, and the players it did not
+    // know of are taken along here) or comes after (it starts all of them).
+    MutexLock lock(state_->transportMutex);
+    if (pauseRendering() || !state_->playRequested) {
+        return;
+    }
+    for (const auto& player : players) {
+        if (player->pauseRendering()) {
+            player->setPauseRendering(false);
+        }
+    }
 }
 
 Subscription AVPCompositionPlayer::observePauseStateOf(const std::shared_ptr<AVPPlayer>& player)
@@ -168,7 +193,8 @@ void AVPCompositionPlayer::updatePlaybackLocationToTimeStamp(double timeStamp, b
     moveTrackPlayersTo(timeStamp, syncAudio, std::move(completionHandler));
 }
 
-void AVPCompositionPlayer::moveTrackPlayersTo(double timeStamp, bool syncAudio, CompletionHandler completionHandler)
+void AVPCompositionPlayer::moveTrackPlayersTo(double timeStamp, bool syncAudio,
+                                              CompletionHandler completionHandler)
 {
     bool nothingToMove = false;
     state_->shuttleQueue->sync([&] {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pellix {
@@ -136,8 +137,11 @@ public:
     // --- Transport ---
 
     // Plays every track player from where it stands, or first seeks everything to 0.0 when the
-    // primary track player stands at its end. While the video frame player waits for frames (a
-    // pre-roll, a pause for buffering) play is only asked for: playAfterWaitForFrames starts it.
+    // primary track player stands at its end. Returns at once: the start is carried out on the
+    // player's "start queue" (it waits for the first pictures and for the sound that can come,
+    // then starts every track player at one host time), and a pause, seek, step or reload
+    // before it starts drops it. While the video frame player waits for frames (a pre-roll, a
+    // pause for buffering) play is only asked for: playAfterWaitForFrames starts it.
     void playMediaAtNormalForwardRate() override;
     // Pauses every track player and ends a wait for frames: play asked for before is dropped.
     void forcePause() override;
@@ -257,6 +261,9 @@ private:
     void addExternalAudio(uint64_t configuration, URLList urls, std::function<void(bool)> completion,
                           const ReadFile& alreadyRead = {});
     [[nodiscard]] Subscription observePauseStateOf(const std::shared_ptr<AVPPlayer>& player);
+    // Play that began while the load's later files were still being built takes their players
+    // along (those in the load's stream group play on its clock).
+    void takeAlongIntoPlay(const PlayerList& players);
     // Makes every track player follow the one whose pause state changed.
     void trackPlayerPauseStateChanged(const std::shared_ptr<AVPPlayer>& player);
     // Play goes on where the sound stopped: after what was still heard past a pause. The picture
@@ -264,9 +271,33 @@ private:
     void pictureGoesOnWithTheSound(const PlayerList& players);
     // Drops a configuration under way and lets go of every track player, paused.
     void dropConfigurationAndPlayers();
+    // A start on its way is dropped (the players it would start are going).
+    void dropStart();
+    // Asks for a start of play (play asked for from now on), carried out on the start queue,
+    // unless one is on its way already.
     void playStep();
     // playStep, unless the player was paused since the count of pauses read `asked`.
     void playStepUnlessPausedSince(uint64_t asked);
+    void askForStart(std::optional<uint64_t> unlessPausedSince);
+    // A start as planned before its waits: the players it starts, the sound players it waits for
+    // (an AAC file's channel players too) and when its wait for the sound's time line ends.
+    struct StartPlan {
+        PlayerList players;
+        PlayerList sound;
+        int64_t settleByHostNs = 0;
+    };
+    // On the start queue: the start asked for at the count of pauses, carried out unless it is
+    // dropped meanwhile; it holds the player only weakly across its waits.
+    static void carryOutStart(const std::weak_ptr<AVPCompositionPlayer>& weak, uint64_t asked);
+    // Outputs started, the first pictures checked (a wait for them begins when they are not
+    // decoded: the start ends, and the frame player asks for play once they are), the picture
+    // put where the sound goes on: the plan, or nothing when the start ends here.
+    std::optional<StartPlan> planStart(uint64_t asked);
+    // Still asked for: no pause since and play still asked for.
+    bool startWanted(uint64_t asked) const;
+    // Every track player (those of now) started at the host time, unless the start was dropped
+    // meanwhile.
+    void commitStart(uint64_t asked, int64_t startHostNs);
     // Moves the video player (and, with syncAudio, every audio player) to the time, without pausing.
     void moveTrackPlayersTo(double timeStamp, bool syncAudio, CompletionHandler completionHandler);
     // These change nothing once another configuration has begun; false then.

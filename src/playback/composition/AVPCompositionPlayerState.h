@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace pellix {
@@ -33,11 +34,17 @@ struct AVPCompositionPlayer::State : LockedFields<AVPCompositionPlayer::State> {
     // Play asked for and not dropped since (see playRequested).
     std::atomic<bool> playRequested{false};
     const std::shared_ptr<SerialQueue> shuttleQueue = SerialQueue::make("shuttle queue");
-    // Held while the pauses are counted, and while a play asked for before a seek starts once
-    // the seek has landed: a pause (a step, a seek) either comes first and drops that play, or
-    // comes after it and pauses it.
+    // Starts of play are carried out here, one after another, off the caller's thread.
+    const std::shared_ptr<SerialQueue> startQueue = SerialQueue::make("start queue");
+    // Held while the pauses are counted, while a play asked for before a seek starts once the
+    // seek has landed, and while a start checks it is still wanted and starts the players (never
+    // across a wait): a pause (a step, a seek, a reload) either comes first and drops that start,
+    // or comes after it and pauses it.
     Mutex transportMutex;
+    // Every pause, seek, step, reload and teardown counts one.
     uint64_t pauses GUARDED_BY(transportMutex) = 0;
+    // The count of pauses at which the start on its way was asked for; none while no start is.
+    std::optional<uint64_t> startAskedAt GUARDED_BY(transportMutex);
 
     // --- with `mutex` held ---
     std::shared_ptr<AVPPlayer> videoPlayer GUARDED_BY(mutex);

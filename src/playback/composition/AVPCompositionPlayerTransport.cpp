@@ -1,11 +1,13 @@
 // The transport of AVPCompositionPlayer: play, pause and the start of every track player at one
-// host time.
+// host time, carried out on the start queue.
 #include "playback/composition/AVPCompositionPlayer.h"
 
 #include "base/HostClock.h"
 #include "playback/AVPVideoFramePlayer.h"
 #include "playback/audio/AVPAudioChannelPlayer.h"
 #include "playback/composition/AVPCompositionPlayerState.h"
+#include "playback/platform/AVPAppleAudioAssetPlayer.h"
+#include "playback/platform/AVPPlatformPlayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,37 +64,130 @@ void AVPCompositionPlayer::playMediaAtNormalForwardRate()
 
 void AVPCompositionPlayer::playStepUnlessPausedSince(uint64_t asked)
 {
-    MutexLock lock(state_->transportMutex);
-    if (state_->pauses == asked) {
-        playStep();
-    }
+    askForStart(asked);
 }
 
 void AVPCompositionPlayer::playStep()
 {
+    askForStart(std::nullopt);
+}
+
+void AVPCompositionPlayer::askForStart(std::optional<uint64_t> unlessPausedSince)
+{
+    MutexLock lock(state_->transportMutex);
+    const uint64_t asked = state_->pauses;
+    if (unlessPausedSince && *unlessPausedSince != asked) {
+        return;
+    }
     state_->playRequested = true;
-    const auto players = allTrackPlayers();
-    // The sound's time line settles while the first pictures are decoded, not after.
-    AVPAudioChannelPlayer::startGroupOutputs(players);
+    if (state_->startAskedAt == asked) {
+        return; // on its way
+    }
+    state_->startAskedAt = asked;
+    state_->startQueue->async(
+            [weak = weakSelf<AVPCompositionPlayer>(), asked] { carryOutStart(weak, asked); });
+}
+
+void AVPCompositionPlayer::carryOutStart(const std::weak_ptr<AVPCompositionPlayer>& weak, uint64_t asked)
+{
+    std::optional<StartPlan> plan;
+    if (const auto self = weak.lock()) {
+        plan = self->planStart(asked);
+    }
+    if (!plan) {
+        return;
+    }
+    // One host time for all, far enough ahead that every audio output can still start there
+    // (its samples up to its latency are already with the sound server).
+    const int64_t startNs = AVPAudioChannelPlayer::waitToStartTogether(
+            plan->sound, hostTimeNs() + kStartLeadNs, plan->settleByHostNs, [weak, asked] {
+                const auto self = weak.lock();
+                return self && self->startWanted(asked);
+            });
+    if (const auto self = weak.lock()) {
+        self->commitStart(asked, startNs);
+    }
+}
+
+namespace {
+
+// The players whose sound a start waits for: the channel players among them, and those of each
+// AAC file's platform player.
+AVPCompositionPlayer::PlayerList soundPlayersOf(const AVPCompositionPlayer::PlayerList& players)
+{
+    AVPCompositionPlayer::PlayerList sound;
+    for (const auto& player : players) {
+        if (std::dynamic_pointer_cast<AVPAudioChannelPlayer>(player)) {
+            sound.push_back(player);
+        } else if (const auto aac = std::dynamic_pointer_cast<AVPAppleAudioAssetPlayer>(player)) {
+            const auto pair = aac->playerPair();
+            for (const auto& channel : pair ? pair->player()->channelPlayers()
+                                            : std::vector<std::shared_ptr<AVPAudioChannelPlayer>>{}) {
+                sound.push_back(channel);
+            }
+        }
+    }
+    return sound;
+}
+
+// The start asked for at the count of pauses is no longer on its way: another may be asked for.
+void endStart(AVPCompositionPlayer::State& state, uint64_t asked) REQUIRES(state.transportMutex)
+{
+    if (state.startAskedAt == asked) {
+        state.startAskedAt.reset();
+    }
+}
+
+} // namespace
+
+std::optional<AVPCompositionPlayer::StartPlan> AVPCompositionPlayer::planStart(uint64_t asked)
+{
+    StartPlan plan{allTrackPlayers(), {}, 0};
+    plan.sound = soundPlayersOf(plan.players);
+    // The sound's time line settles while the first pictures are decoded, not after (the
+    // server's answers are waited for outside the lock).
+    AVPAudioChannelPlayer::startGroupOutputs(plan.sound);
+    MutexLock lock(state_->transportMutex);
+    if (state_->pauses != asked || !state_->playRequested) {
+        endStart(*state_, asked);
+        return std::nullopt;
+    }
     // Nothing starts before the first pictures are decoded (or waited for long enough), so that
     // play moves soon and skips none of them; the frame player asks for play once they are.
     const auto group = state_->read(&State::streamGroup);
-    for (const auto& player : players) {
+    for (const auto& player : plan.players) {
         const auto frames = std::dynamic_pointer_cast<AVPVideoFramePlayer>(player);
         if (frames && !frames->readyToPlayOrPreRoll()) {
-            return;
+            endStart(*state_, asked);
+            return std::nullopt;
         }
         if (frames && group) {
             frames->followSinkClock(group->sinkClock()); // the picture keeps with the sound heard
         }
     }
-    pictureGoesOnWithTheSound(players);
-    // One host time for all, far enough ahead that every audio output can still start there
-    // (its samples up to its latency are already with the sound server).
-    const int64_t startNs = AVPAudioChannelPlayer::prepareToStartTogether(
-            players, hostTimeNs() + kStartLeadNs, soundSettleDeadlineNs(videoFramePlayer().get()));
+    pictureGoesOnWithTheSound(plan.players);
+    plan.settleByHostNs = soundSettleDeadlineNs(videoFramePlayer().get());
+    return plan;
+}
+
+bool AVPCompositionPlayer::startWanted(uint64_t asked) const
+{
+    MutexLock lock(state_->transportMutex);
+    return state_->pauses == asked && state_->playRequested;
+}
+
+void AVPCompositionPlayer::commitStart(uint64_t asked, int64_t startHostNs)
+{
+    MutexLock lock(state_->transportMutex);
+    endStart(*state_, asked);
+    if (state_->pauses != asked || !state_->playRequested) {
+        return; // a pause, seek, step or reload came first: nothing starts
+    }
+    // The players of now: a load's later files may have come in during the waits.
+    const PlayerList players = allTrackPlayers();
+    AVPAudioChannelPlayer::armToStartTogether(soundPlayersOf(players), startHostNs);
     for (const auto& player : players) {
-        player->playMediaAtHostTime(startNs);
+        player->playMediaAtHostTime(startHostNs);
     }
     AVPPlayer::playMediaAtNormalForwardRate();
 }

@@ -2,6 +2,7 @@
 
 #include "base/GlobalQueue.h"
 #include "base/HostClock.h"
+#include "base/SerialQueue.h"
 #include "base/Log.h"
 #include "base/Subscription.h"
 #include "media/io/AVMAssetFileIOPipeline.h"
@@ -84,7 +85,8 @@ struct AVPPlatformPlayer::Item {
 };
 
 AVPPlatformPlayer::AVPPlatformPlayer(std::shared_ptr<PulseStreamGroup> group)
-    : group_(group ? group : std::make_shared<PulseStreamGroup>()), ownsGroup_(!group), clock_(hostTimeNs)
+    : group_(group ? group : std::make_shared<PulseStreamGroup>()), ownsGroup_(!group), clock_(hostTimeNs),
+      startQueue_(SerialQueue::make("start queue"))
 {
 }
 
@@ -321,12 +323,67 @@ float AVPPlatformPlayer::rate() const
 
 void AVPPlatformPlayer::play()
 {
-    const auto video = videoPlayer();
-    if (video)
-        video->followSinkClock(group_->sinkClock()); // the picture keeps with the sound heard
-    playAtHostTime(AVPAudioChannelPlayer::prepareToStartTogether(
-            allPlayers(), hostTimeNs() + AVPCompositionPlayer::kStartLeadNs,
-            AVPCompositionPlayer::soundSettleDeadlineNs(video.get())));
+    {
+        std::lock_guard lock(mutex_);
+        playRequested_ = true;
+    }
+    std::lock_guard transport(transportMutex_);
+    if (startAskedAt_ == stops_)
+        return; // on its way
+    const uint64_t asked = stops_;
+    startAskedAt_ = asked;
+    startQueue_->async([weak = weak_from_this(), asked] { carryOutStart(weak, asked); });
+}
+
+void AVPPlatformPlayer::carryOutStart(const std::weak_ptr<AVPPlatformPlayer>& weak, uint64_t asked)
+{
+    std::vector<std::shared_ptr<AVPPlayer>> players;
+    int64_t settleBy = 0;
+    {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        const auto video = self->videoPlayer();
+        if (video)
+            video->followSinkClock(self->group_->sinkClock()); // the picture keeps with the sound heard
+        players = self->allPlayers();
+        settleBy = AVPCompositionPlayer::soundSettleDeadlineNs(video.get());
+    }
+    const int64_t startNs = AVPAudioChannelPlayer::waitToStartTogether(
+            players, hostTimeNs() + AVPCompositionPlayer::kStartLeadNs, settleBy, [weak, asked] {
+                const auto self = weak.lock();
+                return self && self->startWanted(asked);
+            });
+    if (const auto self = weak.lock())
+        self->commitStart(asked, players, startNs);
+}
+
+bool AVPPlatformPlayer::startWanted(uint64_t asked) const
+{
+    {
+        std::lock_guard transport(transportMutex_);
+        if (stops_ != asked)
+            return false;
+    }
+    return playRequested();
+}
+
+void AVPPlatformPlayer::commitStart(uint64_t asked, const std::vector<std::shared_ptr<AVPPlayer>>& players,
+                                    int64_t startHostNs)
+{
+    std::lock_guard transport(transportMutex_);
+    if (startAskedAt_ == asked)
+        startAskedAt_.reset();
+    if (stops_ != asked || !playRequested())
+        return; // a pause or a new item came first: nothing plays
+    AVPAudioChannelPlayer::armToStartTogether(players, startHostNs);
+    playAtHostTime(startHostNs);
+}
+
+void AVPPlatformPlayer::countStop()
+{
+    std::lock_guard transport(transportMutex_);
+    ++stops_;
 }
 
 void AVPPlatformPlayer::playAtHostTime(int64_t hostTimeNs)
@@ -347,6 +404,7 @@ void AVPPlatformPlayer::playAtHostTime(int64_t hostTimeNs)
 
 void AVPPlatformPlayer::pause()
 {
+    countStop();
     {
         std::lock_guard lock(mutex_);
         rate_ = 0.0f;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace pellix {
@@ -24,6 +25,7 @@ class AVPAppleVideoTrackPlayer;
 class AVPPlatformShuttle;
 class AVPPlayer;
 class PulseStreamGroup;
+class SerialQueue;
 
 class AVPPlatformPlayer : public std::enable_shared_from_this<AVPPlatformPlayer> {
 public:
@@ -71,6 +73,9 @@ public:
     void setHostClock(std::function<int64_t()> clock);
     // Play was asked for and no pause since: a pause for buffering ends in play.
     bool playRequested() const;
+    // Returns at once: the start is carried out on the player's "start queue" (it waits for the
+    // sound that can come, then plays at one host time), and a pause, seek-free rate change or
+    // new item before it starts drops it.
     void play();
     // Plays so that the current time is heard and seen at the host time.
     void playAtHostTime(int64_t hostTimeNs);
@@ -106,6 +111,15 @@ private:
     // Ends a run at another rate; the sound is sent to the picture's location. False without one.
     bool stopShuttle();
     void shuttleReachedEnd(uint64_t run);
+    // A stop (a pause, a run at another rate): a start on its way is dropped.
+    void countStop();
+    // On the start queue: the start asked for at the count of stops, unless it is dropped
+    // meanwhile; it holds the player only weakly across its waits.
+    static void carryOutStart(const std::weak_ptr<AVPPlatformPlayer>& weak, uint64_t asked);
+    bool startWanted(uint64_t asked) const;
+    // Plays at the host time, unless the start was dropped meanwhile.
+    void commitStart(uint64_t asked, const std::vector<std::shared_ptr<AVPPlayer>>& players,
+                     int64_t startHostNs);
 
     std::shared_ptr<PulseStreamGroup> group_;
     bool ownsGroup_;
@@ -119,6 +133,15 @@ private:
     std::unique_ptr<AVPPlatformShuttle> shuttle_;
     uint64_t shuttleRun_ = 0;
     std::function<int64_t()> clock_;
+    // Starts of play, carried out one after another off the caller's thread.
+    std::shared_ptr<SerialQueue> startQueue_;
+    // Taken before mutex_: held while the stops are counted, and while a start checks it is
+    // still wanted and plays (never across a wait), so that a stop either drops a start or
+    // comes after it and stops it.
+    mutable std::mutex transportMutex_;
+    uint64_t stops_ = 0;
+    // The count of stops at which the start on its way was asked for; none while no start is.
+    std::optional<uint64_t> startAskedAt_;
 };
 
 } // namespace pellix

@@ -79,6 +79,7 @@ void AVPPlatformPlayer::setRate(float rate)
         pause();
         return;
     }
+    countStop();
     {
         std::lock_guard lock(mutex_);
         rate_ = 0.0f;

@@ -166,8 +166,9 @@ TEST(AVPCompositionPlayerTest, TransportFansOutAndPauseStatesMoveTogether)
     auto& player = *configured.player;
     ASSERT_EQ(player.allTrackPlayers().size(), 5u);
 
+    // Play returns at once; the start follows.
     player.playMediaAtNormalForwardRate();
-    EXPECT_TRUE(allPaused(player, false));
+    EXPECT_TRUE(eventually([&] { return allPaused(player, false); }));
     // The clip's and the external file's channels all play: each moves on through its frames.
     for (const auto& audio : player.audioTrackPlayers()) {
         const auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(audio);
@@ -182,6 +183,7 @@ TEST(AVPCompositionPlayerTest, TransportFansOutAndPauseStatesMoveTogether)
     // A track player that pauses or resumes by itself takes everything with it, and Play/Pause
     // follows (a picture stopping at the end of the clip leaves play to be asked for again).
     player.playMediaAtNormalForwardRate();
+    ASSERT_TRUE(eventually([&] { return allPaused(player, false); }));
     player.videoPlayer()->forcePause();
     EXPECT_TRUE(allPaused(player, true));
     EXPECT_FALSE(player.playRequested());
@@ -253,7 +255,7 @@ TEST(AVPCompositionPlayerTest, SeekCompletesOnceAfterEveryPlayerHasAnswered)
     EXPECT_TRUE(allPaused(player, true));
     ASSERT_EQ(video->pendingSeeks(), 1u);
     video->answerSeeks(true);
-    EXPECT_TRUE(allPaused(player, false));
+    EXPECT_TRUE(eventually([&] { return allPaused(player, false); }));
     EXPECT_DOUBLE_EQ(player.playbackLocation(), 0.0);
 
     // A pause, a step or a seek made before that seek answers drops the play: however late the
@@ -296,7 +298,8 @@ TEST(AVPCompositionPlayerTest, APauseWhilePlayWaitsForFramesWins)
 
         player.togglePlayPause();
         ASSERT_TRUE(player.playRequested());
-        ASSERT_TRUE(rig.player->pausedForBuffering()) << "8 frames decoded: play waits for more";
+        ASSERT_TRUE(eventually([&] { return rig.player->pausedForBuffering(); }))
+                << "8 frames decoded: play waits for more";
         EXPECT_TRUE(allPaused(player, true));
         if (pauseBeforeTheFrames) {
             player.togglePlayPause();
@@ -315,9 +318,9 @@ TEST(AVPCompositionPlayerTest, APauseWhilePlayWaitsForFramesWins)
         EXPECT_FALSE(player.playRequested());
         EXPECT_FALSE(rig.player->pausedForBuffering());
 
-        // A later play starts at once: the frames are in.
+        // A later play starts without a wait for frames: they are in.
         player.togglePlayPause();
-        EXPECT_TRUE(allPaused(player, false));
+        EXPECT_TRUE(eventually([&] { return allPaused(player, false); }));
         EXPECT_TRUE(player.playRequested());
         player.togglePlayPause();
         EXPECT_TRUE(allPaused(player, true));
