@@ -36,9 +36,11 @@ function(pellix_tests name)
   target_link_libraries(${name} PRIVATE pellix_flags ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     PELLIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELLIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Tests that take turns on a resource form one chain that no parallel run shortens: a high cost
+  # makes CTest start them first, so that the other tests run beside the chain and not before it.
   set(lock)
   if(ARG_RESOURCE_LOCK)
-    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK} COST 1000)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name} ${lock})
 endfunction()

@@ -100,11 +100,15 @@ TEST(ADBVideoAssetTrackReader, RoundRobinRepositionAndDamagedFrames)
     }
 
     setup.delegate->readOn = false;
+    // The frames of the move's own epoch only: a frame of the old position may still be on its
+    // way, and the reader may read on by itself before the move's answer comes (a worker that
+    // finished asks for the next frame), so the collection starts before the move.
     const auto readAfterMoveTo = [&](uint64_t index) -> AVMAssetTrackReader::FrameRef {
+        setup.delegate->firstEpoch = setup.reader->readHeadEpoch() + 1;
+        setup.delegate->reset();
         std::promise<bool> moved;
         setup.reader->repositionReadHeadToFrameAtIndex(index, [&](bool ok) { moved.set_value(ok); });
         EXPECT_TRUE(moved.get_future().get());
-        setup.delegate->reset();
         setup.reader->readNextDataSegment();
         return setup.delegate->waitForDeliveries(1) ? setup.delegate->frames().front() : nullptr;
     };

@@ -52,10 +52,16 @@ public:
     // Keep reading after each delivery (the fill loop), or only when asked.
     std::atomic<bool> readOn{true};
     std::weak_ptr<AVMAssetTrackReader> reader;
+    // Frames handed over under a seek epoch of the reader before this one are refused, as the
+    // playback pipeline refuses the frames of a position the read head has left.
+    std::atomic<uint64_t> firstEpoch{0};
 
     void enqueueFrame(const FrameRef& frame) override { enqueueFrameIntoChannelAtIndex(frame, 0, nullptr); }
     void enqueueFrameIntoChannelAtIndex(const FrameRef& frame, uint64_t channel, EnqueueCompletion) override
     {
+        if (auto r = reader.lock(); r && r->deliveryEpoch() < firstEpoch) {
+            return;
+        }
         {
             std::lock_guard lock(mutex_);
             frames_[channel].push_back(frame);
