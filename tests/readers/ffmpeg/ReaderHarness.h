@@ -52,8 +52,8 @@ public:
     // Keep reading after each delivery (the fill loop), or only when asked.
     std::atomic<bool> readOn{true};
     std::weak_ptr<AVMAssetTrackReader> reader;
-    // Frames handed over under a seek epoch of the reader before this one are refused, as the
-    // playback pipeline refuses the frames of a position the read head has left.
+    // Frames handed over, and an end reported, under a seek epoch of the reader before this one are
+    // refused, as the playback pipeline refuses what comes of a position the read head has left.
     std::atomic<uint64_t> firstEpoch{0};
 
     void enqueueFrame(const FrameRef& frame) override { enqueueFrameIntoChannelAtIndex(frame, 0, nullptr); }
@@ -76,6 +76,9 @@ public:
     }
     void noteEnd()
     {
+        if (auto r = reader.lock(); r && r->deliveryEpoch() < firstEpoch) {
+            return; // the end of a position the read head has left
+        }
         {
             std::lock_guard lock(mutex_);
             ended_ = true;
@@ -203,11 +206,14 @@ firstFrameAfterMove(ReaderSetup& setup, const std::function<void(AVMAssetTrackRe
     auto moved = std::make_shared<std::promise<bool>>();
     auto result = moved->get_future();
     setup.delegate->readOn = false;
+    // Only the move's own frames, collected from before the move: a move may hand over its first
+    // frame before it answers, and a frame of the old position may still be on its way.
+    setup.delegate->firstEpoch = setup.reader->readHeadEpoch() + 1;
+    setup.delegate->reset();
     move([moved](bool ok) { moved->set_value(ok); });
     if (result.wait_for(kReadTimeout) != std::future_status::ready || !result.get()) {
         return nullptr;
     }
-    setup.delegate->reset();
     setup.reader->readNextDataSegment();
     if (!setup.delegate->waitForDeliveries(1)) {
         return nullptr;
