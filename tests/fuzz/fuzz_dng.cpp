@@ -1,6 +1,6 @@
 // DNG frames: the layout libtiff reads (default crop, tile re-ordering) and LibRaw's header parse
 // and unpacking, as a frame folder is recognised.
-#include "readers/framefolder/DNGRawLayout.h"
+#include "readers/framefolder/development/DNGRawLayout.h"
 #include "readers/framefolder/RawDeveloper.h"
 
 #include <string>

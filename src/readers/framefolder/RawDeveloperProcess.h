@@ -1,0 +1,65 @@
+// The calling thread's raw developer process: LibRaw's parse and development of a frame run in a
+// process of their own (pellix-raw-developer), so that a frame LibRaw crashes or hangs on fails
+// that frame alone. Each thread that develops frames has its own process, started at its first
+// frame and again after one ended; the frame's bytes go over in a shared block the thread keeps,
+// the developed picture comes back in a block of its own, mapped, not copied.
+#pragma once
+
+#include "readers/framefolder/development/RawPicture.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace pellix {
+
+namespace RawDeveloperProtocol {
+struct Request;
+struct Reply;
+} // namespace RawDeveloperProtocol
+
+class RawDeveloperProcess {
+public:
+    RawDeveloperProcess() = default;
+    ~RawDeveloperProcess();
+    RawDeveloperProcess(const RawDeveloperProcess&) = delete;
+    RawDeveloperProcess& operator=(const RawDeveloperProcess&) = delete;
+
+    static RawDeveloperProcess& forThisThread();
+    // The longest one request may take before its process is ended (a hang); for tests.
+    static void setTimeLimit(std::chrono::milliseconds limit);
+
+    // Room for the next frame's `size` bytes, written by the caller before a request; nothing
+    // when the block cannot be had.
+    uint8_t* inputRoom(size_t size, std::string* error);
+    // The requests, on the `size` bytes last written into the input room.
+    std::optional<RawPicture> develop(size_t size, const RawDevelopOptions& options, std::string* error);
+    bool canUnpack(size_t size);
+    std::optional<RawFrameInfo> identify(size_t size);
+    // Whether LibRaw may use threads of its own for this thread's frames.
+    void setThreadsOfItsOwn(bool use) { threadsOfItsOwn_ = use; }
+
+private:
+    bool start(std::string* error);
+    // Ends the process (killed when it still runs) and collects its exit: its wait status, -1 when
+    // there is none.
+    int reap();
+    // Ends the process after a request failed; what ended it, also logged.
+    std::string end(bool timedOut);
+    bool exchange(RawDeveloperProtocol::Request request, const RawDevelopOptions* options,
+                  RawDeveloperProtocol::Reply& reply, int* pictureFd, std::string* error);
+
+    pid_t pid_ = -1;
+    int socket_ = -1;
+    int inputFd_ = -1;
+    std::shared_ptr<uint8_t> input_;
+    size_t inputBytes_ = 0;
+    bool inputSent_ = false;
+    bool threadsOfItsOwn_ = true;
+};
+
+} // namespace pellix
