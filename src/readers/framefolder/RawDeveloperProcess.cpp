@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -41,6 +42,26 @@ std::string developerPath()
     return PELLIX_RAW_DEVELOPER_PATH;
 }
 
+// The player's environment, with the C library's allocator in the developer asked to back its
+// large blocks with huge pages: LibRaw takes its picture buffers afresh for every frame, and
+// faulting them in a small page at a time costs as much as a sixth of a development.
+std::vector<std::string> developerEnvironment()
+{
+    constexpr std::string_view kTunables = "GLIBC_TUNABLES=";
+    std::vector<std::string> environment;
+    std::string tunables = std::string(kTunables) + "glibc.malloc.hugetlb=1";
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (text.substr(0, kTunables.size()) == kTunables) {
+            tunables = std::string(text) + ":glibc.malloc.hugetlb=1";
+        } else {
+            environment.emplace_back(text);
+        }
+    }
+    environment.push_back(tunables);
+    return environment;
+}
+
 // Starts the developer with `socket` as its descriptor kSocket and no other of ours; its pid, or
 // -1 with errno's reason in error.
 pid_t spawnDeveloper(int socket, std::string* error)
@@ -61,7 +82,13 @@ pid_t spawnDeveloper(int socket, std::string* error)
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    auto environment = developerEnvironment();
+    std::vector<char*> envp;
+    for (auto& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {

@@ -100,7 +100,8 @@ bool RawDeveloperWorker::develop(const void* asked)
             ::close(block.fd);
         }
         block.fd = RawSharedMemory::create(bytes);
-        auto mapped = RawSharedMemory::map(block.fd, bytes, true, false);
+        // Every page at once: one call instead of a fault for each page as LibRaw writes it.
+        auto mapped = RawSharedMemory::map(block.fd, bytes, true, true);
         block.bytes = bytes;
         block.start = mapped.get();
         return mapped;
