@@ -105,8 +105,8 @@ std::string endedBy(int status)
         return "the raw developer process ended on this frame (signal " + std::to_string(WTERMSIG(status)) +
                (name ? std::string(", SIG") + name : std::string()) + ")";
     }
-    return "the raw developer process ended on this frame (exit status " + std::to_string(WEXITSTATUS(status)) +
-           ")";
+    return "the raw developer process ended on this frame (exit status " +
+           std::to_string(WEXITSTATUS(status)) + ")";
 }
 
 std::string text(const char* field, size_t room)
@@ -208,8 +208,8 @@ std::string RawDeveloperProcess::end(bool timedOut)
     return why;
 }
 
-bool RawDeveloperProcess::exchange(Request request, const RawDevelopOptions* options, Reply& reply, int* pictureFd,
-                                   std::string* error)
+bool RawDeveloperProcess::exchange(Request request, const RawDevelopOptions* options, Reply& reply,
+                                   int* pictureFd, std::string* error)
 {
     if (pid_ < 0 && !start(error)) {
         return false;
@@ -237,7 +237,8 @@ bool RawDeveloperProcess::exchange(Request request, const RawDevelopOptions* opt
         }
         FileDescriptor stray(pictureFd ? *pictureFd : -1);
         HalfSizeAnswer half;
-        half.halfSize = options && options->halfSizeForWidth && options->halfSizeForWidth(reply.width) ? 1 : 0;
+        half.halfSize =
+                options && options->halfSizeForWidth && options->halfSizeForWidth(reply.width) ? 1 : 0;
         if (!RawDeveloperSocket::send(socket_, &half, sizeof half)) {
             *error = end(false);
             return false;
@@ -287,26 +288,26 @@ std::optional<RawPicture> RawDeveloperProcess::develop(size_t size, const RawDev
     return picture;
 }
 
-bool RawDeveloperProcess::canUnpack(size_t size)
+bool RawDeveloperProcess::ask(RawDeveloperProtocol::Ask what, size_t size, RawDeveloperProtocol::Reply& reply)
 {
     Request request;
-    request.ask = Ask::CanUnpack;
+    request.ask = what;
     request.threadsOfItsOwn = threadsOfItsOwn_ ? 1 : 0;
     request.size = size;
-    Reply reply;
     std::string error;
     return exchange(request, nullptr, reply, nullptr, &error) && reply.ok;
 }
 
+bool RawDeveloperProcess::canUnpack(size_t size)
+{
+    Reply reply;
+    return ask(Ask::CanUnpack, size, reply);
+}
+
 std::optional<RawFrameInfo> RawDeveloperProcess::identify(size_t size)
 {
-    Request request;
-    request.ask = Ask::Identify;
-    request.threadsOfItsOwn = threadsOfItsOwn_ ? 1 : 0;
-    request.size = size;
     Reply reply;
-    std::string error;
-    if (!exchange(request, nullptr, reply, nullptr, &error) || !reply.ok) {
+    if (!ask(Ask::Identify, size, reply)) {
         return std::nullopt;
     }
     RawFrameInfo info;

@@ -18,6 +18,7 @@
 namespace pellix {
 
 namespace RawDeveloperProtocol {
+enum class Ask : uint32_t;
 struct Request;
 struct Reply;
 } // namespace RawDeveloperProtocol
@@ -50,6 +51,9 @@ private:
     int reap();
     // Ends the process after a request failed; what ended it, also logged.
     std::string end(bool timedOut);
+    // A request answered with its reply alone (an unpack check, an identification); true when it
+    // came and says yes.
+    bool ask(RawDeveloperProtocol::Ask what, size_t size, RawDeveloperProtocol::Reply& reply);
     bool exchange(RawDeveloperProtocol::Request request, const RawDevelopOptions* options,
                   RawDeveloperProtocol::Reply& reply, int* pictureFd, std::string* error);
 

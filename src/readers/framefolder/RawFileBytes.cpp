@@ -73,7 +73,8 @@ std::optional<RawFileBytes> RawFileBytes::read(const std::filesystem::path& path
 }
 
 std::optional<size_t> RawFileBytes::readInto(const std::filesystem::path& path,
-                                             const std::function<uint8_t*(size_t size)>& room, std::string* error)
+                                             const std::function<uint8_t*(size_t size)>& room,
+                                             std::string* error)
 {
     ErrorStatus why;
     FileDescriptor fd(RegularFile::openForReading(path, &why));

@@ -48,7 +48,8 @@ public:
         for (Entry& e : entries)
             if (e.tag == 273)
                 e.value = longs({uint32_t(directoryEnd + dataBytes)});
-        std::vector<uint8_t> out = big_ ? std::vector<uint8_t>{'M', 'M', 0, 42} : std::vector<uint8_t>{'I', 'I', 42, 0};
+        std::vector<uint8_t> out =
+                big_ ? std::vector<uint8_t>{'M', 'M', 0, 42} : std::vector<uint8_t>{'I', 'I', 42, 0};
         append(out, longs({8}));
         append(out, shorts({uint32_t(entries.size())}));
         std::vector<uint8_t> data;
@@ -76,14 +77,15 @@ public:
     std::vector<uint8_t> dng(const std::vector<Entry>& added) const
     {
         std::vector<Entry> entries = {
-                {254, 4, 1, longs({0})},         {256, 3, 1, shorts({16})},      {257, 3, 1, shorts({16})},
-                {258, 3, 1, shorts({8})},        {259, 3, 1, shorts({1})},       {262, 3, 1, shorts({32803})},
-                {273, 4, 1, longs({0})},         {277, 3, 1, shorts({1})},       {278, 3, 1, shorts({16})},
-                {279, 4, 1, longs({256})},       {33421, 3, 2, shorts({2, 2})},  {33422, 1, 4, {0, 1, 1, 2}},
+                {254, 4, 1, longs({0})},     {256, 3, 1, shorts({16})},     {257, 3, 1, shorts({16})},
+                {258, 3, 1, shorts({8})},    {259, 3, 1, shorts({1})},      {262, 3, 1, shorts({32803})},
+                {273, 4, 1, longs({0})},     {277, 3, 1, shorts({1})},      {278, 3, 1, shorts({16})},
+                {279, 4, 1, longs({256})},   {33421, 3, 2, shorts({2, 2})}, {33422, 1, 4, {0, 1, 1, 2}},
                 {50706, 1, 4, {1, 4, 0, 0}},
         };
         entries.insert(entries.end(), added.begin(), added.end());
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
         return file(entries, 256);
     }
 
@@ -130,7 +132,8 @@ std::vector<DamagedFrame> damagedFrames()
         const Entry model{272, 2, 63, TIFFWriter::text(longModel)};
         const Entry unique{50708, 2, 63, TIFFWriter::text(longModel)};
         frames.push_back({"a 62-character maker's model in the model tag" + order, w.dng({make, model})});
-        frames.push_back({"a 62-character maker's model in the unique-model tag" + order, w.dng({make, unique})});
+        frames.push_back(
+                {"a 62-character maker's model in the unique-model tag" + order, w.dng({make, unique})});
         frames.push_back({"a 62-character maker's model in both" + order, w.dng({make, model, unique})});
         // A valid 6 x 6 directory, the file's directory pointer aimed two bytes before its
         // 36-place pattern: read from there, the directory starts with the pattern.
@@ -140,7 +143,8 @@ std::vector<DamagedFrame> damagedFrames()
         const size_t pattern = entryOffset(intoPattern, w, 33422);
         const auto pointer = w.longs({uint32_t(pattern - 2)});
         std::copy(pointer.begin(), pointer.end(), intoPattern.begin() + 4);
-        frames.push_back({"a directory pointer into a 6 x 6 directory, before its pattern" + order, intoPattern});
+        frames.push_back(
+                {"a directory pointer into a 6 x 6 directory, before its pattern" + order, intoPattern});
         // A 36-place pattern entry cut off by the end of the file, where LibRaw parses on after
         // failing to follow a next-directory pointer outside the file.
         auto cut = w.file({{256, 3, 1, w.shorts({16})}, {257, 3, 1, w.shorts({16})}}, 0);
@@ -186,7 +190,8 @@ TEST(RawDeveloperProcess, FramesLibRawIsNotSafeOnFailAloneAndTheNextFrameDevelop
         SCOPED_TRACE(frame.name);
         expectSurvivedThenDevelops(frame, real);
         std::ofstream(folder / (frame.name + ".dng"), std::ios::binary)
-                .write(reinterpret_cast<const char*>(frame.bytes.data()), std::streamsize(frame.bytes.size()));
+                .write(reinterpret_cast<const char*>(frame.bytes.data()),
+                       std::streamsize(frame.bytes.size()));
     }
     // A developer that crashes or never answers, on a thread of its own: that frame fails (a hang
     // at the time limit), the next one develops in a fresh developer.

@@ -23,7 +23,8 @@ bool waitForPacket(int socket, std::optional<std::chrono::steady_clock::time_poi
     while (true) {
         int timeout = -1;
         if (deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline -
+                                                                           std::chrono::steady_clock::now());
             timeout = int(std::max<int64_t>(left.count(), 0));
         }
         pollfd waiting{socket, POLLIN, 0};
@@ -69,8 +70,9 @@ bool RawDeveloperSocket::send(int socket, const void* data, size_t bytes, int pa
     }
 }
 
-RawDeveloperSocket::Received RawDeveloperSocket::receive(int socket, void* data, size_t bytes, int* passedFd,
-                                                         std::optional<std::chrono::steady_clock::time_point> deadline)
+RawDeveloperSocket::Received
+RawDeveloperSocket::receive(int socket, void* data, size_t bytes, int* passedFd,
+                            std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     if (passedFd) {
         *passedFd = -1;

@@ -88,9 +88,10 @@ bool RawDeveloperWorker::develop(const void* asked)
             question.answer = Answer::WidthQuestion;
             question.width = width;
             HalfSizeAnswer half;
-            exchangeFailed = !RawDeveloperSocket::send(socket_, &question, sizeof question) ||
-                             RawDeveloperSocket::receive(socket_, &half, sizeof half, nullptr, std::nullopt) !=
-                                     RawDeveloperSocket::Received::Packet;
+            exchangeFailed =
+                    !RawDeveloperSocket::send(socket_, &question, sizeof question) ||
+                    RawDeveloperSocket::receive(socket_, &half, sizeof half, nullptr, std::nullopt) !=
+                            RawDeveloperSocket::Received::Packet;
             return half.halfSize != 0;
         };
     }
@@ -121,7 +122,8 @@ bool RawDeveloperWorker::develop(const void* asked)
         reply.bytesPerRow = picture->bytesPerRow;
         reply.blockBytes = block.bytes;
     } else {
-        copyText(reply.error, sizeof reply.error, picture ? "the developed picture is not in its block" : error);
+        copyText(reply.error, sizeof reply.error,
+                 picture ? "the developed picture is not in its block" : error);
     }
     const bool sent = RawDeveloperSocket::send(socket_, &reply, sizeof reply, inBlock ? block.fd : -1);
     if (block.fd >= 0) {

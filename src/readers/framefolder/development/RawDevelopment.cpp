@@ -21,7 +21,6 @@ namespace pellix {
 
 namespace {
 
-
 // The thread's own LibRaw processor: a decoding worker develops every frame with the same one,
 // recycled after each. A session opened while another is open on the thread gets one of its own.
 struct ThreadProcessor {
@@ -224,8 +223,9 @@ std::optional<MadePicture> madePicture(RawSession& session, int flip, const RawD
     const size_t stride = size_t(width) * size_t(colors) * size_t(bits / 8);
     const size_t bytes = stride * size_t(height);
     const bool intoRoom = flip == 0 && colors == 3;
-    made.storage = intoRoom ? room(bytes) : std::shared_ptr<uint8_t>(new (std::nothrow) uint8_t[bytes],
-                                                                     std::default_delete<uint8_t[]>());
+    made.storage = intoRoom ? room(bytes)
+                            : std::shared_ptr<uint8_t>(new (std::nothrow) uint8_t[bytes],
+                                                       std::default_delete<uint8_t[]>());
     if (!made.storage) {
         *error = "cannot hold the developed picture";
         return std::nullopt;
@@ -241,8 +241,9 @@ std::optional<MadePicture> madePicture(RawSession& session, int flip, const RawD
 
 } // namespace
 
-std::optional<RawPicture> RawDevelopment::develop(const uint8_t* bytes, size_t size, const RawDevelopOptions& options,
-                                                  const PictureRoom& room, std::string* error)
+std::optional<RawPicture> RawDevelopment::develop(const uint8_t* bytes, size_t size,
+                                                  const RawDevelopOptions& options, const PictureRoom& room,
+                                                  std::string* error)
 {
     std::string ignored;
     std::string& reason = error ? *error : ignored;

@@ -23,8 +23,9 @@ public:
 
     // Develops the frame into room the function gives; nothing, with the reason in error, on any
     // failure.
-    static std::optional<RawPicture> develop(const uint8_t* bytes, size_t size, const RawDevelopOptions& options,
-                                             const PictureRoom& room, std::string* error);
+    static std::optional<RawPicture> develop(const uint8_t* bytes, size_t size,
+                                             const RawDevelopOptions& options, const PictureRoom& room,
+                                             std::string* error);
     // Parses the header and unpacks the raw data, without developing.
     static bool canUnpack(const uint8_t* bytes, size_t size);
     // The header's sizes and names; nothing when LibRaw cannot parse it.

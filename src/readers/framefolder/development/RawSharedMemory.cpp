@@ -33,7 +33,8 @@ std::shared_ptr<uint8_t> RawSharedMemory::map(int fd, size_t bytes, bool writabl
     if (at == MAP_FAILED) {
         return nullptr;
     }
-    return std::shared_ptr<uint8_t>(static_cast<uint8_t*>(at), [bytes](uint8_t* block) { ::munmap(block, bytes); });
+    return std::shared_ptr<uint8_t>(static_cast<uint8_t*>(at),
+                                    [bytes](uint8_t* block) { ::munmap(block, bytes); });
 }
 
 } // namespace pellix
