@@ -15,7 +15,6 @@
 #include <string_view>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -272,12 +271,11 @@ std::optional<RawPicture> RawDeveloperProcess::develop(size_t size, const RawDev
     picture.height = reply.height;
     picture.bitsPerSample = reply.bitsPerSample == 16 ? 16 : 8;
     picture.bytesPerRow = size_t(reply.bytesPerRow);
-    struct stat info {};
-    const bool fits = block.get() >= 0 && ::fstat(block.get(), &info) == 0 && reply.blockBytes > 0 &&
-                      uint64_t(info.st_size) >= reply.blockBytes && picture.width > 0 && picture.height > 0 &&
-                      reply.bytesPerRow >= uint64_t(picture.width) * picture.bytesPerPixel() &&
-                      reply.dataOffset <= reply.blockBytes &&
-                      picture.extent() <= reply.blockBytes - reply.dataOffset;
+    const bool fits =
+            block.get() >= 0 && reply.blockBytes > 0 &&
+            RawSharedMemory::holdsSealed(block.get(), size_t(reply.blockBytes)) && picture.width > 0 &&
+            picture.height > 0 && reply.bytesPerRow >= uint64_t(picture.width) * picture.bytesPerPixel() &&
+            reply.dataOffset <= reply.blockBytes && picture.extent() <= reply.blockBytes - reply.dataOffset;
     auto mapped = fits ? RawSharedMemory::map(block.get(), size_t(reply.blockBytes), false, true) : nullptr;
     if (!mapped) {
         *error = fits ? "cannot map the developed picture" : "the raw developer gave a damaged picture";

@@ -58,7 +58,8 @@ int RawDeveloperWorker::serve()
 
 bool RawDeveloperWorker::takeInputBlock(int fd, size_t bytes)
 {
-    input_ = RawSharedMemory::map(fd, bytes, false, false);
+    input_ =
+            RawSharedMemory::holdsSealed(fd, bytes) ? RawSharedMemory::map(fd, bytes, false, false) : nullptr;
     inputBytes_ = input_ ? bytes : 0;
     return input_ != nullptr;
 }
