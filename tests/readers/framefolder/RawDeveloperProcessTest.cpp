@@ -195,19 +195,19 @@ TEST(RawDeveloperProcess, FramesLibRawIsNotSafeOnFailAloneAndTheNextFrameDevelop
     }
     // A developer that crashes or never answers, on a thread of its own: that frame fails (a hang
     // at the time limit), the next one develops in a fresh developer.
-    RawDeveloperProcess::setTimeLimit(std::chrono::milliseconds(1500));
     for (const char* fault : {"abort", "hang"}) {
         SCOPED_TRACE(fault);
         std::thread([&] {
             ::setenv("PELLIX_RAW_DEVELOPER_FAULT", fault, 1);
+            RawDeveloperProcess::setTimeLimit(std::chrono::milliseconds(1500));
             std::string why;
             EXPECT_FALSE(RawDeveloper::developFile(real, {}, &why));
             EXPECT_NE(why.find("raw developer process"), std::string::npos) << why;
+            RawDeveloperProcess::setTimeLimit(std::chrono::seconds(30));
             ::unsetenv("PELLIX_RAW_DEVELOPER_FAULT");
             EXPECT_TRUE(RawDeveloper::developFile(real, {}, &why)) << why;
         }).join();
     }
-    RawDeveloperProcess::setTimeLimit(std::chrono::seconds(30));
     EXPECT_TRUE(noZombie());
 }
 
