@@ -123,6 +123,9 @@ RawDeveloperProcess::~RawDeveloperProcess()
     if (inputFd_ >= 0) {
         ::close(inputFd_);
     }
+    for (const OutputBlock& block : outputs_) {
+        ::close(block.fd); // a picture still held keeps its mapping
+    }
 }
 
 RawDeveloperProcess& RawDeveloperProcess::forThisThread()
@@ -208,7 +211,7 @@ std::string RawDeveloperProcess::end(bool timedOut)
 }
 
 bool RawDeveloperProcess::exchange(Request request, const RawDevelopOptions* options, Reply& reply,
-                                   int* pictureFd, std::string* error)
+                                   std::string* error)
 {
     if (pid_ < 0 && !start(error)) {
         return false;
@@ -226,7 +229,7 @@ bool RawDeveloperProcess::exchange(Request request, const RawDevelopOptions* opt
     }
     inputSent_ = true;
     while (true) {
-        const auto got = RawDeveloperSocket::receive(socket_, &reply, sizeof reply, pictureFd, deadline);
+        const auto got = RawDeveloperSocket::receive(socket_, &reply, sizeof reply, nullptr, deadline);
         if (got != RawDeveloperSocket::Received::Packet) {
             *error = end(got == RawDeveloperSocket::Received::TimedOut);
             return false;
@@ -234,11 +237,17 @@ bool RawDeveloperProcess::exchange(Request request, const RawDevelopOptions* opt
         if (reply.answer == Answer::Done) {
             return true;
         }
-        FileDescriptor stray(pictureFd ? *pictureFd : -1);
-        HalfSizeAnswer half;
-        half.halfSize =
-                options && options->halfSizeForWidth && options->halfSizeForWidth(reply.width) ? 1 : 0;
-        if (!RawDeveloperSocket::send(socket_, &half, sizeof half)) {
+        Response response;
+        int lent = -1;
+        if (reply.answer == Answer::WidthQuestion) {
+            response.halfSize =
+                    options && options->halfSizeForWidth && options->halfSizeForWidth(reply.width) ? 1 : 0;
+        } else if (const auto block = outputBlock(size_t(reply.blockBytes))) {
+            response.block = uint32_t(*block);
+            response.blockBytes = outputs_[*block].bytes;
+            lent = outputs_[*block].fd;
+        }
+        if (!RawDeveloperSocket::send(socket_, &response, sizeof response, lent)) {
             *error = end(false);
             return false;
         }
@@ -257,11 +266,9 @@ std::optional<RawPicture> RawDeveloperProcess::develop(size_t size, const RawDev
     request.threadsOfItsOwn = threadsOfItsOwn_ ? 1 : 0;
     request.size = size;
     Reply reply;
-    int fd = -1;
-    if (!exchange(request, &options, reply, &fd, error)) {
+    if (!exchange(request, &options, reply, error)) {
         return std::nullopt;
     }
-    FileDescriptor block(fd);
     if (!reply.ok) {
         *error = text(reply.error, sizeof reply.error);
         return std::nullopt;
@@ -271,19 +278,56 @@ std::optional<RawPicture> RawDeveloperProcess::develop(size_t size, const RawDev
     picture.height = reply.height;
     picture.bitsPerSample = reply.bitsPerSample == 16 ? 16 : 8;
     picture.bytesPerRow = size_t(reply.bytesPerRow);
-    const bool fits =
-            block.get() >= 0 && reply.blockBytes > 0 &&
-            RawSharedMemory::holdsSealed(block.get(), size_t(reply.blockBytes)) && picture.width > 0 &&
-            picture.height > 0 && reply.bytesPerRow >= uint64_t(picture.width) * picture.bytesPerPixel() &&
-            reply.dataOffset <= reply.blockBytes && picture.extent() <= reply.blockBytes - reply.dataOffset;
-    auto mapped = fits ? RawSharedMemory::map(block.get(), size_t(reply.blockBytes), false, true) : nullptr;
-    if (!mapped) {
-        *error = fits ? "cannot map the developed picture" : "the raw developer gave a damaged picture";
+    const OutputBlock* block = reply.block < outputs_.size() ? &outputs_[reply.block] : nullptr;
+    const bool fits = block && block->mapping && picture.width > 0 && picture.height > 0 &&
+                      reply.bytesPerRow >= uint64_t(picture.width) * picture.bytesPerPixel() &&
+                      reply.dataOffset <= block->bytes && picture.extent() <= block->bytes - reply.dataOffset;
+    if (!fits) {
+        *error = "the raw developer gave a damaged picture";
         return std::nullopt;
     }
-    picture.data = mapped.get() + reply.dataOffset;
-    picture.storage = std::move(mapped);
+    picture.data = block->mapping.get() + reply.dataOffset;
+    // Held through the block's mapping: the block is not lent again while the picture lives.
+    picture.storage = std::shared_ptr<const void>(block->mapping, picture.data);
     return picture;
+}
+
+std::optional<size_t> RawDeveloperProcess::outputBlock(size_t bytes)
+{
+    std::optional<size_t> best;
+    std::optional<size_t> freeButSmall;
+    for (size_t i = 0; i < outputs_.size(); ++i) {
+        if (outputs_[i].mapping.use_count() != 1) {
+            continue;
+        }
+        if (outputs_[i].bytes < bytes) {
+            freeButSmall = i;
+        } else if (!best || outputs_[i].bytes < outputs_[*best].bytes) {
+            best = i;
+        }
+    }
+    if (best) {
+        return best;
+    }
+    OutputBlock block;
+    block.bytes = std::max<size_t>((bytes + kBlockStep - 1) / kBlockStep * kBlockStep, kBlockStep);
+    block.fd = RawSharedMemory::create(block.bytes);
+    // Every page at once, here: the developer then writes into memory already there.
+    block.mapping = RawSharedMemory::map(block.fd, block.bytes, false, true);
+    if (!block.mapping) {
+        if (block.fd >= 0) {
+            ::close(block.fd);
+        }
+        return std::nullopt;
+    }
+    if (freeButSmall) {
+        // Free but too small for this picture: replaced by the larger one.
+        ::close(outputs_[*freeButSmall].fd);
+        outputs_[*freeButSmall] = std::move(block);
+        return freeButSmall;
+    }
+    outputs_.push_back(std::move(block));
+    return outputs_.size() - 1;
 }
 
 bool RawDeveloperProcess::ask(RawDeveloperProtocol::Ask what, size_t size, RawDeveloperProtocol::Reply& reply)
@@ -293,7 +337,7 @@ bool RawDeveloperProcess::ask(RawDeveloperProtocol::Ask what, size_t size, RawDe
     request.threadsOfItsOwn = threadsOfItsOwn_ ? 1 : 0;
     request.size = size;
     std::string error;
-    return exchange(request, nullptr, reply, nullptr, &error) && reply.ok;
+    return exchange(request, nullptr, reply, &error) && reply.ok;
 }
 
 bool RawDeveloperProcess::canUnpack(size_t size)

@@ -2,7 +2,8 @@
 // process of their own (pellix-raw-developer), so that a frame LibRaw crashes or hangs on fails
 // that frame alone. Each thread that develops frames has its own process, started at its first
 // frame and again after one ended; the frame's bytes go over in a shared block the thread keeps,
-// the developed picture comes back in a block of its own, mapped, not copied.
+// the developed picture is written into a block the thread lends the process from the blocks it
+// keeps (one no picture of it still holds), mapped on both sides, not copied.
 #pragma once
 
 #include "readers/framefolder/development/RawPicture.h"
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace pellix {
 
@@ -55,7 +57,19 @@ private:
     // came and says yes.
     bool ask(RawDeveloperProtocol::Ask what, size_t size, RawDeveloperProtocol::Reply& reply);
     bool exchange(RawDeveloperProtocol::Request request, const RawDevelopOptions* options,
-                  RawDeveloperProtocol::Reply& reply, int* pictureFd, std::string* error);
+                  RawDeveloperProtocol::Reply& reply, std::string* error);
+
+    // The block lent for a picture of `bytes` bytes (a kept one no picture holds, or a new one);
+    // its place in outputs_, or nothing when no block can be had.
+    std::optional<size_t> outputBlock(size_t bytes);
+
+    // A block pictures are developed into, mapped here for reading; free to lend again once no
+    // picture holds its mapping.
+    struct OutputBlock {
+        int fd = -1;
+        size_t bytes = 0;
+        std::shared_ptr<uint8_t> mapping;
+    };
 
     pid_t pid_ = -1;
     int socket_ = -1;
@@ -64,6 +78,7 @@ private:
     size_t inputBytes_ = 0;
     bool inputSent_ = false;
     bool threadsOfItsOwn_ = true;
+    std::vector<OutputBlock> outputs_;
 };
 
 } // namespace pellix

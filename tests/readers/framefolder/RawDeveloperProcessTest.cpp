@@ -271,6 +271,8 @@ TEST(RawDeveloperProcess, RealFramesDevelopAsInThePlayersOwnProcess)
             const auto file = RawDeveloper::developFile(path, options, &error);
             ASSERT_TRUE(file) << error;
             EXPECT_TRUE(samePicture(*file, *here));
+            // The picture developed before and still held is not developed over.
+            EXPECT_TRUE(samePicture(*there, *here));
         }
     }
 }

@@ -1,7 +1,7 @@
 // The messages between the player and its raw developer process, over a socket pair of ordered
-// packets: a request (with the frame's bytes in a shared block), for a development whose size
-// depends on the frame's width one question back and its answer, then one reply (with the
-// developed picture in a block of its own).
+// packets: a request (with the frame's bytes in a shared block), for a development the questions
+// it needs answered (whether to develop at half size, given the frame's width; a block to develop
+// into, of a size, which the player lends from the blocks it keeps), then one reply.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,7 @@ struct Request {
     uint64_t blockBytes = 0; // set when a new input block comes with the request: its size
 };
 
-enum class Answer : uint32_t { WidthQuestion = 1, Done = 2 };
+enum class Answer : uint32_t { WidthQuestion = 1, Done = 2, RoomQuestion = 3 };
 
 struct Reply {
     Answer answer = Answer::Done;
@@ -35,17 +35,20 @@ struct Reply {
     uint32_t rawWidth = 0;
     uint32_t rawHeight = 0;
     uint32_t bitsPerSample = 0;
-    uint32_t reserved = 0;
-    uint64_t dataOffset = 0; // the picture's first pixel in the block that comes with the reply
+    uint32_t block = 0;      // the lent block the picture is in
+    uint64_t dataOffset = 0; // the picture's first pixel in that block
     uint64_t bytesPerRow = 0;
-    uint64_t blockBytes = 0;
+    uint64_t blockBytes = 0; // that block's size; for a room question, the bytes asked for
     char make[64] = {};
     char model[64] = {};
     char error[160] = {};
 };
 
-struct HalfSizeAnswer {
+// The player's answer to a question; a lent block's descriptor comes with it.
+struct Response {
     uint32_t halfSize = 0;
+    uint32_t block = 0;
+    uint64_t blockBytes = 0; // the lent block's size, 0 when none is lent
 };
 
 } // namespace pellix::RawDeveloperProtocol

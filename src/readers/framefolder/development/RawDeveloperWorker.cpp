@@ -24,9 +24,9 @@ void copyText(char* into, size_t room, const std::string& text)
     into[length] = 0;
 }
 
-// A block the developed picture is written into, and the descriptor it is handed over by.
+// The block the player lent for the developed picture, as this process has it mapped.
 struct PictureBlock {
-    int fd = -1;
+    uint32_t index = 0;
     size_t bytes = 0;
     const uint8_t* start = nullptr;
 };
@@ -83,28 +83,40 @@ bool RawDeveloperWorker::develop(const void* asked)
     options.bitsPerSample = int(request.bitsPerSample);
     options.applyOrientation = request.applyOrientation != 0;
     bool exchangeFailed = false;
+    // One question to the player, its response (and a lent block's descriptor) back.
+    const auto askPlayer = [&](const Reply& question, Response& response, int* fd) {
+        exchangeFailed = exchangeFailed || !RawDeveloperSocket::send(socket_, &question, sizeof question) ||
+                         RawDeveloperSocket::receive(socket_, &response, sizeof response, fd, std::nullopt) !=
+                                 RawDeveloperSocket::Received::Packet;
+        return !exchangeFailed;
+    };
     if (request.halfSize == HalfSize::AskWithWidth) {
         options.halfSizeForWidth = [&](uint32_t width) {
             Reply question;
             question.answer = Answer::WidthQuestion;
             question.width = width;
-            HalfSizeAnswer half;
-            exchangeFailed =
-                    !RawDeveloperSocket::send(socket_, &question, sizeof question) ||
-                    RawDeveloperSocket::receive(socket_, &half, sizeof half, nullptr, std::nullopt) !=
-                            RawDeveloperSocket::Received::Packet;
-            return half.halfSize != 0;
+            Response response;
+            return askPlayer(question, response, nullptr) && response.halfSize != 0;
         };
     }
     PictureBlock block;
-    const auto room = [&block](size_t bytes) -> std::shared_ptr<uint8_t> {
-        if (block.fd >= 0) {
-            ::close(block.fd);
+    const auto room = [&](size_t bytes) -> std::shared_ptr<uint8_t> {
+        Reply question;
+        question.answer = Answer::RoomQuestion;
+        question.blockBytes = bytes;
+        Response response;
+        int fd = -1;
+        if (!askPlayer(question, response, &fd)) {
+            return nullptr;
         }
-        block.fd = RawSharedMemory::create(bytes);
-        // Every page at once: one call instead of a fault for each page as LibRaw writes it.
-        auto mapped = RawSharedMemory::map(block.fd, bytes, true, true);
-        block.bytes = bytes;
+        const bool usable =
+                fd >= 0 && response.blockBytes >= bytes && RawSharedMemory::holdsSealed(fd, bytes);
+        auto mapped = usable ? RawSharedMemory::map(fd, bytes, true, true) : nullptr;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        block.index = response.block;
+        block.bytes = size_t(response.blockBytes);
         block.start = mapped.get();
         return mapped;
     };
@@ -113,12 +125,13 @@ bool RawDeveloperWorker::develop(const void* asked)
     if (exchangeFailed) {
         return false;
     }
-    const bool inBlock = picture && block.fd >= 0 && picture->storage.get() == block.start;
+    const bool inBlock = picture && block.start && picture->storage.get() == block.start;
     if (inBlock) {
         reply.ok = 1;
         reply.width = picture->width;
         reply.height = picture->height;
         reply.bitsPerSample = uint32_t(picture->bitsPerSample);
+        reply.block = block.index;
         reply.dataOffset = uint64_t(picture->data - block.start);
         reply.bytesPerRow = picture->bytesPerRow;
         reply.blockBytes = block.bytes;
@@ -126,11 +139,7 @@ bool RawDeveloperWorker::develop(const void* asked)
         copyText(reply.error, sizeof reply.error,
                  picture ? "the developed picture is not in its block" : error);
     }
-    const bool sent = RawDeveloperSocket::send(socket_, &reply, sizeof reply, inBlock ? block.fd : -1);
-    if (block.fd >= 0) {
-        ::close(block.fd);
-    }
-    return sent;
+    return RawDeveloperSocket::send(socket_, &reply, sizeof reply);
 }
 
 bool RawDeveloperWorker::answer(const void* asked)
