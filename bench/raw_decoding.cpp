@@ -5,7 +5,8 @@
 // file with the readers' development settings (no automatic brightness, camera white balance,
 // sRGB; 8-bit for CinemaDNG, 16-bit for ARRIRAW), then recycled for the next, the work LibRaw's
 // sample program does per file at those settings. Besides frames per second, each reports the
-// CPU time its threads spent per frame, which a busy machine disturbs far less than the rate.
+// CPU time its threads spent per frame (with that of the raw developer processes the readers'
+// threads develop in), which a busy machine disturbs far less than the rate.
 #include "readers/arri/ARRCpuDecodeQueue.h"
 #include "readers/arri/ARRIFixtures.h"
 #include "readers/dng/ADBDecodeQueue.h"
@@ -14,12 +15,18 @@
 
 #include <benchmark/benchmark.h>
 #include <libraw/libraw.h>
+#if __has_include(<omp.h>)
+#include <omp.h>
+#endif
 
 #include <sys/resource.h>
 
 #include <atomic>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,19 +74,59 @@ const std::vector<std::filesystem::path>& arriFrames()
     return frames;
 }
 
-// Minor page faults of the calling thread so far: first touches of fresh memory.
+// The processes the calling thread started: its raw developer.
+std::vector<pid_t> threadChildren()
+{
+    std::vector<pid_t> children;
+    std::ifstream list("/proc/thread-self/children");
+    for (pid_t child = 0; list >> child;) {
+        children.push_back(child);
+    }
+    return children;
+}
+
+// Page faults of the calling thread and its developer so far: first touches of fresh memory.
 int64_t threadPageFaults()
 {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
-    return int64_t(usage.ru_minflt) + int64_t(usage.ru_majflt);
+    int64_t faults = int64_t(usage.ru_minflt) + int64_t(usage.ru_majflt);
+    for (const pid_t child : threadChildren()) {
+        // /proc/<pid>/stat: minflt and majflt are the 10th and 12th fields, the name (2nd) in
+        // parentheses.
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 12 && fields >> field; ++i) {
+            if (i == 10 || i == 12) {
+                faults += std::stoll(field);
+            }
+        }
+    }
+    return faults;
 }
 
-double threadCPUSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The CPU time of the calling thread and of the processes it started (its raw developer, where
+// the readers' LibRaw work runs), all their threads included.
+double threadCPUSeconds()
+{
+    double seconds = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    for (const pid_t child : threadChildren()) {
+        clockid_t clock{};
+        if (clock_getcpuclockid(child, &clock) == 0) {
+            seconds += cpuSeconds(clock);
+        }
+    }
+    return seconds;
 }
 
 struct Pass {
@@ -115,9 +162,13 @@ Pass decodeAllInParallel(const std::vector<std::filesystem::path>& frames, MakeD
     return Pass{decoded.load(), double(cpuNs.load()) * 1e-9};
 }
 
-// LibRaw on its own: one processor per thread, recycled between files.
+// LibRaw on its own: one processor per thread, recycled between files, using no threads of its
+// own (as the readers' workers ask of their developers).
 std::unique_ptr<LibRaw> makeLibRaw()
 {
+#if __has_include(<omp.h>)
+    omp_set_num_threads(1);
+#endif
     return std::make_unique<LibRaw>();
 }
 

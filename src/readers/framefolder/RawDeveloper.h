@@ -1,54 +1,19 @@
 // Develops one raw frame (DNG or ARRIRAW) with LibRaw into interleaved RGB: no automatic
 // brightness (so frames of a clip do not flicker), sRGB output, the DNG default crop, the
-// orientation applied, monochrome pictures expanded to RGB.
+// orientation applied, monochrome pictures expanded to RGB. LibRaw runs in the calling thread's
+// raw developer process (RawDeveloperProcess): a frame it crashes or hangs on is refused like any
+// other damaged frame, with what ended the process as the reason.
 #pragma once
 
 #include "readers/framefolder/RawFileBytes.h"
+#include "readers/framefolder/development/RawPicture.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace pellix {
-
-struct RawDevelopOptions {
-    bool halfSize = false; // demosaic at half width and height
-    // Asked with the full developed width as shown (cropped and turned) when set: true demosaics
-    // at half size.
-    std::function<bool(uint32_t width)> halfSizeForWidth;
-    int bitsPerSample = 8; // 8 or 16
-    bool applyOrientation = true;
-};
-
-// A developed picture: RGB interleaved, 16-bit samples in host order, rows `bytesPerRow` apart
-// from `data`. The rows may lie inside LibRaw's own picture (an upright crop is not copied);
-// `storage` keeps them alive.
-struct RawPicture {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    int bitsPerSample = 8;
-    const uint8_t* data = nullptr;
-    size_t bytesPerRow = 0;
-    std::shared_ptr<const void> storage;
-
-    size_t bytesPerPixel() const { return bitsPerSample == 16 ? 6 : 3; }
-    const uint8_t* row(uint32_t y) const { return data + size_t(y) * bytesPerRow; }
-    // The bytes from the first pixel to the last one.
-    size_t extent() const { return height == 0 ? 0 : (height - 1) * bytesPerRow + width * bytesPerPixel(); }
-};
-
-struct RawFrameInfo {
-    uint32_t width = 0; // the developed, cropped and oriented size at full resolution
-    uint32_t height = 0;
-    uint32_t rawWidth = 0;
-    uint32_t rawHeight = 0;
-    std::string make;
-    std::string model;
-};
 
 class RawDeveloper {
 public:
@@ -62,7 +27,8 @@ public:
                                                  const RawDevelopOptions& options, std::string* error);
     // Frames developed on the calling thread from now on use no threads of LibRaw's own, and the
     // thread keeps its file block from one frame to the next: for a decoding worker, where the
-    // workers side by side already keep every core busy.
+    // workers side by side already keep every core busy. (The block a frame goes to the thread's
+    // developer process in is always kept.)
     static void developOnCallingThreadOnly();
     // Parses the header and unpacks the raw data, without developing.
     static bool canUnpack(const uint8_t* bytes, size_t size);

@@ -57,6 +57,25 @@ void RawFileBytes::keepBlockOnThisThread()
 
 std::optional<RawFileBytes> RawFileBytes::read(const std::filesystem::path& path, std::string* error)
 {
+    std::optional<RawFileBytes> bytes;
+    const auto room = [&](size_t size) -> uint8_t* {
+        bytes.emplace(size);
+        if (bytes->size() != size) {
+            *error = "cannot hold the file";
+            return nullptr;
+        }
+        return bytes->data();
+    };
+    if (!readInto(path, room, error)) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<size_t> RawFileBytes::readInto(const std::filesystem::path& path,
+                                             const std::function<uint8_t*(size_t size)>& room,
+                                             std::string* error)
+{
     ErrorStatus why;
     FileDescriptor fd(RegularFile::openForReading(path, &why));
     struct stat info {};
@@ -65,15 +84,14 @@ std::optional<RawFileBytes> RawFileBytes::read(const std::filesystem::path& path
         return std::nullopt;
     }
     const auto size = size_t(info.st_size);
-    RawFileBytes bytes(size);
-    if (bytes.size() != size) {
-        *error = "cannot hold the file";
+    uint8_t* into = room(size);
+    if (!into) {
         return std::nullopt;
     }
     size_t filled = 0;
     while (filled < size) {
         // pread: the descriptor may be a copy of a held file's, whose position others move.
-        const ssize_t got = ::pread(fd.get(), bytes.data() + filled, size - filled, off_t(filled));
+        const ssize_t got = ::pread(fd.get(), into + filled, size - filled, off_t(filled));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -83,7 +101,7 @@ std::optional<RawFileBytes> RawFileBytes::read(const std::filesystem::path& path
         }
         filled += size_t(got);
     }
-    return bytes;
+    return size;
 }
 
 } // namespace pellix

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,11 @@ public:
 
     // The file's bytes, read whole; nothing (and error set) when it cannot be read.
     static std::optional<RawFileBytes> read(const std::filesystem::path& path, std::string* error);
+    // The file read whole into the room `room` gives for its size (nothing when it gives none, its
+    // reason in error); the file's size, or nothing (and error set) when it cannot be read.
+    static std::optional<size_t> readInto(const std::filesystem::path& path,
+                                          const std::function<uint8_t*(size_t size)>& room,
+                                          std::string* error);
     // From now on the calling thread keeps the block of the last bytes it let go of, for the
     // next ones (until the thread ends): for a decoding worker.
     static void keepBlockOnThisThread();

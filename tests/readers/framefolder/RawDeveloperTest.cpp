@@ -3,8 +3,8 @@
 // memory of the declared size is taken.
 #include "readers/dng/DNGFixtures.h"
 #include "readers/framefolder/RawDeveloper.h"
-#include "readers/framefolder/DNGRawLayout.h"
-#include "readers/framefolder/TIFFDirectoryCheck.h"
+#include "readers/framefolder/development/DNGRawLayout.h"
+#include "readers/framefolder/development/TIFFDirectoryCheck.h"
 
 #include <gtest/gtest.h>
 

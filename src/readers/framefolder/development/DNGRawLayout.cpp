@@ -1,4 +1,4 @@
-#include "readers/framefolder/DNGRawLayout.h"
+#include "readers/framefolder/development/DNGRawLayout.h"
 
 #include <tiffio.h>
 

@@ -1,5 +1,5 @@
 // The byte scan behind the TIFF directory check.
-#include "readers/framefolder/TIFFDirectoryCheck.h"
+#include "readers/framefolder/development/TIFFDirectoryCheck.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "readers/framefolder/RawMemoryStream.h"
+#include "readers/framefolder/development/RawMemoryStream.h"
 
 #include <algorithm>
 #include <cstdio>
