@@ -113,6 +113,8 @@ private:
     void shuttleReachedEnd(uint64_t run);
     // A stop (a pause, a run at another rate): a start on its way is dropped.
     void countStop();
+    // Counts a stop and pauses every player, leaving the shuttle to the caller.
+    void haltPlayers();
     // On the start queue: the start asked for at the count of stops, unless it is dropped
     // meanwhile; it holds the player only weakly across its waits.
     static void carryOutStart(const std::weak_ptr<AVPPlatformPlayer>& weak, uint64_t asked);

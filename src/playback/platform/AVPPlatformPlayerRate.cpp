@@ -79,14 +79,7 @@ void AVPPlatformPlayer::setRate(float rate)
         pause();
         return;
     }
-    countStop();
-    {
-        std::lock_guard lock(mutex_);
-        rate_ = 0.0f;
-        playRequested_ = false;
-    }
-    for (const auto& player : allPlayers())
-        player->forcePause();
+    haltPlayers();
     startShuttle(rate, currentTime());
 }
 

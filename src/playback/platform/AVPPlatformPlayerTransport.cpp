@@ -135,7 +135,7 @@ void AVPPlatformPlayer::playAtHostTime(int64_t hostTimeNs)
         player->playMediaAtHostTime(hostTimeNs);
 }
 
-void AVPPlatformPlayer::pause()
+void AVPPlatformPlayer::haltPlayers()
 {
     countStop();
     {
@@ -145,6 +145,11 @@ void AVPPlatformPlayer::pause()
     }
     for (const auto& player : allPlayers())
         player->forcePause();
+}
+
+void AVPPlatformPlayer::pause()
+{
+    haltPlayers();
     stopShuttle();
 }
 
