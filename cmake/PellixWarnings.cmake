@@ -1,6 +1,11 @@
 # Warning and sanitizer flags shared by every target of the project.
 add_library(pellix_flags INTERFACE)
 target_compile_options(pellix_flags INTERFACE -Wall -Wextra -Werror)
+# In a unity build every source is an included file, where GCC takes a type of a source's
+# anonymous namespace used by a class outside it (a test fixture's base) for a header's fault.
+if(PELLIX_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(pellix_flags INTERFACE -Wno-subobject-linkage)
+endif()
 
 if(PELLIX_SANITIZE AND PELLIX_TSAN)
   message(FATAL_ERROR "PELLIX_SANITIZE and PELLIX_TSAN cannot be combined")

@@ -103,7 +103,7 @@ std::optional<std::filesystem::path> clipOf(StartClip kind)
     }
 }
 
-double number(const QVariantMap& state, const char* key)
+double stateNumber(const QVariantMap& state, const char* key)
 {
     return state.value(QString::fromLatin1(key)).toDouble();
 }
@@ -149,21 +149,21 @@ std::optional<StartFigures> playerStart(bench::RealPlayer& player, const std::fi
 {
     player.send(clip);
     const auto shown = pollUntil(player, [](const QVariantMap& s) {
-        return std::max(number(s, "loads"), number(s, "videoReadyLoads")) >= 1 &&
-               number(s, "sourcePaintedFrames") >= 1 && number(s, "sourceFirstShownHostNs") > 0;
+        return std::max(stateNumber(s, "loads"), stateNumber(s, "videoReadyLoads")) >= 1 &&
+               stateNumber(s, "sourcePaintedFrames") >= 1 && stateNumber(s, "sourceFirstShownHostNs") > 0;
     });
     if (!shown) {
         return std::nullopt;
     }
-    const double firstNs = number(*shown, "sourceFirstShownHostNs");
+    const double firstNs = stateNumber(*shown, "sourceFirstShownHostNs");
     StartFigures figures;
     double fps = 0;
     const auto moving = pollUntil(player, [&](const QVariantMap& s) {
         const bool playing = !s.value(QStringLiteral("paused")).toBool();
-        if (playing && figures.toClockMs < 0 && number(s, "clockSeconds") > 0) {
-            figures.toClockMs = (steadyNs() - number(s, "clockSeconds") * 1e9 - firstNs) / 1e6;
+        if (playing && figures.toClockMs < 0 && stateNumber(s, "clockSeconds") > 0) {
+            figures.toClockMs = (steadyNs() - stateNumber(s, "clockSeconds") * 1e9 - firstNs) / 1e6;
         }
-        return number(s, "frameLocation") > 0;
+        return stateNumber(s, "frameLocation") > 0;
     });
     if (!moving) {
         return figures;
@@ -171,8 +171,8 @@ std::optional<StartFigures> playerStart(bench::RealPlayer& player, const std::fi
     const double movedNs = steadyNs();
     figures.toMovingMs = (movedNs - firstNs) / 1e6;
     const auto reached = pollUntil(player, [&](const QVariantMap& s) {
-        fps = double(qulonglong(number(s, "videoFrameRate")) & 0xFFF);
-        return fps > 0 && std::lround(number(s, "frameLocation") * fps) >= kFirstFrames;
+        fps = double(qulonglong(stateNumber(s, "videoFrameRate")) & 0xFFF);
+        return fps > 0 && std::lround(stateNumber(s, "frameLocation") * fps) >= kFirstFrames;
     });
     if (!reached) {
         return figures;
@@ -180,9 +180,9 @@ std::optional<StartFigures> playerStart(bench::RealPlayer& player, const std::fi
     figures.firstFramesMs = (steadyNs() - movedNs) / 1e6;
     // Frame 0 showed before play; every frame after it up to the one on screen was shown in
     // play unless it was passed over (or dropped by a wait for frames).
-    const double frame = double(std::lround(number(*reached, "frameLocation") * fps));
-    figures.skipped = frame - number(*reached, "framesShownPlaying");
-    figures.shownWidth = number(*reached, "shownFrameWidth");
+    const double frame = double(std::lround(stateNumber(*reached, "frameLocation") * fps));
+    figures.skipped = frame - stateNumber(*reached, "framesShownPlaying");
+    figures.shownWidth = stateNumber(*reached, "shownFrameWidth");
     return figures;
 }
 

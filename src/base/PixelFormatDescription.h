@@ -7,14 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pellix {
+#include "base/FourCharCode.h"
 
-// 'abcd' as the platform writes it: the first character in the most significant byte.
-constexpr uint32_t fourCharCode(const char (&code)[5])
-{
-    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
-           (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
-}
+namespace pellix {
 
 struct PixelFormatPlaneDescription {
     uint32_t bitsPerBlock = 0;          // bits of one block of blockWidth pixels

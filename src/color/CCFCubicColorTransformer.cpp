@@ -15,7 +15,7 @@ namespace {
 
 // The pair table holds 2^depth + 1 entries of 32 bytes: 128 MiB at this depth (a 129-point cube).
 constexpr uint64_t kMaximumShaperBitDepth = 22;
-constexpr uint64_t kMaximumTableBitDepth = 32;
+constexpr uint64_t kMaximumCubeTableBitDepth = 32;
 // Cell offsets of the 8-bit path are 32-bit.
 constexpr uint64_t kMaximumCells = uint64_t{1} << 31;
 
@@ -44,7 +44,7 @@ std::shared_ptr<CCFCubicColorTransformer> CCFCubicColorTransformer::cubicColorTr
     const uint64_t edge = KRVMathUtility::integerIsPerfectCube(rows.size())
                                   ? KRVMathUtility::cubeRootOfInteger(rows.size())
                                   : 0;
-    if (edge < 2 || rows.size() > kMaximumCells || tableBitDepth > kMaximumTableBitDepth ||
+    if (edge < 2 || rows.size() > kMaximumCells || tableBitDepth > kMaximumCubeTableBitDepth ||
         !shaperIsUsable(shaperValues, edge, shaperBitDepth)) {
         logf("No cubic colour transformer from {} rows at {} bits with {} samples at {} bits", rows.size(),
              tableBitDepth, shaperValues.size(), shaperBitDepth);

@@ -16,7 +16,7 @@ using test::identity;
 using test::RGB;
 using test::writeLUTFile;
 
-std::shared_ptr<CCFColorTransformer> buildFromText(const std::string& text)
+std::shared_ptr<CCFColorTransformer> correctionFromText(const std::string& text)
 {
     std::shared_ptr<CCFColorTransformer> result;
     CCFColorTransformer::asynchronuslyBuildColorTransformerFromColorLUTFileAtURL(
@@ -61,15 +61,15 @@ void expectNear(const std::vector<int>& got, const std::vector<int>& want, int t
         EXPECT_NEAR(got[i], want[i], tolerance) << "component " << i;
 }
 
-RGB invert(RGB c)
+RGB inverted(RGB c)
 {
     return {1 - c.r, 1 - c.g, 1 - c.b};
 }
 
 TEST(CCFPixelFormatCorrection, SixteenBitFormatsAreCorrectedPerComponent)
 {
-    const auto inversion = buildFromText("LUT_3D_SIZE 33\n" + cubeText(33, 0, invert));
-    const auto unchanged = buildFromText("LUT_3D_SIZE 33\n" + cubeText(33, 0, identity));
+    const auto inversion = correctionFromText("LUT_3D_SIZE 33\n" + cubeText(33, 0, inverted));
+    const auto unchanged = correctionFromText("LUT_3D_SIZE 33\n" + cubeText(33, 0, identity));
     ASSERT_TRUE(inversion && unchanged);
     struct Case {
         std::string name;
@@ -133,7 +133,7 @@ TEST(CCFPixelFormatCorrection, SixteenBitFormatsAreCorrectedPerComponent)
 
 TEST(CCFPixelFormatCorrection, EightBitYUV422KeepsEachLumaItsOwn)
 {
-    const auto inversion = buildFromText("LUT_3D_SIZE 33\n" + cubeText(33, 0, invert));
+    const auto inversion = correctionFromText("LUT_3D_SIZE 33\n" + cubeText(33, 0, inverted));
     ASSERT_TRUE(inversion);
     // Two groups (Cb Y0 Cr Y1) and an odd width: the second group holds one visible pixel.
     const std::vector<uint8_t> in{128, 50, 128, 200, 128, 0, 128, 255};
@@ -148,7 +148,7 @@ TEST(CCFPixelFormatCorrection, EightBitYUV422KeepsEachLumaItsOwn)
 
 TEST(CCFPixelFormatCorrection, FormatsItCannotWalkStayUnchanged)
 {
-    const auto transformer = buildFromText("LUT_3D_SIZE 2\n" + cubeText(2, 0, invert));
+    const auto transformer = correctionFromText("LUT_3D_SIZE 2\n" + cubeText(2, 0, inverted));
     ASSERT_TRUE(transformer);
     struct Case {
         uint32_t fourcc;

@@ -45,7 +45,7 @@ const std::string& rawH264()
         const auto file = scratchFolder("h264") / "clip.h264";
         if (test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "0.4", "-c:v",
                              "libx264", "-bf", "0", "-pix_fmt", "yuv420p", "-f", "h264", file.string()}))
-            bytes = readBytes(file);
+            bytes = readFileBytes(file);
     });
     return bytes;
 }
@@ -193,7 +193,7 @@ bool writeAVCHDStream(const std::filesystem::path& path, const std::string& sei,
     if (!made)
         return false;
     if (hdmv) {
-        std::string ts = readBytes(path);
+        std::string ts = readFileBytes(path);
         registerHDMV(ts);
         writeBytes(path, ts);
     }

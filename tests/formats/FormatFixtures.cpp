@@ -117,7 +117,7 @@ std::filesystem::path make(Fixture which, const std::filesystem::path& folder)
         if (whole.empty())
             return {};
         const auto output = folder / "truncated.mxf";
-        writeBytes(output, readBytes(whole).substr(0, 3000));
+        writeBytes(output, readFileBytes(whole).substr(0, 3000));
         return output;
     }
     std::mt19937 generator(20261212);
@@ -192,7 +192,7 @@ void writeBytes(const std::filesystem::path& path, const std::string& bytes)
             .write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-std::string readBytes(const std::filesystem::path& path)
+std::string readFileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

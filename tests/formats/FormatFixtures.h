@@ -28,6 +28,6 @@ const char* fixtureName(Fixture which);
 // A fresh empty folder inside the run's temporary folder.
 std::filesystem::path scratchFolder(const std::string& name);
 void writeBytes(const std::filesystem::path& path, const std::string& bytes);
-std::string readBytes(const std::filesystem::path& path);
+std::string readFileBytes(const std::filesystem::path& path);
 
 } // namespace pellix::test

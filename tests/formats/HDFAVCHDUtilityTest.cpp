@@ -139,7 +139,7 @@ TEST(AVCHDCards, DamagedStreamsGiveNoTimecodeAndNoClip)
     if (!card.made)
         GTEST_SKIP();
     EXPECT_EQ(text(HDFSonyNXCAMUtility().bcdStartTimecodeForVideoFileAtURL(card.clip)), "10:00:00:00");
-    const std::string bytes = test::readBytes(card.clip);
+    const std::string bytes = test::readFileBytes(card.clip);
     const auto folder = card.clip.parent_path();
     const size_t seiAt = bytes.find("MDPM");
     ASSERT_NE(seiAt, std::string::npos);

@@ -115,7 +115,7 @@ TEST(HDFAppleAVUtility, AnUnreadableTimecodeTrackLeavesTheStartTimecodeUnknown)
                                 "-timecode 10:00:00:00 -movflags +faststart '" +
                                 whole.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string bytes = test::readBytes(whole);
+    const std::string bytes = test::readFileBytes(whole);
     const size_t media = boxContentOffset(bytes, "mdat");
     ASSERT_GT(media, 0u) << "the header comes first with +faststart";
     const auto cut = folder / "cut.mov";
@@ -135,14 +135,16 @@ TEST(HDFAppleAVUtility, AnUnreadableTimecodeTrackLeavesTheStartTimecodeUnknown)
 TEST(HDFAppleAVUtility, AHighRateClipsStartTimecodeKeepsItsThreeDigitFrames)
 {
     const auto file = test::scratchFolder("timecode-120") / "clip.mov";
-    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=120 -t 0.1 -c:v mpeg4 "
-                                "-timecode 01:00:00:105 '" +
-                                file.string() + "'";
+    const std::string command =
+            "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=120 -t 0.1 -c:v mpeg4 "
+            "-timecode 01:00:00:105 '" +
+            file.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const HDFAppleAVUtility utility;
     EXPECT_EQ(utility.metadataDictionaryForFileAtURL(file).string(kHDFMediaMetadataTextualStartTimecode),
               "01:00:00:105");
-    EXPECT_EQ(utility.bcdStartTimecodeForVideoFileAtURL(file), AVMTimeCode::bcdTimecodeFromHours(1, 0, 0, 105));
+    EXPECT_EQ(utility.bcdStartTimecodeForVideoFileAtURL(file),
+              AVMTimeCode::bcdTimecodeFromHours(1, 0, 0, 105));
 }
 
 TEST(HDFAppleAVUtility, DropFrameTimecodeAndOneAudioEntryPerTrack)

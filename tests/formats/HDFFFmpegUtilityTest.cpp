@@ -16,8 +16,8 @@ namespace {
 
 using test::Fixture;
 
-constexpr uint64_t k25p = 0x70019;   // 25 fps progressive, PAL and SECAM bits
-constexpr uint64_t k2997p = 0x4501E; // 30 fps progressive with the NTSC bits
+constexpr uint64_t kFFmpeg25p = 0x70019;   // 25 fps progressive, PAL and SECAM bits
+constexpr uint64_t kFFmpeg2997p = 0x4501E; // 30 fps progressive with the NTSC bits
 
 struct FFmpegCase {
     Fixture fixture;
@@ -93,15 +93,35 @@ TEST_P(FFmpegFixtureTest, NodeTypeTrackTestsAndMetadata)
 INSTANTIATE_TEST_SUITE_P(
         Fixtures, FFmpegFixtureTest,
         testing::Values(
-                FFmpegCase{Fixture::MP4, 9, "Playable Video", {64, 48}, k25p, "mpeg4", 1, "aac"},
-                FFmpegCase{Fixture::MOVTimecode, 9, "Playable Video", {64, 48}, k25p, "mpeg4", 0, ""},
-                FFmpegCase{Fixture::MXF25, 9, "Playable Video", {64, 48}, k25p, "mpeg2video", 1, "pcm_s16le"},
-                FFmpegCase{Fixture::MXFDropFrame, 9, "Playable Video", {64, 48}, k2997p, "mpeg2video", 0, ""},
+                FFmpegCase{Fixture::MP4, 9, "Playable Video", {64, 48}, kFFmpeg25p, "mpeg4", 1, "aac"},
+                FFmpegCase{Fixture::MOVTimecode, 9, "Playable Video", {64, 48}, kFFmpeg25p, "mpeg4", 0, ""},
+                FFmpegCase{Fixture::MXF25,
+                           9,
+                           "Playable Video",
+                           {64, 48},
+                           kFFmpeg25p,
+                           "mpeg2video",
+                           1,
+                           "pcm_s16le"},
+                FFmpegCase{Fixture::MXFDropFrame,
+                           9,
+                           "Playable Video",
+                           {64, 48},
+                           kFFmpeg2997p,
+                           "mpeg2video",
+                           0,
+                           ""},
                 FFmpegCase{Fixture::MXFAudioOnly, 2, "FFmpeg Utility", {}, 0, "", 1, "pcm_s16le"},
                 FFmpegCase{Fixture::WAV, 2, "FFmpeg Utility", {}, 0, "", 1, "pcm_s16le"},
-                FFmpegCase{Fixture::MKV, 9, "Playable Video", {64, 48}, k25p, "mpeg4", 1, "pcm_s16le"},
-                FFmpegCase{
-                        Fixture::ProgramStream, 9, "Playable Video", {64, 48}, k25p, "mpeg2video", 1, "mp2"},
+                FFmpegCase{Fixture::MKV, 9, "Playable Video", {64, 48}, kFFmpeg25p, "mpeg4", 1, "pcm_s16le"},
+                FFmpegCase{Fixture::ProgramStream,
+                           9,
+                           "Playable Video",
+                           {64, 48},
+                           kFFmpeg25p,
+                           "mpeg2video",
+                           1,
+                           "mp2"},
                 // The attached picture is cover art, not a video stream.
                 FFmpegCase{Fixture::M4ACoverArt, 2, "FFmpeg Utility", {}, 0, "", 1, "aac"},
                 FFmpegCase{Fixture::RandomBytes, 0, "FFmpeg Utility", {}, 0, "", 0, ""}),
@@ -172,7 +192,7 @@ TEST(HDFFFmpegUtility, ColourSpaceWithoutAnEnumeratorHasNoName)
     if (!test::runFFmpeg({"-f", "lavfi", "-i", "color=c=gray:s=64x48:d=0.2:r=25", "-c:v", "prores_ks",
                           "-profile:v", "0", file.string()}))
         GTEST_SKIP() << "ffmpeg cannot make ProRes here";
-    std::string bytes = test::readBytes(file);
+    std::string bytes = test::readFileBytes(file);
     int patched = 0;
     // Frame header: "icpf", then 16 bytes up to the matrix byte.
     for (size_t at = bytes.find("icpf"); at != std::string::npos; at = bytes.find("icpf", at + 4), ++patched)

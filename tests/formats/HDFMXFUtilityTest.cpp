@@ -14,10 +14,10 @@ namespace {
 
 using test::Fixture;
 
-constexpr uint64_t k25p = 0x70019;
+constexpr uint64_t kMXF25p = 0x70019;
 constexpr uint64_t k2997DropFrame = 0x4701E; // 30 fps progressive, NTSC bits and the drop-frame bit
 constexpr uint64_t k23976 = 0x45018;         // 24 fps progressive at the NTSC rate, non-drop
-constexpr uint64_t k2997 = 0x4501E;          // 30 fps progressive at the NTSC rate, non-drop
+constexpr uint64_t kMXF2997 = 0x4501E;       // 30 fps progressive at the NTSC rate, non-drop
 
 // A local-set item: tag, 2-byte big-endian length, value.
 std::string item(uint16_t tag, const std::string& value)
@@ -76,7 +76,7 @@ TEST(HDFMXFUtility, PartitionKeyMayFollowARunInWithinTheFirstHundredBytes)
     const auto mxf = test::fixture(Fixture::MXF25);
     if (mxf.empty())
         GTEST_SKIP();
-    const std::string bytes = test::readBytes(mxf);
+    const std::string bytes = test::readFileBytes(mxf);
     const auto folder = test::scratchFolder("mxf-run-in");
     test::writeBytes(folder / "runin50.mxf", std::string(50, '\x55') + bytes);
     test::writeBytes(folder / "runin95.mxf", std::string(95, '\x55') + bytes);
@@ -94,7 +94,7 @@ TEST(HDFMXFUtility, HeaderMetadataOfGeneratedClips)
         bool dropFrame;
         double duration;
     } cases[] = {
-            {Fixture::MXF25, k25p, "01:00:00:00", "90000", false, 10 / 25.0},
+            {Fixture::MXF25, kMXF25p, "01:00:00:00", "90000", false, 10 / 25.0},
             {Fixture::MXFDropFrame, k2997DropFrame, "01:00:00;00", "107892", true, 12 * 1001 / 30000.0},
     };
     for (const auto& c : cases) {
@@ -135,9 +135,9 @@ TEST(HDFMXFUtility, RatesAndTimecodesFromHeaderItems)
             {"25 fps",
              item(0x1502, bigEndian(25, 2)) + item(0x1503, "\0"s) + item(0x1501, bigEndian(90000, 8)) +
                      item(0x3F0B, bigEndian(25, 4) + bigEndian(1, 4)) + item(0x0202, bigEndian(250, 8)),
-             k25p, "01:00:00:00", 10.0},
-            {"rate in thousandths", item(0x1502, bigEndian(25000, 2)) + item(0x1501, bigEndian(0, 8)), k25p,
-             "00:00:00:00", 0},
+             kMXF25p, "01:00:00:00", 10.0},
+            {"rate in thousandths", item(0x1502, bigEndian(25000, 2)) + item(0x1501, bigEndian(0, 8)),
+             kMXF25p, "00:00:00:00", 0},
             {"29.97 drop frame",
              item(0x1502, bigEndian(30, 2)) + item(0x1503, "\1"s) + item(0x1501, bigEndian(1800, 8)),
              k2997DropFrame, "00:01:00;02", 0},
@@ -149,11 +149,11 @@ TEST(HDFMXFUtility, RatesAndTimecodesFromHeaderItems)
             {"29.97 non-drop by the track edit rate",
              item(0x1502, bigEndian(30, 2)) + item(0x1501, bigEndian(108000, 8)) +
                      item(0x4B01, bigEndian(30000, 4) + bigEndian(1001, 4)),
-             k2997, "01:00:00:00", 0},
+             kMXF2997, "01:00:00:00", 0},
             {"zero timecode base", item(0x1502, bigEndian(0, 2)) + item(0x1501, bigEndian(90000, 8)), 0,
              nullptr, 0},
-            {"no edit rate", item(0x1502, bigEndian(25, 2)) + item(0x0202, bigEndian(250, 8)), k25p, nullptr,
-             0},
+            {"no edit rate", item(0x1502, bigEndian(25, 2)) + item(0x0202, bigEndian(250, 8)), kMXF25p,
+             nullptr, 0},
             {"duration unknown (all bits set)",
              item(0x3F0B, bigEndian(25, 4) + bigEndian(1, 4)) + item(0x0202, std::string(8, '\xFF')), 0,
              nullptr, 0},
@@ -261,7 +261,7 @@ TEST(HDFMXFUtility, DamagedFilesGiveFailureResults)
     const HDFNodeType truncatedType = nodeTypeOf(truncated);
     EXPECT_TRUE(truncatedType == 0 || truncatedType == 9) << truncatedType;
 
-    const std::string bytes = test::readBytes(mxf);
+    const std::string bytes = test::readFileBytes(mxf);
     const auto file = test::scratchFolder("mxf-cuts") / "cut.mxf";
     for (size_t length = 0; length < std::min<size_t>(bytes.size(), 6000); length += 211) {
         test::writeBytes(file, bytes.substr(0, length));

@@ -2,9 +2,9 @@
 // of a sequence is a flat grey of level 2n (8-bit terms), so a picture tells which frame it is.
 #pragma once
 
-#include "base/Process.h"
 #include "media/image/AVMImage.h"
 #include "media/model/AVMVideoMediaFrame.h"
+#include "support/RunFFmpeg.h"
 
 #include <gtest/gtest.h>
 
@@ -48,15 +48,6 @@ private:
     std::filesystem::path path_;
 };
 
-inline bool runFFmpeg(std::vector<std::string> args)
-{
-    args.insert(args.begin(), {"ffmpeg", "-nostdin", "-v", "error", "-y"});
-    ProcessOptions options;
-    options.timeout = std::chrono::seconds(120);
-    const ProcessResult result = runProcess(args, options);
-    return result.started && !result.timedOut && result.exitStatus == 0;
-}
-
 // count frames, named pattern (a printf pattern such as "seq_%05d.jpg") numbered from start, grey
 // level 2n. pixelFormat chooses the stored depth ("rgb48le" for 16-bit TIFF, "gbrp10le" or
 // "rgb48le" for DPX); empty keeps the encoder's default.
@@ -71,7 +62,7 @@ inline bool makeGreySequence(const std::filesystem::path& folder, const std::str
         args.insert(args.end(), {"-pix_fmt", pixelFormat});
     }
     args.insert(args.end(), {"-start_number", std::to_string(start), (folder / pattern).string()});
-    return runFFmpeg(args);
+    return runFFmpeg(args, std::chrono::seconds(120));
 }
 
 // One picture of a flat colour ("0x336699") in the file's format.
@@ -87,7 +78,7 @@ inline bool makeColourPicture(const std::filesystem::path& file, const std::stri
         args.insert(args.end(), {"-pix_fmt", pixelFormat});
     }
     args.push_back(file.string());
-    return runFFmpeg(args);
+    return runFFmpeg(args, std::chrono::seconds(120));
 }
 
 inline std::vector<uint8_t> readBytes(const std::filesystem::path& file)

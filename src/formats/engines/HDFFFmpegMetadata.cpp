@@ -72,7 +72,7 @@ void addVideoMetadata(Dictionary& metadata, const FFMFileProbe& probe, const AVS
     metadata.set(kHDFMediaMetadataDuration, durationValue(probe, stream));
 }
 
-Dictionary audioTrackMetadata(const FFMFileProbe& probe, const AVStream* stream)
+Dictionary ffmpegAudioTrackMetadata(const FFMFileProbe& probe, const AVStream* stream)
 {
     const AVCodecParameters* parameters = stream->codecpar;
     const AudioStreamBasicDescription description = FFMBase::audioStreamDescriptionFromAVStream(stream);
@@ -135,7 +135,7 @@ Dictionary HDFFFmpegUtility::metadataDictionaryForFileAtURL(const HDFURL& url,
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* stream = context->streams[i];
         if (stream && stream->codecpar && stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
-            audioInfo.set(std::to_string(ordinal++), audioTrackMetadata(probe, stream));
+            audioInfo.set(std::to_string(ordinal++), ffmpegAudioTrackMetadata(probe, stream));
     }
     if (ordinal > 0)
         metadata.set(kHDFMediaMetadataAudioInfoDictionary, std::move(audioInfo));

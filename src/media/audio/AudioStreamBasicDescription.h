@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "base/FourCharCode.h"
+
 namespace pellix {
 
 struct AudioStreamBasicDescription {
@@ -19,13 +21,6 @@ struct AudioStreamBasicDescription {
 
     friend bool operator==(const AudioStreamBasicDescription&, const AudioStreamBasicDescription&) = default;
 };
-
-// Four-character codes as 32-bit words, first character in the top byte ('lpcm').
-constexpr uint32_t fourCharCode(const char (&code)[5])
-{
-    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
-           (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
-}
 
 constexpr uint32_t kAudioFormatLinearPCM = fourCharCode("lpcm");
 constexpr uint32_t kAudioFormatAC3 = fourCharCode("ac-3");

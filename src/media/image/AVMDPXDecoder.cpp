@@ -124,18 +124,18 @@ void tenBitRGBLineToARGB(const Reader& r, size_t lineOffset, const Header& h, ui
 }
 
 // A readable picture's header, its samples a pixel and bytes a line.
-struct Layout {
+struct DPXLayout {
     Header h;
     uint32_t samples = 0;
     uint64_t stride = 0;
 };
 
-std::optional<Layout> readableLayout(const uint8_t* data, size_t size)
+std::optional<DPXLayout> readableLayout(const uint8_t* data, size_t size)
 {
     if (!data || size < kHeaderBytes) {
         return std::nullopt;
     }
-    Layout l{readHeader(data)};
+    DPXLayout l{readHeader(data)};
     const Header& h = l.h;
     if (h.width > AVMBitmapImageRep::kMaxSide || h.height > AVMBitmapImageRep::kMaxSide) {
         return std::nullopt;

@@ -10,7 +10,7 @@
 namespace pellix {
 namespace {
 
-struct Source {
+struct PNGSource {
     const uint8_t* data;
     size_t size;
     size_t offset;
@@ -18,7 +18,7 @@ struct Source {
 
 void readFromMemory(png_structp png, png_bytep out, png_size_t length)
 {
-    auto* source = static_cast<Source*>(png_get_io_ptr(png));
+    auto* source = static_cast<PNGSource*>(png_get_io_ptr(png));
     if (length > source->size - source->offset) {
         png_error(png, "truncated");
     }
@@ -34,15 +34,15 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t length)
 
 void onWarning(png_structp, png_const_charp) {}
 
-struct Decoding {
+struct PNGDecoding {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    Source source{};
+    PNGSource source{};
     std::optional<AVMBitmapImageRep> rep;
     std::vector<png_bytep> rows;
 };
 
-bool run(Decoding& d)
+bool run(PNGDecoding& d)
 {
     if (setjmp(png_jmpbuf(d.png))) {
         return false;
@@ -76,7 +76,7 @@ bool run(Decoding& d)
 
 std::optional<AVMBitmapImageRep> AVMPNGDecoder::decode(const uint8_t* data, size_t size)
 {
-    auto d = std::make_unique<Decoding>();
+    auto d = std::make_unique<PNGDecoding>();
     d->source = {data, size, 0};
     d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     d->info = d->png ? png_create_info_struct(d->png) : nullptr;

@@ -10,7 +10,7 @@
 namespace pellix {
 namespace {
 
-struct Source {
+struct TIFFSource {
     const uint8_t* data;
     size_t size;
     toff_t offset;
@@ -18,7 +18,7 @@ struct Source {
 
 tsize_t readProc(thandle_t handle, tdata_t out, tsize_t length)
 {
-    auto* s = static_cast<Source*>(handle);
+    auto* s = static_cast<TIFFSource*>(handle);
     if (length <= 0 || s->offset >= s->size) {
         return 0;
     }
@@ -35,7 +35,7 @@ tsize_t writeProc(thandle_t, tdata_t, tsize_t)
 
 toff_t seekProc(thandle_t handle, toff_t offset, int whence)
 {
-    auto* s = static_cast<Source*>(handle);
+    auto* s = static_cast<TIFFSource*>(handle);
     const toff_t base = whence == SEEK_CUR ? s->offset : whence == SEEK_END ? toff_t(s->size) : 0;
     s->offset = base + offset;
     return s->offset;
@@ -48,7 +48,7 @@ int closeProc(thandle_t)
 
 toff_t sizeProc(thandle_t handle)
 {
-    return static_cast<Source*>(handle)->size;
+    return static_cast<TIFFSource*>(handle)->size;
 }
 
 int mapProc(thandle_t, tdata_t*, toff_t*)
@@ -110,7 +110,7 @@ std::optional<AVMBitmapImageRep> readRGBA(TIFF* tiff, uint32_t width, uint32_t h
 
 std::optional<AVMBitmapImageRep> AVMTIFFDecoder::decode(const uint8_t* data, size_t size)
 {
-    Source source{data, size, 0};
+    TIFFSource source{data, size, 0};
     std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
     if (!options) {
         return std::nullopt;

@@ -13,7 +13,7 @@
 namespace pellix {
 namespace {
 
-constexpr AVMPackedOutput kTo2vuy{4, 2, 1};
+constexpr AVMPackedOutput kRepackTo2vuy{4, 2, 1};
 constexpr AVMPackedOutput kTo2vuyGroupsOf4{8, 2, 1};
 
 void groups411(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t groups)
@@ -43,12 +43,12 @@ void Y420toY422_lastrow(uint8_t* destination, const uint8_t* luma, const uint8_t
 bool Y420_8Bit_Planar_To_Y422_8Bit_Interleaved_x86_scalar(AVMPixelConversionEssence* e, int32_t, const void*)
 {
     return AVMConvertPlanarRows(e, "Y420_8Bit_Planar_To_Y422_8Bit_Interleaved_x86_scalar", kAVMLayout420,
-                                kTo2vuy, AVMPack2vuyRowScalar);
+                                kRepackTo2vuy, AVMPack2vuyRowScalar);
 }
 
 bool Y422_8Bit_Planar_To_Y422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
-    return AVMConvertPlanarRows(e, "Y422_8Bit_Planar_To_Y422_8Bit_Interleaved", kAVMLayout422, kTo2vuy,
+    return AVMConvertPlanarRows(e, "Y422_8Bit_Planar_To_Y422_8Bit_Interleaved", kAVMLayout422, kRepackTo2vuy,
                                 AVMPack2vuyRowScalar);
 }
 
@@ -262,13 +262,13 @@ bool Y422_8Bit_Planar_To_Y420_8Bit_Planar(AVMPixelConversionEssence* e, int32_t,
 bool YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
     return AVMConvertPlanarRows(e, "YUV444_10Bit_PlanarLE_To_UYUV422_8Bit_Interleaved", kAVMLayout444x10Pairs,
-                                kTo2vuy, AVMPack444x10To2vuyRowScalar);
+                                kRepackTo2vuy, AVMPack444x10To2vuyRowScalar);
 }
 
 bool YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)
 {
     return AVMConvertPlanarRows(e, "YUV422_10Bit_PlanarLE_To_YUV422_8Bit_Interleaved", kAVMLayout422x10,
-                                kTo2vuy, AVMPack10To2vuyRowScalar);
+                                kRepackTo2vuy, AVMPack10To2vuyRowScalar);
 }
 
 bool YUV411_8Bit_PlanarLE_To_YUV422_8Bit_Interleaved(AVMPixelConversionEssence* e, int32_t, const void*)

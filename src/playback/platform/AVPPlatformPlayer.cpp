@@ -28,7 +28,7 @@ namespace pellix {
 
 namespace {
 
-constexpr auto kReaderOpenTimeout = std::chrono::seconds(30);
+constexpr auto kPlatformReaderOpenTimeout = std::chrono::seconds(30);
 
 AVMAsset::TrackList audioTracksOf(const std::shared_ptr<AVMAsset>& asset)
 {
@@ -49,7 +49,7 @@ AVMAssetIOPipeline::TrackPipelines buildPipelines(const std::filesystem::path& u
                                                [built](AVMAssetIOPipeline::TrackPipelines pipelines) {
                                                    built->set_value(std::move(pipelines));
                                                });
-    if (future.wait_for(kReaderOpenTimeout) != std::future_status::ready) {
+    if (future.wait_for(kPlatformReaderOpenTimeout) != std::future_status::ready) {
         logf("Platform player: the readers of {} did not open in time", url.string());
         return {};
     }

@@ -15,7 +15,7 @@ namespace pellix {
 namespace {
 
 // Blocks are sized in whole steps, so that files of nearly one size share them.
-constexpr size_t kBlockStep = size_t(1) << 20;
+constexpr size_t kFileBlockStep = size_t(1) << 20;
 
 // A decoding worker's block between two frames.
 struct KeptBlock {
@@ -36,7 +36,8 @@ RawFileBytes::RawFileBytes(size_t size) : size_(size)
         kept.capacity = 0;
         return;
     }
-    capacity_ = std::max<size_t>((size + kBlockStep - 1) / kBlockStep * kBlockStep, kBlockStep);
+    capacity_ =
+            std::max<size_t>((size + kFileBlockStep - 1) / kFileBlockStep * kFileBlockStep, kFileBlockStep);
     storage_ = PixelStorageRecycler::shared().allocate(capacity_, 64);
 }
 

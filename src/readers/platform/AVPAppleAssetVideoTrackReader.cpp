@@ -28,7 +28,7 @@ namespace {
 constexpr auto kPictureDeadline = std::chrono::seconds(30);
 
 // The stamp every decoded video frame carries: its index in ticks of 1/600 s, one tick long.
-AVMTimeRange frameStamp(uint64_t index)
+AVMTimeRange assetFrameStamp(uint64_t index)
 {
     return AVMTimeRangeMake(index, 1, AVMTimeBaseMake(kAVMFpsGlobal.realSeconds, kAVMFpsGlobal.frames));
 }
@@ -136,7 +136,7 @@ AVPAppleAssetVideoTrackReader::frameForPicture(const std::shared_ptr<AVMImage>& 
                               ? dimensions
                               : Size{double(buffer->width()), double(buffer->height())};
     auto image = AVMImage::imageWithPixelBuffer(buffer, size, kAVMFourCC_32ARGB);
-    return image ? AVMVideoMediaFrame::videoMediaFrameWithImage(std::move(image), frameStamp(index))
+    return image ? AVMVideoMediaFrame::videoMediaFrameWithImage(std::move(image), assetFrameStamp(index))
                  : nullptr;
 }
 

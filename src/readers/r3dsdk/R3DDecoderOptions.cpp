@@ -9,7 +9,7 @@ namespace pellix::R3DSDK {
 namespace {
 
 template <class Fn>
-Fn decoderEntry(size_t index)
+Fn optionsDecoderEntry(size_t index)
 {
     return g_dl_R3DDecoder().entry<Fn>(index);
 }
@@ -18,7 +18,7 @@ Fn decoderEntry(size_t index)
 template <class Info, class Fn>
 int deviceList(size_t index, std::vector<Info>& devices)
 {
-    const auto fn = decoderEntry<Fn>(index);
+    const auto fn = optionsDecoderEntry<Fn>(index);
     if (!fn) {
         return kAcceleratedNotAvailable;
     }
@@ -45,7 +45,7 @@ int R3DDecoderOptions::CreateOptions(R3DDecoderOptions** options)
         return kAcceleratedNotAvailable;
     }
     *options = nullptr;
-    const auto create = decoderEntry<DecoderCreateOptionsFn>(DecoderEntry::CreateOptions);
+    const auto create = optionsDecoderEntry<DecoderCreateOptionsFn>(DecoderEntry::CreateOptions);
     if (!create) {
         return kAcceleratedNotAvailable;
     }
@@ -66,7 +66,7 @@ void R3DDecoderOptions::ReleaseOptions(R3DDecoderOptions* options)
 
 R3DDecoderOptions::~R3DDecoderOptions()
 {
-    const auto release = decoderEntry<HandleReleaseFn>(DecoderEntry::ReleaseOptions);
+    const auto release = optionsDecoderEntry<HandleReleaseFn>(DecoderEntry::ReleaseOptions);
     if (release && handle_) {
         release(handle_);
     }
@@ -74,7 +74,7 @@ R3DDecoderOptions::~R3DDecoderOptions()
 
 int R3DDecoderOptions::setNumber(size_t index, size_t value)
 {
-    const auto fn = decoderEntry<DecoderSetNumberFn>(index);
+    const auto fn = optionsDecoderEntry<DecoderSetNumberFn>(index);
     return fn && handle_ ? fn(handle_, value) : kAcceleratedNotAvailable;
 }
 
@@ -105,19 +105,19 @@ int R3DDecoderOptions::setGPUConcurrentFrameCount(size_t count)
 
 int R3DDecoderOptions::setScratchFolder(const std::string& folder)
 {
-    const auto fn = decoderEntry<DecoderSetTextFn>(DecoderEntry::ScratchFolder);
+    const auto fn = optionsDecoderEntry<DecoderSetTextFn>(DecoderEntry::ScratchFolder);
     return fn && handle_ ? fn(handle_, folder.c_str()) : kAcceleratedNotAvailable;
 }
 
 int R3DDecoderOptions::useDevice(OpenCLDeviceInfo device)
 {
-    const auto fn = decoderEntry<DecoderUseOpenCLFn>(DecoderEntry::UseOpenCLDevice);
+    const auto fn = optionsDecoderEntry<DecoderUseOpenCLFn>(DecoderEntry::UseOpenCLDevice);
     return fn && handle_ ? fn(handle_, &device) : kAcceleratedNotAvailable;
 }
 
 int R3DDecoderOptions::useDevice(CudaDeviceInfo device)
 {
-    const auto fn = decoderEntry<DecoderUseCudaFn>(DecoderEntry::UseCudaDevice);
+    const auto fn = optionsDecoderEntry<DecoderUseCudaFn>(DecoderEntry::UseCudaDevice);
     return fn && handle_ ? fn(handle_, &device) : kAcceleratedNotAvailable;
 }
 

@@ -52,7 +52,7 @@ bool performable(const Pair& p, uint64_t w)
     return !fromPacked422 || w % 4 == 0;
 }
 
-struct Layout {
+struct BoundsLayout {
     uint64_t padding;
     size_t offset;
     bool destinationLineSizes;
@@ -62,7 +62,7 @@ struct Planes {
     std::vector<TestPlane> src, dst;
 };
 
-Planes planesFor(const Pair& p, uint64_t w, uint64_t h, const Layout& layout, uint32_t seed)
+Planes planesFor(const Pair& p, uint64_t w, uint64_t h, const BoundsLayout& layout, uint32_t seed)
 {
     Planes planes;
     for (auto s : test::sourceShapes(p.in, w, h)) {
@@ -84,11 +84,11 @@ TEST(AVMPixelConversionBounds, EveryListedConversionStaysInsideExactPlanes)
     const auto pairs = everyListedConversion();
     ASSERT_GT(pairs.size(), 60U);
     const std::pair<uint64_t, uint64_t> sizes[] = {{1, 1}, {2, 2}, {3, 3}, {8, 1}, {12, 5}, {17, 3}, {33, 4}};
-    const Layout layouts[] = {{0, 0, false}, {7, 3, true}, {16, 1, false}};
+    const BoundsLayout layouts[] = {{0, 0, false}, {7, 3, true}, {16, 1, false}};
     LogCapture quiet;
     for (const Pair& p : pairs) {
         for (auto [w, h] : sizes) {
-            for (const Layout& layout : layouts) {
+            for (const BoundsLayout& layout : layouts) {
                 Planes planes = planesFor(p, w, h, layout, uint32_t(w * 31 + h));
                 AVMPixelConversionEssence e =
                         test::essenceOver(planes.src, planes.dst, w, h, layout.destinationLineSizes);

@@ -11,11 +11,11 @@
 namespace pellix {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using KnownBytes = std::vector<uint8_t>;
 
-Bytes words(std::initializer_list<uint16_t> values)
+KnownBytes words(std::initializer_list<uint16_t> values)
 {
-    Bytes b;
+    KnownBytes b;
     for (uint16_t v : values) {
         b.push_back(uint8_t(v & 0xFF));
         b.push_back(uint8_t(v >> 8));
@@ -23,9 +23,9 @@ Bytes words(std::initializer_list<uint16_t> values)
     return b;
 }
 
-Bytes words32(std::initializer_list<uint32_t> values)
+KnownBytes words32(std::initializer_list<uint32_t> values)
 {
-    Bytes b;
+    KnownBytes b;
     for (uint32_t v : values) {
         for (int i = 0; i < 4; ++i) {
             b.push_back(uint8_t(v >> (8 * i)));
@@ -34,9 +34,9 @@ Bytes words32(std::initializer_list<uint32_t> values)
     return b;
 }
 
-Bytes repeated(const Bytes& b, size_t times)
+KnownBytes repeated(const KnownBytes& b, size_t times)
 {
-    Bytes all;
+    KnownBytes all;
     for (size_t i = 0; i < times; ++i) {
         all.insert(all.end(), b.begin(), b.end());
     }
@@ -45,8 +45,8 @@ Bytes repeated(const Bytes& b, size_t times)
 
 // Runs a member over planes given as rows back to back (each plane's line size = size / h) into
 // destination planes of the given sizes; returns the destination planes one after the other.
-Bytes run(AVMPixelConversionMethod m, const std::vector<Bytes>& planes, uint64_t w, uint64_t h,
-          std::initializer_list<uint64_t> outSizes)
+KnownBytes run(AVMPixelConversionMethod m, const std::vector<KnownBytes>& planes, uint64_t w, uint64_t h,
+               std::initializer_list<uint64_t> outSizes)
 {
     AVMPixelConversionEssence e;
     for (size_t i = 0; i < planes.size(); ++i) {
@@ -54,7 +54,7 @@ Bytes run(AVMPixelConversionMethod m, const std::vector<Bytes>& planes, uint64_t
         e.inputLineSizes[i] = planes[i].size() / h;
         e.inputPlaneBytes[i] = planes[i].size();
     }
-    std::vector<Bytes> out;
+    std::vector<KnownBytes> out;
     for (uint64_t size : outSizes) {
         out.emplace_back(size, 0xEE);
     }
@@ -65,8 +65,8 @@ Bytes run(AVMPixelConversionMethod m, const std::vector<Bytes>& planes, uint64_t
     e.imageWidth = w;
     e.imageHeight = h;
     EXPECT_TRUE(m(&e, 1, nullptr));
-    Bytes all;
-    for (const Bytes& b : out) {
+    KnownBytes all;
+    for (const KnownBytes& b : out) {
         all.insert(all.end(), b.begin(), b.end());
     }
     return all;
@@ -75,10 +75,10 @@ Bytes run(AVMPixelConversionMethod m, const std::vector<Bytes>& planes, uint64_t
 struct Case {
     const char* what;
     AVMPixelConversionMethod method;
-    std::vector<Bytes> planes;
+    std::vector<KnownBytes> planes;
     uint64_t w, h;
     std::initializer_list<uint64_t> outSizes;
-    Bytes expected;
+    KnownBytes expected;
 };
 
 TEST(AVMPixelConversionKnownValues, Members)
@@ -201,7 +201,7 @@ TEST(AVMPixelConversionKnownValues, Members)
              repeated({255, 213, 54, 21}, 16)},
             {"p411 to ARGB",
              YUV411_8Bit_PlanarLE_To_ARGB_8Bit_Interleaved,
-             {Bytes(16, 100), Bytes(4, 90), Bytes(4, 200)},
+             {KnownBytes(16, 100), KnownBytes(4, 90), KnownBytes(4, 200)},
              16,
              1,
              {64},
@@ -220,8 +220,8 @@ TEST(AVMPixelConversionKnownValues, Members)
              1,
              {24},
              [] {
-                 Bytes b = words32({4 | 8 << 10 | 12 << 20, 16 | 20 << 10 | 24 << 20,
-                                    28 | 32 << 10 | 36 << 20, 40 | 44 << 10 | 48 << 20});
+                 KnownBytes b = words32({4 | 8 << 10 | 12 << 20, 16 | 20 << 10 | 24 << 20,
+                                         28 | 32 << 10 | 36 << 20, 40 | 44 << 10 | 48 << 20});
                  b.resize(24, 0xEE);
                  return b;
              }()},
@@ -339,11 +339,11 @@ TEST(AVMPixelConversionKnownValues, Members)
 TEST(AVMPixelConversionKnownValues, TwoPassEncodersPairPixelsAcrossRowEnds)
 {
     // 3 x 2 RGB: pixels pair (0,1), (2,3), (4,5) in reading order; the middle pair spans two rows.
-    const Bytes white(18, 255);
-    const Bytes out = run(RGB_8Bit_Interleaved_TO_YUV422_8Bit_Interleaved, {white}, 3, 2, {12});
-    EXPECT_EQ(out, (Bytes{128, 235, 128, 235, 128, 235, 128, 235, 128, 235, 128, 235}));
+    const KnownBytes white(18, 255);
+    const KnownBytes out = run(RGB_8Bit_Interleaved_TO_YUV422_8Bit_Interleaved, {white}, 3, 2, {12});
+    EXPECT_EQ(out, (KnownBytes{128, 235, 128, 235, 128, 235, 128, 235, 128, 235, 128, 235}));
     // Premultiplied RGBA with alpha 0 encodes its colour unchanged.
-    const Bytes rgba = {200, 100, 50, 0, 200, 100, 50, 0};
+    const KnownBytes rgba = {200, 100, 50, 0, 200, 100, 50, 0};
     EXPECT_EQ(run(RGBA_8Bit_Interleaved_TO_YUV422_8Bit_HQ_Interleaved, {rgba}, 2, 1, {4}),
               run(ARGB_8Bit_Interleaved_TO_YUV422_8Bit_HQ_Interleaved, {{0, 200, 100, 50, 0, 200, 100, 50}},
                   2, 1, {4}));
@@ -352,8 +352,8 @@ TEST(AVMPixelConversionKnownValues, TwoPassEncodersPairPixelsAcrossRowEnds)
 TEST(AVMPixelConversionKnownValues, V210RowsHoldWholeGroups)
 {
     const uint64_t w = 1920;
-    const std::vector<Bytes> planes = {Bytes(2 * w, 0), Bytes(w, 0), Bytes(w, 0)};
-    const Bytes out = run(YUV422_10Bit_PlanarLE_To_YUV422_10Bit_Interleaved, planes, w, 1, {4 * w});
+    const std::vector<KnownBytes> planes = {KnownBytes(2 * w, 0), KnownBytes(w, 0), KnownBytes(w, 0)};
+    const KnownBytes out = run(YUV422_10Bit_PlanarLE_To_YUV422_10Bit_Interleaved, planes, w, 1, {4 * w});
     // 320 groups of four words; the rest of the natural 4W-byte row is left alone.
     EXPECT_EQ(std::count(out.begin(), out.begin() + 1280 * 4, 0xEE), 0);
     EXPECT_EQ(std::count(out.begin() + 1280 * 4, out.end(), 0xEE), ptrdiff_t(4 * w - 1280 * 4));
@@ -362,15 +362,15 @@ TEST(AVMPixelConversionKnownValues, V210RowsHoldWholeGroups)
 TEST(AVMPixelConversionKnownValues, Fills)
 {
     const int32_t colour[4] = {16, 128, 128, 0};
-    Bytes yuv(12, 0xEE);
+    KnownBytes yuv(12, 0xEE);
     ASSERT_TRUE(FillPixelColorValuesForYUV422_8Bit_Image(yuv.data(), yuv.size(), colour, 3, 2));
-    EXPECT_EQ(yuv, (Bytes{128, 16, 128, 16, 0xEE, 0xEE, 128, 16, 128, 16, 0xEE, 0xEE}));
+    EXPECT_EQ(yuv, (KnownBytes{128, 16, 128, 16, 0xEE, 0xEE, 128, 16, 128, 16, 0xEE, 0xEE}));
 
     const int32_t argb[4] = {255, 1, 2, 3};
-    Bytes px(8, 0);
+    KnownBytes px(8, 0);
     ASSERT_TRUE(FillPixelColorValuesForARGB_8Bit_Image(px.data(), px.size(), argb, 2, 1));
-    EXPECT_EQ(px, (Bytes{255, 1, 2, 3, 255, 1, 2, 3}));
-    Bytes y416(8, 0);
+    EXPECT_EQ(px, (KnownBytes{255, 1, 2, 3, 255, 1, 2, 3}));
+    KnownBytes y416(8, 0);
     ASSERT_TRUE(FillPixelColorValuesForYUV4444_16Bit_Image(y416.data(), y416.size(), argb, 1, 1));
     EXPECT_EQ(y416, words({3, 255, 1, 2}));
 

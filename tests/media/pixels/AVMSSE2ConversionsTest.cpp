@@ -37,12 +37,12 @@ const Twin kTwins[] = {
          RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved_SSE2, RGB_48Bit_Planar_To_ARGB_32Bit_Interleaved},
 };
 
-struct Layout {
+struct SSE2Layout {
     uint64_t padding;
     size_t offset;
 };
 
-std::vector<TestPlane> sources(const Twin& t, uint64_t w, uint64_t h, const Layout& l)
+std::vector<TestPlane> sources(const Twin& t, uint64_t w, uint64_t h, const SSE2Layout& l)
 {
     std::vector<TestPlane> planes;
     uint32_t seed = uint32_t(w * 7 + h);
@@ -54,7 +54,7 @@ std::vector<TestPlane> sources(const Twin& t, uint64_t w, uint64_t h, const Layo
 }
 
 std::vector<uint8_t> run(AVMPixelConversionMethod m, const Twin& t, const std::vector<TestPlane>& src,
-                         uint64_t w, uint64_t h, const Layout& l)
+                         uint64_t w, uint64_t h, const SSE2Layout& l)
 {
     std::vector<TestPlane> dst;
     dst.emplace_back(test::destinationShapes(t.out, w, h)[0], l.padding, l.offset);
@@ -68,11 +68,11 @@ TEST(AVMSSE2Conversions, VectorMembersEqualTheirScalarTwins)
 {
     const uint64_t widths[] = {1, 2, 3, 15, 16, 17, 33, 1919, 1920};
     const uint64_t heights[] = {1, 3, 4};
-    const Layout layouts[] = {{0, 0}, {1, 1}, {13, 3}, {64, 7}};
+    const SSE2Layout layouts[] = {{0, 0}, {1, 1}, {13, 3}, {64, 7}};
     for (const Twin& t : kTwins) {
         for (uint64_t w : widths) {
             for (uint64_t h : heights) {
-                for (const Layout& l : layouts) {
+                for (const SSE2Layout& l : layouts) {
                     const auto src = sources(t, w, h, l);
                     EXPECT_EQ(run(t.vector, t, src, w, h, l), run(t.scalar, t, src, w, h, l))
                             << t.name << " " << w << "x" << h << " padding " << l.padding << " offset "

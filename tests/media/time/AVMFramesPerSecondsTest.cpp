@@ -10,14 +10,14 @@
 namespace pellix {
 namespace {
 
-constexpr uint64_t kMax = UINT64_MAX;
+constexpr uint64_t kFramesMax = UINT64_MAX;
 constexpr AVMSecondsPerClockTicks k600{1, 600, 1};
 constexpr AVMFramesPerSeconds k24{24000, 1000, 1000};
-constexpr AVMFramesPerSeconds k2997{30000, 1000, 1001};
+constexpr AVMFramesPerSeconds kFps2997{30000, 1000, 1001};
 
 TEST(AVMFramesPerSeconds, Makers)
 {
-    EXPECT_EQ(AVMFramesPerSecondsMake(30000, 1001), k2997);
+    EXPECT_EQ(AVMFramesPerSecondsMake(30000, 1001), kFps2997);
     EXPECT_EQ(AVMFramesPerSecondsMake(25000, 1000), (AVMFramesPerSeconds{25000, 1000, 1000}));
     EXPECT_EQ(AVMFramesPerSecondsMakeWithRealAndNominal(1, 2, 3), (AVMFramesPerSeconds{1, 2, 3}));
     struct Case {
@@ -25,7 +25,7 @@ TEST(AVMFramesPerSeconds, Makers)
         AVMFramesPerSeconds fps;
     };
     const Case cases[] = {
-            {0x4501E, k2997},
+            {0x4501E, kFps2997},
             {0x40018, k24},
             {0x4001E | 0x2000, {30000, 1000, 1001}}, // drop-frame bit alone also counts here
             {0x14303C, {60000, 1000, 1001}},
@@ -33,7 +33,7 @@ TEST(AVMFramesPerSeconds, Makers)
     };
     for (const Case& c : cases)
         EXPECT_EQ(AVMFramesPerSecondsMakeWithFrameRate(c.code), c.fps) << std::hex << c.code;
-    EXPECT_TRUE(AVMFramesPerSecondsIsValid(k2997));
+    EXPECT_TRUE(AVMFramesPerSecondsIsValid(kFps2997));
     EXPECT_FALSE(AVMFramesPerSecondsIsValid({30000, 1000, 0}));
     EXPECT_EQ(kAVMFpsGlobal, (AVMFramesPerSeconds{600000, 1000, 1000}));
 }
@@ -48,8 +48,8 @@ TEST(AVMFramesPerSeconds, TicksPerFrame)
     };
     const Case cases[] = {
             {false, k600, k24, {25, 1}},
-            {true, k600, k2997, {1001, 50}},
-            {false, k600, k2997, {20, 1}},
+            {true, k600, kFps2997, {1001, 50}},
+            {false, k600, kFps2997, {20, 1}},
             {false, {1000, 600000, 1}, kAVMFpsGlobal, {1, 1}},
             {false, kAVMUniversalTimeBase, {23976, 1000, 1000}, {125000000, 2997}},
             {false, k600, {0, 1000, 1000}, {1, 1}}, // zero rate
@@ -76,7 +76,7 @@ TEST(AVMFramesPerSeconds, TicksPerFrame)
 TEST(AVMFramesPerSeconds, TimeBaseAndRateFromTicksPerFrame)
 {
     // One frame = 1001/50 ticks of the returned base at the nominal 29.97 rate: the 1/600 s clock.
-    EXPECT_EQ(AVMTimeBaseFromTimeBasesPerFrameAndFramesPerSeconds({1001, 50}, true, k2997),
+    EXPECT_EQ(AVMTimeBaseFromTimeBasesPerFrameAndFramesPerSeconds({1001, 50}, true, kFps2997),
               (AVMSecondsPerClockTicks{1, 600, 1}));
     EXPECT_EQ(AVMTimeBaseFromTimeBasesPerFrameAndFramesPerSeconds({1, 1}, false, k24),
               (AVMSecondsPerClockTicks{1, 24, 1}));
@@ -88,7 +88,8 @@ TEST(AVMFramesPerSeconds, TimeBaseAndRateFromTicksPerFrame)
     EXPECT_EQ(AVMFramesPerSecondsFromTimeBase(k600, {1001, 50}), (AVMFramesPerSeconds{30000, 1000, 1001}));
     EXPECT_EQ(AVMFramesPerSecondsFromTimeBaseAndTimeBasesPerFrames(k600, {25, 1}),
               (AVMFramesPerSeconds{600, 25, 25}));
-    EXPECT_EQ(AVMFramesPerSecondsFromTimeBase({kMax, kMax, 1}, {kMax, kMax}), (AVMFramesPerSeconds{1, 1, 1}));
+    EXPECT_EQ(AVMFramesPerSecondsFromTimeBase({kFramesMax, kFramesMax, 1}, {kFramesMax, kFramesMax}),
+              (AVMFramesPerSeconds{1, 1, 1}));
 }
 
 TEST(AVMFramesPerSeconds, TicksPerFrameFromTimeStamps)
@@ -103,7 +104,7 @@ TEST(AVMFramesPerSeconds, TicksPerFrameFromTimeStamps)
             {{1001, 2002, 3003, 4004}, {1001, 1}},
             {{5, 10, 20, 25}, {15, 2}}, // distinct differences 5 and 10
             {{}, {0, 0}},
-            {{kMax, 1}, {kMax, 2}}, // a backward step wraps; the sum saturates
+            {{kFramesMax, 1}, {kFramesMax, 2}}, // a backward step wraps; the sum saturates
     };
     for (const Case& c : cases)
         EXPECT_EQ(AVMTimeBasesPerFrameFromSeriesOfTimeStamps(c.stamps), c.ticks);
@@ -127,9 +128,9 @@ TEST(AVMFramesPerSeconds, FrameNumbers)
              (uint64_t{1} << 62) + 4,
              1},
             {{{1001, 30000, 1}, 1000000000000, 1}, {30000, 1001, 1001}, 1000000000000, 1000000000001, 1},
-            {{k600, kMax, kMax}, kAVMFpsGlobal, kMax, kMax, kMax}, // saturates
-            {{k600, 600, 600}, {24000, 0, 1000}, 0, 0, 0},         // zero real seconds
-            {{{1, 0, 0}, 600, 600}, k24, 0, 0, 0},                 // zero clockTicks
+            {{k600, kFramesMax, kFramesMax}, kAVMFpsGlobal, kFramesMax, kFramesMax, kFramesMax}, // saturates
+            {{k600, 600, 600}, {24000, 0, 1000}, 0, 0, 0}, // zero real seconds
+            {{{1, 0, 0}, 600, 600}, k24, 0, 0, 0},         // zero clockTicks
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.range.start << "+" << c.range.duration);
@@ -147,7 +148,7 @@ TEST(AVMFramesPerSeconds, FrameNumberAtSecond)
     EXPECT_EQ(AVMTimingFrameNumberAtSecond(1.0, {30000, 1001, 1001}), 29u);
     EXPECT_EQ(AVMTimingFrameNumberAtSecond(1.0, {24000, 0, 1000}), 0u);
     EXPECT_EQ(AVMTimingFrameNumberAtSecond(-1.0, k24), 0u);
-    EXPECT_EQ(AVMTimingFrameNumberAtSecond(std::numeric_limits<double>::infinity(), k24), kMax);
+    EXPECT_EQ(AVMTimingFrameNumberAtSecond(std::numeric_limits<double>::infinity(), k24), kFramesMax);
     EXPECT_EQ(abs_AVMFrameRate(-2.5), 2.5);
     EXPECT_EQ(abs_AVMFrameRate(2.5), 2.5);
 }

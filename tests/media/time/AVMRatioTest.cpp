@@ -9,7 +9,7 @@
 namespace pellix {
 namespace {
 
-constexpr uint64_t kMax = UINT64_MAX;
+constexpr uint64_t kRatioMax = UINT64_MAX;
 
 TEST(AVMRatio, GcdAndLcm)
 {
@@ -24,10 +24,10 @@ TEST(AVMRatio, GcdAndLcm)
             {1000, 600, 200, 3000},
             {1001, 30000, 1, 30030000},
             {25, 25, 25, 25},
-            {1, kMax, 1, kMax},
+            {1, kRatioMax, 1, kRatioMax},
             // a × b leaves 64 bits although the multiple fits: formed without the full product.
             {uint64_t{1} << 62, uint64_t{3} << 61, uint64_t{1} << 61, uint64_t{3} << 62},
-            {kMax, kMax, kMax, kMax},
+            {kRatioMax, kRatioMax, kRatioMax, kRatioMax},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << ", " << c.b);

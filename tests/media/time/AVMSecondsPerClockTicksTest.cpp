@@ -11,7 +11,7 @@
 namespace pellix {
 namespace {
 
-constexpr uint64_t kMax = UINT64_MAX;
+constexpr uint64_t kTicksMax = UINT64_MAX;
 
 TEST(AVMSecondsPerClockTicks, BuildersMarkValidityFromClockTicks)
 {
@@ -38,9 +38,10 @@ TEST(AVMSecondsPerClockTicks, TimeFromSecondsIsGuarded)
         uint64_t value;
     };
     const Case cases[] = {
-            {2.5, {1, 600, 1}, 1500}, {1.0, {1001, 30000, 1}, 29}, // 29.97 ticks, truncated
-            {1.0, {0, 600, 1}, 0},                                 // zero seconds: no division
-            {-1.0, {1, 600, 1}, 0},   {nan, {1, 600, 1}, 0},       {1e30, {1, 600, 1}, kMax}, // saturates
+            {2.5, {1, 600, 1}, 1500},       {1.0, {1001, 30000, 1}, 29}, // 29.97 ticks, truncated
+            {1.0, {0, 600, 1}, 0},                                       // zero seconds: no division
+            {-1.0, {1, 600, 1}, 0},         {nan, {1, 600, 1}, 0},
+            {1e30, {1, 600, 1}, kTicksMax}, // saturates
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -64,8 +65,8 @@ TEST(AVMSecondsPerClockTicks, SmallestCommonTimeBase)
             {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}},     // no ticks: invalid
             {{0, 600, 1}, {1, 25, 0}, {1, 25, 1}}, // zero seconds take no part
             {{0, 600, 1}, {0, 25, 1}, kAVMInvalidTime},
-            {{1, kMax, 1}, {1, kMax - 1, 1}, kAVMInvalidTime}, // common base beyond 64 bits
-            {{kMax, 1, 1}, {kMax - 1, 1, 1}, kAVMInvalidTime},
+            {{1, kTicksMax, 1}, {1, kTicksMax - 1, 1}, kAVMInvalidTime}, // common base beyond 64 bits
+            {{kTicksMax, 1, 1}, {kTicksMax - 1, 1, 1}, kAVMInvalidTime},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a.seconds << "/" << c.a.clockTicks << " & " << c.b.seconds << "/"

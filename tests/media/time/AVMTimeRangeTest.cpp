@@ -10,8 +10,8 @@
 namespace pellix {
 namespace {
 
-constexpr uint64_t kMax = UINT64_MAX;
-constexpr AVMSecondsPerClockTicks k600{1, 600, 1};
+constexpr uint64_t kRangeMax = UINT64_MAX;
+constexpr AVMSecondsPerClockTicks kRange600{1, 600, 1};
 constexpr AVMSecondsPerClockTicks kNtsc{1001, 30000, 1};
 
 TEST(AVMTimeRange, ScaledToTimeBase)
@@ -22,15 +22,15 @@ TEST(AVMTimeRange, ScaledToTimeBase)
         uint64_t start, duration;
     };
     const Case cases[] = {
-            {{k600, 600, 1200}, {1, 1000, 1}, 1000, 2000},
+            {{kRange600, 600, 1200}, {1, 1000, 1}, 1000, 2000},
             {{{1, 25, 1}, 25, 50}, kNtsc, 29, 59}, // truncated
             {{kNtsc, 30000, 1}, kAVMUniversalTimeBase, 1001000000, 33366},
             // 29.97 ticks in microseconds where tick × 1001 × 10^6 leaves 64 bits on the way.
             {{kNtsc, uint64_t{1} << 40, 3}, kAVMUniversalTimeBase, 36687037980125866, 100100},
             // Values near 2^63 stay exact while the result fits, then saturate.
             {{{1, 2, 1}, uint64_t{1} << 63, 3}, {1, 1, 0}, uint64_t{1} << 62, 1},
-            {{{1, 1, 1}, uint64_t{1} << 63, 1}, {1, 4, 1}, kMax, 4},
-            {{k600, 600, 600}, {0, 1000, 1}, 0, 0},      // target seconds 0: undefined, 0
+            {{{1, 1, 1}, uint64_t{1} << 63, 1}, {1, 4, 1}, kRangeMax, 4},
+            {{kRange600, 600, 600}, {0, 1000, 1}, 0, 0}, // target seconds 0: undefined, 0
             {{{1, 0, 0}, 600, 600}, {1, 1000, 1}, 0, 0}, // range without ticks: 0
     };
     for (const Case& c : cases) {
@@ -48,7 +48,7 @@ TEST(AVMTimeRange, ScaledToTimeBase)
 
 TEST(AVMTimeRange, SecondsAndPoints)
 {
-    EXPECT_EQ(AVMTimeRangeSecondsRepresented({k600, 0, 1800}), 3.0);
+    EXPECT_EQ(AVMTimeRangeSecondsRepresented({kRange600, 0, 1800}), 3.0);
     EXPECT_EQ(AVMTimeRangeSecondsRepresented({kNtsc, 0, 30000}), 1001.0);
     EXPECT_EQ(AVMTimeRangeSecondsRepresented({{1, 0, 0}, 0, 30000}), 0.0);
 
@@ -59,7 +59,7 @@ TEST(AVMTimeRange, SecondsAndPoints)
     EXPECT_EQ(AVMTimeRangeInTime({{uint64_t{1} << 40, uint64_t{1} << 30, 1}, uint64_t{1} << 40, 0}),
               (AVMSecondsPerClockTicks{uint64_t{1} << 50, 1, 1}));
     // start + duration past 2^64 does not wrap.
-    const AVMSecondsPerClockTicks out = AVMTimeRangeOutTime({{1, 2, 1}, kMax, 1});
+    const AVMSecondsPerClockTicks out = AVMTimeRangeOutTime({{1, 2, 1}, kRangeMax, 1});
     EXPECT_EQ(out.seconds, uint64_t{1} << 63);
     EXPECT_EQ(out.clockTicks, 1u);
 }
@@ -67,11 +67,11 @@ TEST(AVMTimeRange, SecondsAndPoints)
 TEST(AVMTimeRange, FromSeconds)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(AVMTimeRangeMakeFromSeconds(1.5, 2.0, k600), (AVMTimeRange{k600, 900, 1200}));
+    EXPECT_EQ(AVMTimeRangeMakeFromSeconds(1.5, 2.0, kRange600), (AVMTimeRange{kRange600, 900, 1200}));
     EXPECT_EQ(AVMTimeRangeMakeFromSeconds(1.0, 1.0, kNtsc), (AVMTimeRange{kNtsc, 29, 29}));
     EXPECT_EQ(AVMTimeRangeMakeFromSeconds(1.0, 1.0, {0, 600, 1}), (AVMTimeRange{{0, 600, 1}, 0, 0}));
-    EXPECT_EQ(AVMTimeRangeMakeFromSeconds(-3.0, nan, k600), (AVMTimeRange{k600, 0, 0}));
-    EXPECT_EQ(AVMTimeRangeMake(5, 6, k600), (AVMTimeRange{k600, 5, 6}));
+    EXPECT_EQ(AVMTimeRangeMakeFromSeconds(-3.0, nan, kRange600), (AVMTimeRange{kRange600, 0, 0}));
+    EXPECT_EQ(AVMTimeRangeMake(5, 6, kRange600), (AVMTimeRange{kRange600, 5, 6}));
 }
 
 TEST(AVMTimeRange, FromCMTimeRange)
@@ -104,7 +104,7 @@ TEST(AVMTimeRange, ToCMTimeRange)
     EXPECT_EQ(r.start.value, 3003);
     EXPECT_EQ(r.start.timescale, 30000);
     EXPECT_EQ(r.duration.value, 2002);
-    EXPECT_EQ(AVMTimeRangeMakeCMTimeRange({{2, 600, 1}, kMax, 0}).start.value, INT64_MAX);
+    EXPECT_EQ(AVMTimeRangeMakeCMTimeRange({{2, 600, 1}, kRangeMax, 0}).start.value, INT64_MAX);
 }
 
 } // namespace

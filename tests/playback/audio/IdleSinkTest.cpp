@@ -24,12 +24,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr uint32_t kRate = 48000;
+constexpr uint32_t kIdleSinkRate = 48000;
 constexpr double kBeepHz = 1000.0;
 constexpr double kBeepAmplitude = 0.5;
-constexpr size_t kFadeSamples = kRate / 50; // 20 ms rising from silence
-constexpr size_t kBeepSamples = kRate * 3;  // three seconds, then a fall as long as the rise
-constexpr size_t kFileSamples = kRate * 7 / 2;
+constexpr size_t kFadeSamples = kIdleSinkRate / 50; // 20 ms rising from silence
+constexpr size_t kBeepSamples = kIdleSinkRate * 3;  // three seconds, then a fall as long as the rise
+constexpr size_t kFileSamples = kIdleSinkRate * 7 / 2;
 
 // The beep's samples as 16-bit words, and as the player plays them.
 int16_t beepWord(size_t k)
@@ -39,8 +39,8 @@ int16_t beepWord(size_t k)
     };
     const size_t untilEnd = kBeepSamples + kFadeSamples - std::min(k, kBeepSamples + kFadeSamples);
     const double envelope = std::min(rise(k), rise(untilEnd));
-    const double value =
-            kBeepAmplitude * envelope * std::sin(2.0 * std::numbers::pi * kBeepHz * double(k) / kRate);
+    const double value = kBeepAmplitude * envelope *
+                         std::sin(2.0 * std::numbers::pi * kBeepHz * double(k) / kIdleSinkRate);
     return int16_t(std::lround(value * 32767.0));
 }
 
@@ -65,8 +65,8 @@ std::string beepWav()
     put(16, 4);
     put(1, 2); // PCM
     put(1, 2); // mono
-    put(kRate, 4);
-    put(kRate * 2, 4);
+    put(kIdleSinkRate, 4);
+    put(kIdleSinkRate * 2, 4);
     put(2, 2);
     put(16, 2);
     out << "data";
@@ -155,11 +155,11 @@ TEST_F(IdleSink, AStartIsHeardFromItsFirstSample)
     }
     const long offset = long(firstHeard - heard.begin()) - firstInFile;
     // From 10 ms before the beep to 100 ms into it, the recording is the beep, sample for sample.
-    const long from = -long(kRate / 100);
+    const long from = -long(kIdleSinkRate / 100);
     ASSERT_GE(offset + from, 0) << "the recording starts with the beep";
     float worst = 0.0f;
     long worstAt = 0;
-    for (long k = from; k < long(kRate / 10); ++k) {
+    for (long k = from; k < long(kIdleSinkRate / 10); ++k) {
         const float off = std::abs(heard[size_t(offset + k)] - beepSample(k));
         if (off > worst) {
             worst = off;

@@ -12,7 +12,7 @@ namespace pellix::test {
 
 namespace {
 
-constexpr uint32_t kRate = 48000;
+constexpr uint32_t kBystanderRate = 48000;
 
 bool settled(pa_stream* stream)
 {
@@ -35,7 +35,7 @@ std::unique_ptr<SinkBystander> SinkBystander::join(const std::string& sink)
 bool SinkBystander::connect(const std::string& sink)
 {
     std::lock_guard lock(*connection_->mainloop());
-    const pa_sample_spec monoFloat{PA_SAMPLE_FLOAT32NE, kRate, 1};
+    const pa_sample_spec monoFloat{PA_SAMPLE_FLOAT32NE, kBystanderRate, 1};
     recorder_ = pa_stream_new(connection_->context(), "bystander recording", &monoFloat, nullptr);
     corked_ = pa_stream_new(connection_->context(), "bystander waiting", &monoFloat, nullptr);
     if (!recorder_ || !corked_) {
@@ -47,7 +47,7 @@ bool SinkBystander::connect(const std::string& sink)
     pa_stream_set_state_callback(corked_, &SinkBystander::onPlaybackState, this);
     const std::string monitor = sink + ".monitor";
     const pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1),
-                                    uint32_t(kRate / 50 * sizeof(float))};
+                                    uint32_t(kBystanderRate / 50 * sizeof(float))};
     if (pa_stream_connect_record(recorder_, monitor.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0 ||
         pa_stream_connect_playback(corked_, sink.c_str(), nullptr,
                                    pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_FAIL_ON_SUSPEND),

@@ -23,7 +23,7 @@ struct DNGReaderSetup {
     std::shared_ptr<ADBVideoAssetTrackReader> reader;
 };
 
-DNGReaderSetup makeReader(const std::filesystem::path& url, Dictionary options)
+DNGReaderSetup makeDNGReader(const std::filesystem::path& url, Dictionary options)
 {
     DNGReaderSetup setup;
     setup.reader = std::make_shared<ADBVideoAssetTrackReader>(nullptr, setup.delegate);
@@ -52,7 +52,7 @@ bool waitForPictures(const test::CollectingDelegate& delegate, size_t count)
     return false;
 }
 
-int centreGreen(const AVMAssetTrackReader::FrameRef& frame)
+int dngCentreGreen(const AVMAssetTrackReader::FrameRef& frame)
 {
     auto video = std::dynamic_pointer_cast<AVMVideoMediaFrame>(frame);
     auto image = video ? video->coreVideoCapableImage() : nullptr;
@@ -64,7 +64,7 @@ int centreGreen(const AVMAssetTrackReader::FrameRef& frame)
 TEST(ADBVideoAssetTrackReader, FillsInFrameOrderWithEveryFramesOwnPicture)
 {
     const auto folder = test::makeDNGFolder("ordered", 6);
-    auto setup = makeReader(folder, Dictionary{{kADBMaximumProcessors, 3}});
+    auto setup = makeDNGReader(folder, Dictionary{{kADBMaximumProcessors, 3}});
     ASSERT_EQ(setup.reader->videoDecoders().size(), 3u);
 
     setup.reader->readNextDataSegment();
@@ -78,9 +78,9 @@ TEST(ADBVideoAssetTrackReader, FillsInFrameOrderWithEveryFramesOwnPicture)
         EXPECT_EQ(frames[i]->naturalTimeRange().start, i);
         EXPECT_EQ(frames[i]->naturalTimeRange().timeBase.clockTicks, 600000u);
         const auto expected = reference->imageForDNGFrameAtURL(urls[i]);
-        EXPECT_EQ(centreGreen(frames[i]), test::argbGreen(expected, 36, 24)) << i;
+        EXPECT_EQ(dngCentreGreen(frames[i]), test::argbGreen(expected, 36, 24)) << i;
     }
-    EXPECT_LT(centreGreen(frames[0]), centreGreen(frames[5]));
+    EXPECT_LT(dngCentreGreen(frames[0]), dngCentreGreen(frames[5]));
 
     // Past the end nothing more is enqueued, and the index keeps counting.
     setup.reader->readNextDataSegment();
@@ -93,7 +93,7 @@ TEST(ADBVideoAssetTrackReader, RoundRobinRepositionAndDamagedFrames)
 {
     const auto folder = test::makeDNGFolder("seek", 6);
     std::ofstream(folder / "seek_000002.dng", std::ios::trunc) << "damaged";
-    auto setup = makeReader(folder, Dictionary{{kADBMaximumProcessors, 3}});
+    auto setup = makeDNGReader(folder, Dictionary{{kADBMaximumProcessors, 3}});
     const auto decoders = setup.reader->videoDecoders();
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(setup.reader->nextDecoder(), decoders[i % 3]);
@@ -151,7 +151,7 @@ TEST(ADBVideoAssetTrackReader, DecoderWidthsFollowTheOptions)
              2560, 1280, 640},
     };
     for (const auto& c : cases) {
-        auto setup = makeReader(folder, c.options);
+        auto setup = makeDNGReader(folder, c.options);
         const auto decoders = setup.reader->videoDecoders();
         ASSERT_EQ(decoders.size(), 1u);
         EXPECT_EQ(decoders[0]->maximumWidth(), c.maximum);
@@ -168,7 +168,7 @@ TEST(ADBVideoAssetTrackReader, HalfSizeFramesAreDevelopedAgainAtFullSize)
     recipe.width = 96;
     recipe.height = 64;
     const auto folder = test::makeDNGFolder("still", 2, recipe);
-    auto setup = makeReader(folder, Dictionary{{kADBMaximumProcessors, 1}, {kAVMScaleFactorKey, 0.5}});
+    auto setup = makeDNGReader(folder, Dictionary{{kADBMaximumProcessors, 1}, {kAVMScaleFactorKey, 0.5}});
     test::expectDecodedAgainAtFullSize(*setup.reader, 1, 48, 96);
 }
 
@@ -187,7 +187,7 @@ TEST(ADBVideoAssetTrackReader, TheViewWidthChoosesHalfSizeWhilePlaying)
     } cases[] = {{1.0, 48, 48}, {1.0, 49, 96}, {1.0, 0, 96}, {0.5, 96, 48}};
     for (const auto& c : cases) {
         auto setup =
-                makeReader(folder, Dictionary{{kADBMaximumProcessors, 2}, {kAVMScaleFactorKey, c.scale}});
+                makeDNGReader(folder, Dictionary{{kADBMaximumProcessors, 2}, {kAVMScaleFactorKey, c.scale}});
         setup.reader->setPresentationWidth(c.shown);
         setup.reader->readNextDataSegment();
         ASSERT_TRUE(setup.delegate->waitForDeliveries(2));
@@ -200,7 +200,7 @@ TEST(ADBVideoAssetTrackReader, TheViewWidthChoosesHalfSizeWhilePlaying)
 
 TEST(ADBVideoAssetTrackReader, WithoutAVolumeNothingIsRead)
 {
-    auto setup = makeReader({}, Dictionary{});
+    auto setup = makeDNGReader({}, Dictionary{});
     EXPECT_TRUE(setup.reader->videoDecoders().empty());
     EXPECT_FALSE(setup.reader->rawVolume());
     setup.reader->readNextDataSegment();

@@ -13,7 +13,7 @@
 namespace pellix {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using IndexBytes = std::vector<uint8_t>;
 
 struct Picture {
     char type; // 'I', 'P' or 'B'
@@ -24,7 +24,7 @@ struct Picture {
 
 // The pictures as frame-wrapped elements of one file (the bytes and the elements' places).
 struct Essence {
-    Bytes bytes;
+    IndexBytes bytes;
     std::vector<FFMMXFElement> elements;
 
     FFMReadAt reader() const

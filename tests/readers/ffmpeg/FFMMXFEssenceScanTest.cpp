@@ -12,7 +12,7 @@
 namespace pellix {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ScanBytes = std::vector<uint8_t>;
 
 constexpr uint8_t kPartition[13] = {0x06, 0x0E, 0x2B, 0x34, 0x02, 0x05, 0x01,
                                     0x01, 0x0D, 0x01, 0x02, 0x01, 0x01};
@@ -20,12 +20,12 @@ constexpr uint8_t kElement[12] = {0x06, 0x0E, 0x2B, 0x34, 0x01, 0x02, 0x01, 0x01
 constexpr uint32_t kPictures = 0x15010500;
 constexpr uint32_t kSound = 0x16010300;
 
-void append(Bytes& bytes, const uint8_t* data, size_t size)
+void append(ScanBytes& bytes, const uint8_t* data, size_t size)
 {
     bytes.insert(bytes.end(), data, data + size);
 }
 
-void appendLength(Bytes& bytes, uint64_t length, int lengthBytes = 4)
+void appendLength(ScanBytes& bytes, uint64_t length, int lengthBytes = 4)
 {
     bytes.push_back(uint8_t(0x80 | lengthBytes));
     for (int i = lengthBytes - 1; i >= 0; --i) {
@@ -34,11 +34,11 @@ void appendLength(Bytes& bytes, uint64_t length, int lengthBytes = 4)
 }
 
 // A partition pack of the kind (2 header, 3 body, 4 footer) naming the footer's offset.
-void appendPartition(Bytes& bytes, uint8_t kind, uint64_t footer = 0)
+void appendPartition(ScanBytes& bytes, uint8_t kind, uint64_t footer = 0)
 {
     append(bytes, kPartition, sizeof kPartition);
     bytes.insert(bytes.end(), {kind, 0x04, 0x00});
-    Bytes value(88, 0);
+    ScanBytes value(88, 0);
     for (int i = 0; i < 8; ++i) {
         value[24 + i] = uint8_t(footer >> (8 * (7 - i)));
     }
@@ -47,7 +47,7 @@ void appendPartition(Bytes& bytes, uint8_t kind, uint64_t footer = 0)
 }
 
 // An essence element whose length says declared bytes, of which present follow.
-void appendElement(Bytes& bytes, uint32_t track, size_t declared, size_t present, uint8_t fill = 0xAB)
+void appendElement(ScanBytes& bytes, uint32_t track, size_t declared, size_t present, uint8_t fill = 0xAB)
 {
     append(bytes, kElement, sizeof kElement);
     for (int i = 3; i >= 0; --i) {
@@ -57,15 +57,15 @@ void appendElement(Bytes& bytes, uint32_t track, size_t declared, size_t present
     bytes.insert(bytes.end(), present, fill);
 }
 
-void appendElement(Bytes& bytes, uint32_t track, size_t size)
+void appendElement(ScanBytes& bytes, uint32_t track, size_t size)
 {
     appendElement(bytes, track, size, size);
 }
 
 // A file's head: its header partition, whose footer offset is set later, and two content packages.
-Bytes headAndTwoPackages()
+ScanBytes headAndTwoPackages()
 {
-    Bytes bytes;
+    ScanBytes bytes;
     appendPartition(bytes, 0x02);
     appendElement(bytes, kPictures, 300);
     appendElement(bytes, kSound, 96);
@@ -76,7 +76,7 @@ Bytes headAndTwoPackages()
 
 struct ScanCase {
     const char* name;
-    Bytes bytes;
+    ScanBytes bytes;
     bool footer;
     // The elements found: track, bytes present, whole.
     std::vector<std::tuple<uint32_t, int64_t, bool>> elements;
@@ -86,7 +86,7 @@ std::vector<ScanCase> cases()
 {
     std::vector<ScanCase> all;
     {
-        Bytes bytes = headAndTwoPackages();
+        ScanBytes bytes = headAndTwoPackages();
         const uint64_t footer = bytes.size();
         appendPartition(bytes, 0x04);
         for (int i = 0; i < 8; ++i) {
@@ -99,7 +99,7 @@ std::vector<ScanCase> cases()
                  {{kPictures, 300, true}, {kSound, 96, true}, {kPictures, 200, true}, {kSound, 96, true}}});
     }
     {
-        Bytes bytes = headAndTwoPackages();
+        ScanBytes bytes = headAndTwoPackages();
         bytes[16 + 5 + 24] = 0x10; // the footer it names lies past the end
         appendElement(bytes, kPictures, 300, 180);
         all.push_back({"cut inside an element",
@@ -112,7 +112,7 @@ std::vector<ScanCase> cases()
                         {kPictures, 180, false}}});
     }
     {
-        Bytes bytes = headAndTwoPackages();
+        ScanBytes bytes = headAndTwoPackages();
         append(bytes, kElement, 10);
         all.push_back(
                 {"cut inside a key",
@@ -121,7 +121,7 @@ std::vector<ScanCase> cases()
                  {{kPictures, 300, true}, {kSound, 96, true}, {kPictures, 200, true}, {kSound, 96, true}}});
     }
     {
-        Bytes bytes = headAndTwoPackages();
+        ScanBytes bytes = headAndTwoPackages();
         append(bytes, kElement, sizeof kElement);
         bytes.insert(bytes.end(), {0x15, 0x01, 0x05, 0x00, 0x84, 0x00});
         all.push_back(
@@ -131,7 +131,7 @@ std::vector<ScanCase> cases()
                  {{kPictures, 300, true}, {kSound, 96, true}, {kPictures, 200, true}, {kSound, 96, true}}});
     }
     {
-        Bytes bytes;
+        ScanBytes bytes;
         appendPartition(bytes, 0x02);
         appendElement(bytes, kPictures, 64);
         append(bytes, kElement, sizeof kElement);
@@ -141,7 +141,7 @@ std::vector<ScanCase> cases()
         all.push_back({"nine length bytes", bytes, false, {{kPictures, 64, true}}});
     }
     {
-        Bytes bytes;
+        ScanBytes bytes;
         appendPartition(bytes, 0x02);
         appendElement(bytes, kPictures, 64);
         append(bytes, kElement, sizeof kElement);
@@ -152,7 +152,7 @@ std::vector<ScanCase> cases()
                 {"a length past any file", bytes, false, {{kPictures, 64, true}, {kPictures, 40, false}}});
     }
     {
-        Bytes bytes;
+        ScanBytes bytes;
         appendPartition(bytes, 0x02);
         appendElement(bytes, kPictures, 64);
         bytes.insert(bytes.end(), 200, 0x00);
@@ -160,7 +160,7 @@ std::vector<ScanCase> cases()
         all.push_back({"zeros where a key belongs", bytes, false, {{kPictures, 64, true}}});
     }
     {
-        Bytes bytes = headAndTwoPackages();
+        ScanBytes bytes = headAndTwoPackages();
         // a random index pack closes the file: key, length, one entry, its own length
         const size_t start = bytes.size();
         append(bytes, kPartition, sizeof kPartition);
@@ -177,7 +177,7 @@ std::vector<ScanCase> cases()
                  {{kPictures, 300, true}, {kSound, 96, true}, {kPictures, 200, true}, {kSound, 96, true}}});
     }
     {
-        Bytes bytes(300, 0x06);
+        ScanBytes bytes(300, 0x06);
         appendElement(bytes, kPictures, 64);
         all.push_back({"no header partition", bytes, false, {}});
     }
@@ -188,7 +188,7 @@ TEST(FFMMXFEssenceScan, EndsAtTheLastWholePacketReadingOnlyInsideTheFile)
 {
     for (const ScanCase& c : cases()) {
         SCOPED_TRACE(c.name);
-        const Bytes& bytes = c.bytes;
+        const ScanBytes& bytes = c.bytes;
         bool readOutside = false;
         const FFMReadAt read = [&](int64_t offset, uint8_t* to, int64_t size) -> int64_t {
             if (offset < 0 || size < 0 || uint64_t(offset) + uint64_t(size) > bytes.size()) {

@@ -166,7 +166,7 @@ TEST(RawDeveloper, ATIFFDirectoryRunningPastTheFileIsRefusedBeforeLibRawParsesIt
 
 // A 16 x 16 TIFF file of one directory (and, when `sub` is given, a sub-directory holding those
 // entries instead), in either byte order. An entry is tag, type, count and its four value bytes.
-struct Entry {
+struct DevelopEntry {
     uint16_t tag, type;
     uint32_t count;
     std::array<uint16_t, 2> value;
@@ -175,7 +175,7 @@ struct Entry {
 // With `strayNext`, the picture's directory points to a next one outside the file, and what
 // follows it reads as a directory of a 36-entry pattern: where LibRaw, failing to go there,
 // parses next.
-std::vector<uint8_t> tiffFile(const std::vector<Entry>& entries, bool bigEndian, bool sub,
+std::vector<uint8_t> tiffFile(const std::vector<DevelopEntry>& entries, bool bigEndian, bool sub,
                               bool strayNext = false)
 {
     std::vector<uint8_t> out;
@@ -183,9 +183,9 @@ std::vector<uint8_t> tiffFile(const std::vector<Entry>& entries, bool bigEndian,
         for (int i = 0; i < bytes; ++i)
             out.push_back(uint8_t(value >> (8 * (bigEndian ? bytes - 1 - i : i))));
     };
-    const auto directory = [&](const std::vector<Entry>& list) {
+    const auto directory = [&](const std::vector<DevelopEntry>& list) {
         put(uint32_t(list.size()), 2);
-        for (const Entry& e : list) {
+        for (const DevelopEntry& e : list) {
             put(e.tag, 2);
             put(e.type, 2);
             put(e.count, 4);
@@ -194,12 +194,12 @@ std::vector<uint8_t> tiffFile(const std::vector<Entry>& entries, bool bigEndian,
         }
         put(0, 4);
     };
-    const Entry pattern36{33422, 1, 36, {8, 0}};
+    const DevelopEntry pattern36{33422, 1, 36, {8, 0}};
     out = bigEndian ? std::vector<uint8_t>{'M', 'M', 0, 42} : std::vector<uint8_t>{'I', 'I', 42, 0};
     put(8, 4);
-    const std::vector<Entry> picture = {
+    const std::vector<DevelopEntry> picture = {
             {256, 3, 1, {16, 0}}, {257, 3, 1, {16, 0}}, {258, 3, 1, {16, 0}}, {324, 4, 1, {8, 0}}};
-    std::vector<Entry> first = picture;
+    std::vector<DevelopEntry> first = picture;
     if (sub) {
         // The sub-directory follows the first one (8 + 2 + 12 + 4 bytes in).
         first = {{330,
@@ -226,11 +226,11 @@ std::vector<uint8_t> tiffFile(const std::vector<Entry>& entries, bool bigEndian,
 // pointer outside the file, in either byte order. A 6 x 6 pattern of 36 and a 2 x 2 one of 4 pass.
 TEST(RawDeveloper, DirectoriesLibRawIsNotSafeOnAreRefusedBeforeItParsesThem)
 {
-    const Entry pattern36{33422, 1, 36, {8, 0}};
-    const Entry pattern4{33422, 1, 4, {0x0100, 0x0201}};
+    const DevelopEntry pattern36{33422, 1, 36, {8, 0}};
+    const DevelopEntry pattern4{33422, 1, 4, {0x0100, 0x0201}};
     struct Case {
         const char* name;
-        std::vector<Entry> entries;
+        std::vector<DevelopEntry> entries;
         bool matches;
     };
     const std::vector<Case> cases = {
