@@ -41,6 +41,12 @@ DynamicApi& g_rocket();
 DynamicApi& g_dl_REDCL();
 DynamicApi& g_dl_REDCuda();
 DynamicApi& g_dl_R3DDecoder();
+// The decoder group's entry point at index, as Fn (empty when the library lacks it).
+template <class Fn>
+Fn decoderEntry(size_t index)
+{
+    return g_dl_R3DDecoder().entry<Fn>(index);
+}
 // All seven, in binding order.
 std::array<DynamicApi*, 7> APIs();
 

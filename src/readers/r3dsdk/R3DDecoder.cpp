@@ -9,12 +9,6 @@ namespace pellix::R3DSDK {
 
 namespace {
 
-template <class Fn>
-Fn decoderEntry(size_t index)
-{
-    return g_dl_R3DDecoder().entry<Fn>(index);
-}
-
 // The decoder object is made here only; its constructor is protected.
 struct OwnedDecoder : R3DDecoder {};
 

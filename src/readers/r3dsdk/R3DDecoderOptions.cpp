@@ -8,17 +8,11 @@ namespace pellix::R3DSDK {
 
 namespace {
 
-template <class Fn>
-Fn optionsDecoderEntry(size_t index)
-{
-    return g_dl_R3DDecoder().entry<Fn>(index);
-}
-
 // Asks for the count, then fills that many records (headers set) and appends them in order.
 template <class Info, class Fn>
 int deviceList(size_t index, std::vector<Info>& devices)
 {
-    const auto fn = optionsDecoderEntry<Fn>(index);
+    const auto fn = decoderEntry<Fn>(index);
     if (!fn) {
         return kAcceleratedNotAvailable;
     }
@@ -45,7 +39,7 @@ int R3DDecoderOptions::CreateOptions(R3DDecoderOptions** options)
         return kAcceleratedNotAvailable;
     }
     *options = nullptr;
-    const auto create = optionsDecoderEntry<DecoderCreateOptionsFn>(DecoderEntry::CreateOptions);
+    const auto create = decoderEntry<DecoderCreateOptionsFn>(DecoderEntry::CreateOptions);
     if (!create) {
         return kAcceleratedNotAvailable;
     }
@@ -66,7 +60,7 @@ void R3DDecoderOptions::ReleaseOptions(R3DDecoderOptions* options)
 
 R3DDecoderOptions::~R3DDecoderOptions()
 {
-    const auto release = optionsDecoderEntry<HandleReleaseFn>(DecoderEntry::ReleaseOptions);
+    const auto release = decoderEntry<HandleReleaseFn>(DecoderEntry::ReleaseOptions);
     if (release && handle_) {
         release(handle_);
     }
@@ -74,7 +68,7 @@ R3DDecoderOptions::~R3DDecoderOptions()
 
 int R3DDecoderOptions::setNumber(size_t index, size_t value)
 {
-    const auto fn = optionsDecoderEntry<DecoderSetNumberFn>(index);
+    const auto fn = decoderEntry<DecoderSetNumberFn>(index);
     return fn && handle_ ? fn(handle_, value) : kAcceleratedNotAvailable;
 }
 
@@ -105,19 +99,19 @@ int R3DDecoderOptions::setGPUConcurrentFrameCount(size_t count)
 
 int R3DDecoderOptions::setScratchFolder(const std::string& folder)
 {
-    const auto fn = optionsDecoderEntry<DecoderSetTextFn>(DecoderEntry::ScratchFolder);
+    const auto fn = decoderEntry<DecoderSetTextFn>(DecoderEntry::ScratchFolder);
     return fn && handle_ ? fn(handle_, folder.c_str()) : kAcceleratedNotAvailable;
 }
 
 int R3DDecoderOptions::useDevice(OpenCLDeviceInfo device)
 {
-    const auto fn = optionsDecoderEntry<DecoderUseOpenCLFn>(DecoderEntry::UseOpenCLDevice);
+    const auto fn = decoderEntry<DecoderUseOpenCLFn>(DecoderEntry::UseOpenCLDevice);
     return fn && handle_ ? fn(handle_, &device) : kAcceleratedNotAvailable;
 }
 
 int R3DDecoderOptions::useDevice(CudaDeviceInfo device)
 {
-    const auto fn = optionsDecoderEntry<DecoderUseCudaFn>(DecoderEntry::UseCudaDevice);
+    const auto fn = decoderEntry<DecoderUseCudaFn>(DecoderEntry::UseCudaDevice);
     return fn && handle_ ? fn(handle_, &device) : kAcceleratedNotAvailable;
 }
 
