@@ -372,7 +372,8 @@ TEST(AVPVideoFramePlayerSeek, TeardownWhileBusyReportsQueuedSeeksAndCallsNothing
 
     std::weak_ptr<AVPVideoFramePlayer> weak = rig.player;
     rig.player.reset();
-    EXPECT_TRUE(weak.expired());
+    // A job of the player's own queue may hold it a moment longer; the last owner ends it.
+    EXPECT_TRUE(test::eventually([&] { return weak.expired() && log.all().size() == 2; }));
     EXPECT_EQ(log.all(), (std::vector<std::pair<int, bool>>{{1, false}, {2, false}}));
 
     // The move ends, the reader delivers, the link ticks: nobody is told anything more.

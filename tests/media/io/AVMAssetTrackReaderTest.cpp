@@ -169,6 +169,7 @@ TEST(AVMAssetTrackReader, AMoveReportsItsOutcomeOnceEvenWhenTheReaderClosesFirst
     ASSERT_EQ(answer.wait_for(test::kWaitLimit), std::future_status::ready);
     EXPECT_EQ(answer.get().description(), "cannot open: no such frame");
     EXPECT_FALSE(reader->repositioningReadHead());
+    finishQueuedWork(reader->queue()); // the first move's task has let go of the reader
 
     release = holdQueue(reader->queue());
     auto cancelled = std::make_shared<std::promise<ErrorStatus>>();
