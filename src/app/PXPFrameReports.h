@@ -17,7 +17,8 @@ class PXPTimeDisplayController;
 class PXPFrameReports : public AVPVideoTimecodeDelegate, public AVPVideoBufferingDelegate {
 public:
     // `framesBuffered` runs on the main thread.
-    PXPFrameReports(std::shared_ptr<PXPTimeDisplayController> timeDisplay, std::function<void()> framesBuffered);
+    PXPFrameReports(std::shared_ptr<PXPTimeDisplayController> timeDisplay,
+                    std::function<void()> framesBuffered);
 
     // Any thread.
     void asynchronuslyUpdateVideoFrameRenderedAtFrameNumber(uint64_t frameNumber,

@@ -103,7 +103,6 @@ void PXPTransportController::playAfterWaitForFrames()
     updateInterfaceToMatchPlayback();
 }
 
-
 double PXPTransportController::frameDuration() const
 {
     auto framePlayer = player() ? player()->videoFramePlayer() : nullptr;

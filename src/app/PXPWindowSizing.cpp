@@ -74,7 +74,8 @@ Size PXPWindowSizing::windowSize(Size picture, Size chrome, std::optional<double
     // Nothing to fit: the picture keeps its size, unless that window would be larger than a
     // common screen (a picture far too wide for its chrome, say); then it is sized as on one.
     const Size own = windowSizeIn({}, picture, chrome, wanted);
-    return fitsIn(kUnknownScreenBound, own) ? own : windowSizeIn(kUnknownScreenBound, picture, chrome, wanted);
+    return fitsIn(kUnknownScreenBound, own) ? own
+                                            : windowSizeIn(kUnknownScreenBound, picture, chrome, wanted);
 }
 
 Size PXPWindowSizing::windowSizeIn(Size area, Size picture, Size chrome, std::optional<double> wanted)

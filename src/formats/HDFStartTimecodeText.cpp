@@ -74,14 +74,16 @@ std::optional<Label> labelOf(std::string_view text, AVMVideoFrameRate rate)
 // A label at the start of a minute that is not a tenth one, below the labels the count drops.
 bool isSkippedLabel(const TimecodeFields& f, uint64_t wholeRate)
 {
-    return f.seconds == 0 && f.minutes % 10 != 0 && f.frames < DropFrameCounting::droppedLabelsPerMinute(wholeRate);
+    return f.seconds == 0 && f.minutes % 10 != 0 &&
+           f.frames < DropFrameCounting::droppedLabelsPerMinute(wholeRate);
 }
 
 AVMBCDTimecode refused(std::string_view text, AVMVideoFrameRate rate, const std::filesystem::path& file)
 {
     logf("{}: start timecode {:?}{} is no timecode at frame rate code {:#x}; the clip has no start "
          "timecode from it",
-         file.string(), text.substr(0, kLoggedCharacters), text.size() > kLoggedCharacters ? "..." : "", rate);
+         file.string(), text.substr(0, kLoggedCharacters), text.size() > kLoggedCharacters ? "..." : "",
+         rate);
     return kInvalidBCDTimecode;
 }
 
@@ -103,11 +105,13 @@ bool HDFStartTimecodeText::fieldsFit(const TimecodeFields& f, AVMVideoFrameRate 
 }
 
 std::optional<HDFStartTimecodeText::StartTimecode>
-HDFStartTimecodeText::startTimecode(std::string_view text, AVMVideoFrameRate rate, const std::filesystem::path& file)
+HDFStartTimecodeText::startTimecode(std::string_view text, AVMVideoFrameRate rate,
+                                    const std::filesystem::path& file)
 {
     const auto label = labelOf(text, rate);
-    const bool dropFrame = label && isDropFrameRate(rate) &&
-                           (AVMFrameRate::isDropframe(rate) || label->separator == ';' || label->separator == '.');
+    const bool dropFrame =
+            label && isDropFrameRate(rate) &&
+            (AVMFrameRate::isDropframe(rate) || label->separator == ';' || label->separator == '.');
     if (!label || !fieldsFit(label->fields, rate, dropFrame)) {
         refused(text, rate, file);
         return std::nullopt;

@@ -38,8 +38,9 @@ public:
                                            const std::filesystem::path& file);
     // The same for a timecode whose fields the caller took apart itself (a card sidecar that
     // writes it in a form of its own): `text` is what the file said, for the log line.
-    static AVMBCDTimecode bcdStartTimecode(const TimecodeFields& fields, bool dropFrame, std::string_view text,
-                                           AVMVideoFrameRate rate, const std::filesystem::path& file);
+    static AVMBCDTimecode bcdStartTimecode(const TimecodeFields& fields, bool dropFrame,
+                                           std::string_view text, AVMVideoFrameRate rate,
+                                           const std::filesystem::path& file);
     // Hours below 24, minutes and seconds below 60, frames below the rate (unchecked at rate 0),
     // and, counting drop-frame, no label the count skips.
     static bool fieldsFit(const TimecodeFields& fields, AVMVideoFrameRate rate, bool dropFrame);

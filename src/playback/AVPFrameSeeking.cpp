@@ -107,18 +107,18 @@ void AVPFrameSeeking::moveReadHead(const RequestRef& request, uint64_t readerInd
                 old.push_back(std::move(frame));
             }
         }
-        reader->repositionReadHeadToFrameAtIndex(
-                readerIndex, [this, weak, request, old](const ErrorStatus& status) {
-                    auto self = weak.lock();
-                    if (!self) {
-                        return;
-                    }
-                    s_.frameQueue->async([this, weak, request, old, status] {
-                        if (auto player = weak.lock()) {
-                            readHeadMoved(request, old, status);
-                        }
-                    });
-                });
+        reader->repositionReadHeadToFrameAtIndex(readerIndex,
+                                                 [this, weak, request, old](const ErrorStatus& status) {
+                                                     auto self = weak.lock();
+                                                     if (!self) {
+                                                         return;
+                                                     }
+                                                     s_.frameQueue->async([this, weak, request, old, status] {
+                                                         if (auto player = weak.lock()) {
+                                                             readHeadMoved(request, old, status);
+                                                         }
+                                                     });
+                                                 });
     });
 }
 
@@ -308,7 +308,8 @@ std::optional<double> AVPFrameSeeking::frameWherePlayWaited(const frameplayer::L
         return std::nullopt;
     }
     const uint64_t here = locked.timeLine().frameAtSeconds(player.playbackLocation());
-    if (here == locked.numberOf(*locked.lastRendered) || here > locked.lastFrameNumber(player.playbackDuration())) {
+    if (here == locked.numberOf(*locked.lastRendered) ||
+        here > locked.lastFrameNumber(player.playbackDuration())) {
         return std::nullopt;
     }
     return locked.timeLine().secondsOfFrame(here);

@@ -48,7 +48,8 @@ public:
                                                       const AVPPlayer& player, bool seeking)
             REQUIRES(locked.mutex);
     // The reader may have left frame k out to keep up with play (rather than k missing from the stream).
-    static bool readerMayHaveLeftOut(const frameplayer::LockedState& locked, uint64_t k) REQUIRES(locked.mutex);
+    static bool readerMayHaveLeftOut(const frameplayer::LockedState& locked, uint64_t k)
+            REQUIRES(locked.mutex);
 
 private:
     // Shows the request's frame and ends the request; false when the frame is not there yet.

@@ -21,7 +21,8 @@ void AVPPlayTimeFrameChoice::paused(int64_t nowNs, bool justPaused)
     startHostNs_ = 0;
 }
 
-void AVPPlayTimeFrameChoice::playStarts(int64_t nowNs, const AVPTimeLine& line, double location, uint64_t shown)
+void AVPPlayTimeFrameChoice::playStarts(int64_t nowNs, const AVPTimeLine& line, double location,
+                                        uint64_t shown)
 {
     MutexLock lock(mutex_);
     // From the host time playback was given, else from this refresh.

@@ -37,7 +37,8 @@ bool readerAtEndOfMedia(const frameplayer::LockedState& locked) REQUIRES(locked.
 
 } // namespace
 
-AVPPlayTimePresentation::AVPPlayTimePresentation(AVPVideoFramePlayer& player, AVPVideoFramePlayer::State& state)
+AVPPlayTimePresentation::AVPPlayTimePresentation(AVPVideoFramePlayer& player,
+                                                 AVPVideoFramePlayer::State& state)
     : player_(player), s_(state)
 {
 }
@@ -56,11 +57,13 @@ void AVPPlayTimePresentation::presentWhilePlaying(int64_t nowNs)
         if (s_.locked.pausedLastRender) {
             s_.locked.pausedLastRender = false;
             s_.locked.firstPictureNs = 0;
-            s_.playTime.playStarts(nowNs, s_.locked.timeLine(), player_.playbackLocation(), numbered.shown.value_or(0));
+            s_.playTime.playStarts(nowNs, s_.locked.timeLine(), player_.playbackLocation(),
+                                   numbered.shown.value_or(0));
         }
         s_.playTime.followArrivals(numbered.numbers, nowNs);
-        const AVPFrameChoice choice = s_.playTime.frameChoice(nowNs, s_.locked.timeLine(), player_.playbackDuration(),
-                                                             std::move(numbered), readerAtEndOfMedia(s_.locked));
+        const AVPFrameChoice choice =
+                s_.playTime.frameChoice(nowNs, s_.locked.timeLine(), player_.playbackDuration(),
+                                        std::move(numbered), readerAtEndOfMedia(s_.locked));
         if (choice.clockNs >= choice.clockStartNs) {
             const uint64_t k = choice.timeLine.frameAtNs(choice.clockNs);
             s_.playTime.reached(k);
@@ -133,7 +136,8 @@ void AVPPlayTimePresentation::tellReaderClock(frameplayer::LockedState& locked, 
     }
     locked.readerToldClock = k.has_value();
     if (const auto reader = locked.pipeline ? locked.pipeline->trackReader() : nullptr) {
-        reader->setPlayhead(k ? std::optional<AVMPlayhead>(AVMPlayhead{*k + locked.firstTick}) : std::nullopt);
+        reader->setPlayhead(k ? std::optional<AVMPlayhead>(AVMPlayhead{*k + locked.firstTick})
+                              : std::nullopt);
     }
 }
 

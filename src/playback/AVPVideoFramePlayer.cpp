@@ -15,8 +15,7 @@ using frameplayer::RequestRef;
 using frameplayer::Snapshot;
 
 AVPVideoFramePlayer::AVPVideoFramePlayer()
-    : state_(std::make_shared<State>()),
-      seeking_(std::make_unique<AVPFrameSeeking>(*this, *state_)),
+    : state_(std::make_shared<State>()), seeking_(std::make_unique<AVPFrameSeeking>(*this, *state_)),
       steps_(std::make_unique<AVPFrameSteps>(*this, *state_, *seeking_)),
       playing_(std::make_unique<AVPPlayTimePresentation>(*this, *state_))
 {
@@ -169,7 +168,8 @@ bool AVPVideoFramePlayer::presentWhilePaused(int64_t nowNs, const RequestRef& pe
         // Waiting for frames in play, the reader may still leave out what lies behind the place
         // play goes on from.
         const uint64_t here = s.locked.timeLine().frameAtSeconds(playbackLocation());
-        AVPPlayTimePresentation::tellReaderClock(s.locked, waitingInPlay ? std::optional(here) : std::nullopt);
+        AVPPlayTimePresentation::tellReaderClock(s.locked,
+                                                 waitingInPlay ? std::optional(here) : std::nullopt);
         const bool preRollOver = buffering.preRollOverAt(nowNs);
         if (buffering.active() && !pending && s.locked.channel && s.locked.pipeline) {
             stale = s.locked.framesBefore(frames, s.locked.timeLine().frameAtSeconds(playbackLocation()));
@@ -263,7 +263,8 @@ void AVPVideoFramePlayer::forcePause()
         MutexLock lock(state_->locked.mutex);
         AVPPlayTimePresentation::tellReaderClock(state_->locked, std::nullopt);
         if (state_->locked.buffering.active()) {
-            seekTo = AVPFrameSeeking::frameWherePlayWaited(state_->locked, *this, state_->seeks.pending() != nullptr);
+            seekTo = AVPFrameSeeking::frameWherePlayWaited(state_->locked, *this,
+                                                           state_->seeks.pending() != nullptr);
             state_->locked.buffering.end();
             state_->locked.endStartHold(); // the pre-roll's frames are not wanted any more
         }

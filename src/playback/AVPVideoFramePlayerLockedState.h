@@ -131,7 +131,6 @@ struct LockedState : LockedFields<LockedState> {
     // The reader was last told a clock frame (play on).
     bool readerToldClock GUARDED_BY(mutex) = false;
 
-
     // --- with the mutex held ---
 
     AVPTimeLine timeLine() const REQUIRES(mutex)

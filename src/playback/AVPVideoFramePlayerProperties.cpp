@@ -261,7 +261,8 @@ double AVPVideoFramePlayer::presentationTimeAtHostTime(int64_t hostTimeNs) const
         return playbackLocation();
     }
     // Before a start at a later host time, where it will start.
-    return double(std::max(state_->playTime.presentationTimeNs(hostTimeNs), state_->playTime.clockOffsetNs())) /
+    return double(std::max(state_->playTime.presentationTimeNs(hostTimeNs),
+                           state_->playTime.clockOffsetNs())) /
            1e9;
 }
 

@@ -53,7 +53,8 @@ TEST(PXPPlayerLauncher, AProgramThatNeverPublishesIsEndedAndReportsNothing)
               PXPPlayerLauncher::kSlowStartLimit + std::chrono::seconds(5));
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(PXPPlayerLauncher::envokePlayerApplicationWithRegisteredName("/bin/false", "x"), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, PXPPlayerLauncher::kLookups * PXPPlayerLauncher::kLookupInterval);
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              PXPPlayerLauncher::kLookups * PXPPlayerLauncher::kLookupInterval);
     EXPECT_EQ(PXPPlayerLauncher::performLaunchPlayerTaskWithArguments("/nonexistent/player", {"x"}),
               std::nullopt);
 }
@@ -67,7 +68,8 @@ namespace {
 // A start slower than the usual lookups (a busy machine) is waited for while it runs.
 TEST(PXPPlayerLauncher, ASlowStartIsWaitedForWhileItRuns)
 {
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("slow start"));
+    QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("slow start"));
     if (!bus.isConnected())
         GTEST_SKIP() << "no session bus here";
     const std::filesystem::path folder =

@@ -44,8 +44,8 @@ std::optional<std::filesystem::path> makeGoProCard()
     const auto clip = test::scratchFolder("quit-gopro-card") / "DCIM/100GOPRO/GOPR0001.MP4";
     std::filesystem::create_directories(clip.parent_path());
     const bool made = test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=1280x720:rate=25:duration=8", "-f",
-                                       "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=8", "-c:v",
-                                       "libx264", "-g", "12", "-c:a", "aac", clip.string()});
+                                       "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=8",
+                                       "-c:v", "libx264", "-g", "12", "-c:a", "aac", clip.string()});
     return made ? std::optional(clip) : std::nullopt;
 }
 
@@ -64,22 +64,31 @@ std::optional<Clips> makeClips()
 
 // The states a round quits from.
 enum class Before { Nothing, Loading, Playing, Paused, Stepping, Metadata, AudioTracks, Media, Reloading };
-constexpr Before kStates[] = {Before::Nothing,  Before::Loading,  Before::Playing,
-                              Before::Paused,   Before::Stepping, Before::Metadata,
-                              Before::AudioTracks, Before::Media, Before::Reloading};
+constexpr Before kStates[] = {Before::Nothing,     Before::Loading,  Before::Playing,
+                              Before::Paused,      Before::Stepping, Before::Metadata,
+                              Before::AudioTracks, Before::Media,    Before::Reloading};
 
 const char* nameOf(Before state)
 {
     switch (state) {
-    case Before::Nothing: return "nothing loaded";
-    case Before::Loading: return "loading";
-    case Before::Playing: return "playing";
-    case Before::Paused: return "paused";
-    case Before::Stepping: return "stepping";
-    case Before::Metadata: return "metadata window open";
-    case Before::AudioTracks: return "audio-tracks window open";
-    case Before::Media: return "media window";
-    case Before::Reloading: return "reloading";
+    case Before::Nothing:
+        return "nothing loaded";
+    case Before::Loading:
+        return "loading";
+    case Before::Playing:
+        return "playing";
+    case Before::Paused:
+        return "paused";
+    case Before::Stepping:
+        return "stepping";
+    case Before::Metadata:
+        return "metadata window open";
+    case Before::AudioTracks:
+        return "audio-tracks window open";
+    case Before::Media:
+        return "media window";
+    case Before::Reloading:
+        return "reloading";
     }
     return "";
 }
@@ -136,9 +145,8 @@ private:
     {
         const QString step = QStringLiteral("stepForward"), press = QStringLiteral("keyPress"),
                       release = QStringLiteral("keyRelease");
-        return {{step, 0},  {step, 0},    {QStringLiteral("stepBack"), 0},
-                {press, 1}, {release, 1}, {press, 0},
-                {release, 0}, {QStringLiteral("firstFrame"), 0}};
+        return {{step, 0},  {step, 0},    {QStringLiteral("stepBack"), 0},  {press, 1}, {release, 1},
+                {press, 0}, {release, 0}, {QStringLiteral("firstFrame"), 0}};
     }
 
     bool bringIntoState()
@@ -147,7 +155,8 @@ private:
         case Before::Nothing:
             return true;
         case Before::Loading:
-            load(random_() % 2 ? clips_.card : clips_.tracks, random_() % 2 ? clips_.cardMetadata : QVariantMap{});
+            load(random_() % 2 ? clips_.card : clips_.tracks,
+                 random_() % 2 ? clips_.cardMetadata : QVariantMap{});
             return true;
         case Before::Playing:
             return loadCard();
@@ -238,7 +247,8 @@ TEST(PlayerQuit, TwoHundredQuitsInEveryStateEndWithStatusZero)
         for (int i = 0; i < count; ++i) {
             PlayerSession::waitForExit(*players[i], kWaitMs);
             const Before state = kStates[(quit + i) % std::size(kStates)];
-            EXPECT_EQ(exitText(*players[i]), "status 0") << "quit " << quit + i << " (" << nameOf(state) << ")";
+            EXPECT_EQ(exitText(*players[i]), "status 0")
+                    << "quit " << quit + i << " (" << nameOf(state) << ")";
             EXPECT_EQ(problems[i], "") << "quit " << quit + i << " (" << nameOf(state) << ")";
         }
         quit += count;

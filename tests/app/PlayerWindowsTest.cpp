@@ -95,7 +95,8 @@ void expectOnScreen(PlayerSession& session, const test::XvfbScreen& screen, QSiz
                                        << panel.width() << "x" << panel.height();
     EXPECT_EQ(panel.width(), placed->width()) << label;
     EXPECT_EQ(panel.height(), number("panelWantedHeight")) << label;
-    EXPECT_GE(number("videoHeight") * 4, placed->height()) << label << ": picture area " << number("videoHeight");
+    EXPECT_GE(number("videoHeight") * 4, placed->height())
+            << label << ": picture area " << number("videoHeight");
 }
 
 // The lit part of the picture once drawn: the clip's shape fitted into the picture area, so a
@@ -110,12 +111,14 @@ void expectPictureShape(PlayerSession& session, QSize clip, const std::string& l
                 const QSize area(s.value(QStringLiteral("videoWidth")).toInt(),
                                  s.value(QStringLiteral("videoHeight")).toInt());
                 expected = clip.scaled(area, Qt::KeepAspectRatio);
-                const QStringList lit = s.value(QStringLiteral("pictureArea")).toString().split(QLatin1Char('x'));
+                const QStringList lit =
+                        s.value(QStringLiteral("pictureArea")).toString().split(QLatin1Char('x'));
                 return lit.size() == 2 && std::abs(lit[0].toInt() - expected.width()) <= 2 &&
                        std::abs(lit[1].toInt() - expected.height()) <= 2;
             },
             10000, &state);
-    EXPECT_TRUE(shaped) << label << ": picture " << state.value(QStringLiteral("pictureArea")).toString().toStdString()
+    EXPECT_TRUE(shaped) << label << ": picture "
+                        << state.value(QStringLiteral("pictureArea")).toString().toStdString()
                         << ", expected " << expected.width() << "x" << expected.height();
 }
 

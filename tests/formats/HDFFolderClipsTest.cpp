@@ -67,7 +67,8 @@ TEST(HDFFolderClips, OnlyClipFilesThatCannotBeReadAreListedAsUnreadable)
         GTEST_SKIP() << "ffmpeg made no transport stream";
     // With no clip to read, nothing says which files are the card's: its index files still are none.
     const auto bdmv = nxcamAllEmpty / "PRIVATE/AVCHD/BDMV";
-    for (const char* file : {"index.bdmv", "MovieObject.bdmv", "BACKUP/index.bdmv", "BACKUP/CLIPINF/00000.CPI"})
+    for (const char* file :
+         {"index.bdmv", "MovieObject.bdmv", "BACKUP/index.bdmv", "BACKUP/CLIPINF/00000.CPI"})
         test::writeText(bdmv / file, "");
     test::writeText(nxcamAllEmpty / "AVF_INFO/PRV00001.BIN", "");
 

@@ -85,7 +85,7 @@ TEST(SonyCards, SidecarStartTimecodeDropsTheLTCFlag)
             {"41000100", "29.97", "none"}, // 00:01:00;01, a label the count skips
             {"42000100", "29.97", "00:01:00:02"},
             {"01000100", "29.97", "00:01:00:01"}, // no flag: every label counts
-            {"00306101", "25", "none"}, // 61 minutes
+            {"00306101", "25", "none"},           // 61 minutes
             {"10000002", "29.97", "02:00:00:10"},
             {"45302001", "30", "none", false},
             {"4530200", "30", "none"},

@@ -32,8 +32,9 @@ void AVMCatchUp::restart()
 bool AVMCatchUp::mayHaveLeftOut(int64_t position) const
 {
     return leftOut_.with([&](const std::deque<std::pair<int64_t, int64_t>>& ranges) {
-        return std::any_of(ranges.begin(), ranges.end(),
-                           [&](const auto& range) { return position >= range.first && position < range.second; });
+        return std::any_of(ranges.begin(), ranges.end(), [&](const auto& range) {
+            return position >= range.first && position < range.second;
+        });
     });
 }
 

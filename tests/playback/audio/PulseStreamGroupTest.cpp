@@ -43,7 +43,8 @@ TEST(PulseStreamGroup, ThePictureFollowsADriftingSinkWhileTheSoundIsLeftAlone)
             // of it; the server counts the queued samples at the nominal rate.
             const double played = double(hostNs - startNs) / kFrameNs * (1.0 + drift);
             const auto written = uint64_t(played + latencyFrames);
-            const double originNs = double(hostNs) + (double(written) - played) * kFrameNs - double(written) * kFrameNs;
+            const double originNs =
+                    double(hostNs) + (double(written) - played) * kFrameNs - double(written) * kFrameNs;
             group.noteOrigin(written, originNs, hostNs);
             group.noteWritten(written + 960);
 

@@ -77,7 +77,8 @@ AVMBCDTimecode HDFJVCProHDProResUtility::bcdStartTimecodeForVideoFileAtURL(const
         return kInvalidBCDTimecode;
     const auto pair = [&](size_t at) { return uint64_t(std::stoul(digits.substr(at, 2))); };
     // The element names no rate: the frames are left unchecked.
-    return HDFStartTimecodeText::bcdStartTimecode({pair(0), pair(2), pair(4), pair(6)}, false, digits, 0, info);
+    return HDFStartTimecodeText::bcdStartTimecode({pair(0), pair(2), pair(4), pair(6)}, false, digits, 0,
+                                                  info);
 }
 
 bool HDFJVCProHDProResUtility::videoFileIsDropFrame(const HDFURL& url) const
