@@ -149,6 +149,8 @@ public:
     void togglePlayPause() override;
     // Play asked for and not dropped since: by a pause, a seek, a step or the end of the clip.
     bool playRequested() const;
+    // A start asked for is still on the start queue: not yet carried out or dropped.
+    bool startOnItsWay() const;
     // The video frame player's wait for frames is over (its buffering delegate was told): play
     // starts, or goes on, when it is still asked for and the player is paused.
     void playAfterWaitForFrames();

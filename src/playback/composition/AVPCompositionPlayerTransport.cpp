@@ -219,6 +219,12 @@ bool AVPCompositionPlayer::playRequested() const
     return state_->playRequested.load();
 }
 
+bool AVPCompositionPlayer::startOnItsWay() const
+{
+    MutexLock lock(state_->transportMutex); // a start is carried out under it, whole
+    return state_->startAskedAt.has_value();
+}
+
 void AVPCompositionPlayer::playAfterWaitForFrames()
 {
     if (playRequested() && pauseRendering()) {

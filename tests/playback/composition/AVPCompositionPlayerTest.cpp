@@ -168,7 +168,7 @@ TEST(AVPCompositionPlayerTest, TransportFansOutAndPauseStatesMoveTogether)
 
     // Play returns at once; the start follows.
     player.playMediaAtNormalForwardRate();
-    EXPECT_TRUE(eventually([&] { return allPaused(player, false); }));
+    EXPECT_TRUE(eventually([&] { return allPaused(player, false) && !player.startOnItsWay(); }));
     // The clip's and the external file's channels all play: each moves on through its frames.
     for (const auto& audio : player.audioTrackPlayers()) {
         const auto channel = std::dynamic_pointer_cast<AVPAudioChannelPlayer>(audio);
@@ -183,7 +183,7 @@ TEST(AVPCompositionPlayerTest, TransportFansOutAndPauseStatesMoveTogether)
     // A track player that pauses or resumes by itself takes everything with it, and Play/Pause
     // follows (a picture stopping at the end of the clip leaves play to be asked for again).
     player.playMediaAtNormalForwardRate();
-    ASSERT_TRUE(eventually([&] { return allPaused(player, false); }));
+    ASSERT_TRUE(eventually([&] { return allPaused(player, false) && !player.startOnItsWay(); }));
     player.videoPlayer()->forcePause();
     EXPECT_TRUE(allPaused(player, true));
     EXPECT_FALSE(player.playRequested());
