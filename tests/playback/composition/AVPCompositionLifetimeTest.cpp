@@ -96,8 +96,8 @@ TEST(AVPCompositionLifetimeTest, ADroppedCompositionFreesItsPlayersReadersThread
         auto player = AVPCompositionPlayer::unconfiguredPlayer();
         const Watched watched = configureAndPlay(*player, clip);
         std::weak_ptr<AVPCompositionPlayer> composition = player;
-        player.reset();
-        ASSERT_TRUE(composition.expired()) << "load " << load;
+        player.reset(); // a start still on the start queue may hold it a moment longer
+        ASSERT_TRUE(eventually([&] { return composition.expired(); })) << "load " << load;
         ASSERT_TRUE(eventually([&] { return watched.released(); })) << "load " << load;
     }
     expectBackWhereItStood(before, "new composition per load");
