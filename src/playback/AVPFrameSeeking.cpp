@@ -107,18 +107,20 @@ void AVPFrameSeeking::moveReadHead(const RequestRef& request, uint64_t readerInd
                 old.push_back(std::move(frame));
             }
         }
-        reader->repositionReadHeadToFrameAtIndex(readerIndex,
-                                                 [this, weak, request, old](const ErrorStatus& status) {
-                                                     auto self = weak.lock();
-                                                     if (!self) {
-                                                         return;
-                                                     }
-                                                     s_.frameQueue->async([this, weak, request, old, status] {
-                                                         if (auto player = weak.lock()) {
-                                                             readHeadMoved(request, old, status);
-                                                         }
-                                                     });
-                                                 });
+        // The moved read head's answer goes on on the frame queue; the player, held meanwhile,
+        // keeps that queue there.
+        auto moved = [this, weak, request, old](const ErrorStatus& status) {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            s_.frameQueue->async([this, weak, request, old, status] {
+                if (auto player = weak.lock()) {
+                    readHeadMoved(request, old, status);
+                }
+            });
+        };
+        reader->repositionReadHeadToFrameAtIndex(readerIndex, std::move(moved));
     });
 }
 
